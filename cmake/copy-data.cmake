@@ -1,0 +1,15 @@
+# Copies report templates, help pages and import templates beside the program.
+# Report templates the operator changed in the designer are kept.
+file(GLOB templates "${SRC}/report/*.rmf")
+foreach(t ${templates})
+  get_filename_component(n "${t}" NAME)
+  if(NOT EXISTS "${OUT}/report/${n}")
+    file(COPY "${t}" DESTINATION "${OUT}/report")
+  endif()
+endforeach()
+if(EXISTS "${SRC}/data/操作说明")
+  file(COPY "${SRC}/data/操作说明/" DESTINATION "${OUT}/操作说明")
+endif()
+if(EXISTS "${SRC}/data/导入模板")
+  file(COPY "${SRC}/data/导入模板/" DESTINATION "${OUT}/导入模板")
+endif()

@@ -1,0 +1,147 @@
+#include "dbhouse.h"
+
+#include "global.h"
+
+#include "platform/db/sql.h"
+#include "platform/desktop/desktop.h"
+#include "platform/text/money.h"
+
+#include <QSqlError>
+
+Tdbhouse *dbhouse = nullptr;
+
+Tdbhouse::Tdbhouse(TGlobal *settings, const QString &connectionSuffix, QObject *parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_mainName(QStringLiteral("adoacccon") + connectionSuffix)
+    , m_localName(QStringLiteral("adobd") + connectionSuffix)
+    , m_dialect(Dialect::engineFromName(settings->db_engine))
+{
+    setObjectName(QStringLiteral("dbhouse"));
+    quserk = make("quserk");
+    funk = make("funk");
+    subfunk = make("subfunk");
+    yhgrant = make("yhgrant");
+    qygcx = make("qygcx");
+    qsfxmcx = make("qsfxmcx");
+    qxzxm = make("qxzxm");
+    qtchz = make("qtchz");
+    qtcmx = make("qtcmx");
+    qbkcx = make("qbkcx");
+    qkty = make("qkty");
+    qdcty = make("qdcty");
+    qyskcx = make("qyskcx");
+    qyskhz = make("qyskhz");
+    qhkmxcx = make("qhkmxcx");
+    qzy = make("qzy");
+    qxhmxbd = make("qxhmxbd");
+    qsfmxbd = make("qsfmxbd");
+    qxzxmbd = make("qxzxmbd");
+    qkh = make("qkh");
+    qdd = make("qdd");
+    qkdst = make("qkdst");
+    qkdst2 = make("qkdst2");
+
+    qxhmxbd->setPoster(rowUpdater(QStringLiteral("t_xhmxb"), QStringLiteral("iid"),
+                                  {QStringLiteral("xmmc"), QStringLiteral("sl"), QStringLiteral("dj"),
+                                   QStringLiteral("je")}));
+    connect(qxhmxbd, &Dataset::beforePost, this, &Tdbhouse::qxhmxbdBeforePost);
+    connect(qxhmxbd, &Dataset::afterPost, this, &Tdbhouse::qxhmxbdAfterPost);
+}
+
+Tdbhouse::~Tdbhouse()
+{
+    // Datasets hold no query; only the connections need closing.
+    disconnectAll();
+}
+
+Dataset *Tdbhouse::make(const char *name)
+{
+    return new Dataset(QString::fromLatin1(name), this);
+}
+
+QSqlDatabase Tdbhouse::main() const
+{
+    return QSqlDatabase::database(m_mainName, false);
+}
+
+QSqlDatabase Tdbhouse::local() const
+{
+    return QSqlDatabase::database(m_localName, false);
+}
+
+QString Tdbhouse::localFilePath() const
+{
+    return desktop::programFolder() + QStringLiteral("/dat/kvqdemo.db");
+}
+
+bool Tdbhouse::openLocal(QString *error)
+{
+    return connection::openSqliteFile(m_localName, localFilePath(), error);
+}
+
+void Tdbhouse::closeLocal()
+{
+    connection::close(m_localName);
+}
+
+MainDatabaseSettings Tdbhouse::mainSettings(const QString &host) const
+{
+    MainDatabaseSettings s;
+    s.engine = Dialect::engineFromName(m_settings->db_engine);
+    s.host = host;
+    s.port = m_settings->db_port;
+    s.user = m_settings->db_user;
+    s.password = m_settings->db_password;
+    s.name = m_settings->db_name;
+    s.sqliteFile = desktop::programFolder() + QStringLiteral("/dat/xxsfdb.db");
+    return s;
+}
+
+bool Tdbhouse::connectMain(const QString &host, QString *error)
+{
+    const MainDatabaseSettings s = mainSettings(host);
+    m_dialect = Dialect(s.engine);
+    // The host must be a host name or an address on every engine, as it would have to be
+    // for a server; anything else fails like an unreachable server.
+    if (!connection::isHostNameOrAddress(host)) {
+        connection::close(m_mainName);
+        if (error)
+            *error = QStringLiteral("not a host name or address: %1").arg(host);
+        return false;
+    }
+    return connection::openMain(m_mainName, s, error);
+}
+
+bool Tdbhouse::isMainConnected() const
+{
+    return QSqlDatabase::contains(m_mainName) && main().isOpen();
+}
+
+void Tdbhouse::ReconnectServer()
+{
+    connectMain(m_settings->server_name, nullptr);
+}
+
+void Tdbhouse::disconnectAll()
+{
+    connection::close(m_mainName);
+    connection::close(m_localName);
+}
+
+void Tdbhouse::qxhmxbdBeforePost(Dataset &d, int row)
+{
+    const double sl = sql::toDouble(d.value(row, QStringLiteral("sl")));
+    const double dj = sql::toDouble(d.value(row, QStringLiteral("dj")));
+    d.setValue(row, QStringLiteral("je"), sl * dj);
+}
+
+QString Tdbhouse::scratchTotalText() const
+{
+    return money::text(sql::number(local(), QStringLiteral("select sum(je) as expr1001 from t_xhmxb ")));
+}
+
+void Tdbhouse::qxhmxbdAfterPost(Dataset &, int)
+{
+    emit scratchTotalChanged(scratchTotalText());
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/db/connection.h"
+#include "platform/db/dataset.h"
+#include "platform/db/dialect.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+class TGlobal;
+
+// The data module: both connections, the shared list datasets, the login state and the
+// values screens hand to each other. One instance for the run (`dbhouse`); tests may make
+// more, each with its own connection names.
+class Tdbhouse : public QObject {
+    Q_OBJECT
+public:
+    // settings must outlive the data module. connectionSuffix tells apart the connections
+    // of several data modules in one process (tests of two desks).
+    explicit Tdbhouse(TGlobal *settings, const QString &connectionSuffix = QString(),
+                      QObject *parent = nullptr);
+    ~Tdbhouse() override;
+
+    // Connection names: "adoacccon" and "adobd" (plus the suffix).
+    QString mainConnectionName() const { return m_mainName; }
+    QString localConnectionName() const { return m_localName; }
+    QSqlDatabase main() const;  // adoacccon
+    QSqlDatabase local() const; // adobd
+    const Dialect &dialect() const { return m_dialect; }
+
+    // The local file dat/kvqdemo.db beside the program; never created by opening.
+    QString localFilePath() const;
+    bool openLocal(QString *error = nullptr);
+    void closeLocal();
+    // Connects adoacccon to the host given (the login's) on the port of the settings.
+    bool connectMain(const QString &host, QString *error = nullptr);
+    bool isMainConnected() const;
+    // Closes and reopens adoacccon on the host and port of the settings; errors swallowed.
+    void ReconnectServer();
+    // Disconnects both connections, errors ignored.
+    void disconnectAll();
+    MainDatabaseSettings mainSettings(const QString &host) const;
+
+    // Shared list datasets (the data source of each is the dataset itself).
+    Dataset *quserk;
+    Dataset *funk;
+    Dataset *subfunk;
+    Dataset *yhgrant;
+    Dataset *qygcx;
+    Dataset *qsfxmcx;
+    Dataset *qxzxm;
+    Dataset *qtchz;
+    Dataset *qtcmx;
+    Dataset *qbkcx;
+    Dataset *qkty;
+    Dataset *qdcty;
+    Dataset *qyskcx;
+    Dataset *qyskhz;
+    Dataset *qhkmxcx;
+    Dataset *qzy;
+    Dataset *qxhmxbd; // the exam sheet's scratch lines, on the local file
+    Dataset *qsfmxbd;
+    Dataset *qxzxmbd;
+    Dataset *qkh;     // print headers (tb_khb)
+    Dataset *qdd;     // print lines (tb_mxb)
+    Dataset *qkdst;   // repayment receipt (x_hkbdy)
+    Dataset *qkdst2;
+
+    // Login state.
+    QString CurrentUserCode = QStringLiteral("admin");
+    QString CurrentUserName;
+    QString CurrentUserId = QStringLiteral("001");
+    QString CurrentUserPassword;
+    bool LoginSucceeded = false;
+    // Values screens hand from one handler to the next.
+    QString CurrentChargeDocNo;
+    QString CurrentFeeDocNo;
+    QString ClickedUserCode;
+    QString EnteredOldPassword;
+    QString EnteredNewPassword;
+    QString EnteredPassword;
+
+    // Scratch-line events: the line amount before each post, the sheet total after it.
+    void qxhmxbdBeforePost(Dataset &dataset, int row);
+    void qxhmxbdAfterPost(Dataset &dataset, int row);
+    // Sum of je over every scratch line of the local file, as the sheet shows it.
+    QString scratchTotalText() const;
+
+signals:
+    // After every post of a scratch line: the new total of all scratch lines ("合计金额").
+    void scratchTotalChanged(const QString &total);
+
+private:
+    Dataset *make(const char *name);
+
+    TGlobal *m_settings;
+    QString m_mainName;
+    QString m_localName;
+    Dialect m_dialect;
+};
+
+// The data module of the run.
+extern Tdbhouse *dbhouse;

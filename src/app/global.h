@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The program's settings, held in memory from the settings file beside the program
+// (section "judge", GBK text). Loaded once on creation, saved on demand and when freed.
+class TGlobal {
+public:
+    // The file beside the executable, named after it with ".ini"; or the given file.
+    explicit TGlobal(const QString &iniFileName = QString());
+    ~TGlobal();
+    TGlobal(const TGlobal &) = delete;
+    TGlobal &operator=(const TGlobal &) = delete;
+
+    void LoadSettings();
+    // Writes every saved key; other keys and sections of the file stay as they are.
+    // Returns false (with the reason in lastError()) when the file cannot be written.
+    bool SaveSettings();
+    QString lastError() const { return m_lastError; }
+
+    static QString defaultIniFileName();
+
+    QString IniFileName;
+
+    QString server_name;
+    QString strfd;
+    QString strlab1;
+    QString strlab2;
+    QString strlab3;
+    QString strlab4;
+    QString strlab5;
+    QString strjfz;
+    QString stryjezjf;
+    QString strjfz2; // read only
+    QString strjfz3; // read only
+    QString strqy_dy;
+    QString strfdxr;
+    QString strdxgg;
+    QString icom;
+    QString strdxnr;
+    QString strbtl;
+    QString strautopath;
+    QString s_czy;
+    QString strdyhs;
+    QString str_gsmc;
+    QString strdybt;
+    QString s_hd;
+    QString s_gsmc;
+    QString s_gsdz;
+    // Where the main database is.
+    QString db_engine;
+    QString db_port;
+    QString db_user;
+    QString db_password;
+    QString db_name;
+
+private:
+    struct Key {
+        const char *name;
+        QString TGlobal::*field;
+        const char *defaultValue; // UTF-8
+        bool saved;
+    };
+    static const Key *keys(int *count);
+
+    QString m_lastError;
+};
+
+// The one settings object of the run (created first, freed last).
+extern TGlobal *GlobalSettings;

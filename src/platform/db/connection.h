@@ -1,0 +1,42 @@
+#pragma once
+
+#include "dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// Where the main database is and how to log in to it.
+struct MainDatabaseSettings {
+    Dialect::Engine engine = Dialect::Engine::SQLite;
+    QString host;       // server engines only
+    QString port;       // server engines only
+    QString user;
+    QString password;
+    QString name;       // catalog or database name
+    QString sqliteFile; // SQLite only: the file of the embedded main database
+    int timeoutSeconds = 5;
+};
+
+namespace connection {
+
+// Whether text is a host name (RFC 1123 labels) or an IPv4 or IPv6 address.
+bool isHostNameOrAddress(const QString &text);
+
+// Opens (or reopens) the named connection on the main database. A missing SQLite file
+// is not created. Returns false with the reason in *error.
+bool openMain(const QString &connectionName, const MainDatabaseSettings &settings, QString *error);
+
+// Opens the named connection on an SQLite file that must already exist.
+bool openSqliteFile(const QString &connectionName, const QString &path, QString *error);
+
+// Closes and removes the named connection; nothing happens if it does not exist.
+void close(const QString &connectionName);
+
+// Registers the "pinyin" collation (GB18030 byte order, which is pinyin order for the
+// common characters) on an open SQLite connection.
+bool registerPinyinCollation(const QSqlDatabase &db);
+
+// Escapes a value for an ODBC connection string; values are wrapped in braces.
+QString odbcValue(const QString &value);
+
+} // namespace connection

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "sql.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+// A named list of rows read at once from a statement, with a current row, as the screens
+// share it: grids show it, pickers hand back its current row, screens read its fields.
+// Field names are matched without regard to case.
+class Dataset : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit Dataset(const QString &name, QObject *parent = nullptr);
+
+    QString name() const { return objectName(); }
+
+    // Runs the statement and reads every row; the current row becomes the first one.
+    // Throws sql::Error; the dataset is then closed.
+    void open(const QSqlDatabase &db, const QString &statement, sql::Params params = {});
+    void open(const QSqlDatabase &db, const QString &statement, const QVariantMap &params);
+    // Runs the last statement again and keeps the current row on the record whose
+    // keyField holds the same value, when given and still there.
+    void requery(const QString &keyField = QString());
+    void close();
+
+    bool isOpen() const { return m_open; }
+    bool isEmpty() const { return m_rows.empty(); }
+    int count() const { return int(m_rows.size()); }
+    QString statement() const { return m_statement; }
+    QSqlDatabase database() const { return m_db; }
+
+    QStringList fieldNames() const { return m_fields; }
+    int fieldIndex(const QString &field) const; // -1 when there is no such field
+    bool hasField(const QString &field) const { return fieldIndex(field) >= 0; }
+    QVariant value(int row, const QString &field) const;
+    QVariant value(int row, int fieldIndex) const;
+
+    int currentRow() const { return m_current; } // -1 when empty
+    void setCurrentRow(int row);
+    // Value of a field in the current row; null when there is none.
+    QVariant field(const QString &field) const;
+    QString text(const QString &field) const { return sql::toText(this->field(field)); }
+    double number(const QString &field) const { return sql::toDouble(this->field(field)); }
+    // Makes the first row whose field equals value current; false if none does.
+    bool locate(const QString &field, const QVariant &value);
+
+    // Sum over all rows (NULL and text that is not a number count 0).
+    double sum(const QString &field) const;
+
+    // Columns that views show, in order (default: every field).
+    void setVisibleFields(const QStringList &fields);
+    QStringList visibleFields() const;
+    QString fieldOfColumn(int column) const;
+    int columnOfField(const QString &field) const;
+    void setCaption(const QString &field, const QString &caption);
+    QString caption(const QString &field) const;
+    // Display format of a number field: "0.00" (fixed decimals) or "0.0" (at least one
+    // decimal); without one numbers show as money texts.
+    void setDisplayFormat(const QString &field, const QString &format);
+    QString displayText(int row, const QString &field) const;
+
+    // Editing in place. Check-box fields show as tick boxes; editable fields take text.
+    void setCheckableFields(const QStringList &fields);
+    void setEditableFields(const QStringList &fields);
+    bool isCheckable(const QString &field) const;
+    // Changes one value in memory and marks the row as pending until post().
+    bool setValue(int row, const QString &field, const QVariant &value);
+    int pendingRow() const { return m_pending; } // -1 when nothing waits
+    // Stores the pending row through the poster: beforePost, poster, afterPost. The
+    // in-memory values are put back if the poster throws; the error is rethrown.
+    void post();
+    void cancel();
+    using Poster = std::function<void(Dataset &, int row)>;
+    void setPoster(Poster poster) { m_poster = std::move(poster); }
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Sorts on several fields at once, each ascending or descending.
+    void sortBy(const QList<QPair<QString, Qt::SortOrder>> &keys);
+
+signals:
+    void currentRowChanged(int row);
+    void opened();
+    void closed();
+    void beforePost(Dataset &dataset, int row);
+    void afterPost(Dataset &dataset, int row);
+
+private:
+    using Row = std::vector<QVariant>;
+    void load(QSqlQuery &query);
+    bool isNumericField(int index) const;
+
+    QSqlDatabase m_db;
+    QString m_statement;
+    QVariantMap m_params;
+    bool m_open = false;
+    QStringList m_fields;
+    std::vector<QMetaType::Type> m_types;
+    std::vector<Row> m_rows;
+    int m_current = -1;
+    QStringList m_visible;
+    QHash<QString, QString> m_captions;
+    QHash<QString, QString> m_formats;
+    QStringList m_checkable;
+    QStringList m_editable;
+    int m_pending = -1;
+    Row m_pendingOriginal;
+    Poster m_poster;
+};
+
+// A poster that writes the given fields of the pending row back with
+// "update <table> set f=:f, ... where <key>=:key" on the dataset's connection.
+// Table and field names come from the program, never from input.
+Dataset::Poster rowUpdater(const QString &table, const QString &keyField, const QStringList &fields);

@@ -1,0 +1,36 @@
+#include "dialect.h"
+
+Dialect::Engine Dialect::engineFromName(const QString &name)
+{
+    const QString n = name.trimmed().toLower();
+    if (n == QLatin1String("postgresql") || n == QLatin1String("postgres") || n == QLatin1String("pgsql"))
+        return Engine::PostgreSQL;
+    if (n == QLatin1String("sqlserver") || n == QLatin1String("mssql"))
+        return Engine::SqlServer;
+    return Engine::SQLite;
+}
+
+QString Dialect::engineName(Engine engine)
+{
+    switch (engine) {
+    case Engine::PostgreSQL: return QStringLiteral("postgresql");
+    case Engine::SqlServer: return QStringLiteral("sqlserver");
+    case Engine::SQLite: break;
+    }
+    return QStringLiteral("sqlite");
+}
+
+QString Dialect::like() const
+{
+    return m_engine == Engine::PostgreSQL ? QStringLiteral("ilike") : QStringLiteral("like");
+}
+
+QString Dialect::orderByPinyin(const QString &column) const
+{
+    switch (m_engine) {
+    case Engine::PostgreSQL: return column + QStringLiteral(" collate \"zh-x-icu\"");
+    case Engine::SqlServer: return column + QStringLiteral(" collate Chinese_PRC_CI_AS");
+    case Engine::SQLite: break;
+    }
+    return column + QStringLiteral(" collate pinyin");
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
+
+// Running statements: literal SQL text with named parameters, errors as exceptions.
+namespace sql {
+
+// A failed statement or connection; what() and message() carry the database's own text.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+using Param = std::pair<QString, QVariant>; // {":name", value}
+using Params = std::initializer_list<Param>;
+
+// A query on db with doubles for every numeric column.
+QSqlQuery query(const QSqlDatabase &db);
+
+// Prepares, binds and runs a statement; throws sql::Error on failure.
+QSqlQuery exec(const QSqlDatabase &db, const QString &statement, Params params = {});
+QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantMap &params);
+
+// First column of the first row, or a null QVariant when there is no row.
+QVariant scalar(const QSqlDatabase &db, const QString &statement, Params params = {});
+// A sum or other number; NULL and no row read as 0.
+double number(const QSqlDatabase &db, const QString &statement, Params params = {});
+// Rows changed by an insert, update or delete.
+int affected(const QSqlDatabase &db, const QString &statement, Params params = {});
+
+// A date as the databases hold it: QDate from servers, 'YYYY-MM-DD' text from SQLite.
+QDate toDate(const QVariant &value);
+// A stored number: NULL and empty text read as 0.
+double toDouble(const QVariant &value);
+// Text of a column; NULL reads as empty.
+QString toText(const QVariant &value);
+// Binds text that must be stored as empty text rather than NULL.
+QVariant text(const QString &value);
+
+// One transaction on a connection, rolled back unless commit() ran.
+class Transaction {
+public:
+    explicit Transaction(const QSqlDatabase &db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    bool m_open = false;
+};
+
+} // namespace sql

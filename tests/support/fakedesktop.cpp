@@ -1,0 +1,60 @@
+#include "fakedesktop.h"
+
+#include <QDialog>
+
+FakeDesktop::FakeDesktop() { desktop::setBackend(this); }
+FakeDesktop::~FakeDesktop() { desktop::setBackend(nullptr); }
+
+QStringList FakeDesktop::texts() const
+{
+    QStringList list;
+    for (const Shown &s : shown)
+        list << s.text;
+    return list;
+}
+
+bool FakeDesktop::messageBox(desktop::BoxKind kind, const QString &title, const QString &text)
+{
+    shown.append({kind, title, text});
+    if (kind != desktop::BoxKind::Question)
+        return true;
+    return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
+}
+
+desktop::FileAnswer FakeDesktop::openFile(const desktop::FileRequest &request)
+{
+    fileRequests << request;
+    return files.isEmpty() ? desktop::FileAnswer{} : files.takeFirst();
+}
+
+desktop::FileAnswer FakeDesktop::saveFile(const desktop::FileRequest &request)
+{
+    fileRequests << request;
+    return files.isEmpty() ? desktop::FileAnswer{} : files.takeFirst();
+}
+
+QString FakeDesktop::existingDirectory(QWidget *, const QString &, const QString &)
+{
+    return directories.isEmpty() ? QString() : directories.takeFirst();
+}
+
+bool FakeDesktop::inputText(QWidget *, const QString &, const QString &, QString &value)
+{
+    if (inputs.isEmpty())
+        return false;
+    value = inputs.takeFirst();
+    return true;
+}
+
+int FakeDesktop::execDialog(QDialog *dialog)
+{
+    if (dialogHandler)
+        return dialogHandler(dialog);
+    return QDialog::Rejected;
+}
+
+bool FakeDesktop::openLocalPath(const QString &path)
+{
+    openedPaths << path;
+    return true;
+}

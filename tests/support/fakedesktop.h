@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/desktop/desktop.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+// A desktop for tests: records every message, answers questions and file dialogs from
+// queues, runs modal dialogs through a handler. Installed while it lives.
+class FakeDesktop : public desktop::Backend {
+public:
+    struct Shown {
+        desktop::BoxKind kind;
+        QString title;
+        QString text;
+    };
+
+    FakeDesktop();
+    ~FakeDesktop() override;
+
+    QList<Shown> shown;
+    QList<bool> answers;        // questions, in order; when empty, defaultAnswer
+    bool defaultAnswer = true;
+    QList<desktop::FileAnswer> files; // open and save dialogs, in order; empty: cancelled
+    QList<desktop::FileRequest> fileRequests;
+    QStringList directories;    // folder pickers; empty: cancelled
+    QStringList inputs;         // input boxes; empty: cancelled
+    // Runs a modal dialog; the default rejects it at once.
+    std::function<int(QDialog *)> dialogHandler;
+    QStringList openedPaths;
+    QDateTime clock = QDateTime(QDate(2024, 3, 15), QTime(10, 30, 0));
+    int quitCalls = 0;
+
+    // Every message text shown, in order.
+    QStringList texts() const;
+    QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
+    void clear() { shown.clear(); }
+
+    bool messageBox(desktop::BoxKind kind, const QString &title, const QString &text) override;
+    desktop::FileAnswer openFile(const desktop::FileRequest &request) override;
+    desktop::FileAnswer saveFile(const desktop::FileRequest &request) override;
+    QString existingDirectory(QWidget *parent, const QString &caption, const QString &start) override;
+    bool inputText(QWidget *parent, const QString &title, const QString &label, QString &value) override;
+    int execDialog(QDialog *dialog) override;
+    bool openLocalPath(const QString &path) override;
+    QDateTime now() override { return clock; }
+    void quit() override { ++quitCalls; }
+};
