@@ -1,0 +1,183 @@
+#include "app/global.h"
+#include "platform/text/gbk.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSettings : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("examdesk.ini")); }
+    void write(const QByteArray &bytes)
+    {
+        QFile f(path());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray read() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void init() { QFile::remove(path()); }
+
+    void newFileHoldsSavedKeysInOrder()
+    {
+        {
+            TGlobal g(path());
+            QCOMPARE(g.server_name, QStringLiteral("127.0.0.1"));
+            QCOMPARE(g.s_czy, QStringLiteral("admin"));
+            QCOMPARE(g.strdyhs, QStringLiteral("5"));
+            QCOMPARE(g.db_engine, QStringLiteral("sqlite"));
+            QCOMPARE(g.db_port, QStringLiteral("10064"));
+            QVERIFY(!QFile::exists(path()));
+        }
+        const QList<QByteArray> lines = read().split('\n');
+        QCOMPARE(lines.first(), QByteArray("[Judge]\r"));
+        QStringList keys;
+        for (const QByteArray &l : lines.mid(1)) {
+            if (!l.trimmed().isEmpty())
+                keys << QString::fromLatin1(l.left(l.indexOf('=')));
+        }
+        const QStringList expected = {
+            "server_name", "strfd", "strlab1", "strlab2", "strlab3", "strlab4", "strlab5", "strjfz",
+            "stryjezjf", "strqy_dy", "strfdxr", "strdxgg", "icom", "strdxnr", "strbtl", "strautopath",
+            "s_czy", "strdyhs", "str_gsmc", "strdybt", "s_hd", "s_gsmc", "s_gsdz", "db_engine",
+            "db_port", "db_user", "db_password", "db_name"};
+        QCOMPARE(keys, expected);
+    }
+
+    void sectionFoundInAnyCase_data()
+    {
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("small letters") << QByteArray("[judge]");
+        QTest::newRow("capitals") << QByteArray("[JUDGE]");
+        QTest::newRow("blanks inside") << QByteArray("[ Judge ]");
+    }
+    void sectionFoundInAnyCase()
+    {
+        QFETCH(QByteArray, header);
+        write(header + "\r\nserver_name=db1\r\ns_czy=zhang\r\n");
+        {
+            TGlobal g(path());
+            QCOMPARE(g.server_name, QStringLiteral("db1"));
+            QCOMPARE(g.s_czy, QStringLiteral("zhang"));
+            g.server_name = QStringLiteral("db2");
+            QVERIFY(g.SaveSettings());
+        }
+        const QByteArray bytes = read();
+        QVERIFY(bytes.startsWith(header + "\r\n"));
+        QCOMPARE(bytes.count('['), 1);
+        QVERIFY(bytes.contains("server_name=db2\r\n"));
+        TGlobal again(path());
+        QCOMPARE(again.server_name, QStringLiteral("db2"));
+    }
+
+    void otherKeysAndSectionsSurvive()
+    {
+        const QByteArray before = "; centre settings\r\n[Printer]\r\nport=LPT1\r\n\r\n[judge]\r\nmykey=keep me\r\n"
+                                  "strjfz2=7\r\nstrjfz=7\r\n\r\n[Other]\r\na=\xC4\xFA\xBA\xC3\r\n";
+        write(before);
+        {
+            TGlobal g(path());
+            QCOMPARE(g.strjfz2, QStringLiteral("7"));
+            QCOMPARE(g.strjfz, QStringLiteral("7"));
+            g.strjfz2 = QStringLiteral("9"); // never written
+        }
+        const QByteArray after = read();
+        QVERIFY(after.startsWith("; centre settings\r\n[Printer]\r\nport=LPT1\r\n\r\n[judge]\r\nmykey=keep me\r\n"
+                                 "strjfz2=7\r\nstrjfz=7\r\n"));
+        QVERIFY(after.endsWith("\r\n[Other]\r\na=\xC4\xFA\xBA\xC3\r\n"));
+        QVERIFY(!after.contains("strjfz3"));
+        QCOMPARE(after.count("strjfz2"), 1);
+        TGlobal again(path());
+        QCOMPARE(again.strjfz2, QStringLiteral("7"));
+    }
+
+    void gbkValuesRoundTripByteForByte()
+    {
+        // 体检中心 and a rare GBK character in the address.
+        const QByteArray name = gbk::encode(QStringLiteral("体检中心"));
+        const QByteArray address = gbk::encode(QStringLiteral("杭州市 镕基路"));
+        write("[Judge]\r\ns_gsmc=" + name + "\r\ns_gsdz=" + address + "\r\n");
+        {
+            TGlobal g(path());
+            QCOMPARE(g.s_gsmc, QStringLiteral("体检中心"));
+            QCOMPARE(g.s_gsdz, QStringLiteral("杭州市 镕基路"));
+        }
+        const QByteArray after = read();
+        QVERIFY(after.contains("\r\ns_gsmc=" + name + "\r\n"));
+        QVERIFY(after.contains("\r\ns_gsdz=" + address + "\r\n"));
+    }
+
+    void valuesSurviveSave_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("blanks inside") << QStringLiteral("a b  c");
+        QTest::newRow("blanks around") << QStringLiteral("  padded ");
+        QTest::newRow("semicolon") << QStringLiteral("x;y; z");
+        QTest::newRow("double quotes") << QStringLiteral("\"quoted\"");
+        QTest::newRow("single quotes") << QStringLiteral("'single'");
+        QTest::newRow("one quote") << QStringLiteral("it's");
+        QTest::newRow("equals sign") << QStringLiteral("a=b");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("chinese") << QStringLiteral("体检 ;\"中心\"");
+        QTest::newRow("beyond gbk") << QStringLiteral("€ 😀");
+    }
+    void valuesSurviveSave()
+    {
+        QFETCH(QString, value);
+        {
+            TGlobal g(path());
+            g.s_gsdz = value;
+        }
+        TGlobal again(path());
+        QCOMPARE(again.s_gsdz, value);
+    }
+
+    void badFilesGiveDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("no section") << QByteArray("server_name=x\r\n");
+        QTest::newRow("other section only") << QByteArray("[foo]\r\nserver_name=x\r\n");
+        QTest::newRow("garbage") << QByteArray("\x00\xff\xfe[[[=\n=\n", 12);
+        QTest::newRow("unterminated header") << QByteArray("[judge\r\nserver_name=x\r\n");
+    }
+    void badFilesGiveDefaults()
+    {
+        QFETCH(QByteArray, content);
+        write(content);
+        TGlobal g(path());
+        QCOMPARE(g.server_name, QStringLiteral("127.0.0.1"));
+        QCOMPARE(g.strfd, QStringLiteral("01"));
+        QVERIFY(g.SaveSettings());
+        TGlobal again(path());
+        QCOMPARE(again.server_name, QStringLiteral("127.0.0.1"));
+    }
+
+    void malformedLinesInSectionAreKept()
+    {
+        write("[judge]\r\nthis line has no equals\r\nserver_name = spaced \r\n");
+        {
+            TGlobal g(path());
+            QCOMPARE(g.server_name, QStringLiteral("spaced"));
+        }
+        QVERIFY(read().contains("this line has no equals\r\n"));
+    }
+
+    void unwritableFileIsReported()
+    {
+        TGlobal g(dir.filePath(QStringLiteral("missing/folder/x.ini")));
+        QVERIFY(!g.SaveSettings());
+        QVERIFY(!g.lastError().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"
