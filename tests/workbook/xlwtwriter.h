@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+// Workbooks written by a program nobody here wrote: Debian's python3-xlwt (BIFF8).
+namespace xlwtwriter {
+
+// One sheet: rows in order; an empty row stays blank. In a row, a null QVariant leaves
+// the cell out, a QString is a label, a number is a number cell.
+struct SheetRows {
+    QString name;
+    QList<QVariantList> rows;
+};
+
+// Writes the sheets to path. Returns an empty string, or why it failed.
+QString writeSheets(const QString &path, const QList<SheetRows> &sheets);
+
+// Shorthand for a workbook of one sheet.
+QString write(const QString &path, const QList<QVariantList> &rows);
+
+} // namespace xlwtwriter
