@@ -1,0 +1,121 @@
+#include "bkgl.h"
+
+#include "business/cardform.h"
+#include "business/cardlist.h"
+#include "business/xgbk.h"
+#include "business/xzbk.h"
+
+#include "app/dbhouse.h"
+#include "platform/desktop/desktop.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+TFormbkgl *Formbkgl = nullptr;
+
+TFormbkgl::TFormbkgl(QWidget *parent)
+    : QWidget(parent)
+{
+    setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    showCardList(dbgrid1, dbhouse->qbkcx,
+                 {{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
+                  {QStringLiteral("kbh"), QStringLiteral("卡编号")},
+                  {QStringLiteral("xm"), QStringLiteral("姓名")},
+                  {QStringLiteral("sfzh"), QStringLiteral("身份证号")},
+                  {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
+                  {QStringLiteral("xb"), QStringLiteral("性别")},
+                  {QStringLiteral("nl"), QStringLiteral("年龄")},
+                  {QStringLiteral("dwmc"), QStringLiteral("单位名称")},
+                  {QStringLiteral("bkrq"), QStringLiteral("办卡日期")},
+                  {QStringLiteral("bzsm"), QStringLiteral("备注说明")}});
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormbkgl::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormbkgl::BitBtn2Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &TFormbkgl::BitBtn6Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFormbkgl::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFormbkgl::BitBtn5Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TFormbkgl::BitBtn1Click);
+    connect(Edit2, &QLineEdit::returnPressed, this, &TFormbkgl::BitBtn1Click);
+}
+
+TFormbkgl::~TFormbkgl()
+{
+    if (Formbkgl == this)
+        Formbkgl = nullptr;
+}
+
+void TFormbkgl::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormbkgl::closeEvent(QCloseEvent *event)
+{
+    dbhouse->qbkcx->close();
+    event->accept();
+}
+
+void TFormbkgl::FormShow()
+{
+    Edit1->clear();
+    Edit2->clear();
+    BitBtn1Click();
+}
+
+void TFormbkgl::BitBtn1Click()
+{
+    showDatabaseErrors([this] { cards::queryCards(*dbhouse, Edit1->text(), Edit2->text()); });
+}
+
+void TFormbkgl::BitBtn2Click()
+{
+    TFormxzbk form(this);
+    form.BitBtn1Click();
+    desktop::execDialog(&form);
+}
+
+void TFormbkgl::BitBtn6Click()
+{
+    Dataset *list = dbhouse->qbkcx;
+    if (!hasRows(list))
+        return;
+    TFormxgbk form(this);
+    cards::CardFields card;
+    card.tjkh = list->text(QStringLiteral("tjkh"));
+    card.kbh = list->text(QStringLiteral("kbh"));
+    card.xm = list->text(QStringLiteral("xm"));
+    card.sfzh = list->text(QStringLiteral("sfzh"));
+    card.xb = list->text(QStringLiteral("xb"));
+    card.nl = list->text(QStringLiteral("nl"));
+    card.lxdh = list->text(QStringLiteral("lxdh"));
+    card.bkrq = cards::dateText(sql::toDate(list->field(QStringLiteral("bkrq"))));
+    card.dwmc = list->text(QStringLiteral("dwmc"));
+    card.bzsm = list->text(QStringLiteral("bzsm"));
+    writeCardFields(form, card);
+    const QVariant iid = list->field(QStringLiteral("iid"));
+    // A refused change keeps the form open with what was typed.
+    while (desktop::execDialog(&form) == QDialog::Accepted) {
+        cards::Refusal refusal;
+        if (!showDatabaseErrors([&] { refusal = cards::modifyCard(dbhouse->main(), iid, readCardFields(form)); }))
+            continue;
+        if (!refusal.accepted()) {
+            desktop::message(refusal.message);
+            continue;
+        }
+        showDatabaseErrors([list] { list->requery(QStringLiteral("iid")); });
+        return;
+    }
+}
+
+void TFormbkgl::BitBtn4Click()
+{
+    if (!hasRows(dbhouse->qbkcx))
+        return;
+}
+
+void TFormbkgl::BitBtn5Click()
+{
+    close();
+}

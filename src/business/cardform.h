@@ -1,0 +1,36 @@
+#pragma once
+
+#include "business/cards.h"
+
+// The holder's fields of the issue and modify forms, which share their control names.
+template <class Form>
+cards::CardFields readCardFields(const Form &f)
+{
+    cards::CardFields c;
+    c.tjkh = f.Edit1->text();
+    c.kbh = f.Edit2->text();
+    c.xm = f.Edit6->text();
+    c.sfzh = f.Edit7->text();
+    c.xb = f.ComboBox1->currentText();
+    c.nl = f.Edit3->text();
+    c.lxdh = f.Edit4->text();
+    c.bkrq = f.Edit5->text();
+    c.dwmc = f.ComboBox2->currentText();
+    c.bzsm = f.Memo1->toPlainText();
+    return c;
+}
+
+template <class Form>
+void writeCardFields(Form &f, const cards::CardFields &c)
+{
+    f.Edit1->setText(c.tjkh);
+    f.Edit2->setText(c.kbh);
+    f.Edit6->setText(c.xm);
+    f.Edit7->setText(c.sfzh);
+    f.ComboBox1->setEditText(c.xb);
+    f.Edit3->setText(c.nl);
+    f.Edit4->setText(c.lxdh);
+    f.Edit5->setText(c.bkrq);
+    f.ComboBox2->setEditText(c.dwmc);
+    f.Memo1->setPlainText(c.bzsm);
+}

@@ -1,0 +1,116 @@
+#include "kpkgl.h"
+
+#include "business/cardlist.h"
+#include "business/cards.h"
+#include "business/drkkxx.h"
+#include "business/xgkwh.h"
+#include "business/xzkwh.h"
+
+#include "app/dbhouse.h"
+#include "platform/desktop/desktop.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+TFormkpkgl *Formkpkgl = nullptr;
+
+TFormkpkgl::TFormkpkgl(QWidget *parent)
+    : QWidget(parent)
+{
+    setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    showCardList(dbgrid1, dbhouse->qkty, {{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
+                                          {QStringLiteral("kbh"), QStringLiteral("卡编号")}});
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormkpkgl::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormkpkgl::BitBtn2Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &TFormkpkgl::BitBtn6Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFormkpkgl::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFormkpkgl::BitBtn4Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &TFormkpkgl::BitBtn7Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFormkpkgl::BitBtn5Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TFormkpkgl::BitBtn1Click);
+}
+
+TFormkpkgl::~TFormkpkgl()
+{
+    if (Formkpkgl == this)
+        Formkpkgl = nullptr;
+}
+
+void TFormkpkgl::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormkpkgl::closeEvent(QCloseEvent *event)
+{
+    dbhouse->qkty->close();
+    event->accept();
+}
+
+void TFormkpkgl::FormShow()
+{
+    Edit1->clear();
+    BitBtn1Click();
+}
+
+void TFormkpkgl::BitBtn1Click()
+{
+    cards::queryStock(*dbhouse, Edit1->text());
+}
+
+void TFormkpkgl::BitBtn2Click()
+{
+    TFormxzkwh form(this);
+    form.Edit1->clear();
+    form.Edit2->clear();
+    desktop::execDialog(&form);
+}
+
+void TFormkpkgl::BitBtn6Click()
+{
+    Dataset *list = dbhouse->qkty;
+    if (!hasRows(list))
+        return;
+    TFormxgkwh form(this);
+    form.Edit1->setText(list->text(QStringLiteral("tjkh")));
+    form.Edit2->setText(list->text(QStringLiteral("kbh")));
+    if (desktop::execDialog(&form) != QDialog::Accepted)
+        return;
+    cards::updateStockRow(dbhouse->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
+                          form.Edit2->text());
+    list->requery(QStringLiteral("iid"));
+}
+
+void TFormkpkgl::BitBtn3Click()
+{
+    Dataset *list = dbhouse->qkty;
+    if (!hasRows(list))
+        return;
+    if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
+        return;
+    cards::deleteStockRow(dbhouse->main(), list->field(QStringLiteral("iid")));
+    BitBtn1Click();
+}
+
+void TFormkpkgl::BitBtn4Click()
+{
+    if (!hasRows(dbhouse->qkty))
+        return;
+}
+
+void TFormkpkgl::BitBtn7Click()
+{
+    {
+        TFormdrkkxx dialog(this);
+        desktop::execDialog(&dialog);
+    }
+    BitBtn1Click();
+}
+
+void TFormkpkgl::BitBtn5Click()
+{
+    close();
+}

@@ -1,0 +1,109 @@
+#include "tjkjygl.h"
+
+#include "business/cardlist.h"
+#include "business/cards.h"
+
+#include "app/dbhouse.h"
+#include "platform/desktop/desktop.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+TFormtjkjygl *Formtjkjygl = nullptr;
+TFormtjkktgl *Formtjkktgl = nullptr;
+
+TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
+    : QWidget(parent)
+    , m_target(target)
+{
+    setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (target == Target::Disabled) {
+        m_state = cards::StateDisabled;
+        m_already = QStringLiteral("此休检卡状态已为禁用状态，不用再设置！");
+        m_confirm = QStringLiteral("您确定要设置你选择的这张体检卡为禁用状态吗？");
+    } else {
+        setObjectName(QStringLiteral("TFormtjkktgl"));
+        setWindowTitle(QStringLiteral("体检卡开通管理(卡状态设置为：正常)"));
+        BitBtn2->setText(QStringLiteral("设置卡正常"));
+        m_state = cards::StateNormal;
+        m_already = QStringLiteral("此休检卡状态已为正常状态，不用再设置！");
+        m_confirm = QStringLiteral("您确定要设置你选择的这张体检卡为正常状态吗？");
+    }
+    showCardList(dbgrid1, dbhouse->qbkcx,
+                 {{QStringLiteral("lb"), QStringLiteral("体检卡状态")},
+                  {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
+                  {QStringLiteral("kbh"), QStringLiteral("卡编号")},
+                  {QStringLiteral("xm"), QStringLiteral("姓名")},
+                  {QStringLiteral("sfzh"), QStringLiteral("身份证号")},
+                  {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
+                  {QStringLiteral("nl"), QStringLiteral("年龄")},
+                  {QStringLiteral("dwmc"), QStringLiteral("单位名称")},
+                  {QStringLiteral("bkrq"), QStringLiteral("办卡日期")}});
+    ComboBox1->setCurrentText(cards::StateAll);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn2Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn5Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TFormtjkjygl::BitBtn1Click);
+    connect(Edit2, &QLineEdit::returnPressed, this, &TFormtjkjygl::BitBtn1Click);
+}
+
+TFormtjkjygl::~TFormtjkjygl()
+{
+    if (Formtjkjygl == this)
+        Formtjkjygl = nullptr;
+    if (static_cast<TFormtjkjygl *>(Formtjkktgl) == this)
+        Formtjkktgl = nullptr;
+}
+
+void TFormtjkjygl::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormtjkjygl::closeEvent(QCloseEvent *event)
+{
+    dbhouse->qbkcx->close();
+    event->accept();
+}
+
+void TFormtjkjygl::FormShow()
+{
+    BitBtn1Click();
+}
+
+void TFormtjkjygl::BitBtn1Click()
+{
+    showDatabaseErrors(
+        [this] { cards::queryCards(*dbhouse, Edit1->text(), Edit2->text(), ComboBox1->currentText()); });
+}
+
+void TFormtjkjygl::BitBtn2Click()
+{
+    Dataset *list = dbhouse->qbkcx;
+    if (!hasRows(list))
+        return;
+    if (list->text(QStringLiteral("lb")) == m_state) {
+        desktop::message(m_already);
+        return;
+    }
+    if (!desktop::ask(m_confirm))
+        return;
+    const QString tjkh = list->text(QStringLiteral("tjkh"));
+    if (showDatabaseErrors([&] { cards::setCardState(dbhouse->main(), tjkh, m_state); }))
+        BitBtn1Click();
+}
+
+void TFormtjkjygl::BitBtn4Click()
+{
+    if (!hasRows(dbhouse->qbkcx))
+        return;
+}
+
+void TFormtjkjygl::BitBtn5Click()
+{
+    close();
+}

@@ -1,0 +1,77 @@
+#include "xzbk.h"
+
+#include "business/cardform.h"
+#include "business/cardlist.h"
+#include "business/dckxx.h"
+
+#include "app/dbhouse.h"
+#include "platform/db/sql.h"
+#include "platform/desktop/desktop.h"
+
+TFormxzbk::TFormxzbk(QWidget *parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    noDefaultButtons(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormxzbk::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormxzbk::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFormxzbk::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFormxzbk::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFormxzbk::BitBtn5Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TFormxzbk::Edit1KeyPress);
+}
+
+void TFormxzbk::BitBtn1Click()
+{
+    writeCardFields(*this, cards::CardFields{});
+    Edit5->setText(cards::dateText(desktop::today()));
+    ComboBox2->clear();
+    showDatabaseErrors([this] { ComboBox2->addItems(cards::unitNames(dbhouse->main())); });
+    ComboBox2->setEditText(QString());
+}
+
+void TFormxzbk::BitBtn2Click()
+{
+    cards::Refusal refusal;
+    if (!showDatabaseErrors([&] { refusal = cards::issueCard(dbhouse->main(), readCardFields(*this)); }))
+        return;
+    if (!refusal.accepted()) {
+        desktop::message(refusal.message);
+        switch (refusal.field) {
+        case cards::Refusal::Field::Number: Edit1->setFocus(); break;
+        case cards::Refusal::Field::Serial: Edit2->setFocus(); break;
+        case cards::Refusal::Field::Date: Edit5->setFocus(); break;
+        case cards::Refusal::Field::None: break;
+        }
+        return;
+    }
+    Dataset *list = dbhouse->qbkcx;
+    showDatabaseErrors([list] {
+        list->requery();
+        list->setCurrentRow(list->count() - 1);
+    });
+    BitBtn1Click();
+}
+
+void TFormxzbk::BitBtn3Click()
+{
+    reject();
+}
+
+void TFormxzbk::BitBtn4Click()
+{
+    if (lookupStockNumber(this, Edit1, Edit2))
+        Edit6->setFocus();
+}
+
+void TFormxzbk::BitBtn5Click()
+{
+    pickDateInto(this, Edit5);
+}
+
+void TFormxzbk::Edit1KeyPress()
+{
+    if (!Edit1->text().isEmpty())
+        BitBtn4Click();
+}

@@ -1,0 +1,42 @@
+#include "xzkwh.h"
+
+#include "business/cardlist.h"
+#include "business/cards.h"
+
+#include "app/dbhouse.h"
+#include "platform/db/sql.h"
+#include "platform/desktop/desktop.h"
+
+TFormxzkwh::TFormxzkwh(QWidget *parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    noDefaultButtons(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormxzkwh::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormxzkwh::BitBtn2Click);
+}
+
+void TFormxzkwh::BitBtn1Click()
+{
+    try {
+        const cards::Refusal refusal = cards::addStockRow(dbhouse->main(), Edit1->text(), Edit2->text());
+        if (!refusal.accepted()) {
+            desktop::message(refusal.message);
+            (refusal.field == cards::Refusal::Field::Serial ? Edit2 : Edit1)->setFocus();
+            return;
+        }
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+        return;
+    }
+    Edit1->clear();
+    Edit2->clear();
+    dbhouse->qkty->requery();
+    Edit1->setFocus();
+}
+
+void TFormxzkwh::BitBtn2Click()
+{
+    reject();
+}
