@@ -5,6 +5,18 @@
 
 #include <QtTest>
 
+namespace {
+
+void store(const TestDatabases &db, bool repayment, const QString &number)
+{
+    sql::exec(db.main(),
+              repayment ? QStringLiteral("insert into x_hkb (zddh) values (:n)")
+                        : QStringLiteral("insert into t_xhhzb (djh) values (:n)"),
+              {{":n", number}});
+}
+
+} // namespace
+
 // Numbers are computed on 10 December 2026 by the fake desktop's clock.
 class TestDocNo : public QObject {
     Q_OBJECT
@@ -46,10 +58,7 @@ private slots:
         desk.clock = QDateTime(QDate(2026, 12, 10), QTime(9, 0));
         EXAMDESK_FRESH_DATABASES(db);
         for (const QString &number : stored)
-            sql::exec(db.main(),
-                      repayment ? QStringLiteral("insert into x_hkb (zddh) values (:n)")
-                                : QStringLiteral("insert into t_xhhzb (djh) values (:n)"),
-                      {{":n", number}});
+            store(db, repayment, number);
         db.data()->CurrentUserId = userId;
         QCOMPARE(repayment ? NextRepaymentDocNo(*db.data()) : NextChargeDocNo(*db.data()), expected);
         QCOMPARE(repayment ? NextRepaymentDocNo() : NextChargeDocNo(), expected); // on dbhouse
@@ -70,10 +79,7 @@ private slots:
         FakeDesktop desk;
         desk.clock = QDateTime(QDate(2026, 12, 10), QTime(9, 0));
         EXAMDESK_FRESH_DATABASES(db);
-        sql::exec(db.main(),
-                  repayment ? QStringLiteral("insert into x_hkb (zddh) values (:n)")
-                            : QStringLiteral("insert into t_xhhzb (djh) values (:n)"),
-                  {{":n", stored}});
+        store(db, repayment, stored);
         db.data()->CurrentUserId = QStringLiteral("01");
         QVERIFY_THROWS_EXCEPTION(sql::Error,
                                  repayment ? NextRepaymentDocNo(*db.data()) : NextChargeDocNo(*db.data()));
