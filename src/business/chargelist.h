@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class Dataset;
+class Tdbhouse;
+
+// What the exam charge list does to the data: searching the stored sheets, the lines of
+// one sheet, preparing a stored sheet for modification, and deleting a sheet with the
+// refund of its card deduction.
+namespace chargelist {
+
+struct Search {
+    QString text; // start of card number, serial or phone, or part of the name
+    QString from; // first exam date, "YYYY-MM-DD"; empty: no lower end
+    QString to;   // last exam date; empty: no upper end
+};
+
+// Opens qtchz on the sheets found, ordered by sheet number, then qtcmx on the lines of
+// its first row. Throws fieldvalue::InputError for a date that does not convert, sql::Error.
+void search(Tdbhouse &data, const Search &search);
+
+// Opens qtcmx on the lines of sheet djh, in the order they were stored.
+void openLines(Tdbhouse &data, const QString &djh);
+
+// A stored sheet header as the exam sheet form shows it: every value as text, dates as
+// "YYYY-MM-DD", amounts as money texts.
+struct StoredHeader {
+    QString djh;
+    QString drq;
+    QString tjkh;
+    QString kbh;
+    QString xm;
+    QString xb;
+    QString nl;
+    QString lxdh;
+    QString dwmc;
+    QString ysxm;
+    QString bzsm;
+    QString zje;
+    QString jyje;
+    QString kzkkje;
+    QString kxje;
+    QString xjje;
+    QString zlje;
+};
+
+// The stored header of sheet djh, or nothing when no such sheet is stored.
+std::optional<StoredHeader> storedHeader(Tdbhouse &data, const QString &djh);
+
+// Replaces the scratch lines of the local file with the stored lines of sheet djh, in
+// their order, followed by blankLines empty lines carrying its number (one transaction).
+void prepareScratch(Tdbhouse &data, const QString &djh, int blankLines = 50);
+
+// Deletes sheet djh with its lines and gives its stored card deduction, rounded to cents,
+// back to its card, in one transaction. Returns false, changing nothing, when the sheet is
+// no longer stored (deleted from another desk meanwhile).
+bool remove(Tdbhouse &data, const QString &djh);
+
+// The first row of list whose djh starts with prefix, ignoring case; -1 when none does.
+int rowOfNumber(const Dataset &list, const QString &prefix);
+
+} // namespace chargelist

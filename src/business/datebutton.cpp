@@ -1,0 +1,37 @@
+#include "datebutton.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace datebutton {
+
+void watch(QObject *filter, QLineEdit *field, QPushButton *button)
+{
+    QSizePolicy policy = button->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    button->setSizePolicy(policy);
+    button->hide();
+    field->installEventFilter(filter);
+    button->installEventFilter(filter);
+}
+
+FieldFocus focusEvent(QObject *watched, QEvent *event, QLineEdit *field, QPushButton *button)
+{
+    const bool in = event->type() == QEvent::FocusIn;
+    const bool out = event->type() == QEvent::FocusOut;
+    if (watched == field && (in || out))
+        return in ? FieldFocus::Entered : FieldFocus::Left;
+    if (watched == button && out && QApplication::focusWidget() != field)
+        button->hide();
+    return FieldFocus::None;
+}
+
+void fieldLeft(QPushButton *button)
+{
+    if (QApplication::focusWidget() != button)
+        button->hide();
+}
+
+} // namespace datebutton

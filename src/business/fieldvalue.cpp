@@ -1,0 +1,37 @@
+#include "fieldvalue.h"
+
+#include "platform/text/money.h"
+
+namespace fieldvalue {
+
+InputError::InputError(const QString &message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+{
+}
+
+QString dateText(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate date(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
+    if (!d.isValid())
+        throw InputError(QStringLiteral("“%1”不是有效的日期").arg(text));
+    return d;
+}
+
+double amount(const QString &text)
+{
+    double value = 0.0;
+    if (!money::parse(text, &value))
+        throw InputError(QStringLiteral("“%1”不是有效的数字").arg(text));
+    return value;
+}
+
+} // namespace fieldvalue

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include <stdexcept>
+
+// Reading the texts of entry and search fields as the values they stand for.
+namespace fieldvalue {
+
+// A field text that does not convert; message() is what the operator is shown.
+class InputError : public std::runtime_error {
+public:
+    explicit InputError(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// The program's date text, "YYYY-MM-DD".
+QString dateText(const QDate &date);
+// A date typed as "2024-03-05" or "2024-3-5"; throws InputError for anything else.
+QDate date(const QString &text);
+// An amount as typed; an empty text counts as 0. Throws InputError for anything else.
+double amount(const QString &text);
+
+} // namespace fieldvalue

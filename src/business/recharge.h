@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class Tdbhouse;
+
+// What the recharge screens do to the data: the recharge list, the card lookup, recording
+// a recharge and deleting one, each on the data module given.
+namespace recharge {
+
+// The state of a card that can take a recharge.
+QString normalCardState();
+// Shown when no card in state "正常" answers to the number, serial, name or phone.
+QString noCardMessage();
+
+struct ListSearch {
+    QString nameOrPhone;  // found anywhere in the name or the phone
+    QString cardOrSerial; // start of the card number or the serial; empty: every card
+    QString from;         // first recharge date, "YYYY-MM-DD"; empty: no lower end
+    QString to;           // last recharge date; empty: no upper end
+};
+
+// Opens qkty on the recharges found, ordered by card number, then date.
+// Throws fieldvalue::InputError for a date that does not convert, sql::Error.
+void openList(Tdbhouse &data, const ListSearch &search);
+
+// Opens qdcty on the cards in state "正常" whose number or serial starts with text or whose
+// name or phone contains it, ordered by card number; returns how many there are.
+int findCards(Tdbhouse &data, const QString &text);
+
+// The recharge as the form holds it (texts of its fields).
+struct Entry {
+    QString tjkh;
+    QString kbh;
+    QString czrq;
+    QString xm;
+    QString lxdh;
+    QString kyye; // balance before, as the lookup showed it
+    QString czje; // amount
+    QString kxye; // balance after, as the form computed it
+    QString bzsm;
+};
+
+// before + amount as a money text; false when either text is not a number.
+bool balanceAfter(const QString &before, const QString &amount, QString *after);
+
+// The message for the first required field that is empty, or an empty text.
+QString missingField(const Entry &entry);
+
+// Records a recharge: its row and the card's totals, in one transaction. The card must be
+// the one card in state "正常" with that number and serial. Returns an empty text when
+// stored, else the message for the operator, with nothing written.
+// Throws fieldvalue::InputError before anything is written, sql::Error (rolled back).
+QString save(Tdbhouse &data, const Entry &entry);
+
+// Deletes one recharge and takes its amount, rounded to cents, back off its card, in one
+// transaction. Returns false, changing nothing, when the recharge is no longer stored.
+bool remove(Tdbhouse &data, qint64 iid);
+
+} // namespace recharge

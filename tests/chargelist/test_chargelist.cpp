@@ -1,0 +1,310 @@
+#include "app/dbhouse.h"
+#include "business/chargelist.h"
+#include "business/fieldvalue.h"
+#include "platform/db/sql.h"
+#include "support/testdb.h"
+
+#include <QtTest>
+
+namespace {
+
+struct Card {
+    double zczje = 0;
+    double zxhje = 0;
+    double ye = 0;
+    bool operator==(const Card &o) const { return zczje == o.zczje && zxhje == o.zxhje && ye == o.ye; }
+};
+
+char *toString(const Card &c)
+{
+    return QTest::toString(QStringLiteral("zczje %1 zxhje %2 ye %3")
+                               .arg(c.zczje, 0, 'g', 17)
+                               .arg(c.zxhje, 0, 'g', 17)
+                               .arg(c.ye, 0, 'g', 17));
+}
+
+void addCard(const TestDatabases &db, const QString &tjkh, double zczje, double zxhje)
+{
+    sql::exec(db.main(),
+              "insert into t_fkb (tjkh, kbh, xm, lxdh, lb, zczje, zxhje, ye) "
+              "values (:tjkh, :kbh, '张三', '13900000001', '正常', :zczje, :zxhje, :ye)",
+              {{":tjkh", tjkh}, {":kbh", "S" + tjkh}, {":zczje", zczje}, {":zxhje", zxhje}, {":ye", zczje - zxhje}});
+}
+
+Card card(const TestDatabases &db, const QString &tjkh)
+{
+    QSqlQuery q = sql::exec(db.main(), "select zczje, zxhje, ye from t_fkb where tjkh=:k", {{":k", tjkh}});
+    if (!q.next())
+        return {};
+    return {sql::toDouble(q.value(0)), sql::toDouble(q.value(1)), sql::toDouble(q.value(2))};
+}
+
+struct Sheet {
+    QString djh;
+    QDate drq;
+    QString tjkh;
+    QString kbh;
+    QString xm;
+    QString lxdh;
+    double kzkkje = 0;
+    QList<double> lines; // amounts, one line each
+};
+
+// Stores a sheet as a save does: header, lines, and the deduction charged to its card.
+void addSheet(const TestDatabases &db, const Sheet &s)
+{
+    double total = 0;
+    for (int i = 0; i < s.lines.size(); ++i) {
+        total += s.lines.at(i);
+        sql::exec(db.main(),
+                  "insert into t_xhmxb (djh, drq, tjkh, kbh, xm, lxdh, xb, nl, xmmc, sl, dj, je, czy, zdjh) "
+                  "values (:djh, :drq, :tjkh, :kbh, :xm, :lxdh, '男', '30', :xmmc, 1, :je, :je, 'admin', '')",
+                  {{":djh", s.djh}, {":drq", s.drq}, {":tjkh", s.tjkh}, {":kbh", s.kbh}, {":xm", s.xm},
+                   {":lxdh", s.lxdh}, {":xmmc", QStringLiteral("项目%1").arg(i + 1)}, {":je", s.lines.at(i)}});
+    }
+    sql::exec(db.main(),
+              "insert into t_xhhzb (djh, drq, tjkh, kbh, xm, xb, nl, lxdh, dwmc, ysxm, bzsm, zje, jyje, kzkkje, "
+              "kxje, xjje, zlje, czy) values (:djh, :drq, :tjkh, :kbh, :xm, '男', '30', :lxdh, '一中', '李医生', "
+              "'复查', :zje, 500, :kzkkje, :kxje, :xjje, 0, 'admin')",
+              {{":djh", s.djh}, {":drq", s.drq}, {":tjkh", s.tjkh}, {":kbh", s.kbh}, {":xm", s.xm},
+               {":lxdh", s.lxdh}, {":zje", total}, {":kzkkje", s.kzkkje}, {":kxje", 500 - s.kzkkje},
+               {":xjje", total - s.kzkkje}});
+    sql::exec(db.main(), "update t_fkb set zxhje=zxhje+:t0 where tjkh=:k", {{":t0", s.kzkkje}, {":k", s.tjkh}});
+    sql::exec(db.main(), "update t_fkb set ye=zczje-zxhje where tjkh=:k", {{":k", s.tjkh}});
+}
+
+// Three sheets on two cards.
+void addThreeSheets(const TestDatabases &db)
+{
+    addCard(db, "K001", 1000, 0);
+    addCard(db, "AB002", 1000, 0);
+    addSheet(db, {"TJ240314010002", QDate(2024, 3, 14), "AB002", "S2", "李小四", "13900000002", 30, {30, 5}});
+    addSheet(db, {"TJ240315010001", QDate(2024, 3, 15), "K001", "S1", "张三", "13900000001", 100, {60, 40, 20}});
+    addSheet(db, {"TJ240201010001", QDate(2024, 2, 1), "K001", "S1", "张三", "13900000001", 0.125, {10}});
+}
+
+QStringList column(const Dataset &d, const QString &field)
+{
+    QStringList values;
+    for (int r = 0; r < d.count(); ++r)
+        values << sql::toText(d.value(r, field));
+    return values;
+}
+
+int count(const QSqlDatabase &db, const QString &statement, const QString &djh)
+{
+    return int(sql::number(db, statement, {{":djh", djh}}));
+}
+
+} // namespace
+
+class TestChargeList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("found");
+        const QString a = "TJ240201010001", b = "TJ240314010002", c = "TJ240315010001";
+        QTest::newRow("everything by number") << "" << "" << "" << QStringList{a, b, c};
+        QTest::newRow("card number prefix") << "K0" << "" << "" << QStringList{a, c};
+        QTest::newRow("card number in another case") << "ab0" << "" << "" << QStringList{b};
+        QTest::newRow("card number inside is no match") << "002" << "" << "" << QStringList{};
+        QTest::newRow("serial prefix") << "S2" << "" << "" << QStringList{b};
+        QTest::newRow("name inside") << "小" << "" << "" << QStringList{b};
+        QTest::newRow("phone prefix") << "1390000000" << "" << "" << QStringList{a, b, c};
+        QTest::newRow("phone inside is no match") << "0000002" << "" << "" << QStringList{};
+        QTest::newRow("one day, the last of the range") << "" << "2024-03-15" << "2024-03-15" << QStringList{c};
+        QTest::newRow("range of two days") << "" << "2024-03-14" << "2024-03-15" << QStringList{b, c};
+        QTest::newRow("open start") << "" << "" << "2024-03-14" << QStringList{a, b};
+        QTest::newRow("open end, short date") << "" << "2024-3-14" << "" << QStringList{b, c};
+        QTest::newRow("text and range") << "张" << "2024-03-01" << "2024-03-31" << QStringList{c};
+        QTest::newRow("nothing found") << "无此人" << "" << "" << QStringList{};
+    }
+    void search()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, found);
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeSheets(db);
+        chargelist::search(*db.data(), {text, from, to});
+        QCOMPARE(column(*db.data()->qtchz, "djh"), found);
+        // The lines shown are those of the first sheet listed; none when nothing is listed.
+        QVERIFY(db.data()->qtcmx->isOpen());
+        const QStringList lineSheets = column(*db.data()->qtcmx, "djh");
+        QCOMPARE(lineSheets.isEmpty(), found.isEmpty());
+        for (const QString &djh : lineSheets)
+            QCOMPARE(djh, found.first());
+    }
+
+    void badDateLeavesBothListsClosed()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeSheets(db);
+        chargelist::search(*db.data(), {});
+        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, chargelist::search(*db.data(), {"", "", "2024-03-32"}));
+        QVERIFY(!db.data()->qtchz->isOpen());
+        QVERIFY(!db.data()->qtcmx->isOpen());
+    }
+
+    void linesInStoredOrder()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeSheets(db);
+        chargelist::openLines(*db.data(), "TJ240315010001");
+        QCOMPARE(column(*db.data()->qtcmx, "xmmc"), (QStringList{"项目1", "项目2", "项目3"}));
+        QCOMPARE(db.data()->qtcmx->sum("je"), 120.0);
+    }
+
+    void deleteRefundsRoundedDeduction_data()
+    {
+        QTest::addColumn<QString>("djh");
+        QTest::addColumn<double>("zxhjeAfter");
+        // K001 carries 100 + 0.125 of deductions.
+        QTest::newRow("100 back") << "TJ240315010001" << 0.125;
+        QTest::newRow("0.125 gives 0.12 back") << "TJ240201010001" << 100.125 - 0.12;
+    }
+    void deleteRefundsRoundedDeduction()
+    {
+        QFETCH(QString, djh);
+        QFETCH(double, zxhjeAfter);
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeSheets(db);
+        QCOMPARE(card(db, "K001"), (Card{1000, 100.125, 1000 - 100.125}));
+
+        QVERIFY(chargelist::remove(*db.data(), djh));
+
+        QCOMPARE(card(db, "K001"), (Card{1000, zxhjeAfter, 1000 - zxhjeAfter}));
+        QCOMPARE(card(db, "AB002"), (Card{1000, 30, 970}));
+        QCOMPARE(count(db.main(), "select count(*) from t_xhhzb where djh=:djh", djh), 0);
+        QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", djh), 0);
+        QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhhzb")), 2);
+        QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhmxb where djh='TJ240314010002'")), 2);
+    }
+
+    void deleteOfSheetDeletedElsewhereRefundsNothing()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeSheets(db);
+        chargelist::search(*db.data(), {"K001", {}, {}});
+        const QString djh = db.data()->qtchz->text("djh");
+        auto other = db.secondDesk();
+        QVERIFY(chargelist::remove(*other, djh));
+        const Card afterOther = card(db, "K001");
+
+        QVERIFY(!chargelist::remove(*db.data(), djh));
+
+        QCOMPARE(card(db, "K001"), afterOther);
+        QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhhzb")), 2);
+    }
+
+    void deleteOfSheetSavedAgainElsewhereRefundsItsNewDeduction()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeSheets(db);
+        chargelist::search(*db.data(), {"", "2024-03-15", "2024-03-15"});
+        QCOMPARE(db.data()->qtchz->number("kzkkje"), 100.0);
+        // Another desk saves the sheet again with a deduction of 80.
+        sql::exec(db.main(), "update t_fkb set zxhje=zxhje-100 where tjkh='K001'");
+        sql::exec(db.main(), "delete from t_xhmxb where djh='TJ240315010001'");
+        sql::exec(db.main(), "delete from t_xhhzb where djh='TJ240315010001'");
+        addSheet(db, {"TJ240315010001", QDate(2024, 3, 15), "K001", "S1", "张三", "13900000001", 80, {80}});
+        QCOMPARE(card(db, "K001").zxhje, 80.125);
+
+        QVERIFY(chargelist::remove(*db.data(), db.data()->qtchz->text("djh")));
+
+        QCOMPARE(card(db, "K001"), (Card{1000, 0.125, 999.875}));
+    }
+
+    void storedHeaderAsTexts()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeSheets(db);
+        const auto h = chargelist::storedHeader(*db.data(), "TJ240201010001");
+        QVERIFY(h.has_value());
+        QCOMPARE(h->djh, QStringLiteral("TJ240201010001"));
+        QCOMPARE(h->drq, QStringLiteral("2024-02-01"));
+        QCOMPARE(h->tjkh, QStringLiteral("K001"));
+        QCOMPARE(h->kbh, QStringLiteral("S1"));
+        QCOMPARE(h->xm, QStringLiteral("张三"));
+        QCOMPARE(h->xb, QStringLiteral("男"));
+        QCOMPARE(h->nl, QStringLiteral("30"));
+        QCOMPARE(h->lxdh, QStringLiteral("13900000001"));
+        QCOMPARE(h->dwmc, QStringLiteral("一中"));
+        QCOMPARE(h->ysxm, QStringLiteral("李医生"));
+        QCOMPARE(h->bzsm, QStringLiteral("复查"));
+        QCOMPARE(h->zje, QStringLiteral("10"));
+        QCOMPARE(h->jyje, QStringLiteral("500"));
+        QCOMPARE(h->kzkkje, QStringLiteral("0.125"));
+        QCOMPARE(h->kxje, QStringLiteral("499.875"));
+        QCOMPARE(h->xjje, QStringLiteral("9.875"));
+        QCOMPARE(h->zlje, QStringLiteral("0"));
+        QVERIFY(!chargelist::storedHeader(*db.data(), "TJ000000000000").has_value());
+    }
+
+    void scratchLinesForModification()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeSheets(db);
+        sql::exec(db.local(), "insert into t_xhmxb (djh, xmmc, sl, dj, je) values ('TJ999', '旧行', 1, 5, 5)");
+        const QString djh = "TJ240315010001";
+
+        chargelist::prepareScratch(*db.data(), djh);
+
+        QSqlQuery q = sql::exec(db.local(), "select djh, drq, tjkh, kbh, xm, lxdh, xmmc, sl, dj, je, nl, xb, zdjh "
+                                            "from t_xhmxb order by iid");
+        int row = 0;
+        while (q.next()) {
+            QCOMPARE(q.value(0).toString(), djh);
+            if (row < 3) {
+                QCOMPARE(q.value(1).toString(), QStringLiteral("2024-03-15"));
+                QCOMPARE(q.value(2).toString(), QStringLiteral("K001"));
+                QCOMPARE(q.value(3).toString(), QStringLiteral("S1"));
+                QCOMPARE(q.value(4).toString(), QStringLiteral("张三"));
+                QCOMPARE(q.value(5).toString(), QStringLiteral("13900000001"));
+                QCOMPARE(q.value(6).toString(), QStringLiteral("项目%1").arg(row + 1));
+                QCOMPARE(q.value(7).toDouble(), 1.0);
+                QCOMPARE(q.value(9).toDouble(), (QList<double>{60, 40, 20}).at(row));
+                QCOMPARE(q.value(10).toString(), QStringLiteral("30"));
+                QCOMPARE(q.value(11).toString(), QStringLiteral("男"));
+                QCOMPARE(q.value(12).toString(), QString(""));
+            } else {
+                QVERIFY(q.value(1).isNull());
+                QCOMPARE(q.value(6).toString(), QString(""));
+                QVERIFY(q.value(7).isNull());
+                QVERIFY(q.value(9).isNull());
+            }
+            ++row;
+        }
+        QCOMPARE(row, 53);
+    }
+
+    void rowOfNumber_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<int>("row");
+        QTest::newRow("whole number") << "TJ240314010002" << 1;
+        QTest::newRow("lower case prefix") << "tj2403150" << 2;
+        QTest::newRow("empty: first row") << "" << 0;
+        QTest::newRow("none") << "TJ9" << -1;
+    }
+    void rowOfNumber()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(int, row);
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeSheets(db);
+        chargelist::search(*db.data(), {});
+        QCOMPARE(chargelist::rowOfNumber(*db.data()->qtchz, prefix), row);
+    }
+};
+
+QTEST_MAIN(TestChargeList)
+#include "test_chargelist.moc"

@@ -1,0 +1,361 @@
+#include "app/dbhouse.h"
+#include "business/fieldvalue.h"
+#include "business/recharge.h"
+#include "platform/db/sql.h"
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+
+#include <QtTest>
+
+namespace {
+
+struct Card {
+    double zczje = 0;
+    double zxhje = 0;
+    double ye = 0;
+    bool operator==(const Card &o) const { return zczje == o.zczje && zxhje == o.zxhje && ye == o.ye; }
+};
+
+char *toString(const Card &c)
+{
+    return QTest::toString(QStringLiteral("zczje %1 zxhje %2 ye %3").arg(c.zczje, 0, 'g', 17).arg(c.zxhje, 0, 'g', 17).arg(c.ye, 0, 'g', 17));
+}
+
+void addCard(const TestDatabases &db, const QString &tjkh, const QString &kbh, const QString &xm,
+             const QString &lxdh, const QString &lb, double zczje = 0, double zxhje = 0)
+{
+    sql::exec(db.main(),
+              "insert into t_fkb (tjkh, kbh, xm, lxdh, lb, zczje, zxhje, ye) "
+              "values (:tjkh, :kbh, :xm, :lxdh, :lb, :zczje, :zxhje, :ye)",
+              {{":tjkh", tjkh}, {":kbh", kbh}, {":xm", xm}, {":lxdh", lxdh}, {":lb", lb},
+               {":zczje", zczje}, {":zxhje", zxhje}, {":ye", zczje - zxhje}});
+}
+
+Card card(const TestDatabases &db, const QString &tjkh)
+{
+    QSqlQuery q = sql::exec(db.main(), "select zczje, zxhje, ye from t_fkb where tjkh=:k", {{":k", tjkh}});
+    if (!q.next())
+        return {};
+    return {sql::toDouble(q.value(0)), sql::toDouble(q.value(1)), sql::toDouble(q.value(2))};
+}
+
+int recharges(const TestDatabases &db)
+{
+    return int(sql::number(db.main(), "select count(*) from t_czb"));
+}
+
+void addRecharge(const TestDatabases &db, const QString &tjkh, const QDate &czrq, double czje,
+                 const QString &xm = QStringLiteral("张三"), const QString &lxdh = QStringLiteral("13900000001"),
+                 const QString &kbh = QStringLiteral("B1"))
+{
+    sql::exec(db.main(),
+              "insert into t_czb (tjkh, kbh, czrq, xm, lxdh, kyye, czje, kxye, czy, bzsm) "
+              "values (:tjkh, :kbh, :czrq, :xm, :lxdh, 0, :czje, :czje, 'admin', '')",
+              {{":tjkh", tjkh}, {":kbh", kbh}, {":czrq", czrq}, {":xm", xm}, {":lxdh", lxdh}, {":czje", czje}});
+}
+
+qint64 iidOf(const TestDatabases &db, const QString &tjkh)
+{
+    return sql::scalar(db.main(), "select max(iid) from t_czb where tjkh=:k", {{":k", tjkh}}).toLongLong();
+}
+
+recharge::Entry entryFor(const QString &tjkh, const QString &kbh, const QString &amount)
+{
+    recharge::Entry e;
+    e.tjkh = tjkh;
+    e.kbh = kbh;
+    e.czrq = QStringLiteral("2024-03-15");
+    e.xm = QStringLiteral("张三");
+    e.lxdh = QStringLiteral("13900000001");
+    e.kyye = QStringLiteral("300");
+    e.czje = amount;
+    QString after;
+    recharge::balanceAfter(e.kyye, e.czje, &after);
+    e.kxye = after;
+    return e;
+}
+
+QStringList column(const Dataset &d, const QString &field)
+{
+    QStringList values;
+    for (int r = 0; r < d.count(); ++r)
+        values << sql::toText(d.value(r, field));
+    return values;
+}
+
+} // namespace
+
+class TestRecharge : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void saveRecordsRowAndCardTotals_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("whole amount") << "100" << 100.0;
+        QTest::newRow("three decimals kept") << "10.125" << 10.125;
+        QTest::newRow("zero") << "0" << 0.0;
+        QTest::newRow("empty counts as zero") << "" << 0.0;
+        QTest::newRow("negative lowers the total") << "-50" << -50.0;
+    }
+    void saveRecordsRowAndCardTotals()
+    {
+        QFETCH(QString, amount);
+        QFETCH(double, stored);
+        EXAMDESK_FRESH_DATABASES(db);
+        db.data()->CurrentUserName = QStringLiteral("收费员甲");
+        addCard(db, "K001", "B1", "张三", "13900000001", "正常", 500, 200);
+        recharge::Entry e = entryFor("K001", "B1", amount);
+        e.bzsm = QStringLiteral("现金");
+
+        QCOMPARE(recharge::save(*db.data(), e), QString());
+
+        QCOMPARE(card(db, "K001"), (Card{500 + stored, 200, 300 + stored}));
+        QSqlQuery q = sql::exec(db.main(), "select tjkh, kbh, czrq, xm, lxdh, kyye, czje, kxye, czy, bzsm from t_czb");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("K001"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("B1"));
+        QCOMPARE(sql::toDate(q.value(2)), QDate(2024, 3, 15));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("张三"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("13900000001"));
+        QCOMPARE(sql::toDouble(q.value(5)), 300.0);
+        QCOMPARE(sql::toDouble(q.value(6)), stored);
+        QCOMPARE(sql::toDouble(q.value(7)), 300.0 + stored);
+        QCOMPARE(q.value(8).toString(), QStringLiteral("收费员甲"));
+        QCOMPARE(q.value(9).toString(), QStringLiteral("现金"));
+        QVERIFY(!q.next());
+    }
+
+    void saveRefusesWithoutWriting_data()
+    {
+        QTest::addColumn<QString>("tjkh");
+        QTest::addColumn<QString>("kbh");
+        QTest::addColumn<QString>("czrq");
+        QTest::addColumn<QString>("message");
+        const QString none = recharge::noCardMessage();
+        QTest::newRow("no card number") << "" << "B1" << "2024-03-15" << "体检卡号不能为空！";
+        QTest::newRow("no serial") << "K001" << "" << "2024-03-15" << "卡编号不能为空！";
+        QTest::newRow("no date") << "K001" << "B1" << "" << "充值日期不能为空！";
+        QTest::newRow("unknown card") << "K999" << "B1" << "2024-03-15" << none;
+        QTest::newRow("disabled card") << "K002" << "B2" << "2024-03-15" << none;
+        QTest::newRow("serial of another card") << "K001" << "B2" << "2024-03-15" << none;
+    }
+    void saveRefusesWithoutWriting()
+    {
+        QFETCH(QString, tjkh);
+        QFETCH(QString, kbh);
+        QFETCH(QString, czrq);
+        QFETCH(QString, message);
+        EXAMDESK_FRESH_DATABASES(db);
+        addCard(db, "K001", "B1", "张三", "13900000001", "正常", 500, 200);
+        addCard(db, "K002", "B2", "李四", "13900000002", "禁用", 80, 0);
+        recharge::Entry e = entryFor(tjkh, kbh, "100");
+        e.czrq = czrq;
+
+        QCOMPARE(recharge::save(*db.data(), e), message);
+
+        QCOMPARE(recharges(db), 0);
+        QCOMPARE(card(db, "K001"), (Card{500, 200, 300}));
+        QCOMPARE(card(db, "K002"), (Card{80, 0, 80}));
+    }
+
+    void saveStopsOnTextThatIsNoValue_data()
+    {
+        QTest::addColumn<QString>("czrq");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("lone minus") << "2024-03-15" << "-";
+        QTest::newRow("letters") << "2024-03-15" << "10元";
+        QTest::newRow("no such day") << "2024-02-30" << "100";
+        QTest::newRow("not a date") << "15/03/2024" << "100";
+    }
+    void saveStopsOnTextThatIsNoValue()
+    {
+        QFETCH(QString, czrq);
+        QFETCH(QString, amount);
+        EXAMDESK_FRESH_DATABASES(db);
+        addCard(db, "K001", "B1", "张三", "13900000001", "正常", 500, 200);
+        recharge::Entry e = entryFor("K001", "B1", "100");
+        e.czrq = czrq;
+        e.czje = amount;
+        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, recharge::save(*db.data(), e));
+        QCOMPARE(recharges(db), 0);
+        QCOMPARE(card(db, "K001"), (Card{500, 200, 300}));
+    }
+
+    void shortDateFormIsAccepted()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addCard(db, "K001", "B1", "张三", "13900000001", "正常");
+        recharge::Entry e = entryFor("K001", "B1", "100");
+        e.czrq = QStringLiteral("2024-3-5");
+        QCOMPARE(recharge::save(*db.data(), e), QString());
+        QCOMPARE(sql::toDate(sql::scalar(db.main(), "select czrq from t_czb")), QDate(2024, 3, 5));
+    }
+
+    void balanceAfter_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("sum") << "300" << "100" << true << "400";
+        QTest::newRow("no float noise") << "0.1" << "0.2" << true << "0.3";
+        QTest::newRow("empty is zero") << "" << "" << true << "0";
+        QTest::newRow("negative") << "300" << "-500.5" << true << "-200.5";
+        QTest::newRow("lone minus") << "300" << "-" << false << "";
+        QTest::newRow("lone point") << "300" << "." << false << "";
+    }
+    void balanceAfter()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, amount);
+        QFETCH(bool, ok);
+        QFETCH(QString, after);
+        QString result;
+        QCOMPARE(recharge::balanceAfter(before, amount, &result), ok);
+        QCOMPARE(result, after);
+    }
+
+    void cardLookup_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("empty: every normal card") << "" << QStringList{"AB100", "K001", "K003"};
+        QTest::newRow("number prefix") << "K00" << QStringList{"K001", "K003"};
+        QTest::newRow("number inside is no match") << "B10" << QStringList{};
+        QTest::newRow("number in another case") << "ab1" << QStringList{"AB100"};
+        QTest::newRow("serial prefix") << "S3" << QStringList{"K003"};
+        QTest::newRow("name inside") << "小" << QStringList{"K003"};
+        QTest::newRow("phone inside") << "0003" << QStringList{"K003"};
+        QTest::newRow("disabled by number") << "K002" << QStringList{};
+        QTest::newRow("disabled by serial") << "S2" << QStringList{};
+        QTest::newRow("disabled by name") << "李四" << QStringList{};
+        QTest::newRow("disabled by phone") << "13900000002" << QStringList{};
+    }
+    void cardLookup()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        EXAMDESK_FRESH_DATABASES(db);
+        addCard(db, "K003", "S3", "王小明", "13900000003", "正常");
+        addCard(db, "K001", "S1", "张三", "13900000001", "正常");
+        addCard(db, "K002", "S2", "李四", "13900000002", "禁用");
+        addCard(db, "AB100", "S9", "赵六", "13900000009", "正常");
+        QCOMPARE(recharge::findCards(*db.data(), text), int(found.size()));
+        QCOMPARE(column(*db.data()->qdcty, "tjkh"), found);
+    }
+
+    void listSearch_data()
+    {
+        QTest::addColumn<QString>("nameOrPhone");
+        QTest::addColumn<QString>("cardOrSerial");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("found"); // tjkh/czrq
+        QTest::newRow("everything, by card then date")
+            << "" << "" << "" << "" << QStringList{"K001/2024-02-01", "K001/2024-03-15", "K002/2024-03-10", "K003/2024-03-14"};
+        QTest::newRow("last 30 days") << "" << "" << "2024-02-14" << "2024-03-15"
+                                      << QStringList{"K001/2024-03-15", "K002/2024-03-10", "K003/2024-03-14"};
+        QTest::newRow("one day") << "" << "" << "2024-03-14" << "2024-03-14" << QStringList{"K003/2024-03-14"};
+        QTest::newRow("open start") << "" << "" << "" << "2024-03-10" << QStringList{"K001/2024-02-01", "K002/2024-03-10"};
+        QTest::newRow("open end") << "" << "" << "2024-3-14" << "" << QStringList{"K001/2024-03-15", "K003/2024-03-14"};
+        QTest::newRow("name inside") << "小" << "" << "" << "" << QStringList{"K003/2024-03-14"};
+        QTest::newRow("phone inside") << "0002" << "" << "" << "" << QStringList{"K002/2024-03-10"};
+        QTest::newRow("card prefix") << "" << "K00" << "" << "" << QStringList{"K001/2024-02-01", "K001/2024-03-15", "K002/2024-03-10", "K003/2024-03-14"};
+        QTest::newRow("card inside is no match") << "" << "002" << "" << "" << QStringList{};
+        QTest::newRow("card in another case") << "" << "k002" << "" << "" << QStringList{"K002/2024-03-10"};
+        QTest::newRow("serial prefix") << "" << "B3" << "" << "" << QStringList{"K003/2024-03-14"};
+        QTest::newRow("both fields") << "张" << "K001" << "2024-03-01" << "" << QStringList{"K001/2024-03-15"};
+    }
+    void listSearch()
+    {
+        QFETCH(QString, nameOrPhone);
+        QFETCH(QString, cardOrSerial);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QStringList, found);
+        EXAMDESK_FRESH_DATABASES(db);
+        addRecharge(db, "K003", QDate(2024, 3, 14), 30, "王小明", "13900000003", "B3");
+        addRecharge(db, "K001", QDate(2024, 3, 15), 10, "张三", "13900000001", "B1");
+        addRecharge(db, "K002", QDate(2024, 3, 10), 20, "李四", "13900000002", "B2");
+        addRecharge(db, "K001", QDate(2024, 2, 1), 40, "张三", "13900000001", "B1");
+        recharge::openList(*db.data(), {nameOrPhone, cardOrSerial, from, to});
+        QStringList got;
+        const Dataset &list = *db.data()->qkty;
+        for (int r = 0; r < list.count(); ++r)
+            got << sql::toText(list.value(r, "tjkh")) + "/" + fieldvalue::dateText(sql::toDate(list.value(r, "czrq")));
+        QCOMPARE(got, found);
+    }
+
+    void badSearchDateLeavesListClosed()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addRecharge(db, "K001", QDate(2024, 3, 15), 10);
+        recharge::openList(*db.data(), {});
+        QVERIFY(db.data()->qkty->isOpen());
+        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, recharge::openList(*db.data(), {"", "", "2024-13-01", ""}));
+        QVERIFY(!db.data()->qkty->isOpen());
+    }
+
+    void deleteTakesRoundedAmountBack_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("reversed");
+        QTest::newRow("whole") << 100.0 << 100.0;
+        QTest::newRow("10.125 ties to even") << 10.125 << 10.12;
+        QTest::newRow("0.125 ties to even") << 0.125 << 0.12;
+        QTest::newRow("0.375 ties to even") << 0.375 << 0.38;
+        QTest::newRow("negative recharge") << -0.125 << -0.12;
+    }
+    void deleteTakesRoundedAmountBack()
+    {
+        QFETCH(double, amount);
+        QFETCH(double, reversed);
+        EXAMDESK_FRESH_DATABASES(db);
+        addCard(db, "K001", "B1", "张三", "13900000001", "正常", 500, 200);
+        addCard(db, "K002", "B2", "李四", "13900000002", "正常", 70, 0);
+        recharge::Entry e = entryFor("K001", "B1", QString::number(amount, 'g', 17));
+        QCOMPARE(recharge::save(*db.data(), e), QString());
+        QCOMPARE(card(db, "K001").zczje, 500 + amount);
+
+        QVERIFY(recharge::remove(*db.data(), iidOf(db, "K001")));
+
+        QCOMPARE(recharges(db), 0);
+        QCOMPARE(card(db, "K001"), (Card{500 + amount - reversed, 200, 500 + amount - reversed - 200}));
+        QCOMPARE(card(db, "K002"), (Card{70, 0, 70}));
+    }
+
+    void deleteOfRechargeWhoseCardIsGone()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addCard(db, "K002", "B2", "李四", "13900000002", "正常", 70, 0);
+        addRecharge(db, "K001", QDate(2024, 3, 15), 10);
+        QVERIFY(recharge::remove(*db.data(), iidOf(db, "K001")));
+        QCOMPARE(recharges(db), 0);
+        QCOMPARE(card(db, "K002"), (Card{70, 0, 70}));
+    }
+
+    void deleteOfRechargeDeletedElsewhereRefundsNothing()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addCard(db, "K001", "B1", "张三", "13900000001", "正常", 500, 200);
+        QCOMPARE(recharge::save(*db.data(), entryFor("K001", "B1", "100")), QString());
+        QCOMPARE(recharge::save(*db.data(), entryFor("K001", "B1", "40")), QString());
+        recharge::openList(*db.data(), {});
+        QCOMPARE(db.data()->qkty->count(), 2);
+        const qint64 iid = db.data()->qkty->field("iid").toLongLong();
+
+        auto other = db.secondDesk();
+        QVERIFY(recharge::remove(*other, iid));
+        const Card afterOther = card(db, "K001");
+        QVERIFY(!recharge::remove(*db.data(), iid));
+        QCOMPARE(card(db, "K001"), afterOther);
+        QCOMPARE(recharges(db), 1);
+    }
+};
+
+QTEST_MAIN(TestRecharge)
+#include "test_recharge.moc"
