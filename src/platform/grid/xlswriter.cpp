@@ -1,0 +1,484 @@
+#include "xlswriter.h"
+
+#include "platform/text/gbk.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QtEndian>
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr quint16 RecordInteger = 0x0002;
+constexpr quint16 RecordNumber = 0x0003;
+constexpr quint16 RecordLabel = 0x0004;
+constexpr quint16 RecordBof = 0x0009;
+constexpr quint16 RecordEof = 0x000A;
+constexpr quint16 RecordFormat = 0x001E;
+constexpr quint16 RecordFormatCount = 0x001F;
+constexpr quint16 RecordCodePage = 0x0042;
+
+constexpr int FlushSize = 1 << 16;
+
+// The built-in number formats, in the order their indexes refer to them.
+const char *const builtInFormats[] = {
+    "General",
+    "0",
+    "0.00",
+    "#,##0",
+    "#,##0.00",
+    R"(/"$/"#,##0_);//(/"$/"#,##0//))",
+    R"(/"$/"#,##0_);[Red]//(/"$/"#,##0//))",
+    R"(/"$/"#,##0.00_);//(/"$/"#,##0.00//))",
+    R"(/"$/"#,##0.00_);[Red]//(/"$/"#,##0.00//))",
+    "0%",
+    "0.00%",
+    "0.00E+00",
+    "m/d/yy",
+    "d//-mmm//-yy",
+    "d//-mmm",
+    "mmm//-yy",
+    "h:mm// AM/PM",
+    "h:mm:ss// AM/PM",
+    "h:mm",
+    "h:mm:ss",
+    "m/d/yy// h:mm",
+};
+constexpr int builtInFormatCount = int(sizeof builtInFormats / sizeof builtInFormats[0]);
+
+// GBK codes of the Basic Multilingual Plane, read once from iconv so that labels are
+// encoded by lookup (0: no GBK code).
+class GbkTable {
+public:
+    GbkTable() : m_codes(0x10000, 0)
+    {
+        QString all;
+        all.reserve(0x10000 - 0x80);
+        std::vector<char16_t> units;
+        for (uint c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            units.push_back(char16_t(c));
+        }
+        all = QString(reinterpret_cast<const QChar *>(units.data()), qsizetype(units.size()));
+        const QByteArray bytes = gbk::encode(all);
+        qsizetype at = 0;
+        for (char16_t c : units) {
+            if (at >= bytes.size())
+                break;
+            const uchar lead = uchar(bytes[at]);
+            if (lead >= 0x81 && at + 1 < bytes.size()) {
+                m_codes[c] = quint16(lead << 8 | uchar(bytes[at + 1]));
+                at += 2;
+            } else {
+                if (lead != '?')
+                    m_codes[c] = lead;
+                at += 1;
+            }
+        }
+    }
+
+    quint16 code(char16_t c) const { return m_codes[c]; }
+
+private:
+    std::vector<quint16> m_codes;
+};
+
+const GbkTable &gbkTable()
+{
+    static const GbkTable table;
+    return table;
+}
+
+} // namespace
+
+XlsWriter::XlsWriter() = default;
+
+XlsWriter::~XlsWriter()
+{
+    cancel();
+}
+
+QByteArray XlsWriter::labelBytes(const QString &text)
+{
+    QByteArray out;
+    out.reserve(qMin<qsizetype>(text.size() * 2, MaxTextBytes));
+    const GbkTable *table = nullptr;
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = units[i];
+        if (c < 0x80) {
+            if (out.size() + 1 > MaxTextBytes)
+                break;
+            out.append(char(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            // A character beyond the BMP: GBK has none of them.
+            if (c <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+                ++i;
+            if (out.size() + 1 > MaxTextBytes)
+                break;
+            out.append('?');
+            continue;
+        }
+        if (!table)
+            table = &gbkTable();
+        const quint16 code = table->code(c);
+        if (code > 0xFF) {
+            if (out.size() + 2 > MaxTextBytes)
+                break;
+            out.append(char(code >> 8));
+            out.append(char(code & 0xFF));
+        } else {
+            if (out.size() + 1 > MaxTextBytes)
+                break;
+            out.append(code ? char(code) : '?');
+        }
+    }
+    return out;
+}
+
+bool XlsWriter::XlsCreate(const QString &fileName)
+{
+    cancel();
+    m_error.clear();
+    m_buffer.clear();
+    m_buffer.reserve(FlushSize + 512);
+    m_file = std::make_unique<QSaveFile>(fileName);
+    if (!m_file->open(QIODevice::WriteOnly)) {
+        fail(QStringLiteral("无法创建文件 %1：%2").arg(fileName, m_file->errorString()));
+        m_file.reset();
+        return false;
+    }
+    XlsWriteBof(5, 0x0010);
+    XlsWriteCodePage(936);
+    m_attr1 = m_attr2 = m_attr3 = 0;
+    XlsWriteFormatCount(builtInFormatCount);
+    for (const char *format : builtInFormats)
+        XlsWriteFormat(QString::fromLatin1(format));
+    return true;
+}
+
+bool XlsWriter::XlsClose()
+{
+    if (!m_file) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("没有打开的 .xls 文件");
+        return false;
+    }
+    XlsWriteEof();
+    flush();
+    if (!m_error.isEmpty()) {
+        cancel();
+        return false;
+    }
+    if (!m_file->commit()) {
+        fail(QStringLiteral("无法保存文件 %1：%2").arg(m_file->fileName(), m_file->errorString()));
+        m_file.reset();
+        return false;
+    }
+    m_file.reset();
+    return true;
+}
+
+void XlsWriter::cancel()
+{
+    // An uncommitted QSaveFile removes its temporary file and leaves the target alone.
+    m_file.reset();
+    m_buffer.clear();
+}
+
+void XlsWriter::fail(const QString &reason)
+{
+    if (m_error.isEmpty())
+        m_error = reason;
+}
+
+void XlsWriter::flush()
+{
+    if (!m_file || m_buffer.isEmpty())
+        return;
+    if (m_error.isEmpty() && m_file->write(m_buffer) != m_buffer.size())
+        fail(QStringLiteral("写入文件 %1 失败：%2").arg(m_file->fileName(), m_file->errorString()));
+    m_buffer.clear();
+}
+
+bool XlsWriter::cellPosition(int row, int column)
+{
+    if (!m_error.isEmpty() || !m_file)
+        return false;
+    if (row < 0 || row > MaxRow) {
+        fail(QStringLiteral("行号 %1 超出 .xls 文件的范围（0 到 %2）").arg(row).arg(MaxRow));
+        return false;
+    }
+    if (column < 0 || column > MaxColumn) {
+        fail(QStringLiteral("列号 %1 超出 .xls 文件的范围（0 到 %2）").arg(column).arg(MaxColumn));
+        return false;
+    }
+    return true;
+}
+
+void XlsWriter::XlsSetAttr1(bool hidden, bool locked)
+{
+    m_attr1 = quint8((hidden ? 0x80 : 0) | (locked ? 0x40 : 0));
+}
+
+void XlsWriter::XlsSetAttr2(int fontIndex, int formatIndex)
+{
+    m_attr2 = quint8((fontIndex & 0x03) * 64 + (formatIndex & 0x3F));
+}
+
+void XlsWriter::XlsSetAttr3(bool shaded, bool bottom, bool top, bool right, bool left, quint8 alignment)
+{
+    m_attr3 = quint8((alignment & 0x07) | (shaded ? 0x80 : 0) | (bottom ? 0x40 : 0) | (top ? 0x20 : 0)
+                     | (right ? 0x10 : 0) | (left ? 0x08 : 0));
+}
+
+void XlsWriter::XlsWriteInteger(int row, int column, qint64 value)
+{
+    if (value < 0 || value > 0xFFFF) {
+        XlsWriteNumber(row, column, double(value));
+        return;
+    }
+    if (!cellPosition(row, column))
+        return;
+    char record[4 + 9];
+    qToLittleEndian<quint16>(RecordInteger, record);
+    qToLittleEndian<quint16>(9, record + 2);
+    qToLittleEndian<quint16>(quint16(row), record + 4);
+    qToLittleEndian<quint16>(quint16(column), record + 6);
+    record[8] = char(m_attr1);
+    record[9] = char(m_attr2);
+    record[10] = char(m_attr3);
+    qToLittleEndian<quint16>(quint16(value), record + 11);
+    XlsWriteChars(QByteArray::fromRawData(record, sizeof record));
+}
+
+void XlsWriter::XlsWriteNumber(int row, int column, double value)
+{
+    if (!cellPosition(row, column))
+        return;
+    char record[4 + 15];
+    qToLittleEndian<quint16>(RecordNumber, record);
+    qToLittleEndian<quint16>(15, record + 2);
+    qToLittleEndian<quint16>(quint16(row), record + 4);
+    qToLittleEndian<quint16>(quint16(column), record + 6);
+    record[8] = char(m_attr1);
+    record[9] = char(m_attr2);
+    record[10] = char(m_attr3);
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    qToLittleEndian<quint64>(bits, record + 11);
+    XlsWriteChars(QByteArray::fromRawData(record, sizeof record));
+}
+
+void XlsWriter::XlsWriteLabel(int row, int column, const QString &text)
+{
+    if (!cellPosition(row, column))
+        return;
+    const QByteArray bytes = labelBytes(text);
+    char record[4 + 8];
+    qToLittleEndian<quint16>(RecordLabel, record);
+    qToLittleEndian<quint16>(quint16(bytes.size() + 8), record + 2);
+    qToLittleEndian<quint16>(quint16(row), record + 4);
+    qToLittleEndian<quint16>(quint16(column), record + 6);
+    record[8] = char(m_attr1);
+    record[9] = char(m_attr2);
+    record[10] = char(m_attr3);
+    record[11] = char(bytes.size());
+    XlsWriteChars(QByteArray::fromRawData(record, sizeof record));
+    XlsWriteChars(bytes);
+}
+
+void XlsWriter::XlsWriteFormatCount(int count)
+{
+    XlsWriteRecordHeader(RecordFormatCount, 2);
+    XlsWriteWord(quint16(count));
+}
+
+void XlsWriter::XlsWriteFormat(const QString &text)
+{
+    const QByteArray bytes = labelBytes(text);
+    XlsWriteRecordHeader(RecordFormat, quint16(bytes.size() + 1));
+    XlsWriteByte(quint8(bytes.size()));
+    XlsWriteChars(bytes);
+}
+
+void XlsWriter::XlsWriteCodePage(quint16 codePage)
+{
+    XlsWriteRecordHeader(RecordCodePage, 2);
+    XlsWriteWord(codePage);
+}
+
+void XlsWriter::XlsWriteBof(quint16 version, quint16 type)
+{
+    XlsWriteRecordHeader(RecordBof, 4);
+    XlsWriteWord(version);
+    XlsWriteWord(type);
+}
+
+void XlsWriter::XlsWriteEof()
+{
+    XlsWriteRecordHeader(RecordEof, 0);
+}
+
+void XlsWriter::XlsWriteRecordHeader(quint16 type, quint16 length)
+{
+    XlsWriteWord(type);
+    XlsWriteWord(length);
+}
+
+void XlsWriter::XlsWriteWord(quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian<quint16>(value, bytes);
+    XlsWriteChars(QByteArray::fromRawData(bytes, 2));
+}
+
+void XlsWriter::XlsWriteByte(quint8 value)
+{
+    XlsWriteChars(QByteArray(1, char(value)));
+}
+
+void XlsWriter::XlsWriteChars(const QByteArray &bytes)
+{
+    if (!m_file || !m_error.isEmpty())
+        return;
+    m_buffer.append(bytes);
+    if (m_buffer.size() >= FlushSize)
+        flush();
+}
+
+void XlsWriter::XlsWriteDouble(double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char bytes[8];
+    qToLittleEndian<quint64>(bits, bytes);
+    XlsWriteChars(QByteArray::fromRawData(bytes, 8));
+}
+
+namespace xls {
+
+Cell Cell::text(const QString &text)
+{
+    Cell c;
+    c.m_kind = Kind::Text;
+    c.m_text = text;
+    return c;
+}
+
+Cell Cell::number(double value)
+{
+    Cell c;
+    c.m_kind = Kind::Number;
+    c.m_number = value;
+    return c;
+}
+
+Cell Cell::integer(qint64 value)
+{
+    Cell c;
+    c.m_kind = Kind::Integer;
+    c.m_integer = value;
+    return c;
+}
+
+Cell Cell::fromValue(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return text(value.toString());
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return integer(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong v = value.toULongLong();
+        return v <= qulonglong(std::numeric_limits<qint64>::max()) ? integer(qint64(v)) : number(double(v));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return number(value.toDouble());
+    case QMetaType::QDate:
+        return text(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    case QMetaType::QDateTime: {
+        const QDateTime t = value.toDateTime();
+        if (t.time() == QTime(0, 0))
+            return text(t.date().toString(QStringLiteral("yyyy-MM-dd")));
+        return text(t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    }
+    default:
+        return text(value.toString());
+    }
+}
+
+void Cell::writeTo(XlsWriter &writer, int row, int column) const
+{
+    switch (m_kind) {
+    case Kind::Empty:
+        break;
+    case Kind::Text:
+        writer.XlsWriteLabel(row, column, m_text);
+        break;
+    case Kind::Integer:
+        writer.XlsWriteInteger(row, column, m_integer);
+        break;
+    case Kind::Number:
+        writer.XlsWriteNumber(row, column, m_number);
+        break;
+    }
+}
+
+QString tableLimitError(qsizetype rowCount, qsizetype columnCount)
+{
+    if (rowCount > XlsWriter::MaxRow)
+        return QStringLiteral("数据共 %1 行，超过 .xls 文件标题行下最多能容纳的 %2 行，未导出。")
+            .arg(rowCount)
+            .arg(XlsWriter::MaxRow);
+    if (columnCount > XlsWriter::MaxColumn + 1)
+        return QStringLiteral("数据共 %1 列，超过 .xls 文件最多能容纳的 %2 列，未导出。")
+            .arg(columnCount)
+            .arg(XlsWriter::MaxColumn + 1);
+    return QString();
+}
+
+bool writeTable(const QString &fileName, const QStringList &titles, const QList<QList<Cell>> &rows,
+                QString *error)
+{
+    qsizetype columns = titles.size();
+    for (const QList<Cell> &row : rows)
+        columns = qMax(columns, row.size());
+    QString reason = tableLimitError(rows.size(), columns);
+    if (reason.isEmpty()) {
+        XlsWriter writer;
+        if (writer.XlsCreate(fileName)) {
+            for (int c = 0; c < titles.size(); ++c)
+                writer.XlsWriteLabel(0, c, titles.at(c));
+            for (int r = 0; r < rows.size() && !writer.hasError(); ++r) {
+                const QList<Cell> &row = rows.at(r);
+                for (int c = 0; c < row.size(); ++c)
+                    row.at(c).writeTo(writer, r + 1, c);
+            }
+            if (writer.XlsClose())
+                return true;
+        }
+        reason = writer.errorString();
+    }
+    if (error)
+        *error = reason;
+    return false;
+}
+
+} // namespace xls

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+// A BIFF2 worksheet (.xls) written record by record. Nothing replaces the target file
+// until XlsClose() succeeds, so a failed export never leaves a half file behind.
+// The first error (a failed write, a row or column out of range) is kept: later writes
+// are ignored and XlsClose() returns false with errorString().
+class XlsWriter {
+public:
+    static constexpr int MaxRow = 65535;
+    static constexpr int MaxColumn = 255;
+    static constexpr int MaxTextBytes = 255;
+
+    XlsWriter();
+    ~XlsWriter();
+    XlsWriter(const XlsWriter &) = delete;
+    XlsWriter &operator=(const XlsWriter &) = delete;
+
+    // Starts the file: BOF (version 5, worksheet), CODEPAGE 936, FORMATCOUNT 21 and the
+    // 21 built-in FORMAT records; the attribute bytes become 0. False when the file
+    // cannot be opened for writing.
+    bool XlsCreate(const QString &fileName);
+    // Writes EOF and replaces the target file. False, with errorString(), on any error.
+    bool XlsClose();
+    // Drops the file without touching the target.
+    void cancel();
+    QString errorString() const { return m_error; }
+    bool hasError() const { return !m_error.isEmpty(); }
+
+    void XlsSetAttr1(bool hidden, bool locked);
+    void XlsSetAttr2(int fontIndex, int formatIndex);
+    void XlsSetAttr3(bool shaded, bool bottom, bool top, bool right, bool left, quint8 alignment);
+
+    // An INTEGER record; a value outside 0..65535 goes out as a NUMBER instead.
+    void XlsWriteInteger(int row, int column, qint64 value);
+    void XlsWriteNumber(int row, int column, double value);
+    // A LABEL record in GBK; a text longer than 255 bytes is cut at a character boundary,
+    // a character GBK lacks becomes '?'.
+    void XlsWriteLabel(int row, int column, const QString &text);
+    void XlsWriteFormatCount(int count);
+    void XlsWriteFormat(const QString &text);
+    void XlsWriteCodePage(quint16 codePage);
+    void XlsWriteBof(quint16 version, quint16 type);
+    void XlsWriteEof();
+
+    void XlsWriteRecordHeader(quint16 type, quint16 length);
+    void XlsWriteWord(quint16 value);
+    void XlsWriteByte(quint8 value);
+    void XlsWriteChars(const QByteArray &bytes);
+    void XlsWriteDouble(double value);
+
+    // The text as a LABEL stores it: GBK, at most 255 bytes.
+    static QByteArray labelBytes(const QString &text);
+
+private:
+    bool cellPosition(int row, int column);
+    void fail(const QString &reason);
+    void flush();
+
+    std::unique_ptr<QSaveFile> m_file;
+    QByteArray m_buffer;
+    QString m_error;
+    quint8 m_attr1 = 0;
+    quint8 m_attr2 = 0;
+    quint8 m_attr3 = 0;
+};
+
+namespace xls {
+
+// One cell of a table to write: empty, a text, or a number.
+class Cell {
+public:
+    enum class Kind { Empty, Text, Integer, Number };
+
+    Cell() = default;
+    static Cell text(const QString &text);
+    static Cell number(double value);
+    static Cell integer(qint64 value);
+    // Text for strings, dates ("yyyy-MM-dd", with the time when there is one) and
+    // anything else; integers and floating-point numbers as numbers; null as empty.
+    static Cell fromValue(const QVariant &value);
+
+    Kind kind() const { return m_kind; }
+    QString textValue() const { return m_text; }
+    double numberValue() const { return m_number; }
+    qint64 integerValue() const { return m_integer; }
+
+    void writeTo(XlsWriter &writer, int row, int column) const;
+
+private:
+    Kind m_kind = Kind::Empty;
+    QString m_text;
+    double m_number = 0.0;
+    qint64 m_integer = 0;
+};
+
+// Why a table does not fit a BIFF2 sheet (titles in row 0, then the rows), or empty
+// when it fits.
+QString tableLimitError(qsizetype rowCount, qsizetype columnCount);
+
+// Writes a sheet with the titles in row 0 and the rows from row 1. Refuses, before
+// touching the file, more rows or columns than the sheet holds. Returns false with
+// the reason in *error.
+bool writeTable(const QString &fileName, const QStringList &titles, const QList<QList<Cell>> &rows,
+                QString *error);
+
+} // namespace xls

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Reads files written by the exports with readers nobody here wrote: Debian's python3
+// with xlrd, Python's csv module and html.parser, and unrtf.
+namespace readers {
+
+struct Result {
+    enum Status { Ok, Missing, Failed };
+    Status status = Ok;
+    QString why;
+};
+
+// One cell as xlrd sees it: ctype (0 empty, 1 text, 2 number) and value.
+struct XlsCell {
+    int type = 0;
+    QJsonValue value;
+};
+using XlsRows = QList<QList<XlsCell>>;
+using TextRows = QList<QStringList>;
+
+// xlrd without an encoding override; *encoding gets the encoding xlrd chose.
+Result readXls(const QString &path, XlsRows *rows, QString *encoding = nullptr);
+Result readCsv(const QString &path, const QString &encoding, TextRows *rows);
+// The rows of the first table (th and td texts); *charset gets the declared charset.
+Result readHtml(const QString &path, TextRows *rows, QString *charset = nullptr);
+// unrtf --html, then the HTML reader.
+Result readRtf(const QString &path, TextRows *rows);
+
+} // namespace readers
+
+// Skips the test when the reader is missing here, fails it when the reader fails.
+#define READ_OR_SKIP(call)                                                                     \
+    do {                                                                                       \
+        const readers::Result result_ = (call);                                                \
+        if (result_.status == readers::Result::Missing)                                        \
+            QSKIP(qPrintable(result_.why));                                                    \
+        QVERIFY2(result_.status == readers::Result::Ok, qPrintable(result_.why));              \
+    } while (false)
