@@ -1,4 +1,5 @@
 #include "bkgl.h"
+#include "ui_bkgl.h"
 
 #include "business/cardform.h"
 #include "business/cardlist.h"
@@ -15,8 +16,20 @@ TFormbkgl *Formbkgl = nullptr;
 
 TFormbkgl::TFormbkgl(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::TFormbkgl>())
 {
-    setupUi(this);
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    Label1 = ui->Label1;
+    Edit1 = ui->Edit1;
+    Label2 = ui->Label2;
+    Edit2 = ui->Edit2;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn6 = ui->BitBtn6;
+    BitBtn4 = ui->BitBtn4;
+    BitBtn5 = ui->BitBtn5;
+    dbgrid1 = ui->dbgrid1;
     setAttribute(Qt::WA_DeleteOnClose);
     showCardList(dbgrid1, dbhouse->qbkcx,
                  {{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},

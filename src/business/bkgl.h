@@ -1,15 +1,37 @@
 #pragma once
 
-#include "ui_bkgl.h"
-
 #include <QWidget>
 
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace Ui {
+class TFormbkgl;
+}
+
 // The card list (MDI child): search, issue, modify and export.
-class TFormbkgl : public QWidget, public Ui::TFormbkgl {
+class TFormbkgl : public QWidget {
     Q_OBJECT
 public:
     explicit TFormbkgl(QWidget *parent = nullptr);
     ~TFormbkgl() override;
+
+    QGroupBox *GroupBox1;
+    QLabel *Label1;
+    QLineEdit *Edit1;
+    QLabel *Label2;
+    QLineEdit *Edit2;
+    QPushButton *BitBtn1;
+    QPushButton *BitBtn2;
+    QPushButton *BitBtn6;
+    QPushButton *BitBtn4;
+    QPushButton *BitBtn5;
+    QTableView *dbgrid1;
 
 public slots:
     void FormShow();
@@ -22,6 +44,9 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TFormbkgl> ui;
 };
 
 // The open card list, or nullptr.

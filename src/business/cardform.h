@@ -2,6 +2,10 @@
 
 #include "business/cards.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
 // The holder's fields of the issue and modify forms, which share their control names.
 template <class Form>
 cards::CardFields readCardFields(const Form &f)

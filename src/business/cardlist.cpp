@@ -21,8 +21,9 @@ void showCardList(QTableView *view, Dataset *dataset, const QList<QPair<QString,
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Enabling sorting sorts at once on the indicator's column: start with none.
+    view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     view->setSortingEnabled(true);
-    view->horizontalHeader()->setSortIndicatorShown(false);
     view->verticalHeader()->setVisible(true);
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, dataset,
                      [dataset](const QModelIndex &current) {
@@ -57,10 +58,4 @@ void noDefaultButtons(QDialog *dialog)
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-}
-
-void pickDateInto(QWidget *parent, QLineEdit *edit)
-{
-    Q_UNUSED(parent);
-    Q_UNUSED(edit);
 }

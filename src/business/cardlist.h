@@ -8,9 +8,7 @@
 
 class Dataset;
 class QDialog;
-class QLineEdit;
 class QTableView;
-class QWidget;
 
 // Helpers the card screens share.
 
@@ -27,6 +25,3 @@ bool showDatabaseErrors(const std::function<void()> &work);
 
 // Enter in a field of dialog must not click a button: no button is a default one.
 void noDefaultButtons(QDialog *dialog);
-
-// The ">>>" beside a date field: the date picker, writing the picked date on OK.
-void pickDateInto(QWidget *parent, QLineEdit *edit);

@@ -1,4 +1,5 @@
 #include "dckxx.h"
+#include "ui_dckxx.h"
 
 #include "business/cardlist.h"
 #include "business/cards.h"
@@ -11,8 +12,16 @@
 
 TFormdckxx::TFormdckxx(QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::TFormdckxx>())
 {
-    setupUi(this);
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    Label1 = ui->Label1;
+    Edit1 = ui->Edit1;
+    BitBtn3 = ui->BitBtn3;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    dbgrid1 = ui->dbgrid1;
     noDefaultButtons(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     showCardList(dbgrid1, dbhouse->qdcty, {{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
@@ -24,6 +33,8 @@ TFormdckxx::TFormdckxx(QWidget *parent)
     connect(dbgrid1, &QAbstractItemView::doubleClicked, this, &TFormdckxx::dbgrid1DblClick);
     connect(Edit1, &QLineEdit::returnPressed, this, &TFormdckxx::BitBtn3Click);
 }
+
+TFormdckxx::~TFormdckxx() = default;
 
 void TFormdckxx::showEvent(QShowEvent *event)
 {

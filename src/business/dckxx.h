@@ -1,16 +1,33 @@
 #pragma once
 
-#include "ui_dckxx.h"
-
 #include <QDialog>
 
+#include <memory>
+
+class QGroupBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace Ui {
+class TFormdckxx;
+}
 
 // The stock picker: shows the stock lookup (qdcty), narrows it, hands back its current row.
-class TFormdckxx : public QDialog, public Ui::TFormdckxx {
+class TFormdckxx : public QDialog {
     Q_OBJECT
 public:
     explicit TFormdckxx(QWidget *parent = nullptr);
+    ~TFormdckxx() override;
+
+    QGroupBox *GroupBox1;
+    QLabel *Label1;
+    QLineEdit *Edit1;
+    QPushButton *BitBtn3;
+    QPushButton *BitBtn1;
+    QPushButton *BitBtn2;
+    QTableView *dbgrid1;
 
 public slots:
     void FormShow();
@@ -20,6 +37,9 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TFormdckxx> ui;
 };
 
 // The ">>>" beside a card number: looks number up in the stock and fills number and

@@ -1,4 +1,5 @@
 #include "drkkxx.h"
+#include "ui_drkkxx.h"
 
 #include "business/cardlist.h"
 #include "business/cards.h"
@@ -12,14 +13,22 @@
 
 TFormdrkkxx::TFormdrkkxx(QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::TFormdrkkxx>())
 {
-    setupUi(this);
+    ui->setupUi(this);
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn3 = ui->BitBtn3;
+    Label2 = ui->Label2;
+    pg1 = ui->pg1;
     noDefaultButtons(this);
     Label2->installEventFilter(this);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormdrkkxx::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormdrkkxx::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TFormdrkkxx::BitBtn3Click);
 }
+
+TFormdrkkxx::~TFormdrkkxx() = default;
 
 bool TFormdrkkxx::eventFilter(QObject *watched, QEvent *event)
 {

@@ -1,14 +1,29 @@
 #pragma once
 
-#include "ui_drkkxx.h"
-
 #include <QDialog>
 
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace Ui {
+class TFormdrkkxx;
+}
+
 // Imports card stock rows from a workbook, or empties the stock.
-class TFormdrkkxx : public QDialog, public Ui::TFormdrkkxx {
+class TFormdrkkxx : public QDialog {
     Q_OBJECT
 public:
     explicit TFormdrkkxx(QWidget *parent = nullptr);
+    ~TFormdrkkxx() override;
+
+    QPushButton *BitBtn1;
+    QPushButton *BitBtn2;
+    QPushButton *BitBtn3;
+    QLabel *Label2;
+    QProgressBar *pg1;
 
 public slots:
     void BitBtn1Click();
@@ -18,4 +33,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TFormdrkkxx> ui;
 };

@@ -1,4 +1,5 @@
 #include "kpkgl.h"
+#include "ui_kpkgl.h"
 
 #include "business/cardlist.h"
 #include "business/cards.h"
@@ -16,8 +17,20 @@ TFormkpkgl *Formkpkgl = nullptr;
 
 TFormkpkgl::TFormkpkgl(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::TFormkpkgl>())
 {
-    setupUi(this);
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    Label1 = ui->Label1;
+    Edit1 = ui->Edit1;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn6 = ui->BitBtn6;
+    BitBtn3 = ui->BitBtn3;
+    BitBtn4 = ui->BitBtn4;
+    BitBtn7 = ui->BitBtn7;
+    BitBtn5 = ui->BitBtn5;
+    dbgrid1 = ui->dbgrid1;
     setAttribute(Qt::WA_DeleteOnClose);
     showCardList(dbgrid1, dbhouse->qkty, {{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
                                           {QStringLiteral("kbh"), QStringLiteral("卡编号")}});

@@ -1,15 +1,37 @@
 #pragma once
 
-#include "ui_kpkgl.h"
-
 #include <QWidget>
 
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace Ui {
+class TFormkpkgl;
+}
+
 // The card stock list (MDI child): search, new, modify, delete, export and import.
-class TFormkpkgl : public QWidget, public Ui::TFormkpkgl {
+class TFormkpkgl : public QWidget {
     Q_OBJECT
 public:
     explicit TFormkpkgl(QWidget *parent = nullptr);
     ~TFormkpkgl() override;
+
+    QGroupBox *GroupBox1;
+    QLabel *Label1;
+    QLineEdit *Edit1;
+    QPushButton *BitBtn1;
+    QPushButton *BitBtn2;
+    QPushButton *BitBtn6;
+    QPushButton *BitBtn3;
+    QPushButton *BitBtn4;
+    QPushButton *BitBtn7;
+    QPushButton *BitBtn5;
+    QTableView *dbgrid1;
 
 public slots:
     void FormShow();
@@ -24,6 +46,9 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TFormkpkgl> ui;
 };
 
 // The open card stock screen, or nullptr.

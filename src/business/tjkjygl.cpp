@@ -1,4 +1,5 @@
 #include "tjkjygl.h"
+#include "ui_tjkjygl.h"
 
 #include "business/cardlist.h"
 #include "business/cards.h"
@@ -14,9 +15,22 @@ TFormtjkktgl *Formtjkktgl = nullptr;
 
 TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::TFormtjkjygl>())
     , m_target(target)
 {
-    setupUi(this);
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    Label1 = ui->Label1;
+    Edit1 = ui->Edit1;
+    Label2 = ui->Label2;
+    Edit2 = ui->Edit2;
+    Label3 = ui->Label3;
+    ComboBox1 = ui->ComboBox1;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn4 = ui->BitBtn4;
+    BitBtn5 = ui->BitBtn5;
+    dbgrid1 = ui->dbgrid1;
     setAttribute(Qt::WA_DeleteOnClose);
     if (target == Target::Disabled) {
         m_state = cards::StateDisabled;

@@ -1,13 +1,24 @@
 #pragma once
 
-#include "ui_tjkjygl.h"
-
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace Ui {
+class TFormtjkjygl;
+}
+
 // The card state screens (MDI child): one class, configured to disable cards
 // (TFormtjkjygl) or to enable them again (TFormtjkktgl).
-class TFormtjkjygl : public QWidget, public Ui::TFormtjkjygl {
+class TFormtjkjygl : public QWidget {
     Q_OBJECT
 public:
     enum class Target { Disabled, Normal };
@@ -16,6 +27,19 @@ public:
     ~TFormtjkjygl() override;
 
     Target target() const { return m_target; }
+
+    QGroupBox *GroupBox1;
+    QLabel *Label1;
+    QLineEdit *Edit1;
+    QLabel *Label2;
+    QLineEdit *Edit2;
+    QLabel *Label3;
+    QComboBox *ComboBox1;
+    QPushButton *BitBtn1;
+    QPushButton *BitBtn2;
+    QPushButton *BitBtn4;
+    QPushButton *BitBtn5;
+    QTableView *dbgrid1;
 
 public slots:
     void FormShow();
@@ -30,6 +54,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    std::unique_ptr<Ui::TFormtjkjygl> ui;
     Target m_target;
     QString m_state;
     QString m_already;

@@ -1,13 +1,21 @@
 #include "xgkwh.h"
+#include "ui_xgkwh.h"
 
 #include "business/cardlist.h"
 
 TFormxgkwh::TFormxgkwh(QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::TFormxgkwh>())
 {
-    setupUi(this);
+    ui->setupUi(this);
+    Edit1 = ui->Edit1;
+    Edit2 = ui->Edit2;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
     noDefaultButtons(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+TFormxgkwh::~TFormxgkwh() = default;

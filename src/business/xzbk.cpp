@@ -1,8 +1,11 @@
 #include "xzbk.h"
+#include "ui_xzbk.h"
 
 #include "business/cardform.h"
 #include "business/cardlist.h"
 #include "business/dckxx.h"
+
+#include "common/brdate.h"
 
 #include "app/dbhouse.h"
 #include "platform/db/sql.h"
@@ -10,8 +13,25 @@
 
 TFormxzbk::TFormxzbk(QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::TFormxzbk>())
 {
-    setupUi(this);
+    ui->setupUi(this);
+    Edit1 = ui->Edit1;
+    BitBtn4 = ui->BitBtn4;
+    Edit2 = ui->Edit2;
+    Edit6 = ui->Edit6;
+    Edit7 = ui->Edit7;
+    ComboBox1 = ui->ComboBox1;
+    Edit3 = ui->Edit3;
+    Edit4 = ui->Edit4;
+    Edit5 = ui->Edit5;
+    BitBtn5 = ui->BitBtn5;
+    ComboBox2 = ui->ComboBox2;
+    Memo1 = ui->Memo1;
+    Label11 = ui->Label11;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn3 = ui->BitBtn3;
     noDefaultButtons(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormxzbk::BitBtn1Click);
@@ -21,6 +41,8 @@ TFormxzbk::TFormxzbk(QWidget *parent)
     connect(BitBtn5, &QPushButton::clicked, this, &TFormxzbk::BitBtn5Click);
     connect(Edit1, &QLineEdit::returnPressed, this, &TFormxzbk::Edit1KeyPress);
 }
+
+TFormxzbk::~TFormxzbk() = default;
 
 void TFormxzbk::BitBtn1Click()
 {
@@ -67,7 +89,7 @@ void TFormxzbk::BitBtn4Click()
 
 void TFormxzbk::BitBtn5Click()
 {
-    pickDateInto(this, Edit5);
+    PickDateInto(this, Edit5);
 }
 
 void TFormxzbk::Edit1KeyPress()

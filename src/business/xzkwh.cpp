@@ -1,4 +1,5 @@
 #include "xzkwh.h"
+#include "ui_xzkwh.h"
 
 #include "business/cardlist.h"
 #include "business/cards.h"
@@ -9,13 +10,20 @@
 
 TFormxzkwh::TFormxzkwh(QWidget *parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::TFormxzkwh>())
 {
-    setupUi(this);
+    ui->setupUi(this);
+    Edit1 = ui->Edit1;
+    Edit2 = ui->Edit2;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
     noDefaultButtons(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormxzkwh::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormxzkwh::BitBtn2Click);
 }
+
+TFormxzkwh::~TFormxzkwh() = default;
 
 void TFormxzkwh::BitBtn1Click()
 {

@@ -1,0 +1,422 @@
+#include "business/bkgl.h"
+#include "business/cards.h"
+#include "business/dckxx.h"
+#include "business/drkkxx.h"
+#include "business/kpkgl.h"
+#include "business/tjkjygl.h"
+#include "business/xgbk.h"
+#include "business/xgkwh.h"
+#include "business/xzbk.h"
+#include "business/xzkwh.h"
+
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+#include "xlwtwriter.h"
+
+#include "platform/db/sql.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QtTest>
+#include <QtWidgets>
+
+namespace {
+
+QStringList stock(const QSqlDatabase &db)
+{
+    QStringList rows;
+    QSqlQuery q = sql::exec(db, QStringLiteral("select tjkh, kbh from t_kwhb order by tjkh"));
+    while (q.next())
+        rows << sql::toText(q.value(0)) + QLatin1Char('=') + sql::toText(q.value(1));
+    return rows;
+}
+
+QString cardValue(const QSqlDatabase &db, const QString &tjkh, const QString &field)
+{
+    return sql::toText(sql::scalar(db, QStringLiteral("select %1 from t_fkb where tjkh= :tjkh").arg(field),
+                                   {{":tjkh", tjkh}}));
+}
+
+void issue(const QSqlDatabase &db, const QString &tjkh, const QString &kbh, const QString &xm)
+{
+    cards::CardFields c;
+    c.tjkh = tjkh;
+    c.kbh = kbh;
+    c.xm = xm;
+    c.bkrq = QStringLiteral("2024-01-02");
+    QVERIFY(cards::issueCard(db, c).accepted());
+}
+
+void deleteClosed()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TestCardScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void stockScreenNewModifyDelete();
+    void stockImportDialog();
+    void stockImportRefusesUnreadableFile();
+    void templateWorkbooksImport_data();
+    void templateWorkbooksImport();
+    void issueFromStockThroughThePicker();
+    void modifyKeepsTheFormOpenOnADuplicateNumber();
+    void disableAndEnableScreens();
+};
+
+void TestCardScreens::stockScreenNewModifyDelete()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    cards::addStockRow(db.main(), "K2", "S2");
+    QPointer<TFormkpkgl> form = new TFormkpkgl;
+    Formkpkgl = form;
+    form->Edit1->setText("old search");
+    form->show();
+    QCOMPARE(form->Edit1->text(), QString());
+    QCOMPARE(db.data()->qkty->count(), 1);
+    QCOMPARE(form->dbgrid1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("体检卡号"));
+
+    // New rows, one after another; a missing serial is refused.
+    fake.dialogHandler = [](QDialog *d) {
+        auto *f = qobject_cast<TFormxzkwh *>(d);
+        f->Edit1->setText("K1");
+        f->BitBtn1Click();
+        f->Edit2->setText(" S1 ");
+        f->BitBtn1Click();
+        f->Edit1->setText("K2");
+        f->Edit2->setText("S2b");
+        f->BitBtn1Click();
+        return int(QDialog::Rejected);
+    };
+    form->BitBtn2Click();
+    QCOMPARE(fake.texts(), QStringList{"卡编号不能为空！"});
+    QCOMPARE(stock(db.main()), QStringList({"K1= S1 ", "K2=S2b"}));
+    QCOMPARE(db.data()->qkty->count(), 2);
+
+    // Modify the current row (K1): "返回" writes nothing, "确定" writes both fields.
+    fake.dialogHandler = [](QDialog *d) {
+        auto *f = qobject_cast<TFormxgkwh *>(d);
+        f->Edit2->setText("changed");
+        return int(QDialog::Rejected);
+    };
+    form->BitBtn6Click();
+    QCOMPARE(stock(db.main()), QStringList({"K1= S1 ", "K2=S2b"}));
+    fake.dialogHandler = [](QDialog *d) {
+        auto *f = qobject_cast<TFormxgkwh *>(d);
+        if (f->Edit1->text() != "K1")
+            return int(QDialog::Rejected);
+        f->Edit1->setText("K0");
+        f->Edit2->setText("");
+        return int(QDialog::Accepted);
+    };
+    form->BitBtn6Click();
+    QCOMPARE(stock(db.main()), QStringList({"K0=", "K2=S2b"}));
+
+    // Delete asks first.
+    fake.clear();
+    fake.answers = {false, true};
+    form->BitBtn3Click();
+    QCOMPARE(db.data()->qkty->count(), 2);
+    form->BitBtn3Click();
+    QCOMPARE(fake.texts(), QStringList({"您确定要删除你选择的这条记录吗？", "您确定要删除你选择的这条记录吗？"}));
+    QCOMPARE(stock(db.main()), QStringList{"K2=S2b"});
+
+    // Search by prefix.
+    form->Edit1->setText("K3");
+    form->BitBtn1Click();
+    QCOMPARE(db.data()->qkty->count(), 0);
+    fake.clear();
+    form->BitBtn3Click();
+    form->BitBtn6Click();
+    QVERIFY(fake.shown.isEmpty());
+
+    form->BitBtn5Click();
+    deleteClosed();
+    QVERIFY(form.isNull());
+    QCOMPARE(Formkpkgl, nullptr);
+    QVERIFY(!db.data()->qkty->isOpen());
+}
+
+void TestCardScreens::stockImportDialog()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    const QString path = db.folder() + "/卡库.xls";
+    QCOMPARE(xlwtwriter::write(path, {{"体检卡号", "卡编号"},
+                                      {"K1", "S1"},
+                                      {},
+                                      {QVariant(), "no number"},
+                                      {123456789012345.0, 7},
+                                      {"K1", "S9"}}),
+             QString());
+    fake.files = {desktop::FileAnswer{path, {}}};
+
+    TFormkpkgl form;
+    form.show();
+    int progressMaximum = -1;
+    int progressValue = -1;
+    int result = -1;
+    fake.dialogHandler = [&](QDialog *d) {
+        auto *f = qobject_cast<TFormdrkkxx *>(d);
+        f->Label2Click();
+        f->BitBtn1Click();
+        progressMaximum = f->pg1->maximum();
+        progressValue = f->pg1->value();
+        result = f->result();
+        return result;
+    };
+    form.BitBtn7Click();
+    QCOMPARE(fake.texts(), QStringList{"导入成功"});
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(progressMaximum, 3);
+    QCOMPARE(progressValue, 0);
+    QCOMPARE(fake.fileRequests.first().directory, desktop::programFolder());
+    QVERIFY(fake.fileRequests.first().filter.contains("*.xls"));
+    QCOMPARE(fake.openedPaths, QStringList{desktop::programFolder() + "/导入模板"});
+    QCOMPARE(stock(db.main()), QStringList({"123456789012345=7", "K1=S9"}));
+    QCOMPARE(db.data()->qkty->count(), 2);
+
+    // Emptying the stock asks, says so and closes the dialog.
+    fake.clear();
+    fake.dialogHandler = [&](QDialog *d) {
+        auto *f = qobject_cast<TFormdrkkxx *>(d);
+        fake.answers = {false};
+        f->BitBtn2Click();
+        fake.answers = {true};
+        f->BitBtn2Click();
+        return f->result();
+    };
+    form.BitBtn7Click();
+    QCOMPARE(fake.texts(), QStringList({"您确定要删除所有的卡库记录吗？", "您确定要删除所有的卡库记录吗？", "删除成功！"}));
+    QVERIFY(stock(db.main()).isEmpty());
+    QCOMPARE(db.data()->qkty->count(), 0);
+}
+
+void TestCardScreens::stockImportRefusesUnreadableFile()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    cards::addStockRow(db.main(), "K0", "S0");
+    QFile bad(db.folder() + "/stock.xlsx");
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray("PK\x03\x04", 4) + QByteArray(1000, 'z'));
+    bad.close();
+    fake.files = {desktop::FileAnswer{bad.fileName(), {}}};
+
+    TFormdrkkxx dialog;
+    dialog.BitBtn1Click();
+    QCOMPARE(fake.shown.size(), 1);
+    QCOMPARE(fake.shown.first().kind, desktop::BoxKind::Error);
+    QVERIFY(fake.lastText().contains("stock.xlsx"));
+    QCOMPARE(dialog.result(), 0);
+    QCOMPARE(stock(db.main()), QStringList{"K0=S0"});
+
+    // Cancelling the open dialog does nothing.
+    fake.clear();
+    dialog.BitBtn1Click();
+    QVERIFY(fake.shown.isEmpty());
+}
+
+void TestCardScreens::templateWorkbooksImport_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("card stock") << "卡库记录导入格式.xls" << 2;
+    QTest::newRow("price list") << "收费项目记录导入格式.xls" << 2;
+    QTest::newRow("doctors") << "医生记录导入格式.xls" << 3;
+}
+
+void TestCardScreens::templateWorkbooksImport()
+{
+    QFETCH(QString, name);
+    QFETCH(int, columns);
+    const workbook::Sheet sheet = workbook::readFirstSheet(TestDatabases::sourceDir() + "/data/导入模板/" + name);
+    QVERIFY(sheet.rowCount() > 1);
+    QCOMPARE(sheet.columnCount(), columns);
+    for (int r = 1; r < sheet.rowCount(); ++r)
+        QVERIFY(!sheet.cell(r, 0).isEmpty());
+    if (name.startsWith(QStringLiteral("卡库"))) {
+        EXAMDESK_FRESH_DATABASES(db);
+        QCOMPARE(workbookimport::importFile(db.main(), TestDatabases::sourceDir() + "/data/导入模板/" + name,
+                                           cards::importStockRow),
+                 sheet.rowCount() - 1);
+        QCOMPARE(stock(db.main()).first(), QStringLiteral("100000000000001=A0001"));
+    }
+}
+
+void TestCardScreens::issueFromStockThroughThePicker()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    cards::addStockRow(db.main(), "1001", "A1");
+    cards::addStockRow(db.main(), "1002", "A2");
+    cards::addStockRow(db.main(), "2001", "B1");
+    issue(db.main(), "2001", "B1", "已有");
+
+    TFormbkgl list;
+    list.show();
+    QCOMPARE(db.data()->qbkcx->count(), 1);
+
+    QStringList pickerRows;
+    auto issueSteps = [&](TFormxzbk *f) {
+        // Reset before showing: today's date, empty fields.
+        QCOMPARE(f->Edit5->text(), QStringLiteral("2024-03-15"));
+        QCOMPARE(f->Edit1->text(), QString());
+
+        // Enter in an empty number does nothing; "10" offers two rows in the picker.
+        f->Edit1KeyPress();
+        QVERIFY(pickerRows.isEmpty());
+        f->Edit1->setText("10");
+        f->Edit1KeyPress();
+        QCOMPARE(pickerRows, QStringList({"1001", "1002"}));
+        QCOMPARE(f->Edit1->text(), QStringLiteral("1002"));
+        QCOMPARE(f->Edit2->text(), QStringLiteral("A2"));
+        QVERIFY(!db.data()->qdcty->isOpen());
+
+        f->Edit6->setText("王五");
+        f->ComboBox1->setEditText("男");
+        f->Edit3->setText("41");
+        f->Edit4->setText("13900001111");
+        f->ComboBox2->setEditText("第二中学");
+        f->Memo1->setPlainText("团体");
+        f->BitBtn2Click();
+        // Stored without a message; reset for the next card with the new unit listed.
+        if (!fake.shown.isEmpty())
+            return;
+        QCOMPARE(f->Edit1->text(), QString());
+        QVERIFY(f->ComboBox2->findText("第二中学") >= 0);
+        QCOMPARE(db.data()->qbkcx->count(), 2);
+        QCOMPARE(db.data()->qbkcx->currentRow(), 1);
+
+        // One match fills both fields at once; an issued number is refused on save.
+        f->Edit1->setText("200");
+        f->BitBtn4Click();
+        QCOMPARE(f->Edit2->text(), QStringLiteral("B1"));
+        f->BitBtn2Click();
+        // No stock row matches.
+        f->Edit1->setText("9");
+        f->BitBtn4Click();
+        f->Edit1->clear();
+        f->BitBtn2Click();
+    };
+    fake.dialogHandler = [&](QDialog *d) {
+        if (auto *picker = qobject_cast<TFormdckxx *>(d)) {
+            pickerRows.clear();
+            for (int r = 0; r < db.data()->qdcty->count(); ++r)
+                pickerRows << db.data()->qdcty->value(r, "tjkh").toString();
+            db.data()->qdcty->setCurrentRow(1);
+            picker->dbgrid1DblClick();
+            return picker->result();
+        }
+        issueSteps(qobject_cast<TFormxzbk *>(d));
+        return int(QDialog::Rejected);
+    };
+    list.BitBtn2Click();
+    QCOMPARE(fake.texts(), QStringList({"存在相同的体检卡号！", "请先到体检卡库里添加好记录！", "体检卡号不能为空！"}));
+    QCOMPARE(cardValue(db.main(), "1002", "kbh"), QStringLiteral("A2"));
+    QCOMPARE(cardValue(db.main(), "1002", "xm"), QStringLiteral("王五"));
+    QCOMPARE(cardValue(db.main(), "1002", "dwmc"), QStringLiteral("第二中学"));
+    QCOMPARE(cardValue(db.main(), "1002", "lb"), QStringLiteral("正常"));
+    QCOMPARE(sql::toDate(sql::scalar(db.main(), "select bkrq from t_fkb where tjkh='1002'")), QDate(2024, 3, 15));
+    QCOMPARE(stock(db.main()).size(), 3);
+}
+
+void TestCardScreens::modifyKeepsTheFormOpenOnADuplicateNumber()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    issue(db.main(), "100", "A1", "张三");
+    issue(db.main(), "200", "A2", "李四");
+    TFormbkgl list;
+    list.show();
+    list.Edit2->setText("2");
+    list.BitBtn1Click();
+    QCOMPARE(db.data()->qbkcx->count(), 1);
+
+    QStringList seen; // number and date each time the form is shown
+    fake.dialogHandler = [&](QDialog *d) {
+        auto *f = qobject_cast<TFormxgbk *>(d);
+        seen << f->Edit1->text() + " " + f->Edit5->text();
+        if (seen.size() == 1) {
+            f->Edit1->setText("100");
+            f->Edit6->setText("李四改");
+            return int(QDialog::Accepted);
+        }
+        if (seen.size() == 2) {
+            f->Edit1->setText("201");
+            return int(QDialog::Accepted);
+        }
+        return int(QDialog::Rejected);
+    };
+    list.BitBtn6Click();
+    // Shown again with what was typed after the refusal.
+    QCOMPARE(seen, QStringList({"200 2024-01-02", "100 2024-01-02"}));
+    QCOMPARE(fake.texts(), QStringList{"存在相同的体检卡号！"});
+    QCOMPARE(cardValue(db.main(), "201", "xm"), QStringLiteral("李四改"));
+    QCOMPARE(cardValue(db.main(), "100", "xm"), QStringLiteral("张三"));
+}
+
+void TestCardScreens::disableAndEnableScreens()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    issue(db.main(), "100", "A1", "张三");
+    issue(db.main(), "200", "A2", "李四");
+
+    TFormtjkjygl disable;
+    QCOMPARE(disable.windowTitle(), QStringLiteral("体检卡禁用管理"));
+    QCOMPARE(disable.BitBtn2->text(), QStringLiteral("设置禁用"));
+    disable.show();
+    QCOMPARE(disable.ComboBox1->currentText(), QStringLiteral("所有"));
+    QCOMPARE(db.data()->qbkcx->count(), 2);
+
+    disable.ComboBox1->setCurrentText("正常");
+    disable.BitBtn1Click();
+    fake.answers = {false};
+    disable.BitBtn2Click();
+    QCOMPARE(cardValue(db.main(), "100", "lb"), QStringLiteral("正常"));
+    fake.answers = {true};
+    disable.BitBtn2Click();
+    QCOMPARE(cardValue(db.main(), "100", "lb"), QStringLiteral("禁用"));
+    // The re-run list with the filter "正常" no longer holds it.
+    QCOMPARE(db.data()->qbkcx->count(), 1);
+    QCOMPARE(db.data()->qbkcx->text("tjkh"), QStringLiteral("200"));
+    QCOMPARE(fake.shown.last().kind, desktop::BoxKind::Question);
+    QCOMPARE(fake.shown.last().title, QStringLiteral("询问"));
+    QCOMPARE(fake.lastText(), QStringLiteral("您确定要设置你选择的这张体检卡为禁用状态吗？"));
+
+    disable.ComboBox1->setCurrentText("禁用");
+    disable.BitBtn1Click();
+    fake.clear();
+    disable.BitBtn2Click();
+    QCOMPARE(fake.texts(), QStringList{"此休检卡状态已为禁用状态，不用再设置！"});
+    disable.close();
+
+    TFormtjkktgl enable;
+    QCOMPARE(enable.windowTitle(), QStringLiteral("体检卡开通管理(卡状态设置为：正常)"));
+    QCOMPARE(enable.BitBtn2->text(), QStringLiteral("设置卡正常"));
+    enable.show();
+    enable.Edit1->setText("李");
+    enable.BitBtn1Click();
+    fake.clear();
+    enable.BitBtn2Click();
+    QCOMPARE(fake.texts(), QStringList{"此休检卡状态已为正常状态，不用再设置！"});
+    enable.Edit1->clear();
+    enable.Edit2->setText("10");
+    enable.BitBtn1Click();
+    fake.clear();
+    fake.answers = {true};
+    enable.BitBtn2Click();
+    QCOMPARE(fake.texts(), QStringList{"您确定要设置你选择的这张体检卡为正常状态吗？"});
+    QCOMPARE(cardValue(db.main(), "100", "lb"), QStringLiteral("正常"));
+}
+
+QTEST_MAIN(TestCardScreens)
+#include "test_cardscreens.moc"
