@@ -218,22 +218,25 @@ QString Dataset::displayText(int row, const QString &f) const
     case QMetaType::QDateTime:
         return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::Double:
-    case QMetaType::Float: {
-        const QString format = m_formats.value(f.toLower());
-        const double d = v.toDouble();
-        if (format.startsWith(QLatin1String("0."))) {
-            const int decimals = int(format.size() - 2);
-            if (format == QLatin1String("0.0")) {
-                QString s = money::text(d);
-                return s.contains(QLatin1Char('.')) ? s : s + QStringLiteral(".0");
-            }
-            return QString::number(d, 'f', decimals);
-        }
-        return money::text(d);
-    }
+    case QMetaType::Float:
+        return numberText(f, v.toDouble());
     default:
         return v.toString();
     }
+}
+
+QString Dataset::numberText(const QString &f, double d) const
+{
+    const QString format = m_formats.value(f.toLower());
+    if (format.startsWith(QLatin1String("0."))) {
+        const int decimals = int(format.size() - 2);
+        if (format == QLatin1String("0.0")) {
+            QString s = money::text(d);
+            return s.contains(QLatin1Char('.')) ? s : s + QStringLiteral(".0");
+        }
+        return QString::number(d, 'f', decimals);
+    }
+    return money::text(d);
 }
 
 void Dataset::setCheckableFields(const QStringList &fields)
@@ -381,24 +384,73 @@ bool Dataset::setData(const QModelIndex &index, const QVariant &v, int role)
 
 namespace {
 
-int compareCells(const QVariant &a, const QVariant &b)
+bool isNumericType(int type)
 {
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    const int ta = a.typeId();
-    const bool numeric = ta == QMetaType::Double || ta == QMetaType::Int || ta == QMetaType::LongLong
-                         || ta == QMetaType::UInt || ta == QMetaType::ULongLong || ta == QMetaType::Float;
-    if (numeric) {
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
+    return type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong
+           || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float;
+}
+
+// One cell prepared for sorting, so that a sort of many rows converts each value once.
+// Comparing two keys gives what comparing the cells would: nulls first, a number
+// against the other cell's number, two dates as dates, anything else as texts.
+struct SortKey {
+    bool null = true;
+    bool numeric = false;
+    bool date = false;
+    double number = 0.0;
+    qint64 day = 0;
+    QString text;
+};
+
+std::vector<SortKey> sortKeys(const std::vector<std::vector<QVariant>> &rows, int index)
+{
+    std::vector<SortKey> keys(rows.size());
+    bool anyNumeric = false;
+    bool anyOther = false;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const QVariant &v = rows[r][size_t(index)];
+        SortKey &k = keys[r];
+        if (v.isNull())
+            continue;
+        k.null = false;
+        const int type = v.typeId();
+        if (isNumericType(type)) {
+            k.numeric = true;
+            k.number = v.toDouble();
+            anyNumeric = true;
+            continue;
+        }
+        anyOther = true;
+        k.text = v.toString();
+        if (type == QMetaType::QDate) {
+            k.date = true;
+            k.day = v.toDate().toJulianDay();
+        }
     }
-    if (ta == QMetaType::QDate && b.typeId() == QMetaType::QDate) {
-        const QDate x = a.toDate();
-        const QDate y = b.toDate();
-        return x < y ? -1 : (x > y ? 1 : 0);
+    // Only a column that mixes numbers with other values compares them across kinds.
+    if (anyNumeric && anyOther) {
+        for (size_t r = 0; r < rows.size(); ++r) {
+            SortKey &k = keys[r];
+            if (k.null)
+                continue;
+            if (k.numeric)
+                k.text = rows[r][size_t(index)].toString();
+            else
+                k.number = rows[r][size_t(index)].toDouble();
+        }
     }
-    return QString::compare(a.toString(), b.toString());
+    return keys;
+}
+
+int compareKeys(const SortKey &a, const SortKey &b)
+{
+    if (a.null || b.null)
+        return a.null == b.null ? 0 : (a.null ? -1 : 1);
+    if (a.numeric)
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    if (a.date && b.date)
+        return a.day < b.day ? -1 : (a.day > b.day ? 1 : 0);
+    return QString::compare(a.text, b.text);
 }
 
 } // namespace
@@ -417,20 +469,20 @@ void Dataset::sortBy(const QList<QPair<QString, Qt::SortOrder>> &keys)
         return;
     if (m_pending >= 0)
         post();
-    std::vector<std::pair<int, Qt::SortOrder>> indexes;
+    std::vector<std::pair<std::vector<SortKey>, Qt::SortOrder>> columns;
     for (const auto &k : keys) {
         const int i = fieldIndex(k.first);
         if (i >= 0)
-            indexes.emplace_back(i, k.second);
+            columns.emplace_back(sortKeys(m_rows, i), k.second);
     }
-    if (indexes.empty())
+    if (columns.empty())
         return;
     emit layoutAboutToBeChanged();
     std::vector<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        for (const auto &[i, direction] : indexes) {
-            int c = compareCells(m_rows[size_t(x)][size_t(i)], m_rows[size_t(y)][size_t(i)]);
+        for (const auto &[column, direction] : columns) {
+            int c = compareKeys(column[size_t(x)], column[size_t(y)]);
             if (c != 0)
                 return direction == Qt::AscendingOrder ? c < 0 : c > 0;
         }

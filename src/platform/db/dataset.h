@@ -65,6 +65,8 @@ public:
     // decimal); without one numbers show as money texts.
     void setDisplayFormat(const QString &field, const QString &format);
     QString displayText(int row, const QString &field) const;
+    // A number as the field's display format shows it (footer sums use it).
+    QString numberText(const QString &field, double value) const;
 
     // Editing in place. Check-box fields show as tick boxes; editable fields take text.
     void setCheckableFields(const QStringList &fields);
