@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Dataset;
+
+// A search of the find dialog: text matched against the shown text of the cells.
+struct FindRequest {
+    enum class Match { AnyPart, WholeField, Beginning };
+    enum class Direction { All, Down, Up };
+
+    QString text;
+    QString field; // empty: every shown column
+    Match match = Match::AnyPart;
+    Direction direction = Direction::All;
+    bool caseSensitive = false;
+};
+
+// Whether one shown text matches the request.
+bool findMatches(const QString &cellText, const FindRequest &request);
+
+// The next row after `from` (before it when searching up) whose shown text in one of
+// `fields` matches; searching all rows goes on from the top and ends at `from` itself.
+// -1 when no row matches or the text is empty.
+int findRow(const Dataset &dataset, const QStringList &fields, const FindRequest &request, int from);

@@ -1,0 +1,387 @@
+#include "platform/db/dataset.h"
+#include "platform/db/sql.h"
+#include "platform/grid/finddialog.h"
+#include "platform/grid/listgrid.h"
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+// Items in iid order 1..5: name, price, tick.
+void addItems(const QSqlDatabase &db)
+{
+    struct Item {
+        const char *name;
+        QVariant price;
+        bool tick;
+    };
+    const Item items[] = {{"血常规", 20.5, false}, {"B超", 80.0, true}, {"心电图", 30.0, false},
+                          {"alpha", QVariant(), false}, {"Beta", 30.0, false}};
+    for (const Item &i : items) {
+        sql::exec(db, "insert into t_jcxmb (tjmc, je, lb, sfxz) values (:n, :j, :l, :s)",
+                  {{":n", QString::fromUtf8(i.name)},
+                   {":j", i.price.isValid() ? i.price : QVariant(QMetaType(QMetaType::Double))},
+                   {":l", QStringLiteral("非套餐")},
+                   {":s", i.tick}});
+    }
+}
+
+// A window with the grid over t_jcxmb and a line edit to take the focus away.
+struct Screen {
+    QWidget window;
+    ListGrid *grid;
+    QLineEdit *other;
+    Dataset items{QStringLiteral("qitems")};
+
+    explicit Screen(const QSqlDatabase &db)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        grid = new ListGrid(&window);
+        other = new QLineEdit(&window);
+        layout->addWidget(grid);
+        layout->addWidget(other);
+        items.open(db, "select iid, tjmc, je, sfxz from t_jcxmb order by iid");
+        items.setCheckableFields({QStringLiteral("sfxz")});
+        items.setPoster(rowUpdater(QStringLiteral("t_jcxmb"), QStringLiteral("iid"), {QStringLiteral("sfxz")}));
+        grid->setDataset(&items);
+        window.resize(600, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        grid->setFocus();
+    }
+
+    QList<int> order() const
+    {
+        QList<int> ids;
+        for (int r = 0; r < items.count(); ++r)
+            ids << items.value(r, "iid").toInt();
+        return ids;
+    }
+    QPoint cellCentre(int row, const QString &field) const
+    {
+        return grid->visualRect(items.index(row, items.columnOfField(field))).center();
+    }
+    void clickCell(int row, const QString &field)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellCentre(row, field));
+    }
+    void clickTitle(const QString &field, Qt::KeyboardModifiers modifiers = {})
+    {
+        QHeaderView *h = grid->horizontalHeader();
+        const int section = items.columnOfField(field);
+        const QPoint at(h->sectionViewportPosition(section) + h->sectionSize(section) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, modifiers, at);
+    }
+};
+
+bool storedTick(const QSqlDatabase &db, int iid)
+{
+    return sql::scalar(db, "select sfxz from t_jcxmb where iid=:i", {{":i", iid}}).toBool();
+}
+
+} // namespace
+
+class TestListGrid : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void listDefaults()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        Screen s(db.main());
+        QVERIFY(s.grid->isReadOnly());
+        QVERIFY(s.grid->rowSelect());
+        QVERIFY(s.grid->rowNumbers());
+        QCOMPARE(s.items.headerData(4, Qt::Vertical).toInt(), 5);
+        QCOMPARE(s.grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+        // A read-only list takes no tick.
+        s.clickCell(0, "sfxz");
+        QCOMPARE(s.items.pendingRow(), -1);
+        QCOMPARE(s.items.value(0, "sfxz").toBool(), false);
+        QVERIFY(s.grid->selectionModel()->isRowSelected(0, QModelIndex()));
+        s.grid->setTitlesCentred(true);
+        QVERIFY(s.grid->titlesCentred());
+    }
+
+    void gridAndDatasetShareTheCurrentRow()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        Screen s(db.main());
+        QCOMPARE(s.grid->currentIndex().row(), 0);
+        s.items.setCurrentRow(3);
+        QCOMPARE(s.grid->currentIndex().row(), 3);
+        s.clickCell(1, "tjmc");
+        QCOMPARE(s.items.currentRow(), 1);
+        QTest::keyClick(s.grid, Qt::Key_Down);
+        QCOMPARE(s.items.currentRow(), 2);
+        s.items.requery();
+        QCOMPARE(s.grid->currentIndex().row(), 0);
+        s.items.close();
+        QVERIFY(!s.grid->selectionModel()->hasSelection());
+    }
+
+    void titleClicksSortTheLoadedRows_data()
+    {
+        QTest::addColumn<bool>("multiSort");
+        QTest::addColumn<QStringList>("clicks"); // "^" before a field: Ctrl held
+        QTest::addColumn<QList<int>>("order");
+        QTest::newRow("numbers, nulls first") << false << QStringList{"je"} << QList<int>{4, 1, 3, 5, 2};
+        QTest::newRow("second click reverses") << false << QStringList{"je", "je"} << QList<int>{2, 3, 5, 1, 4};
+        QTest::newRow("another title replaces") << false << QStringList{"je", "tjmc"} << QList<int>{5, 2, 4, 3, 1};
+        QTest::newRow("Ctrl adds a column") << true << QStringList{"je", "^tjmc"} << QList<int>{4, 1, 5, 3, 2};
+        QTest::newRow("Ctrl reverses an added column")
+            << true << QStringList{"je", "^tjmc", "^tjmc"} << QList<int>{4, 1, 3, 5, 2};
+        QTest::newRow("Ctrl without multi sort replaces") << false << QStringList{"je", "^tjmc"}
+                                                          << QList<int>{5, 2, 4, 3, 1};
+    }
+    void titleClicksSortTheLoadedRows()
+    {
+        QFETCH(bool, multiSort);
+        QFETCH(QStringList, clicks);
+        QFETCH(QList<int>, order);
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        Screen s(db.main());
+        s.grid->setMultiSort(multiSort);
+        s.items.setCurrentRow(2); // iid 3
+        for (const QString &click : clicks) {
+            const bool ctrl = click.startsWith('^');
+            s.clickTitle(ctrl ? click.mid(1) : click, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        }
+        QCOMPARE(s.order(), order);
+        QCOMPARE(s.items.field("iid").toInt(), 3);
+        QCOMPARE(s.grid->currentIndex().row(), s.items.currentRow());
+        s.items.requery();
+        QVERIFY(s.grid->sortKeys().isEmpty());
+    }
+
+    void footerShowsTextsAndSumsOverAllRows()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        Screen s(db.main());
+        s.grid->setFooterVisible(true);
+        s.grid->setFooterText("tjmc", QStringLiteral("合计："));
+        s.grid->setFooterSum("je");
+        QCOMPARE(s.grid->footerText("TJMC"), QStringLiteral("合计："));
+        QCOMPARE(s.grid->footerText("je"), QStringLiteral("160.5"));
+        QCOMPARE(s.grid->footerText("iid"), QString());
+
+        s.grid->setSumsActive(false);
+        QCOMPARE(s.grid->footerText("je"), QString());
+        sql::exec(db.main(), "update t_jcxmb set je=:j where iid=1", {{":j", 20.0}});
+        s.items.requery();
+        s.grid->setSumsActive(true);
+        QCOMPARE(s.grid->footerText("je"), QStringLiteral("160"));
+        s.items.setDisplayFormat("je", "0.0");
+        s.grid->setSumsActive(true);
+        QCOMPARE(s.grid->footerText("je"), QStringLiteral("160.0"));
+        s.items.close();
+        QCOMPARE(s.grid->footerText("je"), QString());
+    }
+
+    void footerLeavesTheLastRowReachable()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        for (int i = 0; i < 200; ++i)
+            sql::exec(db.main(), "insert into t_jcxmb (tjmc, je, sfxz) values (:n, 1.0, :s)",
+                      {{":n", QStringLiteral("项目%1").arg(i)}, {":s", false}});
+        Screen s(db.main());
+        s.grid->setFooterVisible(true);
+        s.grid->setFooterSum("je");
+        QApplication::processEvents();
+        const QRect view = s.grid->viewport()->geometry();
+        QVERIFY(view.bottom() + s.grid->footerHeight() <= s.grid->height());
+        s.grid->scrollToBottom();
+        QApplication::processEvents();
+        const QRect last = s.grid->visualRect(s.items.index(199, 0));
+        QVERIFY2(last.bottom() < s.grid->viewport()->height(),
+                 qPrintable(QStringLiteral("%1 >= %2").arg(last.bottom()).arg(s.grid->viewport()->height())));
+        QCOMPARE(s.grid->footerText("je"), QStringLiteral("200"));
+    }
+
+    void tickIsStoredWhenTheRowIsPosted_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<bool>("exited");
+        QTest::newRow("click in another row") << "click other row" << false;
+        QTest::newRow("next click in the same row") << "click same row" << false;
+        QTest::newRow("row move by keyboard") << "key down" << false;
+        QTest::newRow("focus leaves the grid") << "focus" << true;
+    }
+    void tickIsStoredWhenTheRowIsPosted()
+    {
+        QFETCH(QString, trigger);
+        QFETCH(bool, exited);
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        Screen s(db.main());
+        s.grid->setReadOnly(false);
+        QSignalSpy exits(s.grid, &ListGrid::exited);
+        s.clickCell(0, "sfxz");
+        QCOMPARE(s.items.value(0, "sfxz").toBool(), true);
+        QCOMPARE(s.items.pendingRow(), 0);
+        QCOMPARE(storedTick(db.main(), 1), false);
+
+        if (trigger == "click other row")
+            s.clickCell(2, "tjmc");
+        else if (trigger == "click same row")
+            s.clickCell(0, "tjmc");
+        else if (trigger == "key down")
+            QTest::keyClick(s.grid, Qt::Key_Down);
+        else
+            s.other->setFocus(Qt::TabFocusReason);
+
+        QCOMPARE(s.items.pendingRow(), -1);
+        QCOMPARE(storedTick(db.main(), 1), true);
+        QCOMPARE(exits.count() > 0, exited);
+    }
+
+    void cellClickComesBeforeTheTickChanges()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        Screen s(db.main());
+        s.grid->setReadOnly(false);
+        QList<bool> seen;
+        connect(s.grid, &ListGrid::cellClicked, s.grid,
+                [&](const QModelIndex &i) { seen << s.items.value(i.row(), "sfxz").toBool(); });
+        s.clickCell(1, "sfxz");
+        QCOMPARE(seen, QList<bool>{true});
+        QCOMPARE(s.items.value(1, "sfxz").toBool(), false);
+    }
+
+    void failedPostIsShownAndUndone_data()
+    {
+        QTest::addColumn<bool>("ignored");
+        QTest::newRow("shown") << false;
+        QTest::newRow("ignored") << true;
+    }
+    void failedPostIsShownAndUndone()
+    {
+        QFETCH(bool, ignored);
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        FakeDesktop desk;
+        Screen s(db.main());
+        s.grid->setReadOnly(false);
+        s.grid->setPostErrorsIgnored(ignored);
+        s.items.setPoster([](Dataset &, int) { throw sql::Error(QStringLiteral("违反约束")); });
+        s.clickCell(0, "sfxz");
+        s.clickCell(2, "tjmc");
+        QCOMPARE(s.items.value(0, "sfxz").toBool(), false);
+        QCOMPARE(s.items.pendingRow(), -1);
+        QCOMPARE(s.items.currentRow(), 2);
+        if (ignored) {
+            QVERIFY(desk.shown.isEmpty());
+        } else {
+            QCOMPARE(desk.shown.size(), 1);
+            QCOMPARE(desk.shown.at(0).kind, desktop::BoxKind::Error);
+            QCOMPARE(desk.shown.at(0).text, QStringLiteral("违反约束"));
+        }
+    }
+
+    void findRow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("match");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("row");
+        using M = FindRequest::Match;
+        using D = FindRequest::Direction;
+        QTest::newRow("any part") << "电" << "" << int(M::AnyPart) << int(D::All) << false << 0 << 2;
+        QTest::newRow("whole field misses part") << "超" << "" << int(M::WholeField) << int(D::All) << false << 0 << -1;
+        QTest::newRow("whole field") << "B超" << "" << int(M::WholeField) << int(D::All) << false << 0 << 1;
+        QTest::newRow("beginning") << "心" << "" << int(M::Beginning) << int(D::All) << false << 0 << 2;
+        QTest::newRow("beginning misses middle") << "电" << "" << int(M::Beginning) << int(D::All) << false << 0 << -1;
+        QTest::newRow("case folded") << "ALPHA" << "" << int(M::AnyPart) << int(D::All) << false << 0 << 3;
+        QTest::newRow("case kept") << "ALPHA" << "" << int(M::AnyPart) << int(D::All) << true << 0 << -1;
+        QTest::newRow("all rows wrap to the top") << "B" << "" << int(M::Beginning) << int(D::All) << false << 4 << 1;
+        QTest::newRow("all rows end at the start row") << "Beta" << "" << int(M::AnyPart) << int(D::All) << false << 4 << 4;
+        QTest::newRow("down stops at the end") << "B" << "" << int(M::Beginning) << int(D::Down) << false << 4 << -1;
+        QTest::newRow("up") << "B" << "" << int(M::Beginning) << int(D::Up) << false << 4 << 1;
+        QTest::newRow("one column") << "30" << "tjmc" << int(M::AnyPart) << int(D::All) << false << 0 << -1;
+        QTest::newRow("shown number text") << "20.5" << "je" << int(M::WholeField) << int(D::All) << false << 3 << 0;
+        QTest::newRow("empty text") << "" << "" << int(M::AnyPart) << int(D::All) << false << 0 << -1;
+    }
+    void findRow()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QFETCH(int, match);
+        QFETCH(int, direction);
+        QFETCH(bool, caseSensitive);
+        QFETCH(int, from);
+        QFETCH(int, row);
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        Dataset items(QStringLiteral("q"));
+        items.open(db.main(), "select iid, tjmc, je from t_jcxmb order by iid");
+        FindRequest r;
+        r.text = text;
+        r.field = field;
+        r.match = FindRequest::Match(match);
+        r.direction = FindRequest::Direction(direction);
+        r.caseSensitive = caseSensitive;
+        const QStringList fields = field.isEmpty() ? QStringList{"tjmc", "je"} : QStringList{field};
+        QCOMPARE(::findRow(items, fields, r, from), row);
+    }
+
+    void findDialogMovesToTheMatch()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        FakeDesktop desk;
+        Screen s(db.main());
+        QTest::keyClick(s.grid, Qt::Key_F, Qt::ControlModifier);
+        auto *dialog = s.grid->findChild<GridFindDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+        dialog->findText->setEditText(QStringLiteral("心电"));
+        dialog->findButton->click();
+        QCOMPARE(s.items.currentRow(), 2);
+        QCOMPARE(s.grid->currentIndex().row(), 2);
+        dialog->findText->setEditText(QStringLiteral("没有的项目"));
+        dialog->findButton->click();
+        QCOMPARE(s.items.currentRow(), 2);
+        QCOMPARE(desk.lastText(), QStringLiteral("找不到“没有的项目”。"));
+        dialog->findText->setEditText(QStringLiteral("b"));
+        dialog->findButton->click();
+        QCOMPARE(s.items.currentRow(), 4);
+        QTest::keyClick(s.grid, Qt::Key_F3);
+        QCOMPARE(s.items.currentRow(), 1);
+    }
+
+    void hiddenFieldsStayHidden()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        Screen s(db.main());
+        s.grid->setFieldHidden("IID", true);
+        QVERIFY(s.grid->isColumnHidden(0));
+        s.items.requery();
+        QVERIFY(s.grid->isColumnHidden(0));
+        s.grid->setFieldWidth("tjmc", 123);
+        QCOMPARE(s.grid->columnWidth(1), 123);
+    }
+};
+
+QTEST_MAIN(TestListGrid)
+#include "test_listgrid.moc"
