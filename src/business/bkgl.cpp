@@ -1,7 +1,6 @@
 #include "bkgl.h"
 #include "ui_bkgl.h"
 
-#include "business/cardform.h"
 #include "business/cardlist.h"
 #include "business/xgbk.h"
 #include "business/xzbk.h"
@@ -9,13 +8,10 @@
 #include "app/dbhouse.h"
 #include "platform/desktop/desktop.h"
 
-#include <QCloseEvent>
-#include <QShowEvent>
-
 TFormbkgl *Formbkgl = nullptr;
 
 TFormbkgl::TFormbkgl(QWidget *parent)
-    : QWidget(parent)
+    : CardListScreen(dbhouse->qbkcx, parent)
     , ui(std::make_unique<Ui::TFormbkgl>())
 {
     ui->setupUi(this);
@@ -30,7 +26,6 @@ TFormbkgl::TFormbkgl(QWidget *parent)
     BitBtn4 = ui->BitBtn4;
     BitBtn5 = ui->BitBtn5;
     dbgrid1 = ui->dbgrid1;
-    setAttribute(Qt::WA_DeleteOnClose);
     showCardList(dbgrid1, dbhouse->qbkcx,
                  {{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
                   {QStringLiteral("kbh"), QStringLiteral("卡编号")},
@@ -55,19 +50,6 @@ TFormbkgl::~TFormbkgl()
 {
     if (Formbkgl == this)
         Formbkgl = nullptr;
-}
-
-void TFormbkgl::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TFormbkgl::closeEvent(QCloseEvent *event)
-{
-    dbhouse->qbkcx->close();
-    event->accept();
 }
 
 void TFormbkgl::FormShow()
@@ -106,12 +88,12 @@ void TFormbkgl::BitBtn6Click()
     card.bkrq = cards::dateText(sql::toDate(list->field(QStringLiteral("bkrq"))));
     card.dwmc = list->text(QStringLiteral("dwmc"));
     card.bzsm = list->text(QStringLiteral("bzsm"));
-    writeCardFields(form, card);
+    form.setCardFields(card);
     const QVariant iid = list->field(QStringLiteral("iid"));
     // A refused change keeps the form open with what was typed.
     while (desktop::execDialog(&form) == QDialog::Accepted) {
         cards::Refusal refusal;
-        if (!showDatabaseErrors([&] { refusal = cards::modifyCard(dbhouse->main(), iid, readCardFields(form)); }))
+        if (!showDatabaseErrors([&] { refusal = cards::modifyCard(dbhouse->main(), iid, form.cardFields()); }))
             continue;
         if (!refusal.accepted()) {
             desktop::message(refusal.message);

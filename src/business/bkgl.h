@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "business/cardlist.h"
 
 #include <memory>
 
@@ -15,7 +15,7 @@ class TFormbkgl;
 }
 
 // The card list (MDI child): search, issue, modify and export.
-class TFormbkgl : public QWidget {
+class TFormbkgl : public CardListScreen {
     Q_OBJECT
 public:
     explicit TFormbkgl(QWidget *parent = nullptr);
@@ -34,16 +34,12 @@ public:
     QTableView *dbgrid1;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn6Click();
     void BitBtn4Click();
     void BitBtn5Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     std::unique_ptr<Ui::TFormbkgl> ui;

@@ -4,9 +4,11 @@
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 
+#include <QCloseEvent>
 #include <QDialog>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableView>
 
 void showCardList(QTableView *view, Dataset *dataset, const QList<QPair<QString, QString>> &columns)
@@ -58,4 +60,30 @@ void noDefaultButtons(QDialog *dialog)
         b->setAutoDefault(false);
         b->setDefault(false);
     }
+}
+
+void setUpCardDialog(QDialog *dialog)
+{
+    noDefaultButtons(dialog);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+CardListScreen::CardListScreen(Dataset *list, QWidget *parent)
+    : QWidget(parent)
+    , m_list(list)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void CardListScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void CardListScreen::closeEvent(QCloseEvent *event)
+{
+    m_list->close();
+    event->accept();
 }

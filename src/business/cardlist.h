@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
@@ -25,3 +26,23 @@ bool showDatabaseErrors(const std::function<void()> &work);
 
 // Enter in a field of dialog must not click a button: no button is a default one.
 void noDefaultButtons(QDialog *dialog);
+// The card screens' edit dialogs: no default button and no title-bar buttons.
+void setUpCardDialog(QDialog *dialog);
+
+// A list screen of the card screens: an MDI child that frees itself when closed, runs
+// FormShow when it is shown and closes its shared list dataset when it is closed.
+class CardListScreen : public QWidget {
+    Q_OBJECT
+public:
+    CardListScreen(Dataset *list, QWidget *parent);
+
+public slots:
+    virtual void FormShow() = 0;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    Dataset *m_list;
+};

@@ -22,8 +22,7 @@ TFormdckxx::TFormdckxx(QWidget *parent)
     BitBtn1 = ui->BitBtn1;
     BitBtn2 = ui->BitBtn2;
     dbgrid1 = ui->dbgrid1;
-    noDefaultButtons(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setUpCardDialog(this);
     showCardList(dbgrid1, dbhouse->qdcty, {{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
                                            {QStringLiteral("kbh"), QStringLiteral("卡编号")}});
     dbgrid1->installEventFilter(this);

@@ -10,13 +10,10 @@
 #include "app/dbhouse.h"
 #include "platform/desktop/desktop.h"
 
-#include <QCloseEvent>
-#include <QShowEvent>
-
 TFormkpkgl *Formkpkgl = nullptr;
 
 TFormkpkgl::TFormkpkgl(QWidget *parent)
-    : QWidget(parent)
+    : CardListScreen(dbhouse->qkty, parent)
     , ui(std::make_unique<Ui::TFormkpkgl>())
 {
     ui->setupUi(this);
@@ -31,7 +28,6 @@ TFormkpkgl::TFormkpkgl(QWidget *parent)
     BitBtn7 = ui->BitBtn7;
     BitBtn5 = ui->BitBtn5;
     dbgrid1 = ui->dbgrid1;
-    setAttribute(Qt::WA_DeleteOnClose);
     showCardList(dbgrid1, dbhouse->qkty, {{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
                                           {QStringLiteral("kbh"), QStringLiteral("卡编号")}});
     connect(BitBtn1, &QPushButton::clicked, this, &TFormkpkgl::BitBtn1Click);
@@ -48,19 +44,6 @@ TFormkpkgl::~TFormkpkgl()
 {
     if (Formkpkgl == this)
         Formkpkgl = nullptr;
-}
-
-void TFormkpkgl::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TFormkpkgl::closeEvent(QCloseEvent *event)
-{
-    dbhouse->qkty->close();
-    event->accept();
 }
 
 void TFormkpkgl::FormShow()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "business/cardlist.h"
 
 #include <memory>
 
@@ -15,7 +15,7 @@ class TFormkpkgl;
 }
 
 // The card stock list (MDI child): search, new, modify, delete, export and import.
-class TFormkpkgl : public QWidget {
+class TFormkpkgl : public CardListScreen {
     Q_OBJECT
 public:
     explicit TFormkpkgl(QWidget *parent = nullptr);
@@ -34,7 +34,7 @@ public:
     QTableView *dbgrid1;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn6Click();
@@ -42,10 +42,6 @@ public slots:
     void BitBtn4Click();
     void BitBtn7Click();
     void BitBtn5Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     std::unique_ptr<Ui::TFormkpkgl> ui;

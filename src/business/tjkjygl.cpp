@@ -7,14 +7,11 @@
 #include "app/dbhouse.h"
 #include "platform/desktop/desktop.h"
 
-#include <QCloseEvent>
-#include <QShowEvent>
-
 TFormtjkjygl *Formtjkjygl = nullptr;
 TFormtjkktgl *Formtjkktgl = nullptr;
 
 TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
-    : QWidget(parent)
+    : CardListScreen(dbhouse->qbkcx, parent)
     , ui(std::make_unique<Ui::TFormtjkjygl>())
     , m_target(target)
 {
@@ -31,7 +28,6 @@ TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
     BitBtn4 = ui->BitBtn4;
     BitBtn5 = ui->BitBtn5;
     dbgrid1 = ui->dbgrid1;
-    setAttribute(Qt::WA_DeleteOnClose);
     if (target == Target::Disabled) {
         m_state = cards::StateDisabled;
         m_already = QStringLiteral("此休检卡状态已为禁用状态，不用再设置！");
@@ -69,19 +65,6 @@ TFormtjkjygl::~TFormtjkjygl()
         Formtjkjygl = nullptr;
     if (static_cast<TFormtjkjygl *>(Formtjkktgl) == this)
         Formtjkktgl = nullptr;
-}
-
-void TFormtjkjygl::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void TFormtjkjygl::closeEvent(QCloseEvent *event)
-{
-    dbhouse->qbkcx->close();
-    event->accept();
 }
 
 void TFormtjkjygl::FormShow()

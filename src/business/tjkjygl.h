@@ -1,7 +1,8 @@
 #pragma once
 
+#include "business/cardlist.h"
+
 #include <QString>
-#include <QWidget>
 
 #include <memory>
 
@@ -18,7 +19,7 @@ class TFormtjkjygl;
 
 // The card state screens (MDI child): one class, configured to disable cards
 // (TFormtjkjygl) or to enable them again (TFormtjkktgl).
-class TFormtjkjygl : public QWidget {
+class TFormtjkjygl : public CardListScreen {
     Q_OBJECT
 public:
     enum class Target { Disabled, Normal };
@@ -42,7 +43,7 @@ public:
     QTableView *dbgrid1;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn4Click();
@@ -50,8 +51,6 @@ public slots:
 
 protected:
     TFormtjkjygl(Target target, QWidget *parent);
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     std::unique_ptr<Ui::TFormtjkjygl> ui;

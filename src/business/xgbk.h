@@ -1,12 +1,11 @@
 #pragma once
 
+#include "business/cardform.h"
+
 #include <QDialog>
 
 #include <memory>
 
-class QComboBox;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace Ui {
@@ -14,24 +13,12 @@ class TFormxgbk;
 }
 
 // Changes a card holder's data: "确定" closes with Yes, "返回" with No.
-class TFormxgbk : public QDialog {
+class TFormxgbk : public QDialog, public CardFieldControls {
     Q_OBJECT
 public:
     explicit TFormxgbk(QWidget *parent = nullptr);
     ~TFormxgbk() override;
 
-    QLineEdit *Edit1;
-    QPushButton *BitBtn4;
-    QLineEdit *Edit2;
-    QLineEdit *Edit6;
-    QLineEdit *Edit7;
-    QComboBox *ComboBox1;
-    QLineEdit *Edit3;
-    QLineEdit *Edit4;
-    QLineEdit *Edit5;
-    QPushButton *BitBtn5;
-    QComboBox *ComboBox2;
-    QPlainTextEdit *Memo1;
     QPushButton *BitBtn1;
     QPushButton *BitBtn2;
 

@@ -12,8 +12,7 @@ TFormxgkwh::TFormxgkwh(QWidget *parent)
     Edit2 = ui->Edit2;
     BitBtn1 = ui->BitBtn1;
     BitBtn2 = ui->BitBtn2;
-    noDefaultButtons(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setUpCardDialog(this);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }

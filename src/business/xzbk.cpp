@@ -1,7 +1,6 @@
 #include "xzbk.h"
 #include "ui_xzbk.h"
 
-#include "business/cardform.h"
 #include "business/cardlist.h"
 #include "business/dckxx.h"
 
@@ -16,24 +15,12 @@ TFormxzbk::TFormxzbk(QWidget *parent)
     , ui(std::make_unique<Ui::TFormxzbk>())
 {
     ui->setupUi(this);
-    Edit1 = ui->Edit1;
-    BitBtn4 = ui->BitBtn4;
-    Edit2 = ui->Edit2;
-    Edit6 = ui->Edit6;
-    Edit7 = ui->Edit7;
-    ComboBox1 = ui->ComboBox1;
-    Edit3 = ui->Edit3;
-    Edit4 = ui->Edit4;
-    Edit5 = ui->Edit5;
-    BitBtn5 = ui->BitBtn5;
-    ComboBox2 = ui->ComboBox2;
-    Memo1 = ui->Memo1;
+    bindCardControls(*ui);
     Label11 = ui->Label11;
     BitBtn1 = ui->BitBtn1;
     BitBtn2 = ui->BitBtn2;
     BitBtn3 = ui->BitBtn3;
-    noDefaultButtons(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setUpCardDialog(this);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormxzbk::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormxzbk::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TFormxzbk::BitBtn3Click);
@@ -46,7 +33,7 @@ TFormxzbk::~TFormxzbk() = default;
 
 void TFormxzbk::BitBtn1Click()
 {
-    writeCardFields(*this, cards::CardFields{});
+    setCardFields(cards::CardFields{});
     Edit5->setText(cards::dateText(desktop::today()));
     ComboBox2->clear();
     showDatabaseErrors([this] { ComboBox2->addItems(cards::unitNames(dbhouse->main())); });
@@ -56,7 +43,7 @@ void TFormxzbk::BitBtn1Click()
 void TFormxzbk::BitBtn2Click()
 {
     cards::Refusal refusal;
-    if (!showDatabaseErrors([&] { refusal = cards::issueCard(dbhouse->main(), readCardFields(*this)); }))
+    if (!showDatabaseErrors([&] { refusal = cards::issueCard(dbhouse->main(), cardFields()); }))
         return;
     if (!refusal.accepted()) {
         desktop::message(refusal.message);

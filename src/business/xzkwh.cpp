@@ -17,8 +17,7 @@ TFormxzkwh::TFormxzkwh(QWidget *parent)
     Edit2 = ui->Edit2;
     BitBtn1 = ui->BitBtn1;
     BitBtn2 = ui->BitBtn2;
-    noDefaultButtons(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setUpCardDialog(this);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormxzkwh::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormxzkwh::BitBtn2Click);
 }
