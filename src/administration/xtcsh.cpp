@@ -1,0 +1,73 @@
+#include "xtcsh.h"
+#include "ui_xtcsh.h"
+
+#include "app/dbhouse.h"
+
+#include "platform/db/sql.h"
+#include "platform/desktop/desktop.h"
+
+TFormxtcsh *Formxtcsh = nullptr;
+
+namespace {
+
+const char *const emptyingStatements[] = {
+    "delete from t_czb ",   "delete from t_fkb ",    "delete from t_gsb ",    "delete from t_jcxmb ",
+    "delete from t_jgsb ",  "delete from t_kwhb ",   "delete from t_tchzb ",  "delete from t_tcmxb ",
+    "delete from t_xhhzb ", "delete from t_xhmxb ",  "delete from jf_xhgmb ", "delete from s_bjsfxmb ",
+    "delete from s_sfhzb ", "delete from s_sfmxb ",  "delete from s_xsb ",    "delete from x_tkb ",
+};
+
+} // namespace
+
+QStringList initialisedTables()
+{
+    QStringList tables;
+    for (const char *statement : emptyingStatements)
+        tables << QString::fromLatin1(statement).section(QLatin1Char(' '), 2, 2);
+    return tables;
+}
+
+void EmptyBusinessTables(const QSqlDatabase &db)
+{
+    sql::Transaction transaction(db);
+    for (const char *statement : emptyingStatements)
+        sql::exec(db, QString::fromLatin1(statement));
+    transaction.commit();
+}
+
+TFormxtcsh::TFormxtcsh(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TFormxtcsh>())
+{
+    ui->setupUi(this);
+    // No border icons: the screen is left through "返回".
+    setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    connect(ui->spSkinButton1, &QPushButton::clicked, this, &TFormxtcsh::spSkinButton1Click);
+    connect(ui->spSkinButton2, &QPushButton::clicked, this, &TFormxtcsh::spSkinButton2Click);
+}
+
+TFormxtcsh::~TFormxtcsh()
+{
+    if (Formxtcsh == this)
+        Formxtcsh = nullptr;
+}
+
+void TFormxtcsh::spSkinButton1Click()
+{
+    if (!desktop::ask(QStringLiteral("您确定要初始化吗？")))
+        return;
+    try {
+        desktop::WaitCursor wait;
+        EmptyBusinessTables(dbhouse->main());
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+        return;
+    }
+    desktop::message(QStringLiteral("数据清除成功！"));
+    close();
+}
+
+void TFormxtcsh::spSkinButton2Click()
+{
+    close();
+}

@@ -1,0 +1,76 @@
+#include "zxbz.h"
+#include "ui_zxbz.h"
+
+#include "app/product.h"
+
+#include "platform/desktop/desktop.h"
+
+#include <QTimer>
+
+#include <iterator>
+
+TFormzxbz *Formzxbz = nullptr;
+
+namespace {
+
+// The bar's position at each step and how long it stays there.
+struct UpdateStep {
+    int position;
+    int waitMs;
+};
+const UpdateStep updateSteps[] = {{0, 2000}, {30, 1000}, {60, 700}, {100, 500}};
+
+} // namespace
+
+TFormzxbz::TFormzxbz(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TFormzxbz>())
+    , m_step(new QTimer(this))
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    ui->productLabel->setText(QString::fromUtf16(product::name));
+    ui->versionLabel->setText(QStringLiteral("版本：%1").arg(QString::fromLatin1(product::version)));
+    ui->pg1->hide();
+    m_step->setSingleShot(true);
+    connect(m_step, &QTimer::timeout, this, &TFormzxbz::nextUpdateStep);
+    connect(ui->BitBtn6, &QPushButton::clicked, this, &TFormzxbz::BitBtn6Click);
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormzxbz::BitBtn3Click);
+}
+
+TFormzxbz::~TFormzxbz()
+{
+    if (Formzxbz == this)
+        Formzxbz = nullptr;
+}
+
+void TFormzxbz::BitBtn6Click()
+{
+    // The dialog takes no input until the animation has run.
+    ui->Panel1->setEnabled(false);
+    ui->pg1->setMaximum(100);
+    m_stepIndex = 0;
+    ui->pg1->setValue(updateSteps[0].position);
+    ui->pg1->show();
+    m_step->start(updateSteps[0].waitMs);
+}
+
+void TFormzxbz::nextUpdateStep()
+{
+    ++m_stepIndex;
+    if (m_stepIndex < int(std::size(updateSteps))) {
+        ui->pg1->setValue(updateSteps[m_stepIndex].position);
+        m_step->start(updateSteps[m_stepIndex].waitMs);
+        return;
+    }
+    ui->pg1->hide();
+    ui->Panel1->setEnabled(true);
+    desktop::message(QStringLiteral("已升级完成！"));
+}
+
+void TFormzxbz::BitBtn3Click()
+{
+    close();
+}

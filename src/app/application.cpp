@@ -1,0 +1,56 @@
+#include "application.h"
+
+#include "product.h"
+
+#include "platform/db/sql.h"
+#include "platform/desktop/desktop.h"
+
+#include <QFont>
+#include <QIcon>
+
+#include <exception>
+
+void loadArtwork()
+{
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(examdesk);
+        return true;
+    }();
+    Q_UNUSED(loaded);
+}
+
+void reportUncaughtError(const QString &text)
+{
+    desktop::error(text.isEmpty() ? QStringLiteral("未知错误") : text);
+}
+
+ExamdeskApplication::ExamdeskApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    loadArtwork();
+    // The layouts ask for "宋体"; on Linux that is a CJK font of the system.
+    const QStringList cjk{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
+                          QStringLiteral("WenQuanYi Micro Hei")};
+    QFont::insertSubstitutions(QStringLiteral("宋体"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("SimSun"), cjk);
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSize(9);
+    setFont(font);
+    setApplicationName(QStringLiteral("examdesk"));
+    setApplicationVersion(QString::fromLatin1(product::version));
+    setWindowIcon(QIcon(QStringLiteral(":/images/examdesk.png")));
+}
+
+bool ExamdeskApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const sql::Error &e) {
+        reportUncaughtError(e.message());
+    } catch (const std::exception &e) {
+        reportUncaughtError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        reportUncaughtError(QString());
+    }
+    return false;
+}

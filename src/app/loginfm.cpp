@@ -1,0 +1,243 @@
+#include "loginfm.h"
+#include "ui_loginfm.h"
+
+#include "application.h"
+#include "dbhouse.h"
+#include "formmain.h"
+#include "global.h"
+#include "password.h"
+
+#include "platform/db/sql.h"
+#include "platform/desktop/desktop.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+
+LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code,
+                  const QString &password)
+{
+    if (!data.connectMain(host))
+        return LoginResult::NoConnection;
+    settings.server_name = host;
+    settings.SaveSettings();
+
+    QString stored;
+    {
+        QSqlQuery q = sql::exec(data.main(),
+                                QStringLiteral("select dm, pd, userid, loginuser from userk where dm=:tj1 "),
+                                {{QStringLiteral(":tj1"), code}});
+        if (!q.next())
+            return LoginResult::UnknownUser;
+        data.CurrentUserCode = sql::toText(q.value(0));
+        stored = sql::toText(q.value(1));
+        data.CurrentUserId = sql::toText(q.value(2));
+        data.CurrentUserName = sql::toText(q.value(3));
+        data.CurrentUserPassword = stored;
+    }
+    bool upgrade = false;
+    if (!password::verify(stored, password, &upgrade))
+        return LoginResult::WrongPassword;
+    if (upgrade) {
+        // A password from before hashing: store its hash now. Should that fail, the
+        // plain value stays and is replaced at a later login.
+        try {
+            const QString hashed = password::hash(password);
+            sql::exec(data.main(), QStringLiteral("update userk set pd=:pd where dm=:dm"),
+                      {{QStringLiteral(":pd"), hashed}, {QStringLiteral(":dm"), data.CurrentUserCode}});
+            data.CurrentUserPassword = hashed;
+        } catch (const sql::Error &) {
+        }
+    }
+    data.LoginSucceeded = true;
+    return LoginResult::LoggedIn;
+}
+
+QStringList grantedEntries(Tdbhouse &data, const QString &userCode)
+{
+    QStringList granted;
+    QSqlQuery q = sql::exec(data.main(), QStringLiteral("select funcename from yhqxb where loginuser= :tjq1"),
+                            {{QStringLiteral(":tjq1"), userCode}});
+    while (q.next())
+        granted << sql::toText(q.value(0));
+    return granted;
+}
+
+void applyRights(const QList<QMenu *> &topMenus, const QStringList &granted)
+{
+    const int n = int(topMenus.size());
+    for (const QString &entry : granted) {
+        for (int i = 0; i < n - 2; ++i) {
+            if (topMenus[i]->objectName() == entry)
+                topMenus[i]->menuAction()->setEnabled(true);
+            for (QAction *item : topMenus[i]->actions())
+                item->setEnabled(false);
+        }
+    }
+    for (const QString &entry : granted) {
+        for (int i = 0; i < n - 1; ++i) {
+            if (topMenus[i]->objectName() == entry)
+                topMenus[i]->menuAction()->setEnabled(true);
+            for (QAction *item : topMenus[i]->actions()) {
+                if (item->objectName() == entry)
+                    item->setEnabled(true);
+            }
+        }
+    }
+}
+
+Tloginfm::Tloginfm(TFormmain *owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    , ui(std::make_unique<Ui::Tloginfm>())
+    , m_owner(owner)
+    , Timer1(new QTimer(this))
+{
+    loadArtwork();
+    ui->setupUi(this);
+    setFixedSize(size());
+    dbhouse->LoginSucceeded = false;
+    for (QPushButton *b : {ui->spSkinButton3, ui->spSkinButton1, ui->BitBtn1, ui->BitBtn2}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    ui->Edit1->installEventFilter(this);
+    ui->Edit2->installEventFilter(this);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tloginfm::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &Tloginfm::BitBtn2Click);
+    connect(ui->spSkinButton3, &QPushButton::clicked, this, &Tloginfm::spSkinButton3Click);
+    connect(ui->spSkinButton1, &QPushButton::clicked, this, &Tloginfm::spSkinButton1Click);
+
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, &Tloginfm::Timer1Timer);
+    Timer1->start();
+}
+
+Tloginfm::~Tloginfm() = default;
+
+void Tloginfm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void Tloginfm::FormShow()
+{
+    ui->Edit1->setText(GlobalSettings->s_czy);
+    ui->Edit3->setText(GlobalSettings->server_name);
+    dbhouse->LoginSucceeded = false;
+    ui->Edit1->setFocus();
+}
+
+void Tloginfm::Timer1Timer()
+{
+    Timer1->stop();
+    ui->Edit1->setFocus();
+}
+
+void Tloginfm::keyPressEvent(QKeyEvent *event)
+{
+    // Only the buttons leave the dialog.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool Tloginfm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (watched == ui->Edit1 && Edit1KeyPress(key))
+            return true;
+        if (watched == ui->Edit2 && Edit2KeyPress(key))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool Tloginfm::Edit1KeyPress(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (!ui->Edit1->text().isEmpty())
+        ui->Edit2->setFocus();
+    return true;
+}
+
+bool Tloginfm::Edit2KeyPress(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (!ui->Edit2->text().isEmpty() && !ui->Edit1->text().isEmpty())
+        ui->BitBtn1->click();
+    return true;
+}
+
+void Tloginfm::BitBtn1Click()
+{
+    const QString code = ui->Edit1->text();
+    const QString typedPassword = ui->Edit2->text();
+    if (typedPassword.isEmpty() || code.isEmpty()) {
+        desktop::message(QStringLiteral("请输和用户名和密码"));
+        ui->Edit1->setFocus();
+        return;
+    }
+    LoginResult result;
+    try {
+        desktop::WaitCursor wait;
+        result = logIn(*dbhouse, *GlobalSettings, ui->Edit3->text(), code, typedPassword);
+        if (result == LoginResult::LoggedIn)
+            ApplyRights();
+    } catch (const sql::Error &e) {
+        dbhouse->LoginSucceeded = false;
+        desktop::error(e.message());
+        return;
+    }
+    switch (result) {
+    case LoginResult::NoConnection:
+        desktop::message(QStringLiteral("SQL数据库连接不对！"));
+        desktop::quit();
+        done(QDialog::Rejected);
+        return;
+    case LoginResult::UnknownUser:
+        desktop::message(QStringLiteral("用户或密码输入不对！"));
+        return;
+    case LoginResult::WrongPassword:
+        desktop::message(QStringLiteral("口令错误!,请核对后重新输入！"));
+        return;
+    case LoginResult::LoggedIn:
+        break;
+    }
+    m_owner->setStatusText(1, dbhouse->CurrentUserName);
+    m_owner->setStatusText(3, desktop::today().toString(QStringLiteral("yyyy-MM-dd")));
+    GlobalSettings->s_czy = code;
+    GlobalSettings->SaveSettings();
+    done(QDialog::Accepted);
+}
+
+void Tloginfm::BitBtn2Click()
+{
+    // The main window ends the program when nobody logged in.
+    done(QDialog::Rejected);
+}
+
+void Tloginfm::spSkinButton3Click()
+{
+    ui->BitBtn1->click();
+}
+
+void Tloginfm::spSkinButton1Click()
+{
+    ui->BitBtn2->click();
+}
+
+void Tloginfm::ApplyRights()
+{
+    applyRights(m_owner->topMenus(), grantedEntries(*dbhouse, dbhouse->CurrentUserCode));
+}

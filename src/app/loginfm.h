@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QMenu;
+class QTimer;
+class TFormmain;
+class TGlobal;
+class Tdbhouse;
+
+namespace Ui {
+class Tloginfm;
+}
+
+// What one login attempt came to (the connection, the code, the password).
+enum class LoginResult { NoConnection, UnknownUser, WrongPassword, LoggedIn };
+
+// One attempt: connects adoacccon to host, remembers the host in the settings (saved),
+// looks the code up in userk exactly as typed and checks the password. On success the
+// login state of data is filled and LoginSucceeded set; a password still stored in plain
+// text is replaced by its hash. Throws sql::Error when the lookup itself fails.
+LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code,
+                  const QString &password);
+
+// The menu entries granted to an operator (yhqxb.funcename of its rows).
+QStringList grantedEntries(Tdbhouse &data, const QString &userCode);
+
+// Applies granted entries to the top menus of the main menu, in menu order: with no entries
+// nothing changes; otherwise the items of all but the last two menus are disabled and then
+// exactly the granted items of all but the last menu are enabled. Visibility never changes.
+void applyRights(const QList<QMenu *> &topMenus, const QStringList &granted);
+
+// The login dialog, shown modally by the main window once per run.
+class Tloginfm : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tloginfm(TFormmain *owner);
+    ~Tloginfm() override;
+
+    // The logged-in operator's rights on the owner's main menu.
+    void ApplyRights();
+
+public slots:
+    void FormShow();
+    void Timer1Timer();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void spSkinButton3Click();
+    void spSkinButton1Click();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool Edit1KeyPress(int key);
+    bool Edit2KeyPress(int key);
+
+    std::unique_ptr<Ui::Tloginfm> ui;
+    TFormmain *m_owner;
+    QTimer *Timer1;
+};

@@ -1,0 +1,565 @@
+#include "administration/xtcsh.h"
+#include "administration/zxbz.h"
+#include "app/application.h"
+#include "app/dbhouse.h"
+#include "app/formmain.h"
+#include "app/global.h"
+#include "app/loginfm.h"
+#include "app/password.h"
+#include "platform/db/sql.h"
+#include "platform/text/gbk.h"
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+// A key's value as the settings file holds it now.
+QString savedSetting(const QString &iniPath, const QByteArray &key)
+{
+    QFile file(iniPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<no file>");
+    for (QByteArray line : file.readAll().split('\n')) {
+        line = line.trimmed();
+        if (!line.startsWith(key + '='))
+            continue;
+        QByteArray value = line.mid(key.size() + 1);
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        return gbk::decode(value);
+    }
+    return QStringLiteral("<no key>");
+}
+
+template <class T>
+T *child(QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
+// Fills the login dialog as an operator would and presses "登录".
+void typeLogin(Tloginfm &dialog, const QString &host, const QString &code, const QString &password)
+{
+    dialog.FormShow();
+    child<QLineEdit>(&dialog, "Edit3")->setText(host);
+    child<QLineEdit>(&dialog, "Edit1")->setText(code);
+    child<QLineEdit>(&dialog, "Edit2")->setText(password);
+    child<QPushButton>(&dialog, "spSkinButton3")->click();
+}
+
+void addOperator(const TestDatabases &db, const QString &code, const QString &storedPassword,
+                 const QStringList &rights = {})
+{
+    sql::exec(db.main(),
+              "insert into userk (dm, loginuser, pd, grant1, userid) values (:dm, :name, :pd, :g, :id)",
+              {{":dm", code}, {":name", QStringLiteral("收费员")}, {":pd", storedPassword}, {":g", sql::text("")},
+               {":id", QStringLiteral("07")}});
+    for (const QString &right : rights)
+        sql::exec(db.main(), "insert into yhqxb (loginuser, funcename, funccname) values (:u, :f, :c)",
+                  {{":u", code}, {":f", right}, {":c", right}});
+}
+
+// Items of the main menu by name (separators left out), with their enabled state.
+QMap<QString, bool> menuStates(TFormmain &window)
+{
+    QMap<QString, bool> states;
+    for (QMenu *menu : window.topMenus()) {
+        for (QAction *item : menu->actions()) {
+            if (!item->isSeparator())
+                states.insert(item->objectName(), item->isEnabled());
+        }
+    }
+    return states;
+}
+
+QStringList enabledItems(TFormmain &window)
+{
+    QStringList names;
+    const QMap<QString, bool> states = menuStates(window);
+    for (auto it = states.begin(); it != states.end(); ++it) {
+        if (it.value())
+            names << it.key();
+    }
+    names.sort();
+    return names;
+}
+
+const char *const allItems[] = {"N14", "N24", "N29", "N5",  "N32",     "N25",       "N26",    "N27",
+                                "N28", "N31", "N2",  "N6",  "N12",     "N13",       "N15",    "s_xzczy",
+                                "s_czysqgl", "s_sjbf", "s_csh", "N9", "N4", "n22"};
+
+QStringList allBut(const QStringList &left)
+{
+    QStringList names;
+    for (const char *n : allItems) {
+        if (!left.contains(QString::fromLatin1(n)))
+            names << QString::fromLatin1(n);
+    }
+    names.sort();
+    return names;
+}
+
+const char *const emptiedTables[][2] = {
+    {"t_czb", "tjkh"},  {"t_fkb", "tjkh"},    {"t_gsb", "mc"},      {"t_jcxmb", "tjmc"},
+    {"t_jgsb", "mc"},   {"t_kwhb", "tjkh"},   {"t_tchzb", "tcmc"},  {"t_tcmxb", "tcmc"},
+    {"t_xhhzb", "djh"}, {"t_xhmxb", "djh"},   {"jf_xhgmb", "djh"},  {"s_bjsfxmb", "xxmc"},
+    {"s_sfhzb", "djh"}, {"s_sfmxb", "djh"},   {"s_xsb", "xsbh"},    {"x_tkb", "djh"},
+};
+const char *const keptTables[][2] = {
+    {"jf_ygb", "ygxm"}, {"s_fzb", "bz"}, {"x_hkb", "zddh"}, {"x_zyb", "zymc"},
+};
+
+double rows(const QSqlDatabase &db, const char *table)
+{
+    return sql::number(db, QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table)));
+}
+
+class Thrower : public QObject {
+public:
+    std::function<void()> doThrow;
+    bool event(QEvent *) override
+    {
+        doThrow();
+        return true;
+    }
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void startWithoutLocalFile()
+    {
+        TestDatabases db(false);
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QVERIFY(QFile::remove(db.folder() + "/dat/kvqdemo.db"));
+        FakeDesktop fake;
+        int loginDialogs = 0;
+        fake.dialogHandler = [&](QDialog *) {
+            ++loginDialogs;
+            return int(QDialog::Rejected);
+        };
+        TFormmain window;
+        window.FormShow();
+        QCOMPARE(fake.texts(), QStringList{"bd_data error"});
+        QCOMPARE(fake.quitCalls, 1);
+        QVERIFY(!window.Timer1->isActive());
+        QTest::qWait(50);
+        QCOMPARE(loginDialogs, 0);
+        QVERIFY(db.settings()->strautopath.isEmpty());
+    }
+
+    void startSavesSettings_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("defaulted");
+        QTest::newRow("empty backup folder") << QString() << true;
+        QTest::newRow("backup folder kept") << QStringLiteral("/srv/备份") << false;
+    }
+    void startSavesSettings()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, defaulted);
+        EXAMDESK_FRESH_DATABASES(db);
+        db.data()->disconnectAll();
+        db.settings()->strautopath = before;
+        db.settings()->strfdxr = QStringLiteral("Y");
+        FakeDesktop fake;
+        TFormmain window;
+        window.FormShow();
+        QVERIFY(fake.texts().isEmpty());
+        QVERIFY(db.data()->local().isOpen());
+        const QString expected = defaulted ? db.folder() + "/backup" : before;
+        QCOMPARE(db.settings()->strautopath, expected);
+        QCOMPARE(savedSetting(db.iniPath(), "strautopath"), expected);
+        // strfdxr reaches the file with the next save.
+        QCOMPARE(db.settings()->strfdxr, QStringLiteral("N"));
+        QCOMPARE(savedSetting(db.iniPath(), "strfdxr"), QStringLiteral("Y"));
+        db.settings()->SaveSettings();
+        QCOMPARE(savedSetting(db.iniPath(), "strfdxr"), QStringLiteral("N"));
+        QVERIFY(window.Timer1->isActive());
+        QVERIFY(window.Timer1->isSingleShot());
+        QCOMPARE(window.Timer1->interval(), 1000);
+    }
+
+    void loginMessages_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no code") << "" << "1" << "请输和用户名和密码";
+        QTest::newRow("no password") << "admin" << "" << "请输和用户名和密码";
+        QTest::newRow("unknown code") << "nobody" << "1" << "用户或密码输入不对！";
+        QTest::newRow("code with a blank the row lacks") << "admin " << "1" << "用户或密码输入不对！";
+        QTest::newRow("wrong password") << "admin" << "2" << "口令错误!,请核对后重新输入！";
+        QTest::newRow("password with a blank") << "admin" << "1 " << "口令错误!,请核对后重新输入！";
+        QTest::newRow("right password") << "admin" << "1" << "";
+    }
+    void loginMessages()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        EXAMDESK_FRESH_DATABASES(db);
+        const QString host = db.settings()->server_name;
+        db.settings()->server_name = QStringLiteral("old-desk");
+        db.settings()->SaveSettings();
+        FakeDesktop fake;
+        TFormmain window;
+        Tloginfm dialog(&window);
+        typeLogin(dialog, host, code, password);
+
+        QCOMPARE(fake.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(db.data()->LoginSucceeded, message.isEmpty());
+        QCOMPARE(fake.quitCalls, 0);
+        // The host is remembered once the connection stood, whatever the code and password.
+        const bool connected = !code.isEmpty() && !password.isEmpty();
+        QCOMPARE(savedSetting(db.iniPath(), "server_name"), connected ? host : QStringLiteral("old-desk"));
+        QCOMPARE(dialog.result(), int(message.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
+        if (message.isEmpty()) {
+            QCOMPARE(savedSetting(db.iniPath(), "s_czy"), code);
+            QCOMPARE(window.statusText(1), QStringLiteral("系统管理员"));
+            QCOMPARE(window.statusText(3), QStringLiteral("2024-03-15"));
+        }
+    }
+
+    void loginKeepsCodeAsTypedAndHashesPlainPassword()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addOperator(db, QStringLiteral("op7 "), QStringLiteral("abc"), {QStringLiteral("N26")});
+        FakeDesktop fake;
+        TFormmain window;
+        Tloginfm dialog(&window);
+        typeLogin(dialog, db.settings()->server_name, QStringLiteral("op7 "), QStringLiteral("abc"));
+
+        QVERIFY2(fake.texts().isEmpty(), qPrintable(fake.texts().join('|')));
+        QVERIFY(db.data()->LoginSucceeded);
+        QCOMPARE(db.data()->CurrentUserCode, QStringLiteral("op7 "));
+        QCOMPARE(db.data()->CurrentUserId, QStringLiteral("07"));
+        QCOMPARE(db.data()->CurrentUserName, QStringLiteral("收费员"));
+        QCOMPARE(db.settings()->s_czy, QStringLiteral("op7 "));
+        QCOMPARE(savedSetting(db.iniPath(), "s_czy"), QStringLiteral("op7 "));
+        const QString stored =
+            sql::toText(sql::scalar(db.main(), "select pd from userk where dm=:dm", {{":dm", "op7 "}}));
+        QVERIFY(password::isHash(stored));
+        QVERIFY(password::verify(stored, QStringLiteral("abc")));
+        QCOMPARE(db.data()->CurrentUserPassword, stored);
+        QCOMPARE(enabledItems(window), allBut({"N14", "N24", "N29", "N5", "N32", "N25", "N27", "N28", "N31", "N2",
+                                               "N6", "N12", "N13", "N15", "s_xzczy", "s_czysqgl", "s_sjbf",
+                                               "s_csh"}));
+    }
+
+    void enterKeys()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop fake;
+        TFormmain window;
+        Tloginfm dialog(&window);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *edit1 = child<QLineEdit>(&dialog, "Edit1");
+        auto *edit2 = child<QLineEdit>(&dialog, "Edit2");
+        QCOMPARE(edit1->text(), QStringLiteral("admin"));
+        QCOMPARE(child<QLineEdit>(&dialog, "Edit3")->text(), db.settings()->server_name);
+        edit1->setFocus();
+        // Enter in an empty password stays; with a password it logs in.
+        QTest::keyClick(edit1, Qt::Key_Return);
+        QTest::keyClick(edit2, Qt::Key_Return);
+        QVERIFY(fake.texts().isEmpty());
+        QVERIFY(dialog.isVisible());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(dialog.isVisible());
+        QTest::keyClicks(edit2, QStringLiteral("1"));
+        QTest::keyClick(edit2, Qt::Key_Return);
+        QVERIFY(db.data()->LoginSucceeded);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void loginFromTimer_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("exit button") << "exit" << QStringList() << true;
+        QTest::newRow("server not reached") << "bad host" << QStringList{"SQL数据库连接不对！"} << true;
+        QTest::newRow("logged in") << "login" << QStringList() << false;
+    }
+    void loginFromTimer()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, ends);
+        EXAMDESK_FRESH_DATABASES(db);
+        db.data()->disconnectAll();
+        const QString host = db.settings()->server_name;
+        FakeDesktop fake;
+        TFormmain window;
+        window.FormShow();
+        fake.dialogHandler = [&](QDialog *d) {
+            auto *dialog = qobject_cast<Tloginfm *>(d);
+            if (!dialog)
+                return int(QDialog::Rejected);
+            if (action == "exit") {
+                dialog->FormShow();
+                child<QPushButton>(dialog, "spSkinButton1")->click();
+            } else {
+                typeLogin(*dialog, action == "login" ? host : QStringLiteral("no such host!"), "admin", "1");
+            }
+            return dialog->result();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Timer1->isActive(), 3000);
+        QCOMPARE(fake.texts(), messages);
+        QCOMPARE(fake.quitCalls > 0, ends);
+        QCOMPARE(db.data()->LoginSucceeded, !ends);
+        QCOMPARE(db.data()->isMainConnected(), !ends);
+        if (action == "bad host")
+            QCOMPARE(db.settings()->server_name, host);
+    }
+
+    void applyRights_data()
+    {
+        QTest::addColumn<QStringList>("rights");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::newRow("no rows") << QStringList()
+                                 << allBut({"N14", "N5", "s_xzczy", "s_czysqgl", "s_sjbf", "s_csh"});
+        QTest::newRow("only N26") << QStringList{"N26"} << QStringList{"N26", "N4", "N9", "n22"};
+        QTest::newRow("only s_csh") << QStringList{"s_csh"} << QStringList{"N4", "N9", "n22", "s_csh"};
+        QTest::newRow("a top menu and items") << QStringList{"m_rccl", "N14", "s_xzczy"}
+                                              << QStringList{"N14", "N4", "N9", "n22", "s_xzczy"};
+    }
+    void applyRights()
+    {
+        QFETCH(QStringList, rights);
+        QFETCH(QStringList, enabled);
+        EXAMDESK_FRESH_DATABASES(db);
+        addOperator(db, QStringLiteral("op1"), password::hash(QStringLiteral("pw")), rights);
+        FakeDesktop fake;
+        TFormmain window;
+        Tloginfm dialog(&window);
+        typeLogin(dialog, db.settings()->server_name, QStringLiteral("op1"), QStringLiteral("pw"));
+        QVERIFY(db.data()->LoginSucceeded);
+        enabled.sort();
+        QCOMPARE(enabledItems(window), enabled);
+        for (QMenu *menu : window.topMenus())
+            QVERIFY(menu->menuAction()->isEnabled());
+        QVERIFY(!child<QAction>(&window, "s_sjbf")->isVisible());
+        QVERIFY(!child<QPushButton>(&window, "BitBtn1")->isVisibleTo(&window));
+        QVERIFY(!child<QPushButton>(&window, "BitBtn2")->isVisibleTo(&window));
+    }
+
+    void navigationButtonWithoutRight_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("item");
+        const char *const pairs[][2] = {{"spSkinButton1", "N14"}, {"spSkinButton13", "N24"}, {"spSkinButton5", "N29"},
+                                        {"spSkinButton6", "N5"},  {"spSkinButton2", "N25"},  {"spSkinButton3", "N26"},
+                                        {"spSkinButton7", "N31"}, {"spSkinButton4", "N2"},   {"spSkinButton8", "N15"}};
+        for (const auto &p : pairs)
+            QTest::newRow(p[0]) << QString::fromLatin1(p[0]) << QString::fromLatin1(p[1]);
+    }
+    void navigationButtonWithoutRight()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, item);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop fake;
+        TFormmain window;
+        child<QAction>(&window, "N4")->trigger();
+        QPointer<TFormzxbz> open = Formzxbz;
+        QVERIFY(open);
+        window.findChild<QAction *>(item)->setEnabled(false);
+        window.findChild<QPushButton *>(button)->click();
+        QCOMPARE(fake.texts(), QStringList{"您没有此操作权限"});
+        QVERIFY(open);
+        QCOMPARE(Formzxbz, open.data());
+        QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
+    }
+
+    void openingClosesTheOthers()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop fake;
+        TFormmain window;
+        QAction *csh = child<QAction>(&window, "s_csh");
+        csh->setEnabled(true);
+        csh->trigger();
+        QPointer<TFormxtcsh> first = Formxtcsh;
+        QVERIFY(first);
+        QVERIFY(first->parentWidget()->isMaximized());
+        csh->trigger();
+        QVERIFY(!first);
+        QVERIFY(Formxtcsh);
+        QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
+
+        child<QAction>(&window, "N4")->trigger();
+        QVERIFY(!Formxtcsh);
+        QVERIFY(Formzxbz);
+        QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
+        QWidget *frame = Formzxbz->parentWidget();
+        QVERIFY(!frame->isMaximized());
+        QCOMPARE(frame->pos(), QPoint(0, 0));
+
+        // A screen not wired yet opens nothing and leaves the open one alone.
+        child<QAction>(&window, "N26")->trigger();
+        QVERIFY(Formzxbz);
+        QVERIFY(fake.texts().isEmpty());
+    }
+
+    void helpOpensFolder()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop fake;
+        TFormmain window;
+        QAction *help = child<QAction>(&window, "N9");
+        QCOMPARE(help->shortcut(), QKeySequence(Qt::Key_F1));
+        help->trigger();
+        QCOMPARE(fake.openedPaths, QStringList{db.folder() + "/操作说明"});
+    }
+
+    void initialisation_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("no") << false << false;
+        QTest::newRow("yes") << true << false;
+        QTest::newRow("a statement fails") << true << true;
+    }
+    void initialisation()
+    {
+        QFETCH(bool, answer);
+        QFETCH(bool, failing);
+        EXAMDESK_FRESH_DATABASES(db);
+        for (const auto &t : emptiedTables)
+            sql::exec(db.main(), QStringLiteral("insert into %1 (%2) values ('x')").arg(t[0], t[1]));
+        for (const auto &t : keptTables)
+            sql::exec(db.main(), QStringLiteral("insert into %1 (%2) values ('x')").arg(t[0], t[1]));
+        sql::exec(db.local(), "insert into t_xhmxb (xmmc) values ('x')");
+        if (failing)
+            sql::exec(db.main(), "drop table x_tkb");
+        const double operators = rows(db.main(), "userk");
+        const double rights = rows(db.main(), "yhqxb");
+
+        FakeDesktop fake;
+        fake.answers << answer;
+        TFormmain window;
+        QAction *csh = child<QAction>(&window, "s_csh");
+        csh->setEnabled(true);
+        csh->trigger();
+        QVERIFY(Formxtcsh);
+        child<QPushButton>(Formxtcsh, "spSkinButton1")->click();
+
+        const bool emptied = answer && !failing;
+        QCOMPARE(fake.shown.size(), answer ? 2 : 1);
+        QCOMPARE(fake.shown.at(0).kind, desktop::BoxKind::Question);
+        QCOMPARE(fake.shown.at(0).text, QStringLiteral("您确定要初始化吗？"));
+        if (emptied) {
+            QCOMPARE(fake.lastText(), QStringLiteral("数据清除成功！"));
+        } else if (failing) {
+            QCOMPARE(fake.shown.last().kind, desktop::BoxKind::Error);
+            QVERIFY(fake.lastText().contains("x_tkb"));
+        }
+        for (const auto &t : emptiedTables) {
+            if (failing && QByteArray(t[0]) == "x_tkb")
+                continue;
+            QCOMPARE(rows(db.main(), t[0]), emptied ? 0.0 : 1.0);
+        }
+        for (const auto &t : keptTables)
+            QCOMPARE(rows(db.main(), t[0]), 1.0);
+        QCOMPARE(rows(db.main(), "userk"), operators);
+        QCOMPARE(rows(db.main(), "yhqxb"), rights);
+        QCOMPARE(rows(db.local(), "t_xhmxb"), 1.0);
+        if (emptied) {
+            QTRY_VERIFY(window.mdiArea()->subWindowList().isEmpty());
+            QVERIFY(!Formxtcsh);
+        } else {
+            QTest::qWait(20);
+            QVERIFY(Formxtcsh);
+            QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
+        }
+    }
+
+    void emptiesExactlyTheBusinessTables()
+    {
+        QCOMPARE(initialisedTables(),
+                 (QStringList{"t_czb", "t_fkb", "t_gsb", "t_jcxmb", "t_jgsb", "t_kwhb", "t_tchzb", "t_tcmxb",
+                              "t_xhhzb", "t_xhmxb", "jf_xhgmb", "s_bjsfxmb", "s_sfhzb", "s_sfmxb", "s_xsb", "x_tkb"}));
+    }
+
+    void updateAnimation()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop fake;
+        TFormmain window;
+        child<QAction>(&window, "N4")->trigger();
+        QVERIFY(Formzxbz);
+        auto *bar = child<QProgressBar>(Formzxbz, "pg1");
+        QVERIFY(bar->isHidden());
+        child<QPushButton>(Formzxbz, "BitBtn6")->click();
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(!child<QPushButton>(Formzxbz, "BitBtn3")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 60, 4000);
+        QVERIFY(fake.texts().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(fake.texts(), QStringList{"已升级完成！"}, 3000);
+        QVERIFY(bar->isHidden());
+        QVERIFY(child<QPushButton>(Formzxbz, "BitBtn3")->isEnabled());
+    }
+
+    void uncaughtErrorIsShown_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("database error") << 0 << "relation \"t_fkb\" does not exist";
+        QTest::newRow("standard exception") << 1 << "bad allocation";
+        QTest::newRow("anything else") << 2 << "未知错误";
+    }
+    void uncaughtErrorIsShown()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        FakeDesktop fake;
+        Thrower thrower;
+        thrower.doThrow = [&] {
+            if (kind == 0)
+                throw sql::Error(message);
+            if (kind == 1)
+                throw std::runtime_error(message.toStdString());
+            throw 42;
+        };
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        QCOMPARE(fake.texts(), QStringList{message});
+        QCOMPARE(fake.shown.at(0).kind, desktop::BoxKind::Error);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    ExamdeskApplication app(argc, argv);
+    TestMainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_mainwindow.moc"
