@@ -1,0 +1,148 @@
+#include "report.h"
+
+#include "reportdesigner.h"
+#include "reportpreview.h"
+
+#include "platform/desktop/desktop.h"
+
+#include <QFile>
+#include <QWidget>
+
+namespace {
+
+ReportWindowHost &windowHost()
+{
+    static ReportWindowHost host;
+    return host;
+}
+
+} // namespace
+
+Report::Report(QObject *parent)
+    : QObject(parent)
+    , m_text(emptyTemplateText())
+{
+    QString error;
+    m_template = *ReportTemplate::parse(m_text, &error);
+}
+
+Report::~Report() = default;
+
+QString Report::emptyTemplateText()
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<report paper=\"A4\" orientation=\"portrait\" margins=\"15 12 15 12\" font=\"宋体\" "
+                          "size=\"10\">\n"
+                          "</report>\n");
+}
+
+bool Report::loadFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromUtf8(file.readAll());
+    QString error;
+    if (!loadFromText(text, &error)) {
+        desktop::error(QStringLiteral("报表模板 %1 有误：%2").arg(path, error));
+        return false;
+    }
+    m_fileName = path;
+    return true;
+}
+
+bool Report::loadFromText(const QString &text, QString *error)
+{
+    std::optional<ReportTemplate> t = ReportTemplate::parse(text, error);
+    if (!t)
+        return false;
+    m_template = std::move(*t);
+    m_text = text;
+    return true;
+}
+
+void Report::addDataLink(const ReportDataLink &link)
+{
+    for (ReportDataLink &l : m_links) {
+        if (l.name == link.name) {
+            l = link;
+            return;
+        }
+    }
+    m_links << link;
+}
+
+bool Report::prepare(QString *error)
+{
+    return prepareReport(m_template, m_links, &m_prepared, error);
+}
+
+ReportPreview *Report::showPreview(QWidget *parent)
+{
+    QString error;
+    if (!prepare(&error)) {
+        desktop::error(error);
+        return nullptr;
+    }
+    auto *preview = new ReportPreview(m_prepared);
+    showReportWindow(preview, parent);
+    return preview;
+}
+
+ReportDesigner *Report::design(QWidget *parent)
+{
+    auto *designer = new ReportDesigner(m_text, m_fileName, m_links);
+    connect(designer, &ReportDesigner::saved, this, [this](const QString &path, const QString &text) {
+        if (loadFromText(text, nullptr))
+            m_fileName = path;
+    });
+    showReportWindow(designer, parent);
+    return designer;
+}
+
+void setReportWindowHost(ReportWindowHost host)
+{
+    windowHost() = std::move(host);
+}
+
+void showReportWindow(QWidget *window, QWidget *parent)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (windowHost()) {
+        windowHost()(window, parent);
+        return;
+    }
+    window->setParent(parent ? parent->window() : nullptr, Qt::Window);
+    window->resize(1000, 760);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void addPrintTableLinks(Report &report, Dataset *qkh, Dataset *qdd, Dataset *qkdst,
+                        const QString &localConnectionName)
+{
+    ReportDataLink headers;
+    headers.name = QStringLiteral("qkhdb_s");
+    headers.dataset = qkh;
+    headers.connectionName = localConnectionName;
+    headers.statement = QStringLiteral("select * from tb_khb");
+    report.addDataLink(headers);
+
+    ReportDataLink lines;
+    lines.name = QStringLiteral("qdddb_s");
+    lines.dataset = qdd;
+    lines.connectionName = localConnectionName;
+    lines.statement = QStringLiteral("select * from tb_mxb");
+    lines.master = headers.name;
+    lines.keyField = QStringLiteral("zdjh");
+    lines.order = {{QStringLiteral("zdjh"), false}, {QStringLiteral("ixh"), true}};
+    report.addDataLink(lines);
+
+    ReportDataLink receipt;
+    receipt.name = QStringLiteral("qkdst_s");
+    receipt.dataset = qkdst;
+    receipt.connectionName = localConnectionName;
+    receipt.statement = QStringLiteral("select * from x_hkbdy");
+    report.addDataLink(receipt);
+}

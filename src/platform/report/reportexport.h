@@ -1,0 +1,51 @@
+#pragma once
+
+#include "reportpages.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QPrinter;
+
+// Writers of a prepared report. Each writes through QSaveFile and reports failure in
+// *error, leaving no half file behind.
+
+// The report's page size as Qt's page layout, without margins.
+QPageLayout reportPageLayout(const QSizeF &millimetres);
+
+// PDF with the fonts embedded; the text reads back as written (pdftotext, copy and paste).
+bool writeReportPdf(const PreparedReport &report, const QString &path, QString *error);
+
+// One picture per page: the path itself for a single page, otherwise name_1.ext,
+// name_2.ext, ... beside it. written receives the files made.
+enum class PictureFormat { Bmp, Jpeg };
+bool writeReportPictures(const PreparedReport &report, const QString &path, PictureFormat format, int dpi,
+                         QStringList *written, QString *error);
+
+// A page drawn on white at the given resolution.
+QImage renderReportPage(const PreparedReport &report, int page, int dpi);
+
+// JPEG through libjpeg.
+bool encodeJpeg(const QImage &image, int quality, int dpi, QByteArray *out, QString *error);
+
+// Prints pages first..last (0-based, inclusive) on the printer's paper, from its top left
+// corner, shrunk to fit when the paper is smaller than the report's page.
+bool printReport(QPrinter &printer, const PreparedReport &report, int first, int last, QString *error);
+
+// Qt maps a glyph shared by several characters back to the lowest of them, so text read
+// from its PDF files comes out as Kangxi radicals ("⽬" for "目") and tabs for blanks.
+// Rewrites those entries of the fonts' ToUnicode maps in place (same length).
+void fixPdfTextMaps(QByteArray &pdf);
+
+// The export formats the preview offers.
+struct ReportExporter {
+    QString caption; // menu text
+    QString filter;  // file dialog filter
+    std::function<bool(const PreparedReport &, const QString &path, QString *error)> write;
+};
+QList<ReportExporter> reportExporters();
