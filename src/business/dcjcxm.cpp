@@ -1,0 +1,187 @@
+#include "dcjcxm.h"
+#include "ui_dcjcxm.h"
+
+#include "platform/db/sql.h"
+#include "platform/desktop/desktop.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace lookups {
+
+void openAllItems(Tdbhouse &data)
+{
+    data.qdcty->open(data.main(), QStringLiteral("select * from t_jcxmb    order by %1 ")
+                                      .arg(data.dialect().orderByPinyin(QStringLiteral("tjmc"))));
+}
+
+void searchItems(Tdbhouse &data, const QString &text)
+{
+    const QString like = data.dialect().like();
+    data.qdcty->open(data.main(),
+                     QStringLiteral("select * from t_jcxmb where tjmc %1 :tjmc or pyzjh %1 :pyzjh  order by %2 ")
+                         .arg(like, data.dialect().orderByPinyin(QStringLiteral("tjmc"))),
+                     {{QStringLiteral(":tjmc"), QStringLiteral("%") + text + QStringLiteral("%")},
+                      {QStringLiteral(":pyzjh"), QStringLiteral("%") + text + QStringLiteral("%")}});
+}
+
+void searchCards(Tdbhouse &data, const QString &text)
+{
+    const QString like = data.dialect().like();
+    data.qdcty->open(data.main(),
+                     QStringLiteral("select * from t_fkb where (tjkh %1 :tjkh or kbh %1 :kbh or xm %1 :xm or lxdh %1 :lxdh)"
+                                    " and lb= :lb  order by tjkh ")
+                         .arg(like),
+                     {{QStringLiteral(":tjkh"), text + QStringLiteral("%")},
+                      {QStringLiteral(":kbh"), text + QStringLiteral("%")},
+                      {QStringLiteral(":xm"), QStringLiteral("%") + text + QStringLiteral("%")},
+                      {QStringLiteral(":lxdh"), QStringLiteral("%") + text + QStringLiteral("%")},
+                      {QStringLiteral(":lb"), QStringLiteral("正常")}});
+}
+
+} // namespace lookups
+
+LookupPicker::LookupPicker(Kind kind, QWidget *owner, Tdbhouse *data)
+    : QDialog(owner)
+    , ui(std::make_unique<Ui::LookupPicker>())
+    , m_kind(kind)
+    , m_data(data)
+{
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    Label1 = ui->Label1;
+    Edit1 = ui->Edit1;
+    BitBtn3 = ui->BitBtn3;
+    dbgrid1 = ui->dbgrid1;
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    Dataset *q = m_data->qdcty;
+    if (m_kind == Kind::Item) {
+        setWindowTitle(QStringLiteral("项目记录查询"));
+        Label1->setText(QStringLiteral("输入项目名称"));
+        q->setVisibleFields({QStringLiteral("tjmc"), QStringLiteral("je"), QStringLiteral("bzsm")});
+        q->setCaption(QStringLiteral("tjmc"), QStringLiteral("项目名称"));
+        q->setCaption(QStringLiteral("je"), QStringLiteral("单价"));
+        q->setCaption(QStringLiteral("bzsm"), QStringLiteral("备注"));
+    } else {
+        setWindowTitle(QStringLiteral("体检卡信息查询"));
+        Label1->setText(QStringLiteral("体检卡号或卡编号或姓名或电话"));
+        q->setVisibleFields({QStringLiteral("tjkh"), QStringLiteral("kbh"), QStringLiteral("xm"),
+                             QStringLiteral("lxdh"), QStringLiteral("ye")});
+        q->setCaption(QStringLiteral("tjkh"), QStringLiteral("体检卡号"));
+        q->setCaption(QStringLiteral("kbh"), QStringLiteral("卡编号"));
+        q->setCaption(QStringLiteral("xm"), QStringLiteral("姓名"));
+        q->setCaption(QStringLiteral("lxdh"), QStringLiteral("联系电话"));
+        q->setCaption(QStringLiteral("ye"), QStringLiteral("当前卡中余额"));
+    }
+
+    dbgrid1->setModel(q);
+    dbgrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgrid1->setTabKeyNavigation(false);
+    dbgrid1->verticalHeader()->setDefaultSectionSize(22);
+    // Local sort on a title click, without sorting when the grid opens.
+    dbgrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    dbgrid1->setSortingEnabled(true);
+    dbgrid1->horizontalHeader()->setStretchLastSection(true);
+    if (m_kind == Kind::Item) {
+        dbgrid1->setColumnWidth(0, 260);
+        dbgrid1->setColumnWidth(1, 90);
+    } else {
+        dbgrid1->setColumnWidth(0, 130);
+        dbgrid1->setColumnWidth(1, 100);
+        dbgrid1->setColumnWidth(2, 90);
+        dbgrid1->setColumnWidth(3, 120);
+    }
+
+    connect(dbgrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [q](const QModelIndex &current) {
+                if (current.isValid())
+                    q->setCurrentRow(current.row());
+            });
+    connect(q, &Dataset::currentRowChanged, this, &LookupPicker::showCurrentRow);
+    connect(q, &QAbstractItemModel::modelReset, this, &LookupPicker::showCurrentRow);
+    connect(dbgrid1, &QAbstractItemView::doubleClicked, BitBtn1, &QPushButton::click);
+    connect(BitBtn1, &QPushButton::clicked, this, &LookupPicker::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &LookupPicker::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &LookupPicker::BitBtn3Click);
+    dbgrid1->installEventFilter(this);
+    Edit1->installEventFilter(this);
+
+    showCurrentRow();
+    // A card list is usually short and chosen from; items are searched for first.
+    if (m_kind == Kind::Card && !q->isEmpty())
+        dbgrid1->setFocus();
+    else
+        Edit1->setFocus();
+}
+
+LookupPicker::~LookupPicker() = default;
+
+void LookupPicker::showCurrentRow()
+{
+    const int row = m_data->qdcty->currentRow();
+    if (row < 0)
+        return;
+    const QModelIndex index = m_data->qdcty->index(row, 0);
+    if (dbgrid1->currentIndex().row() != row)
+        dbgrid1->setCurrentIndex(index);
+    dbgrid1->selectRow(row);
+}
+
+void LookupPicker::BitBtn1Click()
+{
+    accept();
+}
+
+void LookupPicker::BitBtn2Click()
+{
+    reject();
+}
+
+void LookupPicker::BitBtn3Click()
+{
+    try {
+        if (m_kind == Kind::Item)
+            lookups::searchItems(*m_data, Edit1->text());
+        else
+            lookups::searchCards(*m_data, Edit1->text());
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+    }
+}
+
+void LookupPicker::keyPressEvent(QKeyEvent *event)
+{
+    // Enter presses the focused button and nothing else: no button is a default one.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *button = qobject_cast<QAbstractButton *>(focusWidget()))
+            button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool LookupPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == dbgrid1) {
+                BitBtn1->click();
+                return true;
+            }
+            if (watched == Edit1) {
+                BitBtn3->click();
+                if (!m_data->qdcty->isEmpty())
+                    dbgrid1->setFocus();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,465 @@
+#include "business/dcjcxm.h"
+#include "business/examsheet.h"
+#include "common/docno.h"
+#include "platform/db/sql.h"
+#include "sheetdata.h"
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+
+#include <QtTest>
+
+using examsheet::Field;
+using examsheet::SaveResult;
+using namespace sheetdata;
+
+namespace {
+
+const QString K1 = QStringLiteral("8800001");
+const QString K2 = QStringLiteral("8800002");
+
+// The three lines of the usual sheet (one a package, 150 in all), a line with an item but
+// no quantity and one with quantity 0, which do not count.
+QList<Line> usualLines()
+{
+    return {{QStringLiteral("血常规"), 2.0, 25.0},
+            {QStringLiteral("胸部透视"), 1.0, 40.0},
+            {QStringLiteral("入职体检套餐"), 1.0, 60.0},
+            {QStringLiteral("尿常规"), QVariant(), 15.0},
+            {QStringLiteral("心电图"), 0.0, 20.0}};
+}
+
+examsheet::Sheet sheetFor(const QString &number, const QString &card, const QString &deduction,
+                          const QString &cash, const QString &change)
+{
+    examsheet::Sheet s;
+    s.date = QStringLiteral("2024-03-15");
+    s.number = number;
+    s.cardNo = card;
+    s.serial = QStringLiteral("A") + card.right(3);
+    s.name = QStringLiteral("张三");
+    s.sex = QStringLiteral("男");
+    s.age = QStringLiteral("30");
+    s.phone = QStringLiteral("13900001111");
+    s.unit = QStringLiteral("第一中学");
+    s.doctor = QStringLiteral("李医生");
+    s.remark = QStringLiteral("空腹");
+    s.total = QStringLiteral("150");
+    s.balance = QStringLiteral("300");
+    s.deduction = deduction;
+    s.balanceAfter = examsheet::balanceAfter(s.balance, deduction).value_or(QString());
+    s.cash = cash;
+    s.change = change;
+    return s;
+}
+
+class Desk {
+public:
+    explicit Desk(TestDatabases &db)
+    {
+        db.data()->CurrentUserId = QStringLiteral("01");
+        db.data()->CurrentUserName = QStringLiteral("收费员甲");
+        addCard(db.main(), {K1, QStringLiteral("A001"), QStringLiteral("张三"), 500, 200});
+        addCard(db.main(), {K2, QStringLiteral("A002"), QStringLiteral("李四"), 300, 0});
+    }
+};
+
+double count(const QSqlDatabase &db, const QString &statement, const QString &djh)
+{
+    return sql::number(db, statement, {{":djh", djh}});
+}
+
+} // namespace
+
+class TestExamSheet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void newSheetIsStoredAndCharged()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        fillScratch(db.local(), "TJ240315010001", usualLines());
+        const SaveResult r = examsheet::save(*db.data(), sheetFor("TJ240315010001", K1, "100", "60", "10"), false);
+        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        QCOMPARE(r.number, QStringLiteral("TJ240315010001"));
+        QVERIFY(!r.replaced);
+        QCOMPARE(r.lines, 3);
+
+        QSqlQuery h = sql::exec(db.main(), "select drq, tjkh, kbh, xm, xb, nl, lxdh, ysxm, bzsm, zje, jyje, kzkkje,"
+                                           " kxje, xjje, zlje, czy, dwmc from t_xhhzb where djh=:d",
+                                {{":d", "TJ240315010001"}});
+        QVERIFY(h.next());
+        QCOMPARE(sql::toDate(h.value(0)), QDate(2024, 3, 15));
+        const QStringList texts{K1, "A001", "张三", "男", "30", "13900001111", "李医生", "空腹"};
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(h.value(1 + i).toString(), texts.at(i));
+        const QList<double> money{150, 300, 100, 200, 60, 10};
+        for (int i = 0; i < money.size(); ++i)
+            QCOMPARE(h.value(9 + i).toDouble(), money.at(i));
+        QCOMPARE(h.value(15).toString(), QStringLiteral("收费员甲"));
+        QCOMPARE(h.value(16).toString(), QStringLiteral("第一中学"));
+        QVERIFY(!h.next());
+
+        QSqlQuery l = sql::exec(db.main(), "select xmmc, sl, dj, je, drq, tjkh, ysxm, czy, zdjh, dwmc, xb, nl"
+                                           " from t_xhmxb where djh=:d order by iid",
+                                {{":d", "TJ240315010001"}});
+        const QList<std::tuple<QString, double, double, double>> expected{
+            {"血常规", 2, 25, 50}, {"胸部透视", 1, 40, 40}, {"入职体检套餐", 1, 60, 60}};
+        for (const auto &[name, sl, dj, je] : expected) {
+            QVERIFY(l.next());
+            QCOMPARE(l.value(0).toString(), name);
+            QCOMPARE(l.value(1).toDouble(), sl);
+            QCOMPARE(l.value(2).toDouble(), dj);
+            QCOMPARE(l.value(3).toDouble(), je);
+            QCOMPARE(sql::toDate(l.value(4)), QDate(2024, 3, 15));
+            QCOMPARE(l.value(5).toString(), K1);
+            QCOMPARE(l.value(6).toString(), QStringLiteral("李医生"));
+            QCOMPARE(l.value(7).toString(), QStringLiteral("收费员甲"));
+            QVERIFY(!l.value(8).isNull());
+            QCOMPARE(l.value(8).toString(), QString());
+            QCOMPARE(l.value(9).toString(), QStringLiteral("第一中学"));
+        }
+        QVERIFY(!l.next());
+
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 300, 200}));
+        QCOMPARE(totals(db.main(), K2), (Totals{300, 0, 300}));
+        // Only the counted lines stay in the scratch table.
+        QCOMPARE(sql::number(db.local(), "select count(*) from t_xhmxb"), 3.0);
+    }
+
+    void reSaveGivesBackAndChargesAgain_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("secondCard");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<double>("k1Charged");
+        QTest::addColumn<double>("k2Charged");
+        QTest::newRow("same card, deduction 80") << "100" << K1 << "80" << 280.0 << 0.0;
+        QTest::newRow("card changed") << "100" << K2 << "80" << 200.0 << 80.0;
+        QTest::newRow("deduction 0") << "100" << K1 << "0" << 200.0 << 0.0;
+        // The stored 0.125 goes back rounded to 0.12 (ties to even).
+        QTest::newRow("three decimals given back rounded") << "0.125" << K1 << "0" << 200.005 << 0.0;
+    }
+    void reSaveGivesBackAndChargesAgain()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, secondCard);
+        QFETCH(QString, second);
+        QFETCH(double, k1Charged);
+        QFETCH(double, k2Charged);
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, usualLines());
+        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, first, "60", "10"), false).status),
+                 int(SaveResult::Status::Saved));
+        const double firstIid = sql::number(db.main(), "select min(iid) from t_xhmxb");
+
+        fillScratch(db.local(), number, {{QStringLiteral("血常规"), 1.0, 25.0}, {QStringLiteral("肝功能"), 1.0, 55.0}});
+        examsheet::Sheet s = sheetFor(number, secondCard, second, "0", "0");
+        s.total = QStringLiteral("80");
+        const SaveResult r = examsheet::save(*db.data(), s, true);
+        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        QVERIFY(r.replaced);
+        QCOMPARE(r.number, number);
+
+        QCOMPARE(count(db.main(), "select count(*) from t_xhhzb where djh=:djh", number), 1.0);
+        QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number), 2.0);
+        QVERIFY(sql::number(db.main(), "select min(iid) from t_xhmxb") > firstIid);
+        QCOMPARE(sql::toText(sql::scalar(db.main(), "select tjkh from t_xhhzb where djh=:d", {{":d", number}})),
+                 secondCard);
+        QCOMPARE(sql::number(db.main(), "select zje from t_xhhzb where djh=:d", {{":d", number}}), 80.0);
+        QCOMPARE(totals(db.main(), K1).zxhje, k1Charged);
+        QCOMPARE(totals(db.main(), K1).ye, 500 - k1Charged);
+        QCOMPARE(totals(db.main(), K2).zxhje, k2Charged);
+        QCOMPARE(totals(db.main(), K2).ye, 300 - k2Charged);
+    }
+
+    void badFieldOnReSaveChangesNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("focus");
+        QTest::newRow("date") << "date" << "2024-13-45" << "日期“2024-13-45”不是有效的日期！" << int(Field::Date);
+        QTest::newRow("date text") << "date" << "昨天" << "日期“昨天”不是有效的日期！" << int(Field::Date);
+        QTest::newRow("deduction") << "deduction" << "8o" << "卡中扣费“8o”不是有效的数字！" << int(Field::Deduction);
+        QTest::newRow("cash with a comma") << "cash" << "1,5" << "现金金额“1,5”不是有效的数字！" << int(Field::Cash);
+        QTest::newRow("change") << "change" << "abc" << "找零金额“abc”不是有效的数字！" << int(Field::Change);
+        QTest::newRow("balance after") << "balanceAfter" << "-" << "卡中余额“-”不是有效的数字！"
+                                       << int(Field::BalanceAfter);
+        QTest::newRow("no date") << "date" << "" << "日期不能为空！" << int(Field::Date);
+    }
+    void badFieldOnReSaveChangesNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        QFETCH(int, focus);
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, usualLines());
+        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(SaveResult::Status::Saved));
+
+        fillScratch(db.local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
+        examsheet::Sheet s = sheetFor(number, K2, "55", "0", "0");
+        QString *target = field == "date" ? &s.date
+                          : field == "deduction" ? &s.deduction
+                          : field == "cash" ? &s.cash
+                          : field == "change" ? &s.change
+                                                : &s.balanceAfter;
+        *target = value;
+        const SaveResult r = examsheet::save(*db.data(), s, true);
+        QCOMPARE(int(r.status), int(SaveResult::Status::Invalid));
+        QCOMPARE(r.message, message);
+        QCOMPARE(int(r.focus), focus);
+
+        QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number), 3.0);
+        QCOMPARE(sql::number(db.main(), "select kzkkje from t_xhhzb where djh=:d", {{":d", number}}), 100.0);
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 300, 200}));
+        QCOMPARE(totals(db.main(), K2), (Totals{300, 0, 300}));
+        // The scratch lines are left for the next try.
+        QCOMPARE(sql::number(db.local(), "select count(*) from t_xhmxb"), 50.0);
+    }
+
+    void failureAfterTheLinesLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("reSave");
+        QTest::newRow("new sheet") << false;
+        QTest::newRow("re-save of a stored sheet") << true;
+    }
+    void failureAfterTheLinesLeavesNothing()
+    {
+        QFETCH(bool, reSave);
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        const QString number = QStringLiteral("TJ240315010001");
+        if (reSave) {
+            fillScratch(db.local(), number, usualLines());
+            QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                     int(SaveResult::Status::Saved));
+        }
+        const double linesBefore = sql::number(db.main(), "select count(*) from t_xhmxb");
+        const double headersBefore = sql::number(db.main(), "select count(*) from t_xhhzb");
+        const Totals k1Before = totals(db.main(), K1);
+
+        // The header is written after the lines: make it fail.
+        if (db.engine() == Dialect::Engine::PostgreSQL) {
+            QSqlQuery q(db.main());
+            QVERIFY(q.exec("create function refuse_header() returns trigger language plpgsql as"
+                           " $$ begin raise exception 'header refused'; end $$"));
+            QVERIFY(q.exec("create trigger refuse_header before insert on t_xhhzb"
+                           " for each row execute function refuse_header()"));
+        } else {
+            QSqlQuery q(db.main());
+            QVERIFY(q.exec("create trigger refuse_header before insert on t_xhhzb"
+                           " begin select raise(abort, 'header refused'); end"));
+        }
+        fillScratch(db.local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}, {QStringLiteral("血脂"), 2.0, 10.0}});
+        examsheet::Sheet s = sheetFor(number, K1, "75", "0", "0");
+        s.total = QStringLiteral("75");
+        SaveResult r = examsheet::save(*db.data(), s, reSave);
+        QCOMPARE(int(r.status), int(SaveResult::Status::Failed));
+        QVERIFY2(r.message.contains("header refused"), qPrintable(r.message));
+
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhmxb"), linesBefore);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), headersBefore);
+        QCOMPARE(totals(db.main(), K1), k1Before);
+        QCOMPARE(sql::number(db.local(), "select count(*) from t_xhmxb"), 50.0);
+
+        // Once the cause is gone the same save simply works.
+        QSqlQuery q(db.main());
+        QVERIFY(q.exec("drop trigger refuse_header" + QString(db.engine() == Dialect::Engine::PostgreSQL
+                                                                   ? " on t_xhhzb"
+                                                                   : "")));
+        r = examsheet::save(*db.data(), s, reSave);
+        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number), 2.0);
+        QCOMPARE(totals(db.main(), K1).zxhje, 275.0);
+    }
+
+    void twoDesksSavingTheSameNewNumber()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        std::unique_ptr<Tdbhouse> second = db.secondDesk();
+        second->CurrentUserId = QStringLiteral("01");
+        second->CurrentUserName = QStringLiteral("收费员乙");
+        FakeDesktop fake;
+        // Both desks reset their sheets before either saves: the same number.
+        const QString number = NextChargeDocNo(*db.data());
+        QCOMPARE(NextChargeDocNo(*second), number);
+
+        fillScratch(db.local(), number, usualLines());
+        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(SaveResult::Status::Saved));
+
+        fillScratch(second->local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
+        examsheet::Sheet s = sheetFor(number, K2, "55", "0", "0");
+        s.total = QStringLiteral("55");
+        const SaveResult r = examsheet::save(*second, s, false);
+        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        QCOMPARE(r.renumberedFrom, number);
+        QCOMPARE(r.number, number.left(10) + QStringLiteral("0002"));
+        QVERIFY(!r.replaced);
+
+        // The first desk's sheet is untouched; each card carries its own sheet.
+        QCOMPARE(sql::toText(sql::scalar(db.main(), "select tjkh from t_xhhzb where djh=:d", {{":d", number}})), K1);
+        QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number), 3.0);
+        QCOMPARE(sql::toText(sql::scalar(db.main(), "select czy from t_xhhzb where djh=:d", {{":d", r.number}})),
+                 QStringLiteral("收费员乙"));
+        QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", r.number), 1.0);
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 300, 200}));
+        QCOMPARE(totals(db.main(), K2), (Totals{300, 55, 245}));
+    }
+
+    void chargeMustReachANormalCard_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::newRow("disabled card") << "8800009";
+        QTest::newRow("unknown card") << "8899999";
+        QTest::newRow("number with a trailing blank") << "8800001 ";
+    }
+    void chargeMustReachANormalCard()
+    {
+        QFETCH(QString, card);
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        addCard(db.main(), {"8800009", "A009", "王五", 100, 0, "禁用"});
+        fillScratch(db.local(), "TJ240315010001", usualLines());
+        const SaveResult r = examsheet::save(*db.data(), sheetFor("TJ240315010001", card, "100", "60", "10"), false);
+        QCOMPARE(int(r.status), int(SaveResult::Status::Refused));
+        QVERIFY(r.message.contains(card));
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 0.0);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhmxb"), 0.0);
+        QCOMPARE(totals(db.main(), "8800009"), (Totals{100, 0, 100}));
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 200, 300}));
+    }
+
+    void requiredFields_data()
+    {
+        QTest::addColumn<QStringList>("filled");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("focus");
+        QTest::newRow("nothing") << QStringList{} << "日期不能为空！" << int(Field::Date);
+        QTest::newRow("date") << QStringList{"date"} << "体检卡号不能为空！" << int(Field::CardNo);
+        QTest::newRow("blank card") << QStringList{"date", "blank card"} << "体检卡号不能为空！" << int(Field::CardNo);
+        QTest::newRow("date, card") << QStringList{"date", "card"} << "卡编号不能为空！" << int(Field::Serial);
+        QTest::newRow("no name") << QStringList{"date", "card", "serial"} << "姓名不能为空！" << int(Field::CardNo);
+        QTest::newRow("all") << QStringList{"date", "card", "serial", "name"} << QString() << int(Field::None);
+    }
+    void requiredFields()
+    {
+        QFETCH(QStringList, filled);
+        QFETCH(QString, message);
+        QFETCH(int, focus);
+        examsheet::Sheet s;
+        s.date = filled.contains("date") ? "2024-03-15" : "";
+        s.cardNo = filled.contains("card") ? "8800001" : filled.contains("blank card") ? "  " : "";
+        s.serial = filled.contains("serial") ? "A001" : "";
+        s.name = filled.contains("name") ? "张三" : "";
+        const auto problem = examsheet::missingField(s);
+        QCOMPARE(problem.has_value(), !message.isEmpty());
+        if (problem) {
+            QCOMPARE(problem->message, message);
+            QCOMPARE(int(problem->focus), focus);
+        }
+    }
+
+    void moneyChain_data()
+    {
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("deduction");
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("balance used up") << "100" << "80" << "80" << "30" << "0" << "10";
+        QTest::newRow("card goes negative") << "100" << "80" << "120" << "0" << "-40" << "20";
+        QTest::newRow("cash short") << "150" << "500" << "100" << "20" << "400" << "-30";
+        QTest::newRow("decimals exact") << "0.3" << "0.3" << "0.1" << "0.2" << "0.2" << "0";
+        QTest::newRow("empty counts 0") << "" << "66.7" << "" << "" << "66.7" << "0";
+        QTest::newRow("blanks around") << "10" << " 20 " << "5 " << " 5" << "15" << "0";
+        QTest::newRow("cash not a number") << "100" << "80" << "80" << "abc" << "0" << "";
+        QTest::newRow("deduction not a number") << "100" << "80" << "8,0" << "30" << "" << "";
+        QTest::newRow("total not a number") << "1e" << "80" << "80" << "30" << "0" << "";
+    }
+    void moneyChain()
+    {
+        QFETCH(QString, total);
+        QFETCH(QString, balance);
+        QFETCH(QString, deduction);
+        QFETCH(QString, cash);
+        QFETCH(QString, after);
+        QFETCH(QString, change);
+        QCOMPARE(examsheet::balanceAfter(balance, deduction).value_or(QString()), after);
+        QCOMPARE(examsheet::change(deduction, cash, total).value_or(QString()), change);
+    }
+
+    void cardSearch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("number or serial starts, name or phone contains")
+            << "13" << QStringList{"1301", "2001", "2002", "2003"};
+        QTest::newRow("letters in any case") << "ab" << QStringList{"AB77"};
+        QTest::newRow("name") << "小明" << QStringList{"2002"};
+        QTest::newRow("nothing") << "999" << QStringList{};
+        QTest::newRow("empty lists every normal card") << "" << QStringList{"1301", "2001", "2002", "2003", "3130", "AB77"};
+    }
+    void cardSearch()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        EXAMDESK_FRESH_DATABASES(db);
+        addCard(db.main(), {"1301", "X1", "甲"});
+        addCard(db.main(), {"1302", "X2", "乙", 0, 0, "禁用"});
+        addCard(db.main(), {"2001", "1399", "丙"});
+        addCard(db.main(), {"2002", "X3", "王13小明"});
+        addCard(db.main(), {"2003", "X4", "丁", 0, 0, "正常", "0591-6613"});
+        addCard(db.main(), {"3130", "X5", "戊"});
+        addCard(db.main(), {"AB77", "X6", "己"});
+        lookups::searchCards(*db.data(), text);
+        QStringList got;
+        for (int r = 0; r < db.data()->qdcty->count(); ++r)
+            got << db.data()->qdcty->value(r, "tjkh").toString();
+        QCOMPARE(got, found);
+    }
+
+    void itemSearch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("name contains") << "常规" << QStringList{"尿常规", "血常规"};
+        QTest::newRow("mnemonic, any case") << "CG" << QStringList{"尿常规", "血常规"};
+        QTest::newRow("package too") << "tc" << QStringList{"入职体检套餐"};
+        QTest::newRow("nothing") << "zzz" << QStringList{};
+        QTest::newRow("everything") << "" << QStringList{"尿常规", "入职体检套餐", "血常规"};
+    }
+    void itemSearch()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        EXAMDESK_FRESH_DATABASES(db);
+        addItem(db.main(), "血常规", "xcg", 25);
+        addItem(db.main(), "尿常规", "ncg", 15);
+        addItem(db.main(), "入职体检套餐", "rztjtc", 60, "是套餐");
+        lookups::searchItems(*db.data(), text);
+        QStringList got;
+        for (int r = 0; r < db.data()->qdcty->count(); ++r)
+            got << db.data()->qdcty->value(r, "tjmc").toString();
+        QCOMPARE(got, found);
+        if (text.isEmpty()) {
+            lookups::openAllItems(*db.data());
+            QCOMPARE(db.data()->qdcty->count(), 3);
+            QCOMPARE(db.data()->qdcty->value(0, "tjmc").toString(), QStringLiteral("尿常规"));
+        }
+    }
+};
+
+QTEST_MAIN(TestExamSheet)
+#include "test_examsheet.moc"
