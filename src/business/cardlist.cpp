@@ -3,15 +3,14 @@
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
+#include "platform/grid/listgrid.h"
 
 #include <QCloseEvent>
 #include <QDialog>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTableView>
 
-void showCardList(QTableView *view, Dataset *dataset, const QList<QPair<QString, QString>> &columns)
+void showCardList(ListGrid *grid, Dataset *dataset, const QList<QPair<QString, QString>> &columns)
 {
     QStringList fields;
     for (const auto &c : columns) {
@@ -19,23 +18,7 @@ void showCardList(QTableView *view, Dataset *dataset, const QList<QPair<QString,
         dataset->setCaption(c.first, c.second);
     }
     dataset->setVisibleFields(fields);
-    view->setModel(dataset);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Enabling sorting sorts at once on the indicator's column: start with none.
-    view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    view->setSortingEnabled(true);
-    view->verticalHeader()->setVisible(true);
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, dataset,
-                     [dataset](const QModelIndex &current) {
-                         if (current.isValid())
-                             dataset->setCurrentRow(current.row());
-                     });
-    QObject::connect(dataset, &Dataset::currentRowChanged, view, [view, dataset](int row) {
-        if (row >= 0 && view->currentIndex().row() != row)
-            view->setCurrentIndex(dataset->index(row, 0));
-    });
+    grid->setDataset(dataset);
 }
 
 bool hasRows(const Dataset *dataset)

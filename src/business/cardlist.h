@@ -9,13 +9,12 @@
 
 class Dataset;
 class QDialog;
-class QTableView;
+class ListGrid;
 
 // Helpers the card screens share.
 
-// Shows a shared dataset in a list view: the given fields with their titles, in order,
-// read-only, whole rows, numbered, sorted locally on a title click.
-void showCardList(QTableView *view, Dataset *dataset, const QList<QPair<QString, QString>> &columns);
+// Shows a shared dataset in a list grid: the given fields with their titles, in order.
+void showCardList(ListGrid *grid, Dataset *dataset, const QList<QPair<QString, QString>> &columns);
 
 // Whether a list screen may act on its dataset's current row (open and not empty).
 bool hasRows(const Dataset *dataset);

@@ -4,11 +4,11 @@
 
 #include <memory>
 
+class ListGrid;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 
 namespace Ui {
 class TFormdckxx;
@@ -27,7 +27,7 @@ public:
     QPushButton *BitBtn3;
     QPushButton *BitBtn1;
     QPushButton *BitBtn2;
-    QTableView *dbgrid1;
+    ListGrid *dbgrid1;
 
 public slots:
     void FormShow();

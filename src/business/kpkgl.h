@@ -4,11 +4,11 @@
 
 #include <memory>
 
+class ListGrid;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 
 namespace Ui {
 class TFormkpkgl;
@@ -31,7 +31,7 @@ public:
     QPushButton *BitBtn4;
     QPushButton *BitBtn7;
     QPushButton *BitBtn5;
-    QTableView *dbgrid1;
+    ListGrid *dbgrid1;
 
 public slots:
     void FormShow() override;

@@ -7,11 +7,11 @@
 #include <memory>
 
 class QComboBox;
+class ListGrid;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 
 namespace Ui {
 class TFormtjkjygl;
@@ -40,7 +40,7 @@ public:
     QPushButton *BitBtn2;
     QPushButton *BitBtn4;
     QPushButton *BitBtn5;
-    QTableView *dbgrid1;
+    ListGrid *dbgrid1;
 
 public slots:
     void FormShow() override;

@@ -14,6 +14,7 @@
 #include "xlwtwriter.h"
 
 #include "platform/db/sql.h"
+#include "platform/grid/listgrid.h"
 
 #include <QFile>
 #include <QPointer>
