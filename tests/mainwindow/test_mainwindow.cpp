@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -456,7 +457,7 @@ private slots:
             sql::exec(db.main(), QStringLiteral("insert into %1 (%2) values ('x')").arg(t[0], t[1]));
         sql::exec(db.local(), "insert into t_xhmxb (xmmc) values ('x')");
         if (failing)
-            sql::exec(db.main(), "drop table x_tkb");
+            QVERIFY(QSqlQuery(db.main()).exec("drop table x_tkb"));
         const double operators = rows(db.main(), "userk");
         const double rights = rows(db.main(), "yhqxb");
 
