@@ -53,6 +53,9 @@ class Reader(HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.rows = []; self.cell = None; self.charset = ''; self.tables = 0
+        # unrtf writes non-ASCII text that begins a cell just before the row: it
+        # belongs to the next cell.
+        self.stray = ''
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
         if tag == 'meta':
@@ -61,13 +64,14 @@ class Reader(HTMLParser):
                 self.charset = a['content'].split('charset=')[1]
         elif tag == 'table': self.tables += 1
         elif tag == 'tr': self.rows.append([])
-        elif tag in ('td', 'th'): self.cell = ''
+        elif tag in ('td', 'th'): self.cell = self.stray; self.stray = ''
         elif tag == 'br' and self.cell is not None: self.cell += '\n'
     def handle_endtag(self, tag):
         if tag in ('td', 'th') and self.cell is not None:
             self.rows[-1].append(self.cell); self.cell = None
     def handle_data(self, data):
         if self.cell is not None: self.cell += data
+        elif self.tables and data.strip(): self.stray += data.strip()
 r = Reader()
 data = sys.stdin.buffer.read() if sys.argv[1] == '-' else open(sys.argv[1], 'rb').read()
 r.feed(data.decode('utf-8'))
@@ -126,15 +130,19 @@ print(json.dumps({'rows': rows, 'encoding': book.encoding}))
     return {};
 }
 
-Result readCsv(const QString &path, const QString &encoding, TextRows *rows)
+Result readCsv(const QString &path, const QString &encoding, const QString &delimiter, TextRows *rows)
 {
     static const char *script = R"(
 import sys, csv, json
 with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:
-    print(json.dumps({'rows': list(csv.reader(f, strict=True))}))
+    if sys.argv[3] == ',':
+        reader = csv.reader(f, strict=True)
+    else:
+        reader = csv.reader(f, delimiter=sys.argv[3], quoting=csv.QUOTE_NONE)
+    print(json.dumps({'rows': list(reader)}))
 )";
     QJsonObject o;
-    Result r = runPython(QString::fromLatin1(script), {path, encoding}, &o);
+    Result r = runPython(QString::fromLatin1(script), {path, encoding, delimiter}, &o);
     if (r.status == Result::Ok)
         *rows = textRows(o.value(QStringLiteral("rows")).toArray());
     return r;

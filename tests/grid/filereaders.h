@@ -25,7 +25,8 @@ using TextRows = QList<QStringList>;
 
 // xlrd without an encoding override; *encoding gets the encoding xlrd chose.
 Result readXls(const QString &path, XlsRows *rows, QString *encoding = nullptr);
-Result readCsv(const QString &path, const QString &encoding, TextRows *rows);
+// Python's csv module; a tab delimiter reads the text export (no quoting there).
+Result readCsv(const QString &path, const QString &encoding, const QString &delimiter, TextRows *rows);
 // The rows of the first table (th and td texts); *charset gets the declared charset.
 Result readHtml(const QString &path, TextRows *rows, QString *charset = nullptr);
 // unrtf --html, then the HTML reader.

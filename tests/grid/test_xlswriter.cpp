@@ -133,7 +133,7 @@ private slots:
         QTest::newRow("Chinese, even limit") << han << gbk::encode(han.left(127));
         QTest::newRow("Chinese after one letter") << ("a" + han) << ("a" + gbk::encode(han.left(127)));
         QTest::newRow("Chinese after two letters") << ("ab" + han) << ("ab" + gbk::encode(han.left(126)));
-        QTest::newRow("no GBK code") << QString::fromUtf8("a€b") << gbk::encode(QString::fromUtf8("a€b"));
+        QTest::newRow("euro sign, no GBK code every reader knows") << QString::fromUtf8("a€b") << QByteArray("a?b");
         QTest::newRow("beyond the BMP") << QString::fromUtf8("a😀b") << QByteArray("a?b");
         QTest::newRow("Korean") << QString::fromUtf8("한") << QByteArray("?");
     }

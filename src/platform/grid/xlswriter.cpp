@@ -74,7 +74,9 @@ public:
                 m_codes[c] = quint16(lead << 8 | uchar(bytes[at + 1]));
                 at += 2;
             } else {
-                if (lead != '?')
+                // Single bytes above ASCII (glibc writes 0x80 for the euro sign) are
+                // not GBK that every reader knows: they stay without a code.
+                if (lead != '?' && lead < 0x80)
                     m_codes[c] = lead;
                 at += 1;
             }

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <stdexcept>
+
+class Dataset;
+class ListGrid;
+
+// A column of a list as it goes to a file.
+struct ExportColumn {
+    QString field;
+    QString title;
+    int position = 0; // column in the file
+};
+
+// What of a list goes to a file: its shown columns and every row of its dataset.
+class ExportTable {
+public:
+    ExportTable(const Dataset &dataset, QList<ExportColumn> columns);
+
+    // The columns the grid shows, in order (without a grid: the dataset's visible
+    // fields). keepHiddenGaps: a hidden column keeps its position, leaving its file
+    // column empty; otherwise the shown columns are packed from 0.
+    static ExportTable fromGrid(const Dataset &dataset, const ListGrid *grid, bool keepHiddenGaps);
+
+    const Dataset &dataset() const { return *m_dataset; }
+    const QList<ExportColumn> &columns() const { return m_columns; }
+    int columnCount() const { return int(m_columns.size()); }
+    // One more than the last file column used.
+    int width() const;
+    int rowCount() const;
+    QVariant value(int row, int column) const;
+    // The cell as the grid shows it.
+    QString text(int row, int column) const;
+
+private:
+    const Dataset *m_dataset;
+    QList<ExportColumn> m_columns;
+    QList<int> m_fieldIndexes;
+};
+
+// A failed export, with the text the operator sees.
+class ExportError : public std::runtime_error {
+public:
+    explicit ExportError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// One file format of the list exports.
+class ExportFormat {
+public:
+    virtual ~ExportFormat() = default;
+    // The file name extension, without the dot ("csv").
+    virtual QString extension() const = 0;
+    // Writes every row of the table; the file is replaced only when all went well.
+    // Throws ExportError.
+    virtual void write(const ExportTable &table, const QString &fileName) const = 0;
+};
+
+std::unique_ptr<ExportFormat> makeXlsExport();  // BIFF2 worksheet, numbers as numbers
+std::unique_ptr<ExportFormat> makeTextExport(); // tab-separated lines, GBK
+std::unique_ptr<ExportFormat> makeCsvExport();  // RFC 4180, GBK
+std::unique_ptr<ExportFormat> makeHtmlExport(); // one table, UTF-8
+std::unique_ptr<ExportFormat> makeRtfExport();  // one table, \u escapes
+
+// Text files in the code page of the centre's files: GBK, and GB18030's four-byte codes
+// for the few characters GBK lacks, so nothing turns into '?'.
+QByteArray encodeExportText(const QString &text);
+
+// Writes the first rowCount rows of the table as a BIFF2 sheet, titles in row 0.
+// Refuses, before touching the file, more rows than the sheet holds. Throws ExportError.
+void writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount);
+
+// Replaces the file with the bytes through QSaveFile; throws ExportError.
+void saveExportFile(const QString &fileName, const QByteArray &bytes);

@@ -1,0 +1,165 @@
+#include "exportgrid.h"
+
+#include "exportformat.h"
+
+#include "platform/db/dataset.h"
+#include "platform/desktop/desktop.h"
+#include "platform/grid/listgrid.h"
+#include "platform/grid/xlswriter.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+// Rows of a sheet below its title row.
+constexpr int SheetRecords = XlsWriter::MaxRow;
+
+QString folderOf(const QString &fileName)
+{
+    return QFileInfo(fileName).absolutePath();
+}
+
+} // namespace
+
+void ExportGridToXls(Dataset *dataset, ListGrid *grid)
+{
+    if (!dataset || !dataset->isOpen() || dataset->isEmpty())
+        return;
+    const ExportTable table = ExportTable::fromGrid(*dataset, grid, true);
+    // Refused before the operator picks a file: nothing is written.
+    const QString limit = xls::tableLimitError(table.rowCount(), table.width());
+    if (!limit.isEmpty()) {
+        desktop::error(limit);
+        return;
+    }
+    desktop::FileRequest request;
+    request.parent = grid;
+    request.filter = QStringLiteral("Excel files (*.xls)");
+    request.selectedFilter = request.filter;
+    QString fileName = desktop::saveFile(request).path;
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".xls");
+    try {
+        desktop::WaitCursor wait;
+        writeXlsTable(table, fileName, table.rowCount());
+    } catch (const std::exception &e) {
+        dataset->setCurrentRow(0);
+        desktop::error(QString::fromUtf8(e.what()));
+        return;
+    }
+    dataset->setCurrentRow(0);
+    desktop::message(QStringLiteral("数据导出完毕！"));
+    desktop::openLocalPath(folderOf(fileName));
+}
+
+void ExportGridToExcel(ListGrid *grid)
+{
+    Dataset *dataset = grid ? grid->dataset() : nullptr;
+    if (!dataset || !dataset->isOpen())
+        return;
+    if (dataset->count() > SheetRecords
+        && !desktop::ask(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")))
+        return;
+    desktop::FileRequest request;
+    request.parent = grid;
+    request.filter = QStringLiteral("Excel文件(*.xls)");
+    request.selectedFilter = request.filter;
+    QString fileName = desktop::saveFile(request).path;
+    if (fileName.isEmpty())
+        return;
+    // The name is completed before the existence check, so the question is about the
+    // file that will be replaced.
+    if (!fileName.endsWith(QLatin1String(".xls")))
+        fileName += QStringLiteral(".xls");
+    if (QFileInfo::exists(fileName) && !desktop::ask(QStringLiteral("该文件已经存在，要覆盖吗？")))
+        return;
+    const ExportTable table = ExportTable::fromGrid(*dataset, grid, false);
+    try {
+        desktop::WaitCursor wait;
+        writeXlsTable(table, fileName, qMin(table.rowCount(), SheetRecords));
+    } catch (const std::exception &e) {
+        desktop::error(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (!desktop::openLocalPath(fileName))
+        desktop::message(QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！"));
+}
+
+QStringList exportGridFilters()
+{
+    return {QStringLiteral("Excel 文档 (*.xls)"), QStringLiteral("Text files (*.txt)"),
+            QStringLiteral("Comma separated values (*.csv)"), QStringLiteral("HTML file (*.htm)"),
+            QStringLiteral("Word 文档 (*.rtf)")};
+}
+
+QStringList exportGridExtensions()
+{
+    return {QStringLiteral("xls"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("htm"),
+            QStringLiteral("rtf")};
+}
+
+QString exportFileName(const QString &typed, const QString &extension)
+{
+    const QString suffix = QLatin1Char('.') + extension;
+    return typed.endsWith(suffix, Qt::CaseInsensitive) ? typed : typed + suffix;
+}
+
+namespace {
+
+std::unique_ptr<ExportFormat> formatAt(int index)
+{
+    switch (index) {
+    case 0:
+        return makeXlsExport();
+    case 1:
+        return makeTextExport();
+    case 2:
+        return makeCsvExport();
+    case 3:
+        return makeHtmlExport();
+    case 4:
+        return makeRtfExport();
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void ExportGrid(ListGrid *grid)
+{
+    try {
+        Dataset *dataset = grid ? grid->dataset() : nullptr;
+        if (!dataset || dataset->isEmpty()) {
+            desktop::information(QStringLiteral("没有可导出的数据"));
+            return;
+        }
+        const QStringList filters = exportGridFilters();
+        desktop::FileRequest request;
+        request.parent = grid;
+        request.filter = filters.join(QStringLiteral(";;"));
+        request.selectedFilter = filters.first();
+        const desktop::FileAnswer answer = desktop::saveFile(request);
+        if (answer.path.trimmed().isEmpty())
+            return;
+        const std::unique_ptr<ExportFormat> format = formatAt(int(filters.indexOf(answer.selectedFilter)));
+        if (!format)
+            return;
+        const QString fileName = exportFileName(answer.path, format->extension());
+        if (QFileInfo::exists(fileName)
+            && !desktop::ask(QStringLiteral("文件名已存在，是否覆盖   "), QStringLiteral("提示")))
+            return;
+        {
+            desktop::WaitCursor wait;
+            format->write(ExportTable::fromGrid(*dataset, grid, false), fileName);
+        }
+        desktop::information(QStringLiteral("导出成功  "));
+        desktop::openLocalPath(folderOf(fileName));
+    } catch (const std::exception &e) {
+        desktop::error(QString::fromUtf8(e.what()));
+    }
+}
