@@ -46,21 +46,6 @@ void openList(Tdbhouse &data, const ListSearch &search)
     data.qkty->open(data.main(), lines.join(QLatin1Char('\n')), params);
 }
 
-int findCards(Tdbhouse &data, const QString &text)
-{
-    const QString like = data.dialect().like();
-    data.qdcty->open(data.main(),
-                     QStringLiteral("select * from t_fkb where (tjkh %1 :tjkh or kbh %1 :kbh or xm %1 :xm or "
-                                    "lxdh %1 :lxdh) and lb= :lb  order by tjkh ")
-                         .arg(like),
-                     {{QStringLiteral(":tjkh"), text + QStringLiteral("%")},
-                      {QStringLiteral(":kbh"), text + QStringLiteral("%")},
-                      {QStringLiteral(":xm"), QStringLiteral("%") + text + QStringLiteral("%")},
-                      {QStringLiteral(":lxdh"), QStringLiteral("%") + text + QStringLiteral("%")},
-                      {QStringLiteral(":lb"), normalCardState()}});
-    return data.qdcty->count();
-}
-
 bool balanceAfter(const QString &before, const QString &amount, QString *after)
 {
     double b = 0.0;

@@ -25,10 +25,6 @@ struct ListSearch {
 // Throws fieldvalue::InputError for a date that does not convert, sql::Error.
 void openList(Tdbhouse &data, const ListSearch &search);
 
-// Opens qdcty on the cards in state "正常" whose number or serial starts with text or whose
-// name or phone contains it, ordered by card number; returns how many there are.
-int findCards(Tdbhouse &data, const QString &text);
-
 // The recharge as the form holds it (texts of its fields).
 struct Entry {
     QString tjkh;

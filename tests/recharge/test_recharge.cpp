@@ -75,14 +75,6 @@ recharge::Entry entryFor(const QString &tjkh, const QString &kbh, const QString 
     return e;
 }
 
-QStringList column(const Dataset &d, const QString &field)
-{
-    QStringList values;
-    for (int r = 0; r < d.count(); ++r)
-        values << sql::toText(d.value(r, field));
-    return values;
-}
-
 } // namespace
 
 class TestRecharge : public QObject {
@@ -217,35 +209,6 @@ private slots:
         QString result;
         QCOMPARE(recharge::balanceAfter(before, amount, &result), ok);
         QCOMPARE(result, after);
-    }
-
-    void cardLookup_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QStringList>("found");
-        QTest::newRow("empty: every normal card") << "" << QStringList{"AB100", "K001", "K003"};
-        QTest::newRow("number prefix") << "K00" << QStringList{"K001", "K003"};
-        QTest::newRow("number inside is no match") << "B10" << QStringList{};
-        QTest::newRow("number in another case") << "ab1" << QStringList{"AB100"};
-        QTest::newRow("serial prefix") << "S3" << QStringList{"K003"};
-        QTest::newRow("name inside") << "小" << QStringList{"K003"};
-        QTest::newRow("phone inside") << "0003" << QStringList{"K003"};
-        QTest::newRow("disabled by number") << "K002" << QStringList{};
-        QTest::newRow("disabled by serial") << "S2" << QStringList{};
-        QTest::newRow("disabled by name") << "李四" << QStringList{};
-        QTest::newRow("disabled by phone") << "13900000002" << QStringList{};
-    }
-    void cardLookup()
-    {
-        QFETCH(QString, text);
-        QFETCH(QStringList, found);
-        EXAMDESK_FRESH_DATABASES(db);
-        addCard(db, "K003", "S3", "王小明", "13900000003", "正常");
-        addCard(db, "K001", "S1", "张三", "13900000001", "正常");
-        addCard(db, "K002", "S2", "李四", "13900000002", "禁用");
-        addCard(db, "AB100", "S9", "赵六", "13900000009", "正常");
-        QCOMPARE(recharge::findCards(*db.data(), text), int(found.size()));
-        QCOMPARE(column(*db.data()->qdcty, "tjkh"), found);
     }
 
     void listSearch_data()
