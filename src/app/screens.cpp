@@ -2,6 +2,10 @@
 
 #include "administration/xtcsh.h"
 #include "administration/zxbz.h"
+#include "business/bkgl.h"
+#include "business/dybtgl.h"
+#include "business/kpkgl.h"
+#include "business/tjkjygl.h"
 
 #include <map>
 
@@ -13,6 +17,11 @@ const ScreenKind *findScreen(const QString &className)
     static const std::map<QString, ScreenKind> screens = {
         EXAMDESK_SCREEN(TFormxtcsh, Formxtcsh),
         EXAMDESK_SCREEN(TFormzxbz, Formzxbz, false),
+        EXAMDESK_SCREEN(TFormkpkgl, Formkpkgl),
+        EXAMDESK_SCREEN(TFormdybtgl, Formdybtgl),
+        EXAMDESK_SCREEN(TFormbkgl, Formbkgl),
+        EXAMDESK_SCREEN(TFormtjkjygl, Formtjkjygl),
+        EXAMDESK_SCREEN(TFormtjkktgl, Formtjkktgl),
     };
     const auto it = screens.find(className);
     return it == screens.end() ? nullptr : &it->second;

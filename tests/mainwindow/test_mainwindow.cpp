@@ -422,9 +422,36 @@ private slots:
         QCOMPARE(frame->pos(), QPoint(0, 0));
 
         // A screen not wired yet opens nothing and leaves the open one alone.
-        child<QAction>(&window, "N26")->trigger();
+        QVERIFY(!window.openScreen(QStringLiteral("TFormnotyet")));
         QVERIFY(Formzxbz);
         QVERIFY(fake.texts().isEmpty());
+    }
+
+    void menuItemsOpenTheirScreens_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("form");
+        const char *const wired[][2] = {{"N29", "TFormkpkgl"},   {"N32", "TFormdybtgl"}, {"N25", "TFormbkgl"},
+                                        {"N27", "TFormtjkjygl"}, {"N28", "TFormtjkktgl"}, {"s_csh", "TFormxtcsh"},
+                                        {"N4", "TFormzxbz"}};
+        for (const auto &w : wired)
+            QTest::newRow(w[0]) << QString::fromLatin1(w[0]) << QString::fromLatin1(w[1]);
+    }
+    void menuItemsOpenTheirScreens()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, form);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop fake;
+        TFormmain window;
+        QAction *action = window.findChild<QAction *>(item);
+        action->setEnabled(true);
+        action->trigger();
+        const auto subs = window.mdiArea()->subWindowList();
+        QCOMPARE(subs.size(), 1);
+        QCOMPARE(QString::fromLatin1(subs.first()->widget()->metaObject()->className()), form);
+        QCOMPARE(subs.first()->isMaximized(), form != "TFormzxbz");
+        QVERIFY2(fake.texts().isEmpty(), qPrintable(fake.texts().join('|')));
     }
 
     void helpOpensFolder()
