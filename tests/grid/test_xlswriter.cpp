@@ -145,6 +145,24 @@ private slots:
         QVERIFY(stored.size() <= 255);
     }
 
+    void labelsAgreeWithIconvOnEveryCharacter()
+    {
+        // Private-use characters are left out: no reader maps them back.
+        QStringList differences;
+        for (uint c = 0x80; c < 0x10000; ++c) {
+            if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 0xE000 && c <= 0xF8FF))
+                continue;
+            const QString text = QChar(char16_t(c));
+            bool lossless = false;
+            const QByteArray iconv = gbk::encode(text, &lossless);
+            const bool known = lossless && (iconv.size() == 2 || uchar(iconv.at(0)) < 0x80);
+            const QByteArray expected = known ? iconv : QByteArray("?");
+            if (XlsWriter::labelBytes(text) != expected && differences.size() < 10)
+                differences << QString::number(c, 16);
+        }
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(' ')));
+    }
+
     void outOfRangeCellsFailWithoutTouchingTheFile_data()
     {
         QTest::addColumn<int>("row");

@@ -50,20 +50,20 @@ const char *const builtInFormats[] = {
 constexpr int builtInFormatCount = int(sizeof builtInFormats / sizeof builtInFormats[0]);
 
 // GBK codes of the Basic Multilingual Plane, read once from iconv so that labels are
-// encoded by lookup (0: no GBK code).
+// encoded by lookup (0: no GBK code). Only the blocks where GBK has characters are
+// asked: every character iconv refuses costs a call of its own.
 class GbkTable {
 public:
     GbkTable() : m_codes(0x10000, 0)
     {
-        QString all;
-        all.reserve(0x10000 - 0x80);
+        static const std::pair<char16_t, char16_t> blocks[] = {
+            {0x0080, 0x0500}, {0x2000, 0x3400}, {0x4E00, 0xA000}, {0xF900, 0xFB00}, {0xFE00, 0xFFFF}};
         std::vector<char16_t> units;
-        for (uint c = 0x80; c < 0x10000; ++c) {
-            if (c >= 0xD800 && c <= 0xDFFF)
-                continue;
-            units.push_back(char16_t(c));
+        for (const auto &[first, end] : blocks) {
+            for (char16_t c = first; c < end; ++c)
+                units.push_back(c);
         }
-        all = QString(reinterpret_cast<const QChar *>(units.data()), qsizetype(units.size()));
+        const QString all(reinterpret_cast<const QChar *>(units.data()), qsizetype(units.size()));
         const QByteArray bytes = gbk::encode(all);
         qsizetype at = 0;
         for (char16_t c : units) {
