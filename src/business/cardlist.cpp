@@ -10,12 +10,13 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-void showCardList(ListGrid *grid, Dataset *dataset, const QList<QPair<QString, QString>> &columns)
+void showCardList(ListGrid *grid, Dataset *dataset, const QList<CardColumn> &columns)
 {
     QStringList fields;
-    for (const auto &c : columns) {
-        fields << c.first;
-        dataset->setCaption(c.first, c.second);
+    for (const CardColumn &c : columns) {
+        fields << c.field;
+        dataset->setCaption(c.field, c.title);
+        grid->setFieldWidth(c.field, c.width);
     }
     dataset->setVisibleFields(fields);
     grid->setDataset(dataset);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QWidget>
 
@@ -13,8 +12,15 @@ class ListGrid;
 
 // Helpers the card screens share.
 
-// Shows a shared dataset in a list grid: the given fields with their titles, in order.
-void showCardList(ListGrid *grid, Dataset *dataset, const QList<QPair<QString, QString>> &columns);
+// A column of a card list: field, title and width in pixels.
+struct CardColumn {
+    QString field;
+    QString title;
+    int width;
+};
+
+// Shows a shared dataset in a list grid: the given columns, in order.
+void showCardList(ListGrid *grid, Dataset *dataset, const QList<CardColumn> &columns);
 
 // Whether a list screen may act on its dataset's current row (open and not empty).
 bool hasRows(const Dataset *dataset);

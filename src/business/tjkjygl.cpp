@@ -41,15 +41,15 @@ TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
         m_confirm = QStringLiteral("您确定要设置你选择的这张体检卡为正常状态吗？");
     }
     showCardList(dbgrid1, dbhouse->qbkcx,
-                 {{QStringLiteral("lb"), QStringLiteral("体检卡状态")},
-                  {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
-                  {QStringLiteral("kbh"), QStringLiteral("卡编号")},
-                  {QStringLiteral("xm"), QStringLiteral("姓名")},
-                  {QStringLiteral("sfzh"), QStringLiteral("身份证号")},
-                  {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
-                  {QStringLiteral("nl"), QStringLiteral("年龄")},
-                  {QStringLiteral("dwmc"), QStringLiteral("单位名称")},
-                  {QStringLiteral("bkrq"), QStringLiteral("办卡日期")}});
+                 {{QStringLiteral("lb"), QStringLiteral("体检卡状态"), 90},
+                  {QStringLiteral("tjkh"), QStringLiteral("体检卡号"), 150},
+                  {QStringLiteral("kbh"), QStringLiteral("卡编号"), 100},
+                  {QStringLiteral("xm"), QStringLiteral("姓名"), 80},
+                  {QStringLiteral("sfzh"), QStringLiteral("身份证号"), 160},
+                  {QStringLiteral("lxdh"), QStringLiteral("联系电话"), 110},
+                  {QStringLiteral("nl"), QStringLiteral("年龄"), 50},
+                  {QStringLiteral("dwmc"), QStringLiteral("单位名称"), 160},
+                  {QStringLiteral("bkrq"), QStringLiteral("办卡日期"), 90}});
     ComboBox1->setCurrentText(cards::StateAll);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn2Click);
