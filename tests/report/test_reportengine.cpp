@@ -33,6 +33,7 @@ private slots:
     void pictures_data();
     void pictures();
     void savedReportOpensAgain();
+    void spreadsheetOneRowPerLine();
     void damagedSavedReport_data();
     void damagedSavedReport();
     void textMapsOfPdf();
@@ -490,6 +491,36 @@ void TestReportEngine::savedReportOpensAgain()
     QVERIFY2(PreparedReport::load(path, &again, &error), qPrintable(error));
     QCOMPARE(again.pageCount(), r.pageCount());
     QVERIFY(again == r);
+}
+
+void TestReportEngine::spreadsheetOneRowPerLine()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    printfixture::fillExamSheet(db.local(), 221);
+    const PreparedReport r = prepare(db.data(), readTemplate(QStringLiteral("sdgrk1w.rmf")));
+    QTemporaryDir dir;
+    const QString xls = dir.filePath(QStringLiteral("sheet.xls"));
+    QString error;
+    QVERIFY2(writeReportXls(r, xls, &error), qPrintable(error));
+    // Read back with xlrd: every row as its cells' repr.
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, xlrd\n"
+                            "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                            "for r in range(s.nrows): print('|'.join(repr(v) for v in s.row_values(r)))\n"),
+             xls});
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    const QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 1 + 221);
+    QCOMPARE(rows.at(0), QStringLiteral("'序号'|'体检项目'|'金额（元）'"));
+    for (int line : {1, 2, 220, 221}) {
+        QCOMPARE(rows.at(line), QStringLiteral("%1.0|'%2'|%3")
+                                    .arg(line)
+                                    .arg(printfixture::examItem(line))
+                                    .arg(QString::number(printfixture::examAmount(line), 'f', 1)));
+    }
 }
 
 void TestReportEngine::damagedSavedReport_data()

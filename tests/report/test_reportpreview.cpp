@@ -223,6 +223,7 @@ void TestReportPreview::exportThroughFileDialog_data()
     QTest::newRow("PDF, suffix added") << 0 << "sheet" << QStringList{"sheet.pdf"};
     QTest::newRow("BMP, one file a page") << 1 << "sheet.bmp" << QStringList{"sheet_1.bmp", "sheet_2.bmp"};
     QTest::newRow("JPEG, suffix added") << 2 << "sheet" << QStringList{"sheet_1.jpg", "sheet_2.jpg"};
+    QTest::newRow("Excel, one file") << 3 << "sheet" << QStringList{"sheet.xls"};
 }
 
 void TestReportPreview::exportThroughFileDialog()

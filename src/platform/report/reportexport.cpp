@@ -1,5 +1,7 @@
 #include "reportexport.h"
 
+#include "platform/grid/xlswriter.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -346,6 +349,52 @@ bool printReport(QPrinter &printer, const PreparedReport &report, int first, int
     return true;
 }
 
+bool writeReportXls(const PreparedReport &report, const QString &path, QString *error)
+{
+    bool hasDetails = false;
+    for (const ReportPage &page : report.pages) {
+        for (const ReportItem &item : page.items)
+            hasDetails = hasDetails || item.bandKind == BandKind::DetailData;
+    }
+    const BandKind rowKind = hasDetails ? BandKind::DetailData : BandKind::MasterData;
+    const BandKind titleKind = hasDetails ? BandKind::DetailHeader : BandKind::MasterHeader;
+
+    // Text items of each printed band, in reading order.
+    QStringList titles;
+    QList<QList<xls::Cell>> rows;
+    int titleBand = -1;
+    for (const ReportPage &page : report.pages) {
+        QList<const ReportItem *> band;
+        auto flush = [&] {
+            std::stable_sort(band.begin(), band.end(), [](const ReportItem *a, const ReportItem *b) {
+                const double ay = std::round(a->rect.top() * 10), by = std::round(b->rect.top() * 10);
+                return ay != by ? ay < by : a->rect.left() < b->rect.left();
+            });
+            if (!band.isEmpty() && band.first()->bandKind == rowKind) {
+                QList<xls::Cell> row;
+                for (const ReportItem *i : band)
+                    row << (i->number.isValid() ? xls::Cell::number(i->number.toDouble()) : xls::Cell::text(i->text));
+                rows << row;
+            } else if (!band.isEmpty() && titleBand < 0) {
+                titleBand = band.first()->band;
+                for (const ReportItem *i : band)
+                    titles << i->text;
+            }
+            band.clear();
+        };
+        for (const ReportItem &item : page.items) {
+            if (item.kind != ReportItem::Text)
+                continue;
+            if (!band.isEmpty() && band.first()->band != item.band)
+                flush();
+            if (item.bandKind == rowKind || (item.bandKind == titleKind && titleBand < 0))
+                band << &item;
+        }
+        flush();
+    }
+    return xls::writeTable(path, titles, rows, error);
+}
+
 QList<ReportExporter> reportExporters()
 {
     QList<ReportExporter> list;
@@ -358,5 +407,6 @@ QList<ReportExporter> reportExporters()
                            [](const PreparedReport &r, const QString &path, QString *error) {
                                return writeReportPictures(r, path, PictureFormat::Jpeg, 150, nullptr, error);
                            }};
+    list << ReportExporter{QStringLiteral("Excel 表格"), QStringLiteral("Excel 表格 (*.xls)"), writeReportXls};
     return list;
 }

@@ -37,6 +37,11 @@ bool encodeJpeg(const QImage &image, int quality, int dpi, QByteArray *out, QStr
 // corner, shrunk to fit when the paper is smaller than the report's page.
 bool printReport(QPrinter &printer, const PreparedReport &report, int first, int last, QString *error);
 
+// An .xls sheet with one row per printed detail line (per master row when the report has
+// no detail band), the texts of the band in reading order; numbers stay numbers. Row 0
+// holds the column header of the first page.
+bool writeReportXls(const PreparedReport &report, const QString &path, QString *error);
+
 // Qt maps a glyph shared by several characters back to the lowest of them, so text read
 // from its PDF files comes out as Kangxi radicals ("⽬" for "目") and tabs for blanks.
 // Rewrites those entries of the fonts' ToUnicode maps in place (same length).
