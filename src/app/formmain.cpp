@@ -91,12 +91,16 @@ TFormmain::TFormmain(QWidget *parent)
 
 TFormmain::~TFormmain()
 {
-    // The screens go before the data module they use.
+    destroyScreens();
+    if (Formmain == this)
+        Formmain = nullptr;
+}
+
+void TFormmain::destroyScreens()
+{
     const auto subs = ui->mdiArea->subWindowList();
     for (QMdiSubWindow *sub : subs)
         delete sub;
-    if (Formmain == this)
-        Formmain = nullptr;
 }
 
 void TFormmain::connectHandlers()
@@ -211,6 +215,7 @@ void TFormmain::Timer1Timer()
 
 void TFormmain::closeEvent(QCloseEvent *event)
 {
+    ui->mdiArea->closeAllSubWindows();
     try {
         if (dbhouse)
             dbhouse->disconnectAll();

@@ -90,6 +90,7 @@ protected:
 
 private:
     void connectHandlers();
+    void destroyScreens();
 
     std::unique_ptr<Ui::TFormmain> ui;
     QLabel *Image1;

@@ -580,6 +580,19 @@ private slots:
         QCOMPARE(fake.texts(), QStringList{message});
         QCOMPARE(fake.shown.at(0).kind, desktop::BoxKind::Error);
     }
+
+    void errorInAButtonHandlerIsShown()
+    {
+        FakeDesktop fake;
+        QPushButton button(QStringLiteral("保存"));
+        connect(&button, &QPushButton::clicked, [] { throw sql::Error(QStringLiteral("connection lost")); });
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(fake.texts(), QStringList{"connection lost"});
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(fake.texts().size(), 2);
+    }
 };
 
 int main(int argc, char *argv[])
