@@ -205,7 +205,11 @@ private slots:
         QApplication::processEvents();
         const QRect view = s.grid->viewport()->geometry();
         QVERIFY(view.bottom() + s.grid->footerHeight() <= s.grid->height());
-        s.grid->scrollToBottom();
+        // The last row made current, then the grid laid out again (a sort, a resize).
+        QTest::keyClick(s.grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(s.items.currentRow(), 199);
+        s.grid->sortByTitle(s.items.columnOfField("iid"));
+        s.window.resize(600, 310);
         QApplication::processEvents();
         const QRect last = s.grid->visualRect(s.items.index(199, 0));
         QVERIFY2(last.bottom() < s.grid->viewport()->height(),

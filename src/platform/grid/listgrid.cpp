@@ -225,7 +225,10 @@ void ListGrid::setDataset(Dataset *dataset)
     m_sortKeys.clear();
     m_fittedFields.clear();
     m_sumCache.clear();
+    // setModel() leaves the old selection model to its caller.
+    QItemSelectionModel *oldSelection = selectionModel();
     setModel(dataset);
+    delete oldSelection;
     if (dataset) {
         connect(dataset, &Dataset::currentRowChanged, this, &ListGrid::datasetCurrentRowChanged);
         connect(dataset, &QAbstractItemModel::modelReset, this, &ListGrid::datasetReset);
@@ -622,15 +625,25 @@ void ListGrid::updateGeometries()
     if (m_inGeometry)
         return;
     m_inGeometry = true;
+    // QTableView measures the range for the viewport without the footer and may clip
+    // the scroll position to it; the position comes back once the range is right.
+    const int position = verticalScrollBar()->value();
     QTableView::updateGeometries();
     const int footer = footerHeight();
     const QMargins margins = viewportMargins();
     if (margins.bottom() != footer) {
         setViewportMargins(margins.left(), margins.top(), margins.right(), footer);
         fixVerticalRange();
+        verticalScrollBar()->setValue(position);
         QRect rows = verticalHeader()->geometry();
         rows.setHeight(viewport()->height());
         verticalHeader()->setGeometry(rows);
+        // At the end of the list the last row sits on the footer, not under it.
+        QScrollBar *bar = verticalScrollBar();
+        if (verticalScrollMode() == ScrollPerItem && bar->value() == bar->maximum() && bar->maximum() > 0) {
+            verticalHeader()->setOffsetToLastSection();
+            viewport()->update();
+        }
     }
     m_inGeometry = false;
     updateFooterGeometry();
