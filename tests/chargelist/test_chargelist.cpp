@@ -1,6 +1,7 @@
 #include "app/dbhouse.h"
 #include "business/chargelist.h"
 #include "business/fieldvalue.h"
+#include "../recharge/cardaccounts.h"
 #include "platform/db/sql.h"
 #include "support/testdb.h"
 
@@ -8,35 +9,12 @@
 
 namespace {
 
-struct Card {
-    double zczje = 0;
-    double zxhje = 0;
-    double ye = 0;
-    bool operator==(const Card &o) const { return zczje == o.zczje && zxhje == o.zxhje && ye == o.ye; }
-};
-
-char *toString(const Card &c)
-{
-    return QTest::toString(QStringLiteral("zczje %1 zxhje %2 ye %3")
-                               .arg(c.zczje, 0, 'g', 17)
-                               .arg(c.zxhje, 0, 'g', 17)
-                               .arg(c.ye, 0, 'g', 17));
-}
+using cardaccounts::Totals;
+using cardaccounts::totals;
 
 void addCard(const TestDatabases &db, const QString &tjkh, double zczje, double zxhje)
 {
-    sql::exec(db.main(),
-              "insert into t_fkb (tjkh, kbh, xm, lxdh, lb, zczje, zxhje, ye) "
-              "values (:tjkh, :kbh, '张三', '13900000001', '正常', :zczje, :zxhje, :ye)",
-              {{":tjkh", tjkh}, {":kbh", "S" + tjkh}, {":zczje", zczje}, {":zxhje", zxhje}, {":ye", zczje - zxhje}});
-}
-
-Card card(const TestDatabases &db, const QString &tjkh)
-{
-    QSqlQuery q = sql::exec(db.main(), "select zczje, zxhje, ye from t_fkb where tjkh=:k", {{":k", tjkh}});
-    if (!q.next())
-        return {};
-    return {sql::toDouble(q.value(0)), sql::toDouble(q.value(1)), sql::toDouble(q.value(2))};
+    cardaccounts::add(db, tjkh, "S" + tjkh, "张三", "正常", zczje, zxhje);
 }
 
 struct Sheet {
@@ -177,12 +155,12 @@ private slots:
         QFETCH(double, zxhjeAfter);
         EXAMDESK_FRESH_DATABASES(db);
         addThreeSheets(db);
-        QCOMPARE(card(db, "K001"), (Card{1000, 100.125, 1000 - 100.125}));
+        QCOMPARE(totals(db, "K001"), (Totals{1000, 100.125, 1000 - 100.125}));
 
         QVERIFY(chargelist::remove(*db.data(), djh));
 
-        QCOMPARE(card(db, "K001"), (Card{1000, zxhjeAfter, 1000 - zxhjeAfter}));
-        QCOMPARE(card(db, "AB002"), (Card{1000, 30, 970}));
+        QCOMPARE(totals(db, "K001"), (Totals{1000, zxhjeAfter, 1000 - zxhjeAfter}));
+        QCOMPARE(totals(db, "AB002"), (Totals{1000, 30, 970}));
         QCOMPARE(count(db.main(), "select count(*) from t_xhhzb where djh=:djh", djh), 0);
         QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", djh), 0);
         QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhhzb")), 2);
@@ -197,11 +175,11 @@ private slots:
         const QString djh = db.data()->qtchz->text("djh");
         auto other = db.secondDesk();
         QVERIFY(chargelist::remove(*other, djh));
-        const Card afterOther = card(db, "K001");
+        const Totals afterOther = totals(db, "K001");
 
         QVERIFY(!chargelist::remove(*db.data(), djh));
 
-        QCOMPARE(card(db, "K001"), afterOther);
+        QCOMPARE(totals(db, "K001"), afterOther);
         QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhhzb")), 2);
     }
 
@@ -216,11 +194,11 @@ private slots:
         sql::exec(db.main(), "delete from t_xhmxb where djh='TJ240315010001'");
         sql::exec(db.main(), "delete from t_xhhzb where djh='TJ240315010001'");
         addSheet(db, {"TJ240315010001", QDate(2024, 3, 15), "K001", "S1", "张三", "13900000001", 80, {80}});
-        QCOMPARE(card(db, "K001").zxhje, 80.125);
+        QCOMPARE(totals(db, "K001").zxhje, 80.125);
 
         QVERIFY(chargelist::remove(*db.data(), db.data()->qtchz->text("djh")));
 
-        QCOMPARE(card(db, "K001"), (Card{1000, 0.125, 999.875}));
+        QCOMPARE(totals(db, "K001"), (Totals{1000, 0.125, 999.875}));
     }
 
     void storedHeaderAsTexts()

@@ -1,6 +1,7 @@
 #include "app/dbhouse.h"
 #include "business/fieldvalue.h"
 #include "business/recharge.h"
+#include "cardaccounts.h"
 #include "platform/db/sql.h"
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
@@ -9,35 +10,8 @@
 
 namespace {
 
-struct Card {
-    double zczje = 0;
-    double zxhje = 0;
-    double ye = 0;
-    bool operator==(const Card &o) const { return zczje == o.zczje && zxhje == o.zxhje && ye == o.ye; }
-};
-
-char *toString(const Card &c)
-{
-    return QTest::toString(QStringLiteral("zczje %1 zxhje %2 ye %3").arg(c.zczje, 0, 'g', 17).arg(c.zxhje, 0, 'g', 17).arg(c.ye, 0, 'g', 17));
-}
-
-void addCard(const TestDatabases &db, const QString &tjkh, const QString &kbh, const QString &xm,
-             const QString &lxdh, const QString &lb, double zczje = 0, double zxhje = 0)
-{
-    sql::exec(db.main(),
-              "insert into t_fkb (tjkh, kbh, xm, lxdh, lb, zczje, zxhje, ye) "
-              "values (:tjkh, :kbh, :xm, :lxdh, :lb, :zczje, :zxhje, :ye)",
-              {{":tjkh", tjkh}, {":kbh", kbh}, {":xm", xm}, {":lxdh", lxdh}, {":lb", lb},
-               {":zczje", zczje}, {":zxhje", zxhje}, {":ye", zczje - zxhje}});
-}
-
-Card card(const TestDatabases &db, const QString &tjkh)
-{
-    QSqlQuery q = sql::exec(db.main(), "select zczje, zxhje, ye from t_fkb where tjkh=:k", {{":k", tjkh}});
-    if (!q.next())
-        return {};
-    return {sql::toDouble(q.value(0)), sql::toDouble(q.value(1)), sql::toDouble(q.value(2))};
-}
+using cardaccounts::Totals;
+using cardaccounts::totals;
 
 int recharges(const TestDatabases &db)
 {
@@ -99,13 +73,13 @@ private slots:
         QFETCH(double, stored);
         EXAMDESK_FRESH_DATABASES(db);
         db.data()->CurrentUserName = QStringLiteral("收费员甲");
-        addCard(db, "K001", "B1", "张三", "13900000001", "正常", 500, 200);
+        cardaccounts::add(db, "K001", "B1", "张三", "正常", 500, 200);
         recharge::Entry e = entryFor("K001", "B1", amount);
         e.bzsm = QStringLiteral("现金");
 
         QCOMPARE(recharge::save(*db.data(), e), QString());
 
-        QCOMPARE(card(db, "K001"), (Card{500 + stored, 200, 300 + stored}));
+        QCOMPARE(totals(db, "K001"), (Totals{500 + stored, 200, 300 + stored}));
         QSqlQuery q = sql::exec(db.main(), "select tjkh, kbh, czrq, xm, lxdh, kyye, czje, kxye, czy, bzsm from t_czb");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("K001"));
@@ -142,16 +116,16 @@ private slots:
         QFETCH(QString, czrq);
         QFETCH(QString, message);
         EXAMDESK_FRESH_DATABASES(db);
-        addCard(db, "K001", "B1", "张三", "13900000001", "正常", 500, 200);
-        addCard(db, "K002", "B2", "李四", "13900000002", "禁用", 80, 0);
+        cardaccounts::add(db, "K001", "B1", "张三", "正常", 500, 200);
+        cardaccounts::add(db, "K002", "B2", "李四", "禁用", 80, 0);
         recharge::Entry e = entryFor(tjkh, kbh, "100");
         e.czrq = czrq;
 
         QCOMPARE(recharge::save(*db.data(), e), message);
 
         QCOMPARE(recharges(db), 0);
-        QCOMPARE(card(db, "K001"), (Card{500, 200, 300}));
-        QCOMPARE(card(db, "K002"), (Card{80, 0, 80}));
+        QCOMPARE(totals(db, "K001"), (Totals{500, 200, 300}));
+        QCOMPARE(totals(db, "K002"), (Totals{80, 0, 80}));
     }
 
     void saveStopsOnTextThatIsNoValue_data()
@@ -168,19 +142,19 @@ private slots:
         QFETCH(QString, czrq);
         QFETCH(QString, amount);
         EXAMDESK_FRESH_DATABASES(db);
-        addCard(db, "K001", "B1", "张三", "13900000001", "正常", 500, 200);
+        cardaccounts::add(db, "K001", "B1", "张三", "正常", 500, 200);
         recharge::Entry e = entryFor("K001", "B1", "100");
         e.czrq = czrq;
         e.czje = amount;
         QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, recharge::save(*db.data(), e));
         QCOMPARE(recharges(db), 0);
-        QCOMPARE(card(db, "K001"), (Card{500, 200, 300}));
+        QCOMPARE(totals(db, "K001"), (Totals{500, 200, 300}));
     }
 
     void shortDateFormIsAccepted()
     {
         EXAMDESK_FRESH_DATABASES(db);
-        addCard(db, "K001", "B1", "张三", "13900000001", "正常");
+        cardaccounts::add(db, "K001", "B1", "张三", "正常");
         recharge::Entry e = entryFor("K001", "B1", "100");
         e.czrq = QStringLiteral("2024-3-5");
         QCOMPARE(recharge::save(*db.data(), e), QString());
@@ -278,33 +252,33 @@ private slots:
         QFETCH(double, amount);
         QFETCH(double, reversed);
         EXAMDESK_FRESH_DATABASES(db);
-        addCard(db, "K001", "B1", "张三", "13900000001", "正常", 500, 200);
-        addCard(db, "K002", "B2", "李四", "13900000002", "正常", 70, 0);
+        cardaccounts::add(db, "K001", "B1", "张三", "正常", 500, 200);
+        cardaccounts::add(db, "K002", "B2", "李四", "正常", 70, 0);
         recharge::Entry e = entryFor("K001", "B1", QString::number(amount, 'g', 17));
         QCOMPARE(recharge::save(*db.data(), e), QString());
-        QCOMPARE(card(db, "K001").zczje, 500 + amount);
+        QCOMPARE(totals(db, "K001").zczje, 500 + amount);
 
         QVERIFY(recharge::remove(*db.data(), iidOf(db, "K001")));
 
         QCOMPARE(recharges(db), 0);
-        QCOMPARE(card(db, "K001"), (Card{500 + amount - reversed, 200, 500 + amount - reversed - 200}));
-        QCOMPARE(card(db, "K002"), (Card{70, 0, 70}));
+        QCOMPARE(totals(db, "K001"), (Totals{500 + amount - reversed, 200, 500 + amount - reversed - 200}));
+        QCOMPARE(totals(db, "K002"), (Totals{70, 0, 70}));
     }
 
     void deleteOfRechargeWhoseCardIsGone()
     {
         EXAMDESK_FRESH_DATABASES(db);
-        addCard(db, "K002", "B2", "李四", "13900000002", "正常", 70, 0);
+        cardaccounts::add(db, "K002", "B2", "李四", "正常", 70, 0);
         addRecharge(db, "K001", QDate(2024, 3, 15), 10);
         QVERIFY(recharge::remove(*db.data(), iidOf(db, "K001")));
         QCOMPARE(recharges(db), 0);
-        QCOMPARE(card(db, "K002"), (Card{70, 0, 70}));
+        QCOMPARE(totals(db, "K002"), (Totals{70, 0, 70}));
     }
 
     void deleteOfRechargeDeletedElsewhereRefundsNothing()
     {
         EXAMDESK_FRESH_DATABASES(db);
-        addCard(db, "K001", "B1", "张三", "13900000001", "正常", 500, 200);
+        cardaccounts::add(db, "K001", "B1", "张三", "正常", 500, 200);
         QCOMPARE(recharge::save(*db.data(), entryFor("K001", "B1", "100")), QString());
         QCOMPARE(recharge::save(*db.data(), entryFor("K001", "B1", "40")), QString());
         recharge::openList(*db.data(), {});
@@ -313,9 +287,9 @@ private slots:
 
         auto other = db.secondDesk();
         QVERIFY(recharge::remove(*other, iid));
-        const Card afterOther = card(db, "K001");
+        const Totals afterOther = totals(db, "K001");
         QVERIFY(!recharge::remove(*db.data(), iid));
-        QCOMPARE(card(db, "K001"), afterOther);
+        QCOMPARE(totals(db, "K001"), afterOther);
         QCOMPARE(recharges(db), 1);
     }
 };
