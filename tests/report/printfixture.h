@@ -2,6 +2,7 @@
 
 #include "platform/db/sql.h"
 
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,22 @@
 // Print tables filled as the exam-sheet print fills them: lines in groups of 220, one
 // header row per group (in text order of the group), every header with the sheet's totals.
 namespace printfixture {
+
+// What a reader nobody here wrote (pdftotext, pdfinfo, python3-xlrd) prints; empty when
+// it fails.
+inline QString outputOf(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline QString pdfText(const QString &path)
+{
+    return outputOf(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+}
 
 inline QString examItem(int line)
 {

@@ -8,7 +8,6 @@
 
 #include <QFile>
 #include <QImageReader>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -410,11 +409,7 @@ void TestReportEngine::pdfReadsBack()
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
     QString error;
     QVERIFY2(writeReportPdf(r, pdf, &error), qPrintable(error));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    QVERIFY(p.waitForFinished(30000));
-    QCOMPARE(p.exitCode(), 0);
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const QString text = printfixture::pdfText(pdf);
     for (const QString &expected :
          {QStringLiteral("康宁体检中心"), QStringLiteral("体检项目"), QStringLiteral("肝功能五项"), QStringLiteral("心电图"),
           QStringLiteral("胸部正位片"), QStringLiteral("张三丰"), QStringLiteral("800100123456789"), QStringLiteral("12.50"),
@@ -422,10 +417,7 @@ void TestReportEngine::pdfReadsBack()
           QStringLiteral("收款员：李收款"), QStringLiteral("共1页")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in:\n") + text));
 
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {pdf});
-    QVERIFY(info.waitForFinished(30000));
-    const QString details = QString::fromUtf8(info.readAllStandardOutput());
+    const QString details = printfixture::outputOf(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY2(details.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842"))), qPrintable(details));
 }
 
@@ -503,16 +495,14 @@ void TestReportEngine::spreadsheetOneRowPerLine()
     QString error;
     QVERIFY2(writeReportXls(r, xls, &error), qPrintable(error));
     // Read back with xlrd: every row as its cells' repr.
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import sys, xlrd\n"
-                            "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
-                            "for r in range(s.nrows): print('|'.join(repr(v) for v in s.row_values(r)))\n"),
-             xls});
-    QVERIFY(p.waitForFinished(30000));
-    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
-    const QStringList rows = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString read = printfixture::outputOf(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, xlrd\n"
+                        "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                        "for r in range(s.nrows): print('|'.join(repr(v) for v in s.row_values(r)))\n"),
+         xls});
+    const QStringList rows = read.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 1 + 221);
     QCOMPARE(rows.at(0), QStringLiteral("'序号'|'体检项目'|'金额（元）'"));
     for (int line : {1, 2, 220, 221}) {

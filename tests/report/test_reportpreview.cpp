@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,21 +65,10 @@ PreparedReport pages(int count)
     return r;
 }
 
-QString pdfText(const QString &path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 int pdfPages(const QString &path)
 {
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), {path});
-    p.waitForFinished(30000);
     const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
-    return re.match(QString::fromUtf8(p.readAllStandardOutput())).captured(1).toInt();
+    return re.match(printfixture::outputOf(QStringLiteral("pdfinfo"), {path})).captured(1).toInt();
 }
 
 const char *const sheetTemplate = R"(<report paper="A5" orientation="landscape" margins="10">
@@ -189,7 +177,7 @@ void TestReportPreview::print()
         return;
     }
     QCOMPARE(pdfPages(pdf), printed.size());
-    const QString text = pdfText(pdf);
+    const QString text = printfixture::pdfText(pdf);
     for (const QString &page : {QStringLiteral("第1页"), QStringLiteral("第2页"), QStringLiteral("第3页")})
         QCOMPARE(text.contains(page), printed.contains(page));
     QVERIFY(text.contains(QStringLiteral("体检项目")));

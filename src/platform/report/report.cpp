@@ -41,7 +41,9 @@ bool Report::loadFromFile(const QString &path)
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
     QString error;
     if (!loadFromText(text, &error)) {
         desktop::error(QStringLiteral("报表模板 %1 有误：%2").arg(path, error));
@@ -122,27 +124,19 @@ void showReportWindow(QWidget *window, QWidget *parent)
 void addPrintTableLinks(Report &report, Dataset *qkh, Dataset *qdd, Dataset *qkdst,
                         const QString &localConnectionName)
 {
-    ReportDataLink headers;
-    headers.name = QStringLiteral("qkhdb_s");
-    headers.dataset = qkh;
-    headers.connectionName = localConnectionName;
-    headers.statement = QStringLiteral("select * from tb_khb");
-    report.addDataLink(headers);
-
-    ReportDataLink lines;
-    lines.name = QStringLiteral("qdddb_s");
-    lines.dataset = qdd;
-    lines.connectionName = localConnectionName;
-    lines.statement = QStringLiteral("select * from tb_mxb");
-    lines.master = headers.name;
+    auto link = [&](const char *name, Dataset *dataset, const char *statement) {
+        ReportDataLink l;
+        l.name = QString::fromLatin1(name);
+        l.dataset = dataset;
+        l.connectionName = localConnectionName;
+        l.statement = QString::fromLatin1(statement);
+        return l;
+    };
+    report.addDataLink(link("qkhdb_s", qkh, "select * from tb_khb"));
+    ReportDataLink lines = link("qdddb_s", qdd, "select * from tb_mxb");
+    lines.master = QStringLiteral("qkhdb_s");
     lines.keyField = QStringLiteral("zdjh");
     lines.order = {{QStringLiteral("zdjh"), false}, {QStringLiteral("ixh"), true}};
     report.addDataLink(lines);
-
-    ReportDataLink receipt;
-    receipt.name = QStringLiteral("qkdst_s");
-    receipt.dataset = qkdst;
-    receipt.connectionName = localConnectionName;
-    receipt.statement = QStringLiteral("select * from x_hkbdy");
-    report.addDataLink(receipt);
+    report.addDataLink(link("qkdst_s", qkdst, "select * from x_hkbdy"));
 }

@@ -8,18 +8,8 @@
 
 #include <algorithm>
 #include <map>
-#include <stdexcept>
 
 namespace {
-
-struct PrepareError : std::runtime_error {
-    explicit PrepareError(const QString &m)
-        : std::runtime_error(m.toStdString())
-        , message(m)
-    {
-    }
-    QString message;
-};
 
 struct LinkState {
     const ReportDataLink *link = nullptr;
@@ -77,7 +67,7 @@ public:
     {
         for (const ReportDataLink &l : links) {
             if (m_index.contains(l.name))
-                throw PrepareError(QStringLiteral("数据集 %1 定义了两次").arg(l.name));
+                throw ReportError(QStringLiteral("数据集 %1 定义了两次").arg(l.name));
             m_index.insert(l.name, int(m_links.size()));
             m_links.push_back({&l, -1});
         }
@@ -102,7 +92,7 @@ private:
     {
         const auto it = m_index.constFind(name);
         if (it == m_index.cend())
-            throw PrepareError(QStringLiteral("报表使用了未定义的数据集：%1").arg(name));
+            throw ReportError(QStringLiteral("报表使用了未定义的数据集：%1").arg(name));
         m_used.insert(*it);
         return *it;
     }
@@ -144,15 +134,15 @@ private:
         for (int i : m_used) {
             const ReportDataLink &l = *m_links[size_t(i)].link;
             if (!l.dataset)
-                throw PrepareError(QStringLiteral("数据集 %1 没有数据").arg(l.name));
+                throw ReportError(QStringLiteral("数据集 %1 没有数据").arg(l.name));
             if (l.dataset->isOpen())
                 continue;
             if (l.statement.isEmpty())
-                throw PrepareError(QStringLiteral("数据集 %1 没有打开").arg(l.name));
+                throw ReportError(QStringLiteral("数据集 %1 没有打开").arg(l.name));
             try {
                 l.dataset->open(QSqlDatabase::database(l.connectionName, false), l.statement);
             } catch (const sql::Error &e) {
-                throw PrepareError(e.message());
+                throw ReportError(e.message());
             }
         }
         for (int i : m_used)
@@ -163,7 +153,7 @@ private:
     {
         const int f = dataset(link).fieldIndex(name);
         if (f < 0)
-            throw PrepareError(
+            throw ReportError(
                 QStringLiteral("数据集 %1 没有字段 %2").arg(m_links[size_t(link)].link->name, name));
         return f;
     }
@@ -185,7 +175,7 @@ private:
             const ReportDataLink &d = *m_links[size_t(m_detail)].link;
             const ReportDataLink &m = *m_links[size_t(m_master)].link;
             if (d.master != m.name)
-                throw PrepareError(QStringLiteral("数据集 %1 不是 %2 的明细").arg(d.name, m.name));
+                throw ReportError(QStringLiteral("数据集 %1 不是 %2 的明细").arg(d.name, m.name));
             m_detailKey = field(m_detail, d.keyField);
             m_masterKey = field(m_master, d.keyField);
             for (const ReportSortKey &k : d.order)
@@ -437,9 +427,9 @@ bool prepareReport(const ReportTemplate &report, const QList<ReportDataLink> &li
     try {
         *prepared = Preparer(report, links).run();
         return true;
-    } catch (const PrepareError &e) {
+    } catch (const ReportError &e) {
         if (error)
-            *error = e.message;
+            *error = e.message();
         return false;
     }
 }

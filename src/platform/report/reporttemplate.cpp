@@ -8,7 +8,6 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
-#include <stdexcept>
 
 namespace {
 
@@ -23,16 +22,6 @@ const BandName bandNames[] = {
     {BandKind::DetailHeader, "detailHeader"}, {BandKind::DetailData, "detailData"},
     {BandKind::MasterFooter, "masterFooter"}, {BandKind::PageFooter, "pageFooter"},
     {BandKind::Summary, "summary"},
-};
-
-// A template error at the reader's line.
-struct TemplateError : std::runtime_error {
-    explicit TemplateError(const QString &m)
-        : std::runtime_error(m.toStdString())
-        , message(m)
-    {
-    }
-    QString message;
 };
 
 class Reader {
@@ -54,16 +43,16 @@ public:
             }
         }
         if (m_xml.hasError())
-            throw TemplateError(QStringLiteral("第 %1 行：%2").arg(m_xml.lineNumber()).arg(m_xml.errorString()));
+            throw ReportError(QStringLiteral("第 %1 行：%2").arg(m_xml.lineNumber()).arg(m_xml.errorString()));
         if (!m_seenReport)
-            throw TemplateError(QStringLiteral("模板中没有 <report> 元素"));
+            throw ReportError(QStringLiteral("模板中没有 <report> 元素"));
         return t;
     }
 
 private:
     [[noreturn]] void fail(const QString &message) const
     {
-        throw TemplateError(QStringLiteral("第 %1 行：%2").arg(m_xml.lineNumber()).arg(message));
+        throw ReportError(QStringLiteral("第 %1 行：%2").arg(m_xml.lineNumber()).arg(message));
     }
 
     void checkAttributes(std::initializer_list<const char *> known)
@@ -108,6 +97,19 @@ private:
             return true;
         if (v == QLatin1String("no") || v == QLatin1String("false") || v == QLatin1String("0"))
             return false;
+        badValue(name);
+    }
+
+    // One of the named values of an attribute.
+    int choice(const char *name, int fallback, std::initializer_list<std::pair<const char *, int>> values) const
+    {
+        if (!has(name))
+            return fallback;
+        const QString v = attr(name).trimmed();
+        for (const auto &[text, value] : values) {
+            if (v == QLatin1String(text))
+                return value;
+        }
         badValue(name);
     }
 
@@ -200,13 +202,13 @@ private:
             t.bands.push_back(readBand(t));
         }
         if (t.band(BandKind::DetailData) && !t.band(BandKind::MasterData))
-            throw TemplateError(QStringLiteral("有 detailData 带区时必须有 masterData 带区"));
+            throw ReportError(QStringLiteral("有 detailData 带区时必须有 masterData 带区"));
         if (t.band(BandKind::DetailHeader) && !t.band(BandKind::DetailData))
-            throw TemplateError(QStringLiteral("有 detailHeader 带区时必须有 detailData 带区"));
+            throw ReportError(QStringLiteral("有 detailHeader 带区时必须有 detailData 带区"));
         const ReportBand *master = t.band(BandKind::MasterData);
         const ReportBand *detail = t.band(BandKind::DetailData);
         if (master && detail && master->dataset == detail->dataset)
-            throw TemplateError(QStringLiteral("masterData 与 detailData 不能使用同一个数据集"));
+            throw ReportError(QStringLiteral("masterData 与 detailData 不能使用同一个数据集"));
     }
 
     ReportBand readBand(const ReportTemplate &t)
@@ -269,30 +271,10 @@ private:
         o.kind = ReportObject::Text;
         o.rect = box();
         o.font = font(t.font);
-        int h = Qt::AlignLeft;
-        if (has("align")) {
-            const QString a = attr("align").trimmed();
-            if (a == QLatin1String("left"))
-                h = Qt::AlignLeft;
-            else if (a == QLatin1String("center"))
-                h = Qt::AlignHCenter;
-            else if (a == QLatin1String("right"))
-                h = Qt::AlignRight;
-            else
-                badValue("align");
-        }
-        int v = Qt::AlignVCenter;
-        if (has("valign")) {
-            const QString a = attr("valign").trimmed();
-            if (a == QLatin1String("top"))
-                v = Qt::AlignTop;
-            else if (a == QLatin1String("middle"))
-                v = Qt::AlignVCenter;
-            else if (a == QLatin1String("bottom"))
-                v = Qt::AlignBottom;
-            else
-                badValue("valign");
-        }
+        const int h = choice("align", Qt::AlignLeft,
+                             {{"left", Qt::AlignLeft}, {"center", Qt::AlignHCenter}, {"right", Qt::AlignRight}});
+        const int v = choice("valign", Qt::AlignVCenter,
+                             {{"top", Qt::AlignTop}, {"middle", Qt::AlignVCenter}, {"bottom", Qt::AlignBottom}});
         o.align = h | v;
         o.wrap = flag("wrap", false);
         if (has("frame")) {
@@ -322,7 +304,7 @@ private:
         o.pieces = parseTextPieces(content.trimmed());
         for (const TextPiece &p : o.pieces) {
             if (p.kind == TextPiece::Field && !isValidFieldFormat(p.format))
-                throw TemplateError(QStringLiteral("第 %1 行：格式无效：%2").arg(line).arg(p.format));
+                throw ReportError(QStringLiteral("第 %1 行：格式无效：%2").arg(line).arg(p.format));
         }
         return o;
     }
@@ -486,9 +468,9 @@ std::optional<ReportTemplate> ReportTemplate::parse(const QString &text, QString
 {
     try {
         return Reader(text).read();
-    } catch (const TemplateError &e) {
+    } catch (const ReportError &e) {
         if (error)
-            *error = e.message;
+            *error = e.message();
         return std::nullopt;
     }
 }

@@ -9,11 +9,26 @@
 #include <QVariant>
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 // A report template: page, bands and the objects in them, read from the plain-text
 // (XML) form described in docs/report-templates.md. Lengths are millimetres, font
 // sizes points. A template is data: it names dataset fields but runs no code.
+
+// A mistake in a template or in what it names, as the report module throws it inside.
+class ReportError : public std::runtime_error {
+public:
+    explicit ReportError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
 
 enum class BandKind {
     ReportTitle,  // once, on the first page
