@@ -10,28 +10,11 @@ public:
 
     void write(const ExportTable &table, const QString &fileName) const override
     {
-        QString out;
-        const int columns = table.columnCount();
-        for (int c = 0; c < columns; ++c) {
-            if (c > 0)
-                out += QLatin1Char(',');
-            appendField(out, table.columns().at(c).title);
-        }
-        out += QLatin1String("\r\n");
-        const int rows = table.rowCount();
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                if (c > 0)
-                    out += QLatin1Char(',');
-                appendField(out, table.text(r, c));
-            }
-            out += QLatin1String("\r\n");
-        }
-        saveExportFile(fileName, encodeExportText(out));
+        saveExportFile(fileName, encodeExportText(delimitedLines(table, QLatin1Char(','), quoted)));
     }
 
 private:
-    static void appendField(QString &out, const QString &field)
+    static QString quoted(const QString &field)
     {
         bool quote = false;
         for (QChar ch : field) {
@@ -41,17 +24,16 @@ private:
                 break;
             }
         }
-        if (!quote) {
-            out += field;
-            return;
-        }
-        out += QLatin1Char('"');
+        if (!quote)
+            return field;
+        QString out = QStringLiteral("\"");
         for (QChar ch : field) {
             if (ch == QLatin1Char('"'))
                 out += QLatin1Char('"');
             out += ch;
         }
         out += QLatin1Char('"');
+        return out;
     }
 };
 

@@ -47,6 +47,28 @@ QString ExportTable::text(int row, int column) const
     return m_dataset->displayText(row, m_columns.at(column).field);
 }
 
+QString delimitedLines(const ExportTable &table, QChar separator, QString (*field)(const QString &))
+{
+    QString out;
+    const int columns = table.columnCount();
+    for (int c = 0; c < columns; ++c) {
+        if (c > 0)
+            out += separator;
+        out += field(table.columns().at(c).title);
+    }
+    out += QLatin1String("\r\n");
+    const int rows = table.rowCount();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                out += separator;
+            out += field(table.text(r, c));
+        }
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
 QByteArray encodeExportText(const QString &text)
 {
     return gbk::encodeGb18030(text);

@@ -71,6 +71,10 @@ std::unique_ptr<ExportFormat> makeCsvExport();  // RFC 4180, GBK
 std::unique_ptr<ExportFormat> makeHtmlExport(); // one table, UTF-8
 std::unique_ptr<ExportFormat> makeRtfExport();  // one table, \u escapes
 
+// Titles and rows as lines ending in CRLF, fields joined by the separator, each text
+// passed through `field` first.
+QString delimitedLines(const ExportTable &table, QChar separator, QString (*field)(const QString &));
+
 // Text files in the code page of the centre's files: GBK, and GB18030's four-byte codes
 // for the few characters GBK lacks, so nothing turns into '?'.
 QByteArray encodeExportText(const QString &text);

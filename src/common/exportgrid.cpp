@@ -21,6 +21,29 @@ QString folderOf(const QString &fileName)
     return QFileInfo(fileName).absolutePath();
 }
 
+// The file name picked in a save dialog with one filter; empty when cancelled.
+QString pickXlsFile(ListGrid *grid, const QString &filter)
+{
+    desktop::FileRequest request;
+    request.parent = grid;
+    request.filter = filter;
+    request.selectedFilter = filter;
+    return desktop::saveFile(request).path;
+}
+
+// Writes the sheet with the wait cursor; false after showing why it failed.
+bool writeXlsShowingErrors(const ExportTable &table, const QString &fileName, int rowCount)
+{
+    try {
+        desktop::WaitCursor wait;
+        writeXlsTable(table, fileName, rowCount);
+        return true;
+    } catch (const std::exception &e) {
+        desktop::error(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
 } // namespace
 
 void ExportGridToXls(Dataset *dataset, ListGrid *grid)
@@ -34,24 +57,15 @@ void ExportGridToXls(Dataset *dataset, ListGrid *grid)
         desktop::error(limit);
         return;
     }
-    desktop::FileRequest request;
-    request.parent = grid;
-    request.filter = QStringLiteral("Excel files (*.xls)");
-    request.selectedFilter = request.filter;
-    QString fileName = desktop::saveFile(request).path;
+    QString fileName = pickXlsFile(grid, QStringLiteral("Excel files (*.xls)"));
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".xls");
-    try {
-        desktop::WaitCursor wait;
-        writeXlsTable(table, fileName, table.rowCount());
-    } catch (const std::exception &e) {
-        dataset->setCurrentRow(0);
-        desktop::error(QString::fromUtf8(e.what()));
-        return;
-    }
+    const bool written = writeXlsShowingErrors(table, fileName, table.rowCount());
     dataset->setCurrentRow(0);
+    if (!written)
+        return;
     desktop::message(QStringLiteral("数据导出完毕！"));
     desktop::openLocalPath(folderOf(fileName));
 }
@@ -64,11 +78,7 @@ void ExportGridToExcel(ListGrid *grid)
     if (dataset->count() > SheetRecords
         && !desktop::ask(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")))
         return;
-    desktop::FileRequest request;
-    request.parent = grid;
-    request.filter = QStringLiteral("Excel文件(*.xls)");
-    request.selectedFilter = request.filter;
-    QString fileName = desktop::saveFile(request).path;
+    QString fileName = pickXlsFile(grid, QStringLiteral("Excel文件(*.xls)"));
     if (fileName.isEmpty())
         return;
     // The name is completed before the existence check, so the question is about the
@@ -78,13 +88,8 @@ void ExportGridToExcel(ListGrid *grid)
     if (QFileInfo::exists(fileName) && !desktop::ask(QStringLiteral("该文件已经存在，要覆盖吗？")))
         return;
     const ExportTable table = ExportTable::fromGrid(*dataset, grid, false);
-    try {
-        desktop::WaitCursor wait;
-        writeXlsTable(table, fileName, qMin(table.rowCount(), SheetRecords));
-    } catch (const std::exception &e) {
-        desktop::error(QString::fromUtf8(e.what()));
+    if (!writeXlsShowingErrors(table, fileName, qMin(table.rowCount(), SheetRecords)))
         return;
-    }
     if (!desktop::openLocalPath(fileName))
         desktop::message(QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！"));
 }

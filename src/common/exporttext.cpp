@@ -10,34 +10,18 @@ public:
 
     void write(const ExportTable &table, const QString &fileName) const override
     {
-        QString out;
-        const int columns = table.columnCount();
-        for (int c = 0; c < columns; ++c) {
-            if (c > 0)
-                out += QLatin1Char('\t');
-            out += clean(table.columns().at(c).title);
-        }
-        out += QLatin1String("\r\n");
-        const int rows = table.rowCount();
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                if (c > 0)
-                    out += QLatin1Char('\t');
-                out += clean(table.text(r, c));
-            }
-            out += QLatin1String("\r\n");
-        }
-        saveExportFile(fileName, encodeExportText(out));
+        saveExportFile(fileName, encodeExportText(delimitedLines(table, QLatin1Char('\t'), clean)));
     }
 
 private:
-    static QString clean(QString text)
+    static QString clean(const QString &text)
     {
-        for (QChar &ch : text) {
+        QString out = text;
+        for (QChar &ch : out) {
             if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
                 ch = QLatin1Char(' ');
         }
-        return text;
+        return out;
     }
 };
 

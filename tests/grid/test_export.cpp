@@ -38,6 +38,14 @@ void addRecharges(const QSqlDatabase &db, int count)
     t.commit();
 }
 
+// A one-column list of the numbers 1 to count.
+void openNumbers(Dataset &numbers, const QSqlDatabase &db, int count)
+{
+    numbers.open(db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
+                     "select i from n",
+                 {{":last", count}});
+}
+
 const QStringList titles = {"序号", "体检卡号", "姓名", "本次充值", "充值日期", "备注"};
 
 struct List {
@@ -225,8 +233,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         Dataset numbers(QStringLiteral("n"));
-        numbers.open(db.main(), "with recursive n(i) as (select 1 union all select i + 1 from n where i < 65536) "
-                                "select i from n");
+        openNumbers(numbers, db.main(), 65536);
         QCOMPARE(numbers.count(), 65536);
         ListGrid grid;
         grid.setDataset(&numbers);
@@ -330,9 +337,7 @@ private slots:
         FakeDesktop desk;
         desk.answers << yes;
         Dataset numbers(QStringLiteral("n"));
-        numbers.open(db.main(), "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
-                                "select i from n",
-                     {{":last", records}});
+        openNumbers(numbers, db.main(), records);
         ListGrid grid;
         grid.setDataset(&numbers);
         desk.files << answer(dir.filePath("big.xls"));
@@ -534,9 +539,7 @@ private slots:
         QTemporaryDir dir;
         FakeDesktop desk;
         Dataset numbers(QStringLiteral("n"));
-        numbers.open(db.main(), "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
-                                "select i from n",
-                     {{":last", records}});
+        openNumbers(numbers, db.main(), records);
         ListGrid grid;
         grid.setDataset(&numbers);
         const QString folder = records > 2 ? dir.path() : dir.filePath("missing");

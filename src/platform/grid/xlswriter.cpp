@@ -225,6 +225,17 @@ bool XlsWriter::cellPosition(int row, int column)
     return true;
 }
 
+void XlsWriter::cellStart(char *record, quint16 type, quint16 length, int row, int column) const
+{
+    qToLittleEndian<quint16>(type, record);
+    qToLittleEndian<quint16>(length, record + 2);
+    qToLittleEndian<quint16>(quint16(row), record + 4);
+    qToLittleEndian<quint16>(quint16(column), record + 6);
+    record[8] = char(m_attr1);
+    record[9] = char(m_attr2);
+    record[10] = char(m_attr3);
+}
+
 void XlsWriter::XlsSetAttr1(bool hidden, bool locked)
 {
     m_attr1 = quint8((hidden ? 0x80 : 0) | (locked ? 0x40 : 0));
@@ -249,15 +260,9 @@ void XlsWriter::XlsWriteInteger(int row, int column, qint64 value)
     }
     if (!cellPosition(row, column))
         return;
-    char record[4 + 9];
-    qToLittleEndian<quint16>(RecordInteger, record);
-    qToLittleEndian<quint16>(9, record + 2);
-    qToLittleEndian<quint16>(quint16(row), record + 4);
-    qToLittleEndian<quint16>(quint16(column), record + 6);
-    record[8] = char(m_attr1);
-    record[9] = char(m_attr2);
-    record[10] = char(m_attr3);
-    qToLittleEndian<quint16>(quint16(value), record + 11);
+    char record[CellStart + 2];
+    cellStart(record, RecordInteger, 9, row, column);
+    qToLittleEndian<quint16>(quint16(value), record + CellStart);
     XlsWriteChars(QByteArray::fromRawData(record, sizeof record));
 }
 
@@ -265,17 +270,11 @@ void XlsWriter::XlsWriteNumber(int row, int column, double value)
 {
     if (!cellPosition(row, column))
         return;
-    char record[4 + 15];
-    qToLittleEndian<quint16>(RecordNumber, record);
-    qToLittleEndian<quint16>(15, record + 2);
-    qToLittleEndian<quint16>(quint16(row), record + 4);
-    qToLittleEndian<quint16>(quint16(column), record + 6);
-    record[8] = char(m_attr1);
-    record[9] = char(m_attr2);
-    record[10] = char(m_attr3);
+    char record[CellStart + 8];
+    cellStart(record, RecordNumber, 15, row, column);
     quint64 bits;
     std::memcpy(&bits, &value, sizeof bits);
-    qToLittleEndian<quint64>(bits, record + 11);
+    qToLittleEndian<quint64>(bits, record + CellStart);
     XlsWriteChars(QByteArray::fromRawData(record, sizeof record));
 }
 
@@ -284,15 +283,9 @@ void XlsWriter::XlsWriteLabel(int row, int column, const QString &text)
     if (!cellPosition(row, column))
         return;
     const QByteArray bytes = labelBytes(text);
-    char record[4 + 8];
-    qToLittleEndian<quint16>(RecordLabel, record);
-    qToLittleEndian<quint16>(quint16(bytes.size() + 8), record + 2);
-    qToLittleEndian<quint16>(quint16(row), record + 4);
-    qToLittleEndian<quint16>(quint16(column), record + 6);
-    record[8] = char(m_attr1);
-    record[9] = char(m_attr2);
-    record[10] = char(m_attr3);
-    record[11] = char(bytes.size());
+    char record[CellStart + 1];
+    cellStart(record, RecordLabel, quint16(bytes.size() + 8), row, column);
+    record[CellStart] = char(bytes.size());
     XlsWriteChars(QByteArray::fromRawData(record, sizeof record));
     XlsWriteChars(bytes);
 }

@@ -61,6 +61,9 @@ public:
     static QByteArray labelBytes(const QString &text);
 
 private:
+    // Record header, row, column and the attribute bytes that begin every cell record.
+    static constexpr int CellStart = 11;
+    void cellStart(char *record, quint16 type, quint16 length, int row, int column) const;
     bool cellPosition(int row, int column);
     void fail(const QString &reason);
     void flush();
