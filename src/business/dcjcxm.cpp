@@ -78,33 +78,19 @@ LookupPicker::LookupPicker(Kind kind, QWidget *owner, Tdbhouse *data)
         q->setCaption(QStringLiteral("ye"), QStringLiteral("当前卡中余额"));
     }
 
-    dbgrid1->setModel(q);
-    dbgrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    dbgrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgrid1->setDataset(q);
     dbgrid1->setTabKeyNavigation(false);
-    dbgrid1->verticalHeader()->setDefaultSectionSize(22);
-    // Local sort on a title click, without sorting when the grid opens.
-    dbgrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    dbgrid1->setSortingEnabled(true);
     dbgrid1->horizontalHeader()->setStretchLastSection(true);
     if (m_kind == Kind::Item) {
-        dbgrid1->setColumnWidth(0, 260);
-        dbgrid1->setColumnWidth(1, 90);
+        dbgrid1->setFieldWidth(QStringLiteral("tjmc"), 260);
+        dbgrid1->setFieldWidth(QStringLiteral("je"), 90);
     } else {
-        dbgrid1->setColumnWidth(0, 130);
-        dbgrid1->setColumnWidth(1, 100);
-        dbgrid1->setColumnWidth(2, 90);
-        dbgrid1->setColumnWidth(3, 120);
+        dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 130);
+        dbgrid1->setFieldWidth(QStringLiteral("kbh"), 100);
+        dbgrid1->setFieldWidth(QStringLiteral("xm"), 90);
+        dbgrid1->setFieldWidth(QStringLiteral("lxdh"), 120);
     }
 
-    connect(dbgrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [q](const QModelIndex &current) {
-                if (current.isValid())
-                    q->setCurrentRow(current.row());
-            });
-    connect(q, &Dataset::currentRowChanged, this, &LookupPicker::showCurrentRow);
-    connect(q, &QAbstractItemModel::modelReset, this, &LookupPicker::showCurrentRow);
     connect(dbgrid1, &QAbstractItemView::doubleClicked, BitBtn1, &QPushButton::click);
     connect(BitBtn1, &QPushButton::clicked, this, &LookupPicker::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &LookupPicker::BitBtn2Click);
@@ -112,7 +98,6 @@ LookupPicker::LookupPicker(Kind kind, QWidget *owner, Tdbhouse *data)
     dbgrid1->installEventFilter(this);
     Edit1->installEventFilter(this);
 
-    showCurrentRow();
     // A card list is usually short and chosen from; items are searched for first.
     if (m_kind == Kind::Card && !q->isEmpty())
         dbgrid1->setFocus();
@@ -121,17 +106,6 @@ LookupPicker::LookupPicker(Kind kind, QWidget *owner, Tdbhouse *data)
 }
 
 LookupPicker::~LookupPicker() = default;
-
-void LookupPicker::showCurrentRow()
-{
-    const int row = m_data->qdcty->currentRow();
-    if (row < 0)
-        return;
-    const QModelIndex index = m_data->qdcty->index(row, 0);
-    if (dbgrid1->currentIndex().row() != row)
-        dbgrid1->setCurrentIndex(index);
-    dbgrid1->selectRow(row);
-}
 
 void LookupPicker::BitBtn1Click()
 {

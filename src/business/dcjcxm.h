@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/dbhouse.h"
+#include "platform/grid/listgrid.h"
 
 #include <QDialog>
 #include <QGroupBox>
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
-#include <QTableView>
 
 #include <memory>
 
@@ -47,7 +47,7 @@ public:
     QLabel *Label1;
     QLineEdit *Edit1;     // the search text
     QPushButton *BitBtn3; // 查询
-    QTableView *dbgrid1;  // over qdcty
+    ListGrid *dbgrid1;    // over qdcty
 
 public slots:
     void BitBtn1Click();
@@ -59,8 +59,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void showCurrentRow();
-
     std::unique_ptr<Ui::LookupPicker> ui;
     Kind m_kind;
     Tdbhouse *m_data;
