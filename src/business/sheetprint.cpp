@@ -17,8 +17,6 @@ namespace sheetprint {
 
 namespace {
 
-const QString scratchStatement = QStringLiteral("select * from t_xhmxb order by iid ");
-
 // A statement prepared once and run once per row.
 class Repeated {
 public:
@@ -76,24 +74,24 @@ bool groupBefore(const QString &a, const QString &b)
 
 } // namespace
 
-SheetHeader readSheet(const SheetFields &f)
+SheetHeader readSheet(const examsheet::Sheet &sheet)
 {
     SheetHeader h;
-    h.djh = f.djh;
-    h.drq = fieldvalue::date(f.drq);
-    h.tjkh = f.tjkh;
-    h.xm = f.xm;
-    h.xb = f.xb;
-    h.nl = f.nl;
-    h.lxdh = f.lxdh;
-    h.ztjje = fieldvalue::amount(f.ztjje);
-    h.jyje = fieldvalue::amount(f.jyje);
-    h.kzkkje = fieldvalue::amount(f.kzkkje);
-    h.kxje = fieldvalue::amount(f.kxje);
-    h.xjje = fieldvalue::amount(f.xjje);
-    h.zlje = fieldvalue::amount(f.zlje);
+    h.djh = sheet.number;
+    h.drq = fieldvalue::date(sheet.date);
+    h.tjkh = sheet.cardNo;
+    h.xm = sheet.name;
+    h.xb = sheet.sex;
+    h.nl = sheet.age;
+    h.lxdh = sheet.phone;
+    h.ztjje = fieldvalue::amount(sheet.total);
+    h.jyje = fieldvalue::amount(sheet.balance);
+    h.kzkkje = fieldvalue::amount(sheet.deduction);
+    h.kxje = fieldvalue::amount(sheet.balanceAfter);
+    h.xjje = fieldvalue::amount(sheet.cash);
+    h.zlje = fieldvalue::amount(sheet.change);
     // An empty total prints as 0, as the form shows it before printing.
-    const QString total = f.ztjje.trimmed().isEmpty() ? QStringLiteral("0") : f.ztjje;
+    const QString total = sheet.total.trimmed().isEmpty() ? QStringLiteral("0") : sheet.total;
     QString why;
     if (!CanWriteChineseCapitals(total, &why))
         throw fieldvalue::InputError(why);
@@ -119,17 +117,15 @@ void assignPrintGroups(const QSqlDatabase &local)
     }
 }
 
-void btnfh(Tdbhouse &data)
+bool groupScratchLines(Tdbhouse &data)
 {
-    Dataset *lines = data.qxhmxbd;
+    const Dataset *lines = data.qxhmxbd;
     if (!lines->isOpen() || lines->isEmpty())
-        return;
-    {
-        sql::Transaction transaction(data.local());
-        assignPrintGroups(data.local());
-        transaction.commit();
-    }
-    lines->open(data.local(), scratchStatement);
+        return false;
+    sql::Transaction transaction(data.local());
+    assignPrintGroups(data.local());
+    transaction.commit();
+    return true;
 }
 
 PrintTables fillPrintTables(Tdbhouse &data, const SheetHeader &header, const TGlobal &settings,
@@ -192,7 +188,6 @@ PrintTables fillPrintTables(Tdbhouse &data, const SheetHeader &header, const TGl
     result.groups = int(groups.size());
 
     transaction.commit();
-    data.qxhmxbd->open(local, scratchStatement);
     return result;
 }
 

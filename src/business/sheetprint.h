@@ -1,5 +1,7 @@
 #pragma once
 
+#include "business/examsheet.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -14,23 +16,6 @@ namespace sheetprint {
 
 // Lines printed on one sheet of paper; every group gets its own header row.
 constexpr int linesPerGroup = 220;
-
-// The sheet as the form shows it, every value the text of its field.
-struct SheetFields {
-    QString djh;  // sheet number
-    QString drq;  // date, "YYYY-MM-DD"
-    QString tjkh; // card number
-    QString xm;
-    QString xb;
-    QString nl;
-    QString lxdh;
-    QString ztjje;  // total
-    QString jyje;   // balance before
-    QString kzkkje; // deduction from the card
-    QString kxje;   // balance after
-    QString xjje;   // cash
-    QString zlje;   // change
-};
 
 // The header values checked and converted, ready to be written.
 struct SheetHeader {
@@ -50,18 +35,19 @@ struct SheetHeader {
     QString jedx; // the total in capital numerals
 };
 
-// Converts the form's texts; throws fieldvalue::InputError with the operator's message
+// Converts the sheet's texts; throws fieldvalue::InputError with the operator's message
 // for a date or amount that does not convert, or a total the capitals cannot spell.
-SheetHeader readSheet(const SheetFields &fields);
+SheetHeader readSheet(const examsheet::Sheet &sheet);
 
 // Names the print group of every scratch line of the local file: the line's djh + "_" + n,
 // n = 1 for the first linesPerGroup lines in iid order, 2 for the next, and so on.
 // Runs inside the caller's transaction.
 void assignPrintGroups(const QSqlDatabase &local);
 
-// The hidden button behind the print: assigns the groups in one transaction and reopens
-// the scratch lines on their first row. Does nothing while the lines are closed or empty.
-void btnfh(Tdbhouse &data);
+// The hidden button behind the print: assigns the groups in one transaction. Does nothing
+// and returns false while the scratch lines (qxhmxbd) are closed or empty; the caller
+// reopens them after a true.
+bool groupScratchLines(Tdbhouse &data);
 
 struct PrintTables {
     int groups = 0;
@@ -72,7 +58,7 @@ struct PrintTables {
 // lines without a quantity, assigns the print groups, empties tb_khb and tb_mxb and fills
 // them (one header row per group in group order, one row per line). The header name and
 // address come from settings, the operator from the login state. On an error nothing has
-// changed and the error is thrown (sql::Error).
+// changed and the error is thrown (sql::Error). The caller reopens the scratch lines.
 PrintTables fillPrintTables(Tdbhouse &data, const SheetHeader &header, const TGlobal &settings,
                             const QDateTime &printedAt);
 

@@ -1,11 +1,15 @@
 #include "xzrk.h"
 #include "ui_xzrk.h"
 
+#include "app/global.h"
 #include "business/dcjcxm.h"
+#include "business/fieldvalue.h"
+#include "business/sheetprint.h"
 #include "common/brdate.h"
 #include "common/docno.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
+#include "platform/report/report.h"
 #include "platform/text/money.h"
 
 #include <QAbstractButton>
@@ -14,6 +18,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSqlError>
@@ -379,21 +384,81 @@ void TFormxzrk::ini2Click()
 
 void TFormxzrk::btnfhClick()
 {
-    // Print groups of the lines; added with the print preview.
+    try {
+        if (sheetprint::groupScratchLines(*m_data))
+            openLines();
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+    }
 }
 
 void TFormxzrk::prtClick()
 {
 }
 
+// The form's report component `rmkdst`, made on first use: the sheet's template over the
+// print tables.
+static Report &sheetReport(TFormxzrk *form, Tdbhouse &data)
+{
+    auto *report = form->findChild<Report *>(QStringLiteral("rmkdst"), Qt::FindDirectChildrenOnly);
+    if (!report) {
+        report = new Report(form);
+        report->setObjectName(QStringLiteral("rmkdst"));
+        addPrintTableLinks(*report, data.qkh, data.qdd, data.qkdst, data.localConnectionName());
+    }
+    report->loadFromFile(desktop::programFolder() + QStringLiteral("/report/sdgrk1w.rmf"));
+    return *report;
+}
+
 void TFormxzrk::BitBtn5Click()
 {
-    // Print preview of the sheet; added with the report engine.
+    Dataset &lines = *m_data->qxhmxbd;
+    if (!lines.isOpen() || lines.isEmpty())
+        return;
+    if (Edit1->text().isEmpty()) {
+        desktop::message(QStringLiteral("日期不能为空！"));
+        return;
+    }
+    if (Edit9->text().isEmpty()) {
+        desktop::message(QStringLiteral("体检卡号不能为空！"));
+        Edit9->setFocus();
+        return;
+    }
+    for (QLineEdit *e : {Edit26, Edit27, Edit28, Edit29, Edit30, Edit31}) {
+        if (e->text().isEmpty())
+            e->setText(QStringLiteral("0"));
+    }
+    postLine();
+
+    sheetprint::SheetHeader header;
+    try {
+        header = sheetprint::readSheet(sheet());
+    } catch (const fieldvalue::InputError &e) {
+        desktop::message(e.message());
+        return;
+    }
+    try {
+        sheetprint::fillPrintTables(*m_data, header, *GlobalSettings, desktop::now());
+        // Headers in the order written, which is the groups' numeric order.
+        m_data->qkh->open(m_data->local(), QStringLiteral("select * from tb_khb order by iid "));
+        m_data->qdd->close();
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+        return;
+    }
+    sheetReport(this, *m_data).showPreview(this);
+
+    try {
+        sheetprint::appendBlankLines(m_data->local(), Edit2->text(), 15);
+        openLines();
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+    }
 }
 
 void TFormxzrk::BitBtn8Click()
 {
-    // Report designer on the sheet's template; added with the report engine.
+    sheetReport(this, *m_data).design(this);
 }
 
 void TFormxzrk::BitBtn12Click()
@@ -505,6 +570,9 @@ void TFormxzrk::done(int result)
 {
     m_data->qxhmxbd->close();
     QDialog::done(result);
+    // In an MDI area the window around the sheet closes with it.
+    if (auto *window = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        window->close();
 }
 
 void TFormxzrk::focusField(examsheet::Field field)

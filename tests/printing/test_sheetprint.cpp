@@ -48,22 +48,22 @@ void addScratchLines(const QSqlDatabase &local, int counted, int blank)
     appendBlankLines(local, sheetNo, blank);
 }
 
-SheetFields fields()
+examsheet::Sheet fields()
 {
-    SheetFields f;
-    f.djh = sheetNo;
-    f.drq = QStringLiteral("2024-3-15");
-    f.tjkh = QStringLiteral("1300001");
-    f.xm = QStringLiteral("李四");
-    f.xb = QStringLiteral("女");
-    f.nl = QStringLiteral("36");
-    f.lxdh = QStringLiteral("13912345678");
-    f.ztjje = QStringLiteral("1234.5");
-    f.jyje = QStringLiteral("2000");
-    f.kzkkje = QStringLiteral("1000");
-    f.kxje = QStringLiteral("1000");
-    f.xjje = QStringLiteral("300");
-    f.zlje = QStringLiteral("65.5");
+    examsheet::Sheet f;
+    f.number = sheetNo;
+    f.date = QStringLiteral("2024-3-15");
+    f.cardNo = QStringLiteral("1300001");
+    f.name = QStringLiteral("李四");
+    f.sex = QStringLiteral("女");
+    f.age = QStringLiteral("36");
+    f.phone = QStringLiteral("13912345678");
+    f.total = QStringLiteral("1234.5");
+    f.balance = QStringLiteral("2000");
+    f.deduction = QStringLiteral("1000");
+    f.balanceAfter = QStringLiteral("1000");
+    f.cash = QStringLiteral("300");
+    f.change = QStringLiteral("65.5");
     return f;
 }
 
@@ -105,8 +105,8 @@ private slots:
     {
         QFETCH(QString, total);
         QFETCH(QString, capitals);
-        SheetFields f = fields();
-        f.ztjje = total;
+        examsheet::Sheet f = fields();
+        f.total = total;
         const SheetHeader h = readSheet(f);
         QCOMPARE(h.drq, QDate(2024, 3, 15));
         QCOMPARE(h.jedx, capitals);
@@ -131,10 +131,13 @@ private slots:
     {
         QFETCH(QString, field);
         QFETCH(QString, text);
-        SheetFields f = fields();
-        QString *target = field == "drq" ? &f.drq : field == "ztjje" ? &f.ztjje : field == "jyje" ? &f.jyje
-                        : field == "kzkkje" ? &f.kzkkje : field == "kxje" ? &f.kxje : field == "xjje" ? &f.xjje
-                        : &f.zlje;
+        examsheet::Sheet f = fields();
+        const QHash<QString, QString examsheet::Sheet::*> members = {
+            {"drq", &examsheet::Sheet::date},          {"ztjje", &examsheet::Sheet::total},
+            {"jyje", &examsheet::Sheet::balance},      {"kzkkje", &examsheet::Sheet::deduction},
+            {"kxje", &examsheet::Sheet::balanceAfter}, {"xjje", &examsheet::Sheet::cash},
+            {"zlje", &examsheet::Sheet::change}};
+        QString *target = &(f.*members.value(field));
         *target = text;
         try {
             readSheet(f);
@@ -162,16 +165,13 @@ private slots:
         QFETCH(int, groups);
         LocalFile f;
         addScratchLines(f.local(), counted, blank);
-        f.data().qxhmxbd->open(f.local(), QStringLiteral("select * from t_xhmxb order by iid "));
 
         const PrintTables printed = fillPrintTables(f.data(), readSheet(fields()), *f.db.settings(), printedAt);
         QCOMPARE(printed.groups, groups);
         QCOMPARE(printed.lines, counted);
 
-        // Blank rows are gone for good; the grid shows what is left.
+        // Blank rows are gone for good.
         QCOMPARE(count(f.local(), "t_xhmxb"), counted);
-        QCOMPARE(f.data().qxhmxbd->count(), counted);
-        QCOMPARE(f.data().qxhmxbd->currentRow(), counted ? 0 : -1);
 
         const auto lines = rows(f.local(), "select djh, drq, xmmc, yhhje, zdjh, ixh from tb_mxb order by iid");
         QCOMPARE(lines.size(), counted);
@@ -269,23 +269,22 @@ private slots:
         QCOMPARE(rows(f.local(), "select * from tb_mxb order by iid"), lines);
     }
 
-    void btnfhGroupsEveryScratchLine()
+    void groupScratchLinesGroupsEveryLine()
     {
         LocalFile f;
         addScratchLines(f.local(), 200, 21);
         Dataset &grid = *f.data().qxhmxbd;
-        btnfh(f.data()); // closed grid: nothing to do
+        QVERIFY(!groupScratchLines(f.data())); // closed grid: nothing to do
         QCOMPARE(sql::number(f.local(), "select count(*) from t_xhmxb where zdjh is null"), 221.0);
 
         grid.open(f.local(), QStringLiteral("select * from t_xhmxb order by iid "));
-        grid.setCurrentRow(100);
-        btnfh(f.data());
-        QCOMPARE(grid.count(), 221);
-        QCOMPARE(grid.currentRow(), 0);
-        QCOMPARE(grid.text("zdjh"), sheetNo + "_1");
-        grid.setCurrentRow(220);
-        QCOMPARE(grid.text("zdjh"), sheetNo + "_2");
-        QCOMPARE(grid.text("xmmc"), QString());
+        QVERIFY(groupScratchLines(f.data()));
+        const auto groups = rows(f.local(), "select zdjh, xmmc from t_xhmxb order by iid");
+        QCOMPARE(groups.size(), 221);
+        QCOMPARE(groups[0][0].toString(), sheetNo + "_1");
+        QCOMPARE(groups[219][0].toString(), sheetNo + "_1");
+        QCOMPARE(groups[220][0].toString(), sheetNo + "_2");
+        QCOMPARE(groups[220][1].toString(), QString()); // blank rows are grouped too
     }
 };
 
