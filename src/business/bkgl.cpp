@@ -6,6 +6,7 @@
 #include "business/xzbk.h"
 
 #include "app/dbhouse.h"
+#include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 
 TFormbkgl *Formbkgl = nullptr;
@@ -106,8 +107,7 @@ void TFormbkgl::BitBtn6Click()
 
 void TFormbkgl::BitBtn4Click()
 {
-    if (!hasRows(dbhouse->qbkcx))
-        return;
+    ExportGridToXls(dbhouse->qbkcx, dbgrid1);
 }
 
 void TFormbkgl::BitBtn5Click()

@@ -8,6 +8,7 @@
 #include "business/xzkwh.h"
 
 #include "app/dbhouse.h"
+#include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 
 TFormkpkgl *Formkpkgl = nullptr;
@@ -93,8 +94,7 @@ void TFormkpkgl::BitBtn3Click()
 
 void TFormkpkgl::BitBtn4Click()
 {
-    if (!hasRows(dbhouse->qkty))
-        return;
+    ExportGridToXls(dbhouse->qkty, dbgrid1);
 }
 
 void TFormkpkgl::BitBtn7Click()

@@ -5,6 +5,7 @@
 #include "business/cards.h"
 
 #include "app/dbhouse.h"
+#include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 
 TFormtjkjygl *Formtjkjygl = nullptr;
@@ -96,8 +97,7 @@ void TFormtjkjygl::BitBtn2Click()
 
 void TFormtjkjygl::BitBtn4Click()
 {
-    if (!hasRows(dbhouse->qbkcx))
-        return;
+    ExportGridToXls(dbhouse->qbkcx, dbgrid1);
 }
 
 void TFormtjkjygl::BitBtn5Click()

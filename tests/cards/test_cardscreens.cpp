@@ -69,6 +69,7 @@ private slots:
     void issueFromStockThroughThePicker();
     void modifyKeepsTheFormOpenOnADuplicateNumber();
     void disableAndEnableScreens();
+    void cardListExport();
 };
 
 void TestCardScreens::stockScreenNewModifyDelete()
@@ -417,6 +418,33 @@ void TestCardScreens::disableAndEnableScreens()
     enable.BitBtn2Click();
     QCOMPARE(fake.texts(), QStringList{"您确定要设置你选择的这张体检卡为正常状态吗？"});
     QCOMPARE(cardValue(db.main(), "100", "lb"), QStringLiteral("正常"));
+}
+
+void TestCardScreens::cardListExport()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    TFormtjkjygl screen;
+    screen.show();
+    fake.files = {desktop::FileAnswer{db.folder() + "/cards.xls", {}}};
+    screen.BitBtn4Click(); // an empty list exports nothing
+    QVERIFY(fake.fileRequests.isEmpty());
+
+    issue(db.main(), "123456789012345", "A1", "张三");
+    screen.BitBtn1Click();
+    screen.BitBtn4Click();
+    QCOMPARE(fake.texts(), QStringList{"数据导出完毕！"});
+
+    // Read back by a reader nobody here wrote.
+    QProcess xlrd;
+    xlrd.start("/usr/bin/python3",
+               {"-c", "import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                      "print('|'.join(str(v) for v in s.row_values(0) + s.row_values(1)))",
+                db.folder() + "/cards.xls"});
+    QVERIFY(xlrd.waitForFinished(30000));
+    const QString cells = QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed();
+    QCOMPARE(cells.section('|', 0, 5), QStringLiteral("体检卡状态|体检卡号|卡编号|姓名|身份证号|联系电话"));
+    QCOMPARE(cells.section('|', 9, 12), QStringLiteral("正常|123456789012345|A1|张三"));
 }
 
 QTEST_MAIN(TestCardScreens)
