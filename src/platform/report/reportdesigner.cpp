@@ -59,6 +59,7 @@ ReportDesigner::ReportDesigner(const QString &text, const QString &fileName, con
     splitter->addWidget(m_preview);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({480, 620});
     layout->addWidget(splitter, 1);
 
     m_status = new QLabel(this);

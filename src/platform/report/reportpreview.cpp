@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -167,6 +168,7 @@ void ReportPreview::build()
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_view = new ReportPageView(m_scroll);
     m_scroll->setWidget(m_view);
+    m_scroll->viewport()->installEventFilter(this);
     layout->addWidget(m_scroll, 1);
 }
 
@@ -276,11 +278,12 @@ void ReportPreview::refresh()
     }
 }
 
-void ReportPreview::resizeEvent(QResizeEvent *event)
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    if (m_zoomMode != ZoomMode::Percent)
+    // The page width and whole page follow the room the scroll area has.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_zoomMode != ZoomMode::Percent)
         refresh();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ReportPreview::findText(const QString &text)

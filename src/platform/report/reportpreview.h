@@ -79,7 +79,7 @@ public slots:
     void exportReport(int exporter);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
