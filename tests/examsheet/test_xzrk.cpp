@@ -6,6 +6,9 @@
 #include "support/testdb.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QtTest>
 
 using namespace sheetdata;
@@ -433,6 +436,36 @@ private slots:
         form.BitBtn4->click();
         QVERIFY(!form.isEditingStoredSheet());
         QCOMPARE(form.Edit2->text(), QStringLiteral("TJ240315010001"));
+    }
+
+    void closesAsAnMdiChild_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("返回") << true;
+        QTest::newRow("the window's close") << false;
+    }
+    void closesAsAnMdiChild()
+    {
+        QFETCH(bool, byButton);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop fake;
+        QMdiArea area;
+        auto *form = new TFormxzrk(nullptr, db.data());
+        form->setAttribute(Qt::WA_DeleteOnClose);
+        QMdiSubWindow *window = area.addSubWindow(form);
+        area.show();
+        window->show();
+        form->ini->click();
+        QVERIFY(db.data()->qxhmxbd->isOpen());
+        QPointer<QMdiSubWindow> guard(window);
+        if (byButton)
+            form->BitBtn9->click();
+        else
+            window->close();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(Formxzrk, nullptr);
+        QVERIFY(!db.data()->qxhmxbd->isOpen());
+        QVERIFY(area.subWindowList().isEmpty());
     }
 
     void keyboardFromCardToSavedSheet()
