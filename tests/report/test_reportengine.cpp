@@ -23,6 +23,7 @@ private slots:
     void feeBills();
     void repaymentReceipt();
     void detailOrder();
+    void titleHeadersAndSummary();
     void openDatasetIsReadAsItStands();
     void templateNamesWhatIsNotThere_data();
     void templateNamesWhatIsNotThere();
@@ -318,6 +319,39 @@ void TestReportEngine::detailOrder()
     QCOMPARE(texts(r.pages.at(0), BandKind::DetailData),
              (QStringList{"A_1:1", "A_1:2", "A_1:3", "A_1:9", "A_1:10", "A_1:11", "A_2:1", "A_2:2", "A_2:3", "A_2:9",
                           "A_2:10", "A_2:11"}));
+}
+
+void TestReportEngine::titleHeadersAndSummary()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    for (int n = 1; n <= 20; ++n)
+        sql::exec(db.local(), QStringLiteral("insert into tb_khb(zdjh) values(:zdjh)"),
+                  {{QStringLiteral(":zdjh"), QStringLiteral("R%1").arg(n, 2, 10, QLatin1Char('0'))}});
+    // 100 mm pages: the title and 7 rows on the first page, 8 rows on the next ones.
+    const PreparedReport r = prepare(db.data(), QStringLiteral(R"(
+<report width="100" height="100" margins="0">
+  <band kind="reportTitle" height="10"><text x="0" y="0" w="100" h="10">title</text></band>
+  <band kind="masterHeader" height="10"><text x="0" y="0" w="100" h="10">columns</text></band>
+  <band kind="masterData" dataset="qkhdb_s" height="10"><text x="0" y="0" w="100" h="10">[qkhdb_s.zdjh]</text></band>
+  <band kind="summary" height="10"><text x="0" y="0" w="100" h="10">end of [PAGES] pages</text></band>
+  <band kind="pageFooter" height="10"><text x="0" y="0" w="100" h="10">[PAGE]</text></band>
+</report>)"));
+    QCOMPARE(r.pageCount(), 3);
+    QCOMPARE(texts(r.pages.at(0), BandKind::ReportTitle), QStringList{QStringLiteral("title")});
+    const int rowsPerPage[] = {7, 8, 5};
+    int row = 0;
+    for (int p = 0; p < 3; ++p) {
+        const ReportPage &page = r.pages.at(p);
+        if (p > 0)
+            QVERIFY(texts(page, BandKind::ReportTitle).isEmpty());
+        QCOMPARE(texts(page, BandKind::MasterHeader), QStringList{QStringLiteral("columns")});
+        const QStringList rows = texts(page, BandKind::MasterData);
+        QCOMPARE(rows.size(), rowsPerPage[p]);
+        QCOMPARE(rows.first(), QStringLiteral("R%1").arg(row + 1, 2, 10, QLatin1Char('0')));
+        row += int(rows.size());
+        QCOMPARE(texts(page, BandKind::Summary), p == 2 ? QStringList{QStringLiteral("end of 3 pages")} : QStringList{});
+        QCOMPARE(texts(page, BandKind::PageFooter), QStringList{QString::number(p + 1)});
+    }
 }
 
 void TestReportEngine::openDatasetIsReadAsItStands()

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QDir>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
@@ -319,12 +321,16 @@ void TestReportPreview::showPreviewThroughHost()
     preview->close();
     QTRY_VERIFY(!preview);
 
-    QList<QWidget *> hosted;
-    setReportWindowHost([&](QWidget *window, QWidget *) { hosted << window; });
-    ReportPreview *inHost = report.showPreview(&form);
+    // A host that places the windows in an MDI area; "关闭" closes the frame too.
+    QMdiArea area;
+    setReportWindowHost([&](QWidget *window, QWidget *) { area.addSubWindow(window)->show(); });
+    QPointer<ReportPreview> inHost = report.showPreview(&form);
     setReportWindowHost(nullptr);
-    QCOMPARE(hosted, QList<QWidget *>{inHost});
-    delete inHost;
+    QCOMPARE(area.subWindowList().size(), 1);
+    QCOMPARE(area.subWindowList().first()->widget(), inHost.data());
+    inHost->action(QStringLiteral("actionClose"))->trigger();
+    QTRY_VERIFY(!inHost);
+    QTRY_COMPARE(area.subWindowList().size(), 0);
 }
 
 void TestReportPreview::designerPreviewsLive()

@@ -6,6 +6,7 @@
 #include "platform/desktop/desktop.h"
 
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QWidget>
 
 namespace {
@@ -119,6 +120,14 @@ void showReportWindow(QWidget *window, QWidget *parent)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+void closeReportWindow(QWidget *window)
+{
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        frame->close();
+    else
+        window->close();
 }
 
 void addPrintTableLinks(Report &report, Dataset *qkh, Dataset *qdd, Dataset *qkdst,

@@ -74,6 +74,8 @@ private:
 using ReportWindowHost = std::function<void(QWidget *window, QWidget *parent)>;
 void setReportWindowHost(ReportWindowHost host);
 void showReportWindow(QWidget *window, QWidget *parent);
+// Closes a window shown that way: its MDI frame when it has one, else itself.
+void closeReportWindow(QWidget *window);
 
 // The data module's print tables as the templates name them: qkhdb_s over qkh
 // ("select * from tb_khb"), qdddb_s over qdd ("select * from tb_mxb", the detail of

@@ -1,5 +1,6 @@
 #include "reportdesigner.h"
 
+#include "report.h"
 #include "reportpreview.h"
 
 #include "platform/desktop/desktop.h"
@@ -41,7 +42,8 @@ ReportDesigner::ReportDesigner(const QString &text, const QString &fileName, con
     refreshAction->setObjectName(QStringLiteral("actionRefresh"));
     refreshAction->setShortcut(QKeySequence::Refresh);
     refreshAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    toolbar->addAction(QStringLiteral("关闭"), this, &QWidget::close)->setObjectName(QStringLiteral("actionClose"));
+    toolbar->addAction(QStringLiteral("关闭"), this, [this] { closeReportWindow(this); })
+        ->setObjectName(QStringLiteral("actionClose"));
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     m_editor = new QPlainTextEdit(splitter);

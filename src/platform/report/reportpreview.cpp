@@ -1,5 +1,6 @@
 #include "reportpreview.h"
 
+#include "report.h"
 #include "reportexport.h"
 
 #include "platform/desktop/desktop.h"
@@ -160,7 +161,7 @@ void ReportPreview::build()
     exportButton->setMenu(menu);
     m_toolbar->addWidget(exportButton);
     m_toolbar->addSeparator();
-    add("actionClose", QStringLiteral("关闭"), QKeySequence(), &QWidget::close);
+    add("actionClose", QStringLiteral("关闭"), QKeySequence(), [this] { closeReportWindow(this); });
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("scrollArea"));
