@@ -1,0 +1,260 @@
+#include "app/dbhouse.h"
+#include "business/xhgl.h"
+#include "business/xzrk.h"
+#include "../recharge/cardaccounts.h"
+#include "common/exportgrid.h"
+#include "platform/db/sql.h"
+#include "platform/grid/listgrid.h"
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+void addCard(const TestDatabases &db, const QString &tjkh, double zczje)
+{
+    cardaccounts::add(db, tjkh, "S" + tjkh, "张三", "正常", zczje);
+}
+
+// A stored sheet with one line per amount, its deduction charged to the card.
+void addSheet(const TestDatabases &db, const QString &djh, const QDate &drq, const QString &tjkh, double kzkkje,
+              const QList<double> &lines)
+{
+    double total = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        total += lines.at(i);
+        sql::exec(db.main(),
+                  "insert into t_xhmxb (djh, drq, tjkh, kbh, xm, lxdh, xb, nl, xmmc, sl, dj, je, czy, zdjh) "
+                  "values (:djh, :drq, :tjkh, :kbh, '张三', '13900000001', '男', '30', :xmmc, 1, :je, :je, "
+                  "'admin', '')",
+                  {{":djh", djh}, {":drq", drq}, {":tjkh", tjkh}, {":kbh", "S" + tjkh},
+                   {":xmmc", QStringLiteral("项目%1").arg(i + 1)}, {":je", lines.at(i)}});
+    }
+    sql::exec(db.main(),
+              "insert into t_xhhzb (djh, drq, tjkh, kbh, xm, xb, nl, lxdh, dwmc, ysxm, bzsm, zje, jyje, kzkkje, "
+              "kxje, xjje, zlje, czy) values (:djh, :drq, :tjkh, :kbh, '张三', '男', '30', '13900000001', '一中', "
+              "'', '', :zje, 500, :kzkkje, :kxje, :xjje, 0, 'admin')",
+              {{":djh", djh}, {":drq", drq}, {":tjkh", tjkh}, {":kbh", "S" + tjkh}, {":zje", total},
+               {":kzkkje", kzkkje}, {":kxje", 500 - kzkkje}, {":xjje", total - kzkkje}});
+    sql::exec(db.main(), "update t_fkb set zxhje=zxhje+:t0 where tjkh=:k", {{":t0", kzkkje}, {":k", tjkh}});
+    sql::exec(db.main(), "update t_fkb set ye=zczje-zxhje where tjkh=:k", {{":k", tjkh}});
+}
+
+void addSheets(const TestDatabases &db)
+{
+    addCard(db, "K001", 500);
+    addCard(db, "K002", 500);
+    addSheet(db, "TJ240310010001", QDate(2024, 3, 10), "K002", 0.125, {10});
+    addSheet(db, "TJ240315010001", QDate(2024, 3, 15), "K001", 100, {60, 40, 20});
+    addSheet(db, "TJ240315010002", QDate(2024, 3, 15), "K002", 30, {30, 5});
+}
+
+QStringList lineSheets(const TestDatabases &db)
+{
+    QStringList list;
+    const Dataset &lines = *db.data()->qtcmx;
+    for (int r = 0; r < lines.count(); ++r)
+        list << lines.value(r, "djh").toString();
+    list.removeDuplicates();
+    return list;
+}
+
+} // namespace
+
+class TestChargeListScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void opensOnLastThirtyDaysWithLinesAndFooters()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addSheets(db);
+        addSheet(db, "TJ240213010001", QDate(2024, 2, 13), "K001", 1, {1});
+        Tformxhgl form;
+        form.show();
+        QCOMPARE(form.Edit2->text(), QStringLiteral("2024-02-14"));
+        QCOMPARE(form.Edit3->text(), QStringLiteral("2024-03-15"));
+        QCOMPARE(db.data()->qtchz->count(), 3);
+        QCOMPARE(lineSheets(db), QStringList{"TJ240310010001"});
+        QCOMPARE(form.dbgrid1->footerText("drq"), QStringLiteral("合计："));
+        QCOMPARE(form.dbgrid1->footerText("zje"), QStringLiteral("165.0"));
+        QCOMPARE(form.dbgrid1->footerText("kzkkje"), QStringLiteral("130.125"));
+        QCOMPARE(form.DBGrid2->footerText("je"), QStringLiteral("10"));
+        QCOMPARE(form.dbgrid1->model()->data(form.dbgrid1->model()->index(1, 9)).toString(), QStringLiteral("120.0"));
+
+        form.Edit1->setText("无此人");
+        form.BitBtn1Click();
+        QCOMPARE(db.data()->qtchz->count(), 0);
+        QCOMPARE(db.data()->qtcmx->count(), 0);
+        form.BitBtn3Click();
+        form.BitBtn6Click();
+        form.BitBtn4Click();
+        form.BitBtn7Click();
+        QVERIFY(desk.shown.isEmpty());
+        QVERIFY(desk.fileRequests.isEmpty());
+    }
+
+    void clickAndKeyboardShowTheLinesOfTheRow()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addSheets(db);
+        Tformxhgl form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        ListGrid *grid = form.dbgrid1;
+        const QRect cell = grid->visualRect(grid->model()->index(1, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(db.data()->CurrentChargeDocNo, QStringLiteral("TJ240315010001"));
+        QCOMPARE(lineSheets(db), QStringList{"TJ240315010001"});
+        QCOMPARE(form.DBGrid2->footerText("je"), QStringLiteral("120"));
+
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(db.data()->qtchz->text("djh"), QStringLiteral("TJ240315010002"));
+        QCOMPARE(lineSheets(db), QStringList{"TJ240315010002"});
+
+        // Delete acts on the sheet whose lines are shown.
+        desk.answers = {true};
+        form.BitBtn3Click();
+        QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhhzb where djh='TJ240315010002'")), 0);
+        QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhhzb")), 2);
+    }
+
+    void deleteRefundsRoundedDeduction_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void deleteRefundsRoundedDeduction()
+    {
+        QFETCH(bool, yes);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addSheets(db);
+        Tformxhgl form;
+        form.show();
+        QCOMPARE(db.data()->qtchz->text("djh"), QStringLiteral("TJ240310010001"));
+        desk.answers = {yes};
+        form.BitBtn3Click();
+        QCOMPARE(desk.shown.size(), 1);
+        QCOMPARE(desk.shown.first().title, QStringLiteral("询问"));
+        QCOMPARE(desk.shown.first().text, QStringLiteral("您确定要删除你选择的这条记录吗？"));
+        // K002 carries 0.125 + 30: the delete gives 0.12 back.
+        QCOMPARE(cardaccounts::totals(db, "K002").zxhje, yes ? 30.005 : 30.125);
+        QCOMPARE(cardaccounts::totals(db, "K002").ye, yes ? 469.995 : 469.875);
+        QCOMPARE(db.data()->qtchz->count(), yes ? 2 : 3);
+        QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhmxb where djh='TJ240310010001'")), yes ? 0 : 1);
+    }
+
+    void deleteOfSheetDeletedElsewhereRefundsNothing()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addSheets(db);
+        Tformxhgl form;
+        form.show();
+        auto other = db.secondDesk();
+        sql::exec(other->main(), "update t_fkb set zxhje=zxhje-0.12 where tjkh='K002'");
+        sql::exec(other->main(), "update t_fkb set ye=zczje-zxhje where tjkh='K002'");
+        sql::exec(other->main(), "delete from t_xhmxb where djh='TJ240310010001'");
+        sql::exec(other->main(), "delete from t_xhhzb where djh='TJ240310010001'");
+        const cardaccounts::Totals before = cardaccounts::totals(db, "K002");
+        desk.answers = {true};
+        form.BitBtn3Click();
+        QCOMPARE(cardaccounts::totals(db, "K002"), before);
+        QCOMPARE(db.data()->qtchz->count(), 2);
+    }
+
+    void newSheetOpensTheSheetFormOnANewNumber()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addSheets(db);
+        Tformxhgl form;
+        form.show();
+        QString number;
+        int scratch = -1;
+        desk.dialogHandler = [&](QDialog *dialog) {
+            auto *sheet = qobject_cast<TFormxzrk *>(dialog);
+            if (!sheet)
+                return int(QDialog::Rejected);
+            number = sheet->Edit2->text();
+            scratch = db.data()->qxhmxbd->count();
+            [&] { QCOMPARE(Formxzrk, sheet); }();
+            return int(QDialog::Rejected);
+        };
+        form.BitBtn2Click();
+        QVERIFY2(number.startsWith("TJ240315"), qPrintable(number));
+        QCOMPARE(scratch, 50);
+        QCOMPARE(Formxzrk, nullptr);
+        QVERIFY(db.data()->qtchz->isOpen());
+    }
+
+    void modifiedSheetSavedAgainKeepsCardTotalsRight()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addSheets(db);
+        QCOMPARE(cardaccounts::totals(db, "K001"), (cardaccounts::Totals{500, 100, 400}));
+        Tformxhgl form;
+        form.show();
+        db.data()->qtchz->setCurrentRow(1);
+        QCOMPARE(lineSheets(db), QStringList{"TJ240315010001"});
+        QStringList shown;
+        int scratch = -1;
+        desk.dialogHandler = [&](QDialog *dialog) {
+            auto *sheet = qobject_cast<TFormxzrk *>(dialog);
+            if (!sheet)
+                return int(QDialog::Rejected);
+            shown = QStringList{sheet->Edit2->text(), sheet->Edit1->text(), sheet->Edit9->text(),
+                                sheet->Edit17->text(), sheet->Edit19->text(), sheet->Edit25->text(),
+                                sheet->Edit26->text(), sheet->Edit27->text(), sheet->Edit28->text(),
+                                sheet->Edit30->text()};
+            scratch = db.data()->qxhmxbd->count();
+            sheet->Edit28->setText("80");
+            sheet->BitBtn6Click();
+            return sheet->result();
+        };
+        form.BitBtn6Click();
+        QCOMPARE(shown, (QStringList{"TJ240315010001", "2024-03-15", "K001", "SK001", "张三", "一中", "120", "500",
+                                     "100", "20"}));
+        QCOMPARE(scratch, 53);
+        QCOMPARE(desk.texts(), QStringList{"修改成功！"});
+        QCOMPARE(cardaccounts::totals(db, "K001"), (cardaccounts::Totals{500, 80, 420}));
+        QCOMPARE(sql::number(db.main(), "select kzkkje from t_xhhzb where djh='TJ240315010001'"), 80.0);
+        QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhmxb where djh='TJ240315010001'")), 3);
+        // Back on the modified sheet, with its lines.
+        QCOMPARE(db.data()->qtchz->text("djh"), QStringLiteral("TJ240315010001"));
+        QCOMPARE(lineSheets(db), QStringList{"TJ240315010001"});
+        QCOMPARE(form.dbgrid1->currentIndex().row(), db.data()->qtchz->currentRow());
+    }
+
+    void exportsWriteEitherList()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addSheets(db);
+        Tformxhgl form;
+        form.show();
+        const QString sheets = db.folder() + "/汇总.htm";
+        const QString lines = db.folder() + "/明细.txt";
+        desk.files = {{sheets, exportGridFilters().at(3)}, {lines, exportGridFilters().at(1)}};
+        form.BitBtn4Click();
+        form.BitBtn7Click();
+        QVERIFY(QFile::exists(sheets));
+        QVERIFY(QFile::exists(lines));
+    }
+};
+
+QTEST_MAIN(TestChargeListScreens)
+#include "test_chargelist_screens.moc"

@@ -1,0 +1,342 @@
+#include "app/dbhouse.h"
+#include "business/czgl.h"
+#include "business/dcjcxm.h"
+#include "business/recharge.h"
+#include "business/xzcz.h"
+#include "cardaccounts.h"
+#include "common/exportgrid.h"
+#include "platform/db/sql.h"
+#include "platform/grid/listgrid.h"
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+void addCard(const TestDatabases &db, const QString &tjkh, const QString &kbh, const QString &xm,
+             const QString &lb, double zczje = 0, double zxhje = 0)
+{
+    cardaccounts::add(db, tjkh, kbh, xm, lb, zczje, zxhje);
+}
+
+void addRecharge(const TestDatabases &db, const QString &tjkh, const QDate &czrq, double czje)
+{
+    sql::exec(db.main(),
+              "insert into t_czb (tjkh, kbh, czrq, xm, lxdh, kyye, czje, kxye, czy, bzsm) "
+              "values (:tjkh, 'B', :czrq, '张三', '139', 0, :czje, :czje, 'admin', '')",
+              {{":tjkh", tjkh}, {":czrq", czrq}, {":czje", czje}});
+}
+
+int recharges(const TestDatabases &db)
+{
+    return int(sql::number(db.main(), "select count(*) from t_czb"));
+}
+
+} // namespace
+
+class TestRechargeScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void listOpensOnLastThirtyDaysWithFooter()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk; // today is 2024-03-15
+        addRecharge(db, "K002", QDate(2024, 3, 15), 20);
+        addRecharge(db, "K001", QDate(2024, 2, 14), 10.5);
+        addRecharge(db, "K001", QDate(2024, 2, 13), 1000);
+        addRecharge(db, "K001", QDate(2024, 3, 16), 1000);
+        TFormczgl form;
+        form.show();
+        QCOMPARE(form.Edit3->text(), QStringLiteral("2024-02-14"));
+        QCOMPARE(form.Edit4->text(), QStringLiteral("2024-03-15"));
+        const Dataset &list = *db.data()->qkty;
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.value(0, "tjkh").toString(), QStringLiteral("K001"));
+        QCOMPARE(form.DBGridEh1->footerText("tjkh"), QStringLiteral("合计："));
+        QCOMPARE(form.DBGridEh1->footerText("czje"), QStringLiteral("30.5"));
+        QCOMPARE(form.DBGridEh1->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("本次充值"));
+
+        form.Edit3->clear();
+        form.Edit4->clear();
+        form.BitBtn1Click();
+        QCOMPARE(list.count(), 4);
+        QCOMPARE(form.DBGridEh1->footerText("czje"), QStringLiteral("2030.5"));
+
+        form.Edit3->setText("2024-02-31");
+        form.BitBtn1Click();
+        QVERIFY(!list.isOpen());
+        QCOMPARE(desk.shown.last().kind, desktop::BoxKind::Error);
+    }
+
+    void lookupFillsTheFormAndAmountMovesTheBalance()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addCard(db, "K001", "B1", "张三", "正常", 500, 200.5);
+        addCard(db, "K002", "B2", "李四", "禁用", 80);
+        TFormxzcz form;
+        form.BitBtn1Click();
+        QCOMPARE(form.Edit3->text(), QStringLiteral("0"));
+        QCOMPARE(form.Edit5->text(), QStringLiteral("0"));
+        QCOMPARE(form.Edit7->text(), QStringLiteral("0"));
+        QCOMPARE(form.Edit8->text(), QStringLiteral("2024-03-15"));
+
+        // Enter in the empty number field: the one card in state "正常".
+        QTest::keyClick(form.Edit1, Qt::Key_Return);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("K001"));
+        QCOMPARE(form.Edit2->text(), QStringLiteral("B1"));
+        QCOMPARE(form.Edit6->text(), QStringLiteral("张三"));
+        QCOMPARE(form.Edit4->text(), QStringLiteral("139K001"));
+        QCOMPARE(form.Edit3->text(), QStringLiteral("299.5"));
+        QCOMPARE(form.Edit7->text(), QStringLiteral("299.5"));
+        QVERIFY(desk.shown.isEmpty());
+
+        form.Edit5->clear();
+        QTest::keyClicks(form.Edit5, "1a0x0");
+        QCOMPARE(form.Edit5->text(), QStringLiteral("0100"));
+        QCOMPARE(form.Edit7->text(), QStringLiteral("399.5"));
+        form.Edit5->setText("-");
+        QCOMPARE(form.Edit7->text(), QStringLiteral("399.5"));
+        form.Edit5->setText("-0.5");
+        QCOMPARE(form.Edit7->text(), QStringLiteral("299"));
+    }
+
+    void lookupFindsNoDisabledCard()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addCard(db, "K002", "B2", "李四", "禁用", 80);
+        TFormxzcz form;
+        form.BitBtn1Click();
+        form.Edit1->setText("K002");
+        form.BitBtn4Click();
+        QCOMPARE(desk.texts(), QStringList{recharge::noCardMessage()});
+        QCOMPARE(form.Edit2->text(), QString());
+        QVERIFY(!db.data()->qdcty->isOpen());
+    }
+
+    void lookupWithSeveralCardsUsesThePicker_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("second row chosen") << true;
+        QTest::newRow("picker closed") << false;
+    }
+    void lookupWithSeveralCardsUsesThePicker()
+    {
+        QFETCH(bool, accept);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addCard(db, "K001", "B1", "张三", "正常", 100);
+        addCard(db, "K002", "B2", "张四", "正常", 200);
+        int pickerRows = -1;
+        desk.dialogHandler = [&](QDialog *dialog) {
+            if (!qobject_cast<TFormdcbkxx *>(dialog))
+                return int(QDialog::Rejected);
+            pickerRows = db.data()->qdcty->count();
+            db.data()->qdcty->setCurrentRow(1);
+            return int(accept ? QDialog::Accepted : QDialog::Rejected);
+        };
+        TFormxzcz form;
+        form.BitBtn1Click();
+        form.Edit1->setText("张");
+        form.BitBtn4Click();
+        QCOMPARE(pickerRows, 2);
+        QCOMPARE(form.Edit2->text(), accept ? QStringLiteral("B2") : QString());
+        QCOMPARE(form.Edit3->text(), accept ? QStringLiteral("200") : QStringLiteral("0"));
+        QVERIFY(!db.data()->qdcty->isOpen());
+    }
+
+    void saveRechargesResetsAndRefreshesTheList()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        db.data()->CurrentUserName = QStringLiteral("收费员");
+        addCard(db, "K001", "B1", "张三", "正常", 500, 200);
+        addRecharge(db, "K000", QDate(2024, 3, 1), 5);
+        TFormczgl list;
+        list.show();
+        QCOMPARE(db.data()->qkty->count(), 1);
+        desk.dialogHandler = [&](QDialog *dialog) {
+            auto *form = qobject_cast<TFormxzcz *>(dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->Edit1->setText("K001");
+            form->BitBtn4Click();
+            form->Edit5->setText("100");
+            form->Memo1->setPlainText("现金充值");
+            form->BitBtn2Click();
+            // Reset for the next recharge.
+            for (QLineEdit *e : {form->Edit1, form->Edit2, form->Edit6, form->Edit4})
+                [&] { QCOMPARE(e->text(), QString()); }();
+            [&] {
+                QCOMPARE(form->Edit3->text(), QStringLiteral("0"));
+                QCOMPARE(form->Edit5->text(), QStringLiteral("0"));
+                QCOMPARE(form->Edit7->text(), QStringLiteral("0"));
+                QCOMPARE(form->Memo1->toPlainText(), QString());
+                QCOMPARE(form->Edit8->text(), QStringLiteral("2024-03-15"));
+            }();
+            return int(QDialog::Rejected);
+        };
+        list.BitBtn2Click();
+        QCOMPARE(desk.texts(), QStringList{"充值成功！"});
+        QCOMPARE(cardaccounts::totals(db, "K001"), (cardaccounts::Totals{600, 200, 400}));
+        const Dataset &rows = *db.data()->qkty;
+        QCOMPARE(rows.count(), 2);
+        QCOMPARE(rows.currentRow(), 1);
+        QCOMPARE(rows.text("tjkh"), QStringLiteral("K001"));
+        QCOMPARE(rows.number("kyye"), 300.0);
+        QCOMPARE(rows.number("kxye"), 400.0);
+        QCOMPARE(rows.text("czy"), QStringLiteral("收费员"));
+        QCOMPARE(rows.text("bzsm"), QStringLiteral("现金充值"));
+    }
+
+    void saveRefusedForCardDisabledOrChangedAfterLookup_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("card disabled meanwhile") << "disable";
+        QTest::newRow("number typed over") << "retype";
+    }
+    void saveRefusedForCardDisabledOrChangedAfterLookup()
+    {
+        QFETCH(QString, change);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addCard(db, "K001", "B1", "张三", "正常", 500);
+        addCard(db, "K009", "B9", "王五", "正常", 50);
+        TFormxzcz form;
+        form.BitBtn1Click();
+        form.Edit1->setText("K001");
+        form.BitBtn4Click();
+        form.Edit5->setText("100");
+        if (change == "disable")
+            sql::exec(db.main(), "update t_fkb set lb='禁用' where tjkh='K001'");
+        else
+            form.Edit1->setText("K009");
+        form.BitBtn2Click();
+        QCOMPARE(desk.texts(), QStringList{recharge::noCardMessage()});
+        QCOMPARE(recharges(db), 0);
+        QCOMPARE(cardaccounts::totals(db, "K001"), (cardaccounts::Totals{500, 0, 500}));
+        QCOMPARE(cardaccounts::totals(db, "K009"), (cardaccounts::Totals{50, 0, 50}));
+        QCOMPARE(form.Edit5->text(), QStringLiteral("100"));
+    }
+
+    void saveAsksForRequiredFields_data()
+    {
+        QTest::addColumn<QString>("tjkh");
+        QTest::addColumn<QString>("kbh");
+        QTest::addColumn<QString>("czrq");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("number") << "" << "" << "" << "体检卡号不能为空！";
+        QTest::newRow("serial") << "K001" << "" << "" << "卡编号不能为空！";
+        QTest::newRow("date") << "K001" << "B1" << "" << "充值日期不能为空！";
+    }
+    void saveAsksForRequiredFields()
+    {
+        QFETCH(QString, tjkh);
+        QFETCH(QString, kbh);
+        QFETCH(QString, czrq);
+        QFETCH(QString, message);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addCard(db, "K001", "B1", "张三", "正常", 500);
+        TFormxzcz form;
+        form.BitBtn1Click();
+        form.Edit1->setText(tjkh);
+        form.Edit2->setText(kbh);
+        form.Edit8->setText(czrq);
+        form.BitBtn2Click();
+        QCOMPARE(desk.texts(), QStringList{message});
+        QCOMPARE(recharges(db), 0);
+    }
+
+    void deleteAsksAndReversesRoundedAmount_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void deleteAsksAndReversesRoundedAmount()
+    {
+        QFETCH(bool, yes);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addCard(db, "K001", "B1", "张三", "正常", 510.125, 0);
+        addRecharge(db, "K001", QDate(2024, 3, 15), 10.125);
+        TFormczgl form;
+        form.show();
+        desk.answers = {yes};
+        form.BitBtn3Click();
+        QCOMPARE(desk.shown.size(), 1);
+        QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Question);
+        QCOMPARE(desk.shown.first().title, QStringLiteral("询问"));
+        QCOMPARE(desk.shown.first().text, QStringLiteral("您确定要删除你选择的这条记录吗？"));
+        QCOMPARE(recharges(db), yes ? 0 : 1);
+        QCOMPARE(db.data()->qkty->count(), yes ? 0 : 1);
+        QCOMPARE(cardaccounts::totals(db, "K001").zczje, yes ? 500.005 : 510.125);
+    }
+
+    void deleteAndExportDoNothingOnEmptyList()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        TFormczgl form;
+        form.show();
+        form.BitBtn3Click();
+        form.BitBtn4Click();
+        QVERIFY(desk.shown.isEmpty());
+        QVERIFY(desk.fileRequests.isEmpty());
+    }
+
+    void exportWritesTheList()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addRecharge(db, "K001", QDate(2024, 3, 15), 10);
+        TFormczgl form;
+        form.show();
+        const QString path = db.folder() + "/充值.csv";
+        desk.files = {{path, exportGridFilters().at(2)}};
+        form.BitBtn4Click();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(desk.fileRequests.size(), 1);
+    }
+
+    void dateButtonsShowWhileTheirFieldHasFocus()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        TFormczgl form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(form.BitBtn7->isHidden());
+        form.Edit3->setFocus();
+        QVERIFY(!form.BitBtn7->isHidden());
+        form.BitBtn7->setFocus();
+        QVERIFY(!form.BitBtn7->isHidden());
+        form.Edit1->setFocus();
+        QVERIFY(form.BitBtn7->isHidden());
+        form.Edit4->setFocus();
+        QVERIFY(!form.BitBtn8->isHidden());
+        form.Edit1->setFocus();
+        QVERIFY(form.BitBtn8->isHidden());
+
+        // The picker's date goes into the field and the focus on to the last date.
+        desk.dialogHandler = [](QDialog *) { return int(QDialog::Accepted); };
+        form.Edit3->setFocus();
+        form.BitBtn7Click();
+        QCOMPARE(form.Edit3->text(), QStringLiteral("2024-03-15"));
+        QVERIFY(form.BitBtn7->isHidden());
+        QCOMPARE(QApplication::focusWidget(), form.Edit4);
+    }
+};
+
+QTEST_MAIN(TestRechargeScreens)
+#include "test_recharge_screens.moc"
