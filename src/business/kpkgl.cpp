@@ -55,7 +55,7 @@ void TFormkpkgl::FormShow()
 
 void TFormkpkgl::BitBtn1Click()
 {
-    cards::queryStock(*dbhouse, Edit1->text());
+    showDatabaseErrors([this] { cards::queryStock(*dbhouse, Edit1->text()); });
 }
 
 void TFormkpkgl::BitBtn2Click()
@@ -76,9 +76,11 @@ void TFormkpkgl::BitBtn6Click()
     form.Edit2->setText(list->text(QStringLiteral("kbh")));
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
-    cards::updateStockRow(dbhouse->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
-                          form.Edit2->text());
-    list->requery(QStringLiteral("iid"));
+    showDatabaseErrors([&] {
+        cards::updateStockRow(dbhouse->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
+                              form.Edit2->text());
+        list->requery(QStringLiteral("iid"));
+    });
 }
 
 void TFormkpkgl::BitBtn3Click()
@@ -88,8 +90,8 @@ void TFormkpkgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    cards::deleteStockRow(dbhouse->main(), list->field(QStringLiteral("iid")));
-    BitBtn1Click();
+    if (showDatabaseErrors([list] { cards::deleteStockRow(dbhouse->main(), list->field(QStringLiteral("iid"))); }))
+        BitBtn1Click();
 }
 
 void TFormkpkgl::BitBtn4Click()

@@ -5,7 +5,6 @@
 #include "business/cards.h"
 
 #include "app/dbhouse.h"
-#include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 
 TFormxzkwh::TFormxzkwh(QWidget *parent)
@@ -26,20 +25,17 @@ TFormxzkwh::~TFormxzkwh() = default;
 
 void TFormxzkwh::BitBtn1Click()
 {
-    try {
-        const cards::Refusal refusal = cards::addStockRow(dbhouse->main(), Edit1->text(), Edit2->text());
-        if (!refusal.accepted()) {
-            desktop::message(refusal.message);
-            (refusal.field == cards::Refusal::Field::Serial ? Edit2 : Edit1)->setFocus();
-            return;
-        }
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
+    cards::Refusal refusal;
+    if (!showDatabaseErrors([&] { refusal = cards::addStockRow(dbhouse->main(), Edit1->text(), Edit2->text()); }))
+        return;
+    if (!refusal.accepted()) {
+        desktop::message(refusal.message);
+        (refusal.field == cards::Refusal::Field::Serial ? Edit2 : Edit1)->setFocus();
         return;
     }
     Edit1->clear();
     Edit2->clear();
-    dbhouse->qkty->requery();
+    showDatabaseErrors([] { dbhouse->qkty->requery(); });
     Edit1->setFocus();
 }
 
