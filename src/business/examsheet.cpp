@@ -1,6 +1,7 @@
 #include "examsheet.h"
 
 #include "app/dbhouse.h"
+#include "business/fieldvalue.h"
 #include "common/docno.h"
 #include "common/rounding.h"
 #include "platform/db/sql.h"
@@ -36,16 +37,6 @@ std::optional<long double> readAmount(const QString &text)
     if (begin == end || ec != std::errc() || ptr != end)
         return static_cast<long double>(d);
     return value;
-}
-
-// Dates as typed: "2024-03-05" and "2024-3-5" alike.
-QDate readDate(const QString &text)
-{
-    const QString t = text::trim(text);
-    QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        d = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
-    return d;
 }
 
 struct Line {
@@ -239,9 +230,12 @@ SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
 {
     if (const auto p = missingField(s))
         return invalid(p->message, p->focus);
-    const QDate date = readDate(s.date);
-    if (!date.isValid())
-        return invalid(QStringLiteral("日期“%1”不是有效的日期！").arg(s.date), Field::Date);
+    QDate date;
+    try {
+        date = fieldvalue::date(s.date);
+    } catch (const fieldvalue::InputError &e) {
+        return invalid(QStringLiteral("日期") + e.message(), Field::Date);
+    }
 
     Amounts a{};
     const struct {
@@ -256,8 +250,11 @@ SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
                    {s.cash, "现金金额", Field::Cash, a.cash},
                    {s.change, "找零金额", Field::Change, a.change}};
     for (const auto &m : amounts) {
-        if (!money::parse(m.text, &m.value))
-            return invalid(QStringLiteral("%1“%2”不是有效的数字！").arg(QString::fromUtf8(m.label), m.text), m.field);
+        try {
+            m.value = fieldvalue::amount(m.text);
+        } catch (const fieldvalue::InputError &e) {
+            return invalid(QString::fromUtf8(m.label) + e.message(), m.field);
+        }
     }
 
     SaveResult r;

@@ -183,12 +183,12 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("focus");
-        QTest::newRow("date") << "date" << "2024-13-45" << "日期“2024-13-45”不是有效的日期！" << int(Field::Date);
-        QTest::newRow("date text") << "date" << "昨天" << "日期“昨天”不是有效的日期！" << int(Field::Date);
-        QTest::newRow("deduction") << "deduction" << "8o" << "卡中扣费“8o”不是有效的数字！" << int(Field::Deduction);
-        QTest::newRow("cash with a comma") << "cash" << "1,5" << "现金金额“1,5”不是有效的数字！" << int(Field::Cash);
-        QTest::newRow("change") << "change" << "abc" << "找零金额“abc”不是有效的数字！" << int(Field::Change);
-        QTest::newRow("balance after") << "balanceAfter" << "-" << "卡中余额“-”不是有效的数字！"
+        QTest::newRow("date") << "date" << "2024-13-45" << "日期“2024-13-45”不是有效的日期" << int(Field::Date);
+        QTest::newRow("date text") << "date" << "昨天" << "日期“昨天”不是有效的日期" << int(Field::Date);
+        QTest::newRow("deduction") << "deduction" << "8o" << "卡中扣费“8o”不是有效的数字" << int(Field::Deduction);
+        QTest::newRow("cash with a comma") << "cash" << "1,5" << "现金金额“1,5”不是有效的数字" << int(Field::Cash);
+        QTest::newRow("change") << "change" << "abc" << "找零金额“abc”不是有效的数字" << int(Field::Change);
+        QTest::newRow("balance after") << "balanceAfter" << "-" << "卡中余额“-”不是有效的数字"
                                        << int(Field::BalanceAfter);
         QTest::newRow("no date") << "date" << "" << "日期不能为空！" << int(Field::Date);
     }
