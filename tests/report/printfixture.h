@@ -2,6 +2,7 @@
 
 #include "platform/db/sql.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QString>
@@ -22,6 +23,12 @@ inline QString outputOf(const QString &program, const QStringList &arguments)
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 inline QString pdfText(const QString &path)

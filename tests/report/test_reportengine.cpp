@@ -421,10 +421,7 @@ void TestReportEngine::brokenTemplateIsShownAndChangesNothing()
     FakeDesktop desk;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sdg.rmf"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("<report><band kind=\"nonsense\" height=\"5\"/></report>");
-    f.close();
+    QVERIFY(printfixture::writeFile(path, QByteArray("<report><band kind=\"nonsense\" height=\"5\"/></report>")));
     Report report;
     const QString before = report.templateText();
     QVERIFY(!report.loadFromFile(path));

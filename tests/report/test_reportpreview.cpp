@@ -264,10 +264,7 @@ void TestReportPreview::damagedSavedReportKeepsPages()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bad.rpz"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("EXDKRPZ1 and then nothing sensible");
-    f.close();
+    QVERIFY(printfixture::writeFile(path, QByteArray("EXDKRPZ1 and then nothing sensible")));
     FakeDesktop desk;
     desk.files << desktop::FileAnswer{path, QString()};
     ReportPreview preview(pages(2));
@@ -366,10 +363,7 @@ void TestReportPreview::designerSavesTemplate()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sttz.rmf"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(Report::emptyTemplateText().toUtf8());
-    f.close();
+    QVERIFY(printfixture::writeFile(path, Report::emptyTemplateText().toUtf8()));
     FakeDesktop desk;
     Report report;
     QVERIFY(report.loadFromFile(path));
@@ -382,6 +376,7 @@ void TestReportPreview::designerSavesTemplate()
     QVERIFY(designer->save());
     QVERIFY(!designer->isModified());
     QVERIFY(desk.shown.isEmpty());
+    QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), changed);
     // The report uses what was saved.
@@ -393,16 +388,14 @@ void TestReportPreview::designerRefusesBrokenTemplate()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sdg.rmf"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(Report::emptyTemplateText().toUtf8());
-    f.close();
+    QVERIFY(printfixture::writeFile(path, Report::emptyTemplateText().toUtf8()));
     FakeDesktop desk;
     ReportDesigner designer(Report::emptyTemplateText(), path, {});
     designer.setText(QStringLiteral("<report><band kind=\"nothing\" height=\"1\"/></report>"));
     QVERIFY(!designer.save());
     QCOMPARE(desk.shown.size(), 1);
     QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Error);
+    QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), Report::emptyTemplateText());
     designer.setText(Report::emptyTemplateText());
