@@ -1,71 +1,15 @@
+#include "printsample.h"
+
 #include "business/fieldvalue.h"
-#include "business/sheetprint.h"
-
-#include "support/fakedesktop.h"
-#include "support/testdb.h"
-
-#include "platform/db/sql.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
 
 using namespace sheetprint;
+using namespace printsample;
 
 namespace {
-
-const QString sheetNo = QStringLiteral("TJ240315010007");
-const QDateTime printedAt(QDate(2024, 3, 15), QTime(14, 5, 9));
-
-// A local file with the settings and login state the print reads.
-struct LocalFile {
-    TestDatabases db{false};
-    LocalFile()
-    {
-        QString why;
-        if (db.ok() && !db.data()->openLocal(&why))
-            qFatal("local file: %s", qPrintable(why));
-        db.settings()->s_gsmc = QStringLiteral("康宁体检中心");
-        db.settings()->s_gsdz = QStringLiteral("滨江路18号");
-        db.data()->CurrentUserName = QStringLiteral("王小明");
-    }
-    QSqlDatabase local() const { return db.local(); }
-    Tdbhouse &data() const { return *db.data(); }
-};
-
-// counted lines with quantities first, then blank rows, as the grid leaves them.
-void addScratchLines(const QSqlDatabase &local, int counted, int blank)
-{
-    sql::Transaction t(local);
-    for (int i = 1; i <= counted; ++i)
-        sql::exec(local, QStringLiteral("insert into t_xhmxb(djh,xmmc,sl,dj,je) values(:djh,:xmmc,:sl,:dj,:je)"),
-                  {{QStringLiteral(":djh"), sheetNo},
-                   {QStringLiteral(":xmmc"), QStringLiteral("项目%1").arg(i)},
-                   {QStringLiteral(":sl"), 1.0},
-                   {QStringLiteral(":dj"), double(i)},
-                   {QStringLiteral(":je"), double(i)}});
-    t.commit();
-    appendBlankLines(local, sheetNo, blank);
-}
-
-examsheet::Sheet fields()
-{
-    examsheet::Sheet f;
-    f.number = sheetNo;
-    f.date = QStringLiteral("2024-3-15");
-    f.cardNo = QStringLiteral("1300001");
-    f.name = QStringLiteral("李四");
-    f.sex = QStringLiteral("女");
-    f.age = QStringLiteral("36");
-    f.phone = QStringLiteral("13912345678");
-    f.total = QStringLiteral("1234.5");
-    f.balance = QStringLiteral("2000");
-    f.deduction = QStringLiteral("1000");
-    f.balanceAfter = QStringLiteral("1000");
-    f.cash = QStringLiteral("300");
-    f.change = QStringLiteral("65.5");
-    return f;
-}
 
 QList<QVariantList> rows(const QSqlDatabase &db, const QString &statement)
 {
@@ -179,8 +123,8 @@ private slots:
             const QVariantList &l = lines[i];
             QCOMPARE(l[0].toString(), sheetNo);
             QCOMPARE(l[1].toString(), QStringLiteral("2024-03-15"));
-            QCOMPARE(l[2].toString(), QStringLiteral("项目%1").arg(i + 1));
-            QCOMPARE(l[3].toDouble(), double(i + 1));
+            QCOMPARE(l[2].toString(), itemName(i + 1));
+            QCOMPARE(l[3].toDouble(), amount(i + 1));
             QCOMPARE(l[4].toString(), QStringLiteral("%1_%2").arg(sheetNo).arg(i / linesPerGroup + 1));
             QCOMPARE(l[5].toInt(), i + 1);
         }

@@ -1,9 +1,5 @@
-#include "business/sheetprint.h"
+#include "printsample.h"
 
-#include "support/fakedesktop.h"
-#include "support/testdb.h"
-
-#include "platform/db/sql.h"
 #include "platform/report/report.h"
 #include "platform/report/reportexport.h"
 
@@ -12,6 +8,7 @@
 #include <QtTest>
 
 using namespace sheetprint;
+using namespace printsample;
 
 // The exam sheet's template over the print tables, read back from the PDF by pdftotext.
 class TestSheetReport : public QObject {
@@ -26,46 +23,17 @@ private slots:
 
     void printedSheetReadsBack()
     {
-        const QString sheetNo = QStringLiteral("TJ240315010007");
-        TestDatabases db(false);
-        QVERIFY2(db.ok(), qPrintable(db.error()));
-        QString why;
-        QVERIFY2(db.data()->openLocal(&why), qPrintable(why));
-        Tdbhouse &data = *db.data();
-        db.settings()->s_gsmc = QStringLiteral("康宁体检中心");
-        db.settings()->s_gsdz = QStringLiteral("滨江路18号");
-        data.CurrentUserName = QStringLiteral("王小明");
-        {
-            sql::Transaction t(data.local());
-            for (int i = 1; i <= 221; ++i)
-                sql::exec(data.local(),
-                          QStringLiteral("insert into t_xhmxb(djh,xmmc,sl,dj,je) values(:djh,:xmmc,1,:je,:je)"),
-                          {{QStringLiteral(":djh"), sheetNo},
-                           {QStringLiteral(":xmmc"), QStringLiteral("血常规%1").arg(i)},
-                           {QStringLiteral(":je"), i + 0.5}});
-            t.commit();
-        }
-        examsheet::Sheet f;
-        f.number = sheetNo;
-        f.date = QStringLiteral("2024-03-15");
-        f.cardNo = QStringLiteral("1300001");
-        f.name = QStringLiteral("李四");
-        f.sex = QStringLiteral("女");
-        f.age = QStringLiteral("36");
-        f.phone = QStringLiteral("13912345678");
-        f.total = QStringLiteral("1234.5");
-        f.balance = QStringLiteral("2000");
-        f.deduction = QStringLiteral("1000");
-        f.balanceAfter = QStringLiteral("1000");
-        f.cash = QStringLiteral("300");
-        f.change = QStringLiteral("65.5");
+        LocalFile f;
+        Tdbhouse &data = f.data();
+        addScratchLines(f.local(), 221, 0);
         const PrintTables printed =
-            fillPrintTables(data, readSheet(f), *db.settings(), QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)));
+            fillPrintTables(data, readSheet(fields()), *f.db.settings(), printedAt);
         QCOMPARE(printed.groups, 2);
 
         Report report;
         addPrintTableLinks(report, data.qkh, data.qdd, data.qkdst, data.localConnectionName());
         QVERIFY(report.loadFromFile(TestDatabases::sourceDir() + QStringLiteral("/report/sdgrk1w.rmf")));
+        QString why;
         QVERIFY2(report.prepare(&why), qPrintable(why));
 
         QTemporaryDir out;
