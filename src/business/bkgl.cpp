@@ -28,16 +28,7 @@ TFormbkgl::TFormbkgl(QWidget *parent)
     BitBtn5 = ui->BitBtn5;
     dbgrid1 = ui->dbgrid1;
     showCardList(dbgrid1, dbhouse->qbkcx,
-                 {{QStringLiteral("tjkh"), QStringLiteral("体检卡号"), 150},
-                  {QStringLiteral("kbh"), QStringLiteral("卡编号"), 100},
-                  {QStringLiteral("xm"), QStringLiteral("姓名"), 80},
-                  {QStringLiteral("sfzh"), QStringLiteral("身份证号"), 160},
-                  {QStringLiteral("lxdh"), QStringLiteral("联系电话"), 110},
-                  {QStringLiteral("xb"), QStringLiteral("性别"), 50},
-                  {QStringLiteral("nl"), QStringLiteral("年龄"), 50},
-                  {QStringLiteral("dwmc"), QStringLiteral("单位名称"), 160},
-                  {QStringLiteral("bkrq"), QStringLiteral("办卡日期"), 90},
-                  {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 200}});
+                 QStringLiteral("tjkh,kbh,xm,sfzh,lxdh,xb,nl,dwmc,bkrq,bzsm").split(QLatin1Char(',')));
     connect(BitBtn1, &QPushButton::clicked, this, &TFormbkgl::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormbkgl::BitBtn2Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TFormbkgl::BitBtn6Click);

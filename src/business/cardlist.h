@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QList>
-#include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -12,15 +11,9 @@ class ListGrid;
 
 // Helpers the card screens share.
 
-// A column of a card list: field, title and width in pixels.
-struct CardColumn {
-    QString field;
-    QString title;
-    int width;
-};
-
-// Shows a shared dataset in a list grid: the given columns, in order.
-void showCardList(ListGrid *grid, Dataset *dataset, const QList<CardColumn> &columns);
+// Shows a shared dataset of cards or stock rows in a list grid: the given fields, in
+// order, each with its title and a width that fits its values.
+void showCardList(ListGrid *grid, Dataset *dataset, const QStringList &fields);
 
 // Whether a list screen may act on its dataset's current row (open and not empty).
 bool hasRows(const Dataset *dataset);

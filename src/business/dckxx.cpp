@@ -23,8 +23,8 @@ TFormdckxx::TFormdckxx(QWidget *parent)
     BitBtn2 = ui->BitBtn2;
     dbgrid1 = ui->dbgrid1;
     setUpCardDialog(this);
-    showCardList(dbgrid1, dbhouse->qdcty, {{QStringLiteral("tjkh"), QStringLiteral("体检卡号"), 150},
-                                           {QStringLiteral("kbh"), QStringLiteral("卡编号"), 100}});
+    showCardList(dbgrid1, dbhouse->qdcty,
+                 {QStringLiteral("tjkh"), QStringLiteral("kbh")});
     dbgrid1->installEventFilter(this);
     connect(BitBtn3, &QPushButton::clicked, this, &TFormdckxx::BitBtn3Click);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);

@@ -29,8 +29,8 @@ TFormkpkgl::TFormkpkgl(QWidget *parent)
     BitBtn7 = ui->BitBtn7;
     BitBtn5 = ui->BitBtn5;
     dbgrid1 = ui->dbgrid1;
-    showCardList(dbgrid1, dbhouse->qkty, {{QStringLiteral("tjkh"), QStringLiteral("体检卡号"), 150},
-                                          {QStringLiteral("kbh"), QStringLiteral("卡编号"), 100}});
+    showCardList(dbgrid1, dbhouse->qkty,
+                 {QStringLiteral("tjkh"), QStringLiteral("kbh")});
     connect(BitBtn1, &QPushButton::clicked, this, &TFormkpkgl::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormkpkgl::BitBtn2Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TFormkpkgl::BitBtn6Click);

@@ -42,15 +42,7 @@ TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
         m_confirm = QStringLiteral("您确定要设置你选择的这张体检卡为正常状态吗？");
     }
     showCardList(dbgrid1, dbhouse->qbkcx,
-                 {{QStringLiteral("lb"), QStringLiteral("体检卡状态"), 90},
-                  {QStringLiteral("tjkh"), QStringLiteral("体检卡号"), 150},
-                  {QStringLiteral("kbh"), QStringLiteral("卡编号"), 100},
-                  {QStringLiteral("xm"), QStringLiteral("姓名"), 80},
-                  {QStringLiteral("sfzh"), QStringLiteral("身份证号"), 160},
-                  {QStringLiteral("lxdh"), QStringLiteral("联系电话"), 110},
-                  {QStringLiteral("nl"), QStringLiteral("年龄"), 50},
-                  {QStringLiteral("dwmc"), QStringLiteral("单位名称"), 160},
-                  {QStringLiteral("bkrq"), QStringLiteral("办卡日期"), 90}});
+                 QStringLiteral("lb,tjkh,kbh,xm,sfzh,lxdh,nl,dwmc,bkrq").split(QLatin1Char(',')));
     ComboBox1->setCurrentText(cards::StateAll);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn2Click);

@@ -2,6 +2,7 @@
 #include "business/workbookimport.h"
 
 #include "support/testdb.h"
+#include "stockrows.h"
 #include "xlwtwriter.h"
 
 #include "platform/db/sql.h"
@@ -12,16 +13,6 @@
 namespace {
 
 using Rows = QList<QVariantList>;
-
-// Stock rows as "number=serial", ordered by number.
-QStringList stock(const QSqlDatabase &db)
-{
-    QStringList rows;
-    QSqlQuery q = sql::exec(db, QStringLiteral("select tjkh, kbh from t_kwhb order by tjkh"));
-    while (q.next())
-        rows << sql::toText(q.value(0)) + QLatin1Char('=') + sql::toText(q.value(1));
-    return rows;
-}
 
 QStringList column(const Dataset *d, const QString &field)
 {
@@ -99,7 +90,7 @@ void TestCards::stockRowReplacesSameNumber()
     QVERIFY(cards::addStockRow(db.main(), "1001", "A1").accepted());
     QVERIFY(cards::addStockRow(db.main(), " 1002 ", "A2").accepted());
     QVERIFY(cards::addStockRow(db.main(), "1001", "B1").accepted());
-    QCOMPARE(stock(db.main()), QStringList({" 1002 =A2", "1001=B1"}));
+    QCOMPARE(stockRows(db.main()), QStringList({" 1002 =A2", "1001=B1"}));
 }
 
 void TestCards::stockRowRefusals_data()
@@ -118,7 +109,7 @@ void TestCards::stockRowRefusals()
     QFETCH(QString, message);
     EXAMDESK_FRESH_DATABASES(db);
     QCOMPARE(cards::addStockRow(db.main(), tjkh, kbh).message, message);
-    QVERIFY(stock(db.main()).isEmpty());
+    QVERIFY(stockRows(db.main()).isEmpty());
 }
 
 void TestCards::stockSearchIsPrefix_data()
@@ -186,7 +177,7 @@ void TestCards::stockImport()
     if (!rows.contains(QVariantList{"K2", "S2"}))
         expected << "K2=old";
     expected.sort();
-    QCOMPARE(stock(db.main()), expected);
+    QCOMPARE(stockRows(db.main()), expected);
 }
 
 void TestCards::importStoresNothingWhenARowFails()
@@ -206,7 +197,7 @@ void TestCards::importStoresNothingWhenARowFails()
     } catch (const workbookimport::Error &e) {
         QVERIFY2(e.message().startsWith(QStringLiteral("第 5 行导入失败")), qPrintable(e.message()));
     }
-    QCOMPARE(stock(db.main()), QStringList{"K0=kept"});
+    QCOMPARE(stockRows(db.main()), QStringList{"K0=kept"});
 
     // An unreadable file stores nothing and says which file.
     QFile bad(db.folder() + "/book.xlsx");
@@ -219,7 +210,7 @@ void TestCards::importStoresNothingWhenARowFails()
     } catch (const workbookimport::Error &e) {
         QVERIFY2(e.message().contains("book.xlsx"), qPrintable(e.message()));
     }
-    QCOMPARE(stock(db.main()), QStringList{"K0=kept"});
+    QCOMPARE(stockRows(db.main()), QStringList{"K0=kept"});
 }
 
 void TestCards::emptyStockLeavesCards()
@@ -228,7 +219,7 @@ void TestCards::emptyStockLeavesCards()
     cards::addStockRow(db.main(), "K1", "S1");
     issue(db.main(), card("K1", "S1", "张三"));
     cards::emptyStock(db.main());
-    QVERIFY(stock(db.main()).isEmpty());
+    QVERIFY(stockRows(db.main()).isEmpty());
     QCOMPARE(sql::number(db.main(), "select count(*) from t_fkb"), 1.0);
     QCOMPARE(cards::lookupStock(*db.data(), ""), 0);
 }

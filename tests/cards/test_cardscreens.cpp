@@ -11,6 +11,7 @@
 
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
+#include "stockrows.h"
 #include "xlwtwriter.h"
 
 #include "platform/db/sql.h"
@@ -22,15 +23,6 @@
 #include <QtWidgets>
 
 namespace {
-
-QStringList stock(const QSqlDatabase &db)
-{
-    QStringList rows;
-    QSqlQuery q = sql::exec(db, QStringLiteral("select tjkh, kbh from t_kwhb order by tjkh"));
-    while (q.next())
-        rows << sql::toText(q.value(0)) + QLatin1Char('=') + sql::toText(q.value(1));
-    return rows;
-}
 
 QString cardValue(const QSqlDatabase &db, const QString &tjkh, const QString &field)
 {
@@ -99,7 +91,7 @@ void TestCardScreens::stockScreenNewModifyDelete()
     };
     form->BitBtn2Click();
     QCOMPARE(fake.texts(), QStringList{"卡编号不能为空！"});
-    QCOMPARE(stock(db.main()), QStringList({"K1= S1 ", "K2=S2b"}));
+    QCOMPARE(stockRows(db.main()), QStringList({"K1= S1 ", "K2=S2b"}));
     QCOMPARE(db.data()->qkty->count(), 2);
 
     // Modify the current row (K1): "返回" writes nothing, "确定" writes both fields.
@@ -109,7 +101,7 @@ void TestCardScreens::stockScreenNewModifyDelete()
         return int(QDialog::Rejected);
     };
     form->BitBtn6Click();
-    QCOMPARE(stock(db.main()), QStringList({"K1= S1 ", "K2=S2b"}));
+    QCOMPARE(stockRows(db.main()), QStringList({"K1= S1 ", "K2=S2b"}));
     fake.dialogHandler = [](QDialog *d) {
         auto *f = qobject_cast<TFormxgkwh *>(d);
         if (f->Edit1->text() != "K1")
@@ -119,7 +111,7 @@ void TestCardScreens::stockScreenNewModifyDelete()
         return int(QDialog::Accepted);
     };
     form->BitBtn6Click();
-    QCOMPARE(stock(db.main()), QStringList({"K0=", "K2=S2b"}));
+    QCOMPARE(stockRows(db.main()), QStringList({"K0=", "K2=S2b"}));
 
     // Delete asks first.
     fake.clear();
@@ -128,7 +120,7 @@ void TestCardScreens::stockScreenNewModifyDelete()
     QCOMPARE(db.data()->qkty->count(), 2);
     form->BitBtn3Click();
     QCOMPARE(fake.texts(), QStringList({"您确定要删除你选择的这条记录吗？", "您确定要删除你选择的这条记录吗？"}));
-    QCOMPARE(stock(db.main()), QStringList{"K2=S2b"});
+    QCOMPARE(stockRows(db.main()), QStringList{"K2=S2b"});
 
     // Search by prefix.
     form->Edit1->setText("K3");
@@ -182,7 +174,7 @@ void TestCardScreens::stockImportDialog()
     QCOMPARE(fake.fileRequests.first().directory, desktop::programFolder());
     QVERIFY(fake.fileRequests.first().filter.contains("*.xls"));
     QCOMPARE(fake.openedPaths, QStringList{desktop::programFolder() + "/导入模板"});
-    QCOMPARE(stock(db.main()), QStringList({"123456789012345=7", "K1=S9"}));
+    QCOMPARE(stockRows(db.main()), QStringList({"123456789012345=7", "K1=S9"}));
     QCOMPARE(db.data()->qkty->count(), 2);
 
     // Emptying the stock asks, says so and closes the dialog.
@@ -197,7 +189,7 @@ void TestCardScreens::stockImportDialog()
     };
     form.BitBtn7Click();
     QCOMPARE(fake.texts(), QStringList({"您确定要删除所有的卡库记录吗？", "您确定要删除所有的卡库记录吗？", "删除成功！"}));
-    QVERIFY(stock(db.main()).isEmpty());
+    QVERIFY(stockRows(db.main()).isEmpty());
     QCOMPARE(db.data()->qkty->count(), 0);
 }
 
@@ -218,7 +210,7 @@ void TestCardScreens::stockImportRefusesUnreadableFile()
     QCOMPARE(fake.shown.first().kind, desktop::BoxKind::Error);
     QVERIFY(fake.lastText().contains("stock.xlsx"));
     QCOMPARE(dialog.result(), 0);
-    QCOMPARE(stock(db.main()), QStringList{"K0=S0"});
+    QCOMPARE(stockRows(db.main()), QStringList{"K0=S0"});
 
     // Cancelling the open dialog does nothing.
     fake.clear();
@@ -249,7 +241,7 @@ void TestCardScreens::templateWorkbooksImport()
         QCOMPARE(workbookimport::importFile(db.main(), TestDatabases::sourceDir() + "/data/导入模板/" + name,
                                            cards::importStockRow),
                  sheet.rowCount() - 1);
-        QCOMPARE(stock(db.main()).first(), QStringLiteral("100000000000001=A0001"));
+        QCOMPARE(stockRows(db.main()).first(), QStringLiteral("100000000000001=A0001"));
     }
 }
 
@@ -327,7 +319,7 @@ void TestCardScreens::issueFromStockThroughThePicker()
     QCOMPARE(cardValue(db.main(), "1002", "dwmc"), QStringLiteral("第二中学"));
     QCOMPARE(cardValue(db.main(), "1002", "lb"), QStringLiteral("正常"));
     QCOMPARE(sql::toDate(sql::scalar(db.main(), "select bkrq from t_fkb where tjkh='1002'")), QDate(2024, 3, 15));
-    QCOMPARE(stock(db.main()).size(), 3);
+    QCOMPARE(stockRows(db.main()).size(), 3);
 }
 
 void TestCardScreens::modifyKeepsTheFormOpenOnADuplicateNumber()
