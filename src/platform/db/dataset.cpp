@@ -26,7 +26,7 @@ void Dataset::open(const QSqlDatabase &db, const QString &statement, const QVari
 {
     close();
     QSqlQuery q = sql::exec(db, statement, params);
-    m_db = db;
+    m_connection = db.connectionName();
     m_statement = statement;
     m_params = params;
     beginResetModel();
@@ -64,7 +64,7 @@ void Dataset::requery(const QString &keyField)
     QVariant key;
     if (!keyField.isEmpty())
         key = field(keyField);
-    open(m_db, m_statement, m_params);
+    open(database(), m_statement, m_params);
     if (!keyField.isEmpty() && key.isValid())
         locate(keyField, key);
 }

@@ -34,7 +34,9 @@ public:
     bool isEmpty() const { return m_rows.empty(); }
     int count() const { return int(m_rows.size()); }
     QString statement() const { return m_statement; }
-    QSqlDatabase database() const { return m_db; }
+    // The connection of the last open, looked up by name so that the dataset never keeps
+    // a connection alive after it was closed.
+    QSqlDatabase database() const { return QSqlDatabase::database(m_connection, false); }
 
     QStringList fieldNames() const { return m_fields; }
     int fieldIndex(const QString &field) const; // -1 when there is no such field
@@ -105,7 +107,7 @@ private:
     void load(QSqlQuery &query);
     bool isNumericField(int index) const;
 
-    QSqlDatabase m_db;
+    QString m_connection;
     QString m_statement;
     QVariantMap m_params;
     bool m_open = false;
