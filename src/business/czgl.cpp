@@ -9,7 +9,7 @@
 #include "app/dbhouse.h"
 #include "common/brdate.h"
 #include "common/exportgrid.h"
-#include "platform/db/sql.h"
+#include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 
 #include <QCloseEvent>
@@ -110,13 +110,8 @@ void TFormczgl::FormShow()
 void TFormczgl::BitBtn1Click()
 {
     DBGridEh1->setSumsActive(false);
-    try {
-        recharge::openList(*m_data, {Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()});
-    } catch (const fieldvalue::InputError &e) {
-        desktop::error(e.message());
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
+    fieldvalue::reportErrors(
+        [this] { recharge::openList(*m_data, {Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()}); });
     DBGridEh1->setSumsActive(true);
 }
 
@@ -134,13 +129,8 @@ void TFormczgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    try {
-        recharge::remove(*m_data, list->field(QStringLiteral("iid")).toLongLong());
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-        return;
-    }
-    BitBtn1Click();
+    if (fieldvalue::reportErrors([&] { recharge::remove(*m_data, list->field(QStringLiteral("iid")).toLongLong()); }))
+        BitBtn1Click();
 }
 
 void TFormczgl::BitBtn4Click()
@@ -191,16 +181,7 @@ void TFormczgl::Edit4Exit()
 
 bool TFormczgl::eventFilter(QObject *watched, QEvent *event)
 {
-    using datebutton::FieldFocus;
-    switch (datebutton::focusEvent(watched, event, Edit3, BitBtn7)) {
-    case FieldFocus::Entered: Edit3Enter(); break;
-    case FieldFocus::Left: Edit3Exit(); break;
-    case FieldFocus::None: break;
-    }
-    switch (datebutton::focusEvent(watched, event, Edit4, BitBtn8)) {
-    case FieldFocus::Entered: Edit4Enter(); break;
-    case FieldFocus::Left: Edit4Exit(); break;
-    case FieldFocus::None: break;
-    }
+    datebutton::focusEvent(watched, event, Edit3, BitBtn7, [this] { Edit3Enter(); }, [this] { Edit3Exit(); });
+    datebutton::focusEvent(watched, event, Edit4, BitBtn8, [this] { Edit4Enter(); }, [this] { Edit4Exit(); });
     return QWidget::eventFilter(watched, event);
 }

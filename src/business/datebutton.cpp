@@ -17,15 +17,17 @@ void watch(QObject *filter, QLineEdit *field, QPushButton *button)
     button->installEventFilter(filter);
 }
 
-FieldFocus focusEvent(QObject *watched, QEvent *event, QLineEdit *field, QPushButton *button)
+void focusEvent(QObject *watched, QEvent *event, QLineEdit *field, QPushButton *button,
+                const std::function<void()> &entered, const std::function<void()> &left)
 {
     const bool in = event->type() == QEvent::FocusIn;
     const bool out = event->type() == QEvent::FocusOut;
-    if (watched == field && (in || out))
-        return in ? FieldFocus::Entered : FieldFocus::Left;
-    if (watched == button && out && QApplication::focusWidget() != field)
+    if (watched == field && in)
+        entered();
+    else if (watched == field && out)
+        left();
+    else if (watched == button && out && QApplication::focusWidget() != field)
         button->hide();
-    return FieldFocus::None;
 }
 
 void fieldLeft(QPushButton *button)

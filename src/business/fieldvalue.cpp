@@ -1,5 +1,7 @@
 #include "fieldvalue.h"
 
+#include "platform/db/sql.h"
+#include "platform/desktop/desktop.h"
 #include "platform/text/money.h"
 
 namespace fieldvalue {
@@ -32,6 +34,19 @@ double amount(const QString &text)
     if (!money::parse(text, &value))
         throw InputError(QStringLiteral("“%1”不是有效的数字").arg(text));
     return value;
+}
+
+bool reportErrors(const std::function<void()> &work)
+{
+    try {
+        work();
+        return true;
+    } catch (const InputError &e) {
+        desktop::error(e.message());
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+    }
+    return false;
 }
 
 } // namespace fieldvalue

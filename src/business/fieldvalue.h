@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 // Reading the texts of entry and search fields as the values they stand for.
@@ -24,5 +25,9 @@ QString dateText(const QDate &date);
 QDate date(const QString &text);
 // An amount as typed; an empty text counts as 0. Throws InputError for anything else.
 double amount(const QString &text);
+
+// Runs a handler's work; a field text that does not convert or a database error is shown
+// in an error box. Returns false when one was shown.
+bool reportErrors(const std::function<void()> &work);
 
 } // namespace fieldvalue

@@ -9,7 +9,7 @@
 #include "app/dbhouse.h"
 #include "common/brdate.h"
 #include "common/exportgrid.h"
-#include "platform/db/sql.h"
+#include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 
 #include <QCloseEvent>
@@ -168,13 +168,7 @@ void Tformxhgl::BitBtn1Click()
     dbgrid1->setSumsActive(false);
     DBGrid2->setSumsActive(false);
     m_searching = true;
-    try {
-        chargelist::search(*m_data, {Edit1->text(), Edit2->text(), Edit3->text()});
-    } catch (const fieldvalue::InputError &e) {
-        desktop::error(e.message());
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
+    fieldvalue::reportErrors([this] { chargelist::search(*m_data, {Edit1->text(), Edit2->text(), Edit3->text()}); });
     m_searching = false;
     m_linesOf = m_data->qtchz->text(QStringLiteral("djh"));
     dbgrid1->setSumsActive(true);
@@ -184,12 +178,8 @@ void Tformxhgl::BitBtn1Click()
 void Tformxhgl::showLines(const QString &djh)
 {
     DBGrid2->setSumsActive(false);
-    try {
-        chargelist::openLines(*m_data, djh);
+    if (fieldvalue::reportErrors([&] { chargelist::openLines(*m_data, djh); }))
         m_linesOf = djh;
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
     DBGrid2->setSumsActive(true);
 }
 
@@ -229,40 +219,42 @@ void Tformxhgl::BitBtn6Click()
         return;
     const QString djh = m_data->qtchz->text(QStringLiteral("djh"));
     m_data->CurrentChargeDocNo = djh;
-    try {
-        const std::optional<chargelist::StoredHeader> h = chargelist::storedHeader(*m_data, djh);
-        // Deleted from another desk meanwhile: the search shows that it is gone.
-        if (h) {
+    fieldvalue::reportErrors([&] {
+        // A sheet deleted from another desk meanwhile is not opened; the search shows it gone.
+        if (const std::optional<chargelist::StoredHeader> h = chargelist::storedHeader(*m_data, djh)) {
             chargelist::prepareScratch(*m_data, djh);
-            TFormxzrk form(this, m_data);
-            form.ini2->click();
-            form.Edit2->setText(h->djh);
-            form.Edit1->setText(h->drq);
-            form.Edit9->setText(h->tjkh);
-            form.Edit17->setText(h->kbh);
-            form.Edit19->setText(h->xm);
-            form.Edit22->setText(h->xb);
-            form.Edit23->setText(h->nl);
-            form.Edit24->setText(h->lxdh);
-            form.Edit25->setText(h->dwmc);
-            form.ComboBox1->setCurrentText(h->ysxm);
-            form.Edit20->setText(h->bzsm);
-            form.Edit26->setText(h->zje);
-            form.Edit27->setText(h->jyje);
-            form.Edit28->setText(h->kzkkje);
-            form.Edit29->setText(h->kxje);
-            form.Edit30->setText(h->xjje);
-            form.Edit31->setText(h->zlje);
-            desktop::execDialog(&form);
+            editStoredSheet(*h);
         }
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
+    });
     BitBtn1Click();
     // Back on the sheet, with its lines shown.
     const int row = chargelist::rowOfNumber(*m_data->qtchz, m_data->CurrentChargeDocNo);
     if (row >= 0)
         m_data->qtchz->setCurrentRow(row);
+}
+
+void Tformxhgl::editStoredSheet(const chargelist::StoredHeader &h)
+{
+    TFormxzrk form(this, m_data);
+    form.ini2->click();
+    form.Edit2->setText(h.djh);
+    form.Edit1->setText(h.drq);
+    form.Edit9->setText(h.tjkh);
+    form.Edit17->setText(h.kbh);
+    form.Edit19->setText(h.xm);
+    form.Edit22->setText(h.xb);
+    form.Edit23->setText(h.nl);
+    form.Edit24->setText(h.lxdh);
+    form.Edit25->setText(h.dwmc);
+    form.ComboBox1->setCurrentText(h.ysxm);
+    form.Edit20->setText(h.bzsm);
+    form.Edit26->setText(h.zje);
+    form.Edit27->setText(h.jyje);
+    form.Edit28->setText(h.kzkkje);
+    form.Edit29->setText(h.kxje);
+    form.Edit30->setText(h.xjje);
+    form.Edit31->setText(h.zlje);
+    desktop::execDialog(&form);
 }
 
 void Tformxhgl::BitBtn3Click()
@@ -271,13 +263,8 @@ void Tformxhgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    try {
-        chargelist::remove(*m_data, m_data->qtchz->text(QStringLiteral("djh")));
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-        return;
-    }
-    BitBtn1Click();
+    if (fieldvalue::reportErrors([this] { chargelist::remove(*m_data, m_data->qtchz->text(QStringLiteral("djh"))); }))
+        BitBtn1Click();
 }
 
 void Tformxhgl::BitBtn4Click()
@@ -334,16 +321,7 @@ void Tformxhgl::Edit3Exit()
 
 bool Tformxhgl::eventFilter(QObject *watched, QEvent *event)
 {
-    using datebutton::FieldFocus;
-    switch (datebutton::focusEvent(watched, event, Edit2, BitBtn8)) {
-    case FieldFocus::Entered: Edit2Enter(); break;
-    case FieldFocus::Left: Edit2Exit(); break;
-    case FieldFocus::None: break;
-    }
-    switch (datebutton::focusEvent(watched, event, Edit3, BitBtn9)) {
-    case FieldFocus::Entered: Edit3Enter(); break;
-    case FieldFocus::Left: Edit3Exit(); break;
-    case FieldFocus::None: break;
-    }
+    datebutton::focusEvent(watched, event, Edit2, BitBtn8, [this] { Edit2Enter(); }, [this] { Edit2Exit(); });
+    datebutton::focusEvent(watched, event, Edit3, BitBtn9, [this] { Edit3Enter(); }, [this] { Edit3Exit(); });
     return QWidget::eventFilter(watched, event);
 }

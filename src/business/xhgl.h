@@ -12,6 +12,10 @@ class QLineEdit;
 class QPushButton;
 class Tdbhouse;
 
+namespace chargelist {
+struct StoredHeader;
+}
+
 namespace Ui {
 class Tformxhgl;
 }
@@ -72,6 +76,8 @@ private:
     bool hasSheets() const;
     void showLines(const QString &djh);
     void sheetRowChanged(int row);
+    // Opens the exam sheet on a stored sheet whose lines are in the scratch table.
+    void editStoredSheet(const chargelist::StoredHeader &header);
 
     std::unique_ptr<Ui::Tformxhgl> ui;
     Tdbhouse *m_data;

@@ -8,7 +8,7 @@
 #include "app/dbhouse.h"
 #include "common/brdate.h"
 #include "common/keyfilter.h"
-#include "platform/db/sql.h"
+#include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/money.h"
 
@@ -68,28 +68,26 @@ void TFormxzcz::Edit1KeyPress()
 void TFormxzcz::BitBtn4Click()
 {
     Dataset *cards = m_data->qdcty;
-    try {
+    bool keepOpen = false;
+    fieldvalue::reportErrors([&] {
         lookups::searchCards(*m_data, Edit1->text());
-        const int found = cards->count();
-        if (found == 0) {
+        if (cards->isEmpty()) {
             cards->close();
             desktop::message(recharge::noCardMessage());
             return;
         }
-        if (found == 1) {
-            showCard();
-            Edit5->setFocus();
-            return;
+        // One card is taken at once and its result stays open; several go to the picker.
+        keepOpen = cards->count() == 1;
+        if (!keepOpen) {
+            TFormdcbkxx picker(this, m_data);
+            if (desktop::execDialog(&picker) != QDialog::Accepted)
+                return;
         }
-        TFormdcbkxx picker(this, m_data);
-        if (desktop::execDialog(&picker) == QDialog::Accepted) {
-            showCard();
-            Edit5->setFocus();
-        }
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
-    cards->close();
+        showCard();
+        Edit5->setFocus();
+    });
+    if (!keepOpen)
+        cards->close();
 }
 
 void TFormxzcz::showCard()
@@ -118,14 +116,19 @@ void TFormxzcz::updateBalanceAfter()
     if (m_updating)
         return;
     m_updating = true;
-    for (QLineEdit *e : {Edit3, Edit5, Edit7}) {
-        if (e->text().isEmpty())
-            e->setText(QStringLiteral("0"));
-    }
+    zeroEmptyAmounts();
     QString after;
     if (recharge::balanceAfter(Edit3->text(), Edit5->text(), &after))
         Edit7->setText(after);
     m_updating = false;
+}
+
+void TFormxzcz::zeroEmptyAmounts()
+{
+    for (QLineEdit *e : {Edit3, Edit5, Edit7}) {
+        if (e->text().isEmpty())
+            e->setText(QStringLiteral("0"));
+    }
 }
 
 void TFormxzcz::BitBtn5Click()
@@ -144,36 +147,25 @@ void TFormxzcz::BitBtn2Click()
         desktop::message(missing);
         return;
     }
-    for (QLineEdit *e : {Edit3, Edit5, Edit7}) {
-        if (e->text().isEmpty())
-            e->setText(QStringLiteral("0"));
-    }
+    zeroEmptyAmounts();
     entry.xm = Edit6->text();
     entry.lxdh = Edit4->text();
     entry.kyye = Edit3->text();
     entry.czje = Edit5->text();
     entry.kxye = Edit7->text();
     entry.bzsm = Memo1->toPlainText();
-    try {
-        const QString refused = recharge::save(*m_data, entry);
-        if (!refused.isEmpty()) {
-            desktop::message(refused);
-            return;
-        }
-    } catch (const fieldvalue::InputError &e) {
-        desktop::error(e.message());
+    QString refused;
+    if (!fieldvalue::reportErrors([&] { refused = recharge::save(*m_data, entry); }))
         return;
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
+    if (!refused.isEmpty()) {
+        desktop::message(refused);
         return;
     }
     Dataset *list = m_data->qkty;
-    try {
+    fieldvalue::reportErrors([list] {
         list->requery();
         list->setCurrentRow(list->count() - 1);
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
+    });
     BitBtn1Click();
     desktop::message(QStringLiteral("充值成功！"));
     Edit1->setFocus();

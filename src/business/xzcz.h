@@ -49,6 +49,7 @@ public slots:
 private:
     void showCard();
     void updateBalanceAfter();
+    void zeroEmptyAmounts();
 
     std::unique_ptr<Ui::TFormxzcz> ui;
     Tdbhouse *m_data;
