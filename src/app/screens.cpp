@@ -3,9 +3,11 @@
 #include "administration/xtcsh.h"
 #include "administration/zxbz.h"
 #include "business/bkgl.h"
+#include "business/czgl.h"
 #include "business/dybtgl.h"
 #include "business/kpkgl.h"
 #include "business/tjkjygl.h"
+#include "business/xhgl.h"
 
 #include <map>
 
@@ -22,6 +24,8 @@ const ScreenKind *findScreen(const QString &className)
         EXAMDESK_SCREEN(TFormbkgl, Formbkgl),
         EXAMDESK_SCREEN(TFormtjkjygl, Formtjkjygl),
         EXAMDESK_SCREEN(TFormtjkktgl, Formtjkktgl),
+        EXAMDESK_SCREEN(TFormczgl, Formczgl),
+        EXAMDESK_SCREEN(Tformxhgl, formxhgl),
     };
     const auto it = screens.find(className);
     return it == screens.end() ? nullptr : &it->second;
