@@ -47,12 +47,11 @@ private slots:
                                                                                            Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), report.prepared().pageCount());
 
-        // Every page carries the header name, address and sheet number. Qt's PDF text map
-        // loses digits that follow Latin letters in the CJK font, so only "TJ" reads back.
+        // Every page carries the header name, address and the whole sheet number.
         for (const QString &page : pages) {
             QVERIFY(page.contains(QStringLiteral("康宁体检中心")));
             QVERIFY(page.contains(QStringLiteral("滨江路18号")));
-            QVERIFY(page.contains(QStringLiteral("单号：TJ")));
+            QVERIFY2(page.contains(QStringLiteral("单号：") + sheetNo), qPrintable(page));
         }
         // Each group ends with the whole sheet's totals and capitals; the second group
         // starts on a page of its own with line 221.

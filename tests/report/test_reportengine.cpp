@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <tuple>
+
 // Preparing reports from the print tables, and the files made from them.
 class TestReportEngine : public QObject {
     Q_OBJECT
@@ -23,6 +25,8 @@ private slots:
     void feeBills();
     void repaymentReceipt();
     void detailOrder();
+    void masterOrder_data();
+    void masterOrder();
     void titleHeadersAndSummary();
     void openDatasetIsReadAsItStands();
     void templateNamesWhatIsNotThere_data();
@@ -30,6 +34,8 @@ private slots:
     void missingTemplateChangesNothing();
     void brokenTemplateIsShownAndChangesNothing();
     void pdfReadsBack();
+    void pdfTextOfMixedScripts_data();
+    void pdfTextOfMixedScripts();
     void pictures_data();
     void pictures();
     void savedReportOpensAgain();
@@ -321,6 +327,68 @@ void TestReportEngine::detailOrder()
                           "A_2:10", "A_2:11"}));
 }
 
+void TestReportEngine::masterOrder_data()
+{
+    // Keys as "field" (text) or "field#" (number), comma separated.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("masters");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("none: the dataset's order") << "" << QStringList{"B_1", "A_1", "C_1", "A_2"} << "";
+    QTest::newRow("text") << "zdjh" << QStringList{"A_1", "A_2", "B_1", "C_1"} << "";
+    QTest::newRow("number, ties stay in dataset order") << "nl#" << QStringList{"A_1", "A_2", "B_1", "C_1"} << "";
+    QTest::newRow("number as text") << "nl" << QStringList{"B_1", "C_1", "A_1", "A_2"} << "";
+    QTest::newRow("two keys") << "xm,nl#" << QStringList{"A_2", "B_1", "A_1", "C_1"} << "";
+    QTest::newRow("unknown field") << "nosuch" << QStringList() << "数据集 qkhdb_s 没有字段 nosuch";
+}
+
+void TestReportEngine::masterOrder()
+{
+    QFETCH(QString, keys);
+    QFETCH(QStringList, masters);
+    QFETCH(QString, error);
+    EXAMDESK_FRESH_DATABASES(db);
+    const QSqlDatabase local = db.local();
+    for (const auto &[zdjh, xm, nl] : {std::tuple{"B_1", "乙", "10"}, std::tuple{"A_1", "甲", "9"},
+                                        std::tuple{"C_1", "甲", "100"}, std::tuple{"A_2", "乙", "9"}}) {
+        sql::exec(local, QStringLiteral("insert into tb_khb(zdjh,xm,nl) values(:zdjh,:xm,:nl)"),
+                  {{QStringLiteral(":zdjh"), QString::fromUtf8(zdjh)},
+                   {QStringLiteral(":xm"), QString::fromUtf8(xm)},
+                   {QStringLiteral(":nl"), QString::fromUtf8(nl)}});
+        sql::exec(local, QStringLiteral("insert into tb_mxb(zdjh,ixh) values(:zdjh,1)"),
+                  {{QStringLiteral(":zdjh"), QString::fromUtf8(zdjh)}});
+    }
+    Report report;
+    addPrintTableLinks(report, db.data()->qkh, db.data()->qdd, db.data()->qkdst, db.data()->localConnectionName());
+    ReportDataLink headers = report.dataLinks().first();
+    QCOMPARE(headers.name, QStringLiteral("qkhdb_s"));
+    for (const QString &key : keys.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        headers.order.append({key.chopped(key.endsWith(QLatin1Char('#')) ? 1 : 0), key.endsWith(QLatin1Char('#'))});
+    report.addDataLink(headers);
+    QString why;
+    QVERIFY2(report.loadFromText(QStringLiteral(R"(
+<report width="100" height="200" margins="0">
+  <band kind="pageHeader" height="5"><text x="0" y="0" w="50" h="5">H [qkhdb_s.zdjh]</text></band>
+  <band kind="masterData" dataset="qkhdb_s" height="5"><text x="0" y="0" w="50" h="5">[qkhdb_s.zdjh]</text></band>
+  <band kind="detailData" dataset="qdddb_s" height="5"><text x="0" y="0" w="50" h="5">[qdddb_s.zdjh]:[qdddb_s.ixh]</text></band>
+</report>)"),
+                                 &why),
+             qPrintable(why));
+    QCOMPARE(report.prepare(&why), error.isEmpty());
+    if (!error.isEmpty()) {
+        QCOMPARE(why, error);
+        return;
+    }
+    const PreparedReport &r = report.prepared();
+    QCOMPARE(r.pageCount(), 1);
+    const ReportPage &page = r.pages.at(0);
+    QCOMPARE(texts(page, BandKind::MasterData), masters);
+    QStringList lines;
+    for (const QString &m : masters)
+        lines << m + QStringLiteral(":1");
+    QCOMPARE(texts(page, BandKind::DetailData), lines);
+    QCOMPARE(texts(page, BandKind::PageHeader), QStringList{QStringLiteral("H ") + masters.first()});
+}
+
 void TestReportEngine::titleHeadersAndSummary()
 {
     EXAMDESK_FRESH_DATABASES(db);
@@ -450,6 +518,40 @@ void TestReportEngine::pdfReadsBack()
 
     const QString details = printfixture::outputOf(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY2(details.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842"))), qPrintable(details));
+}
+
+void TestReportEngine::pdfTextOfMixedScripts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("bold");
+    const QStringList samples = {QStringLiteral("TJ240315010007"), QStringLiteral("单号：TJ240315010007"),
+                                 QStringLiteral("A1b2"), QStringLiteral("合计：123.45元"), QStringLiteral("NO.0001"),
+                                 QStringLiteral("第2页 共12页"), QStringLiteral("Tel 0571-88886666 转 8")};
+    for (const QString &text : samples) {
+        QTest::addRow("%s 宋体", qPrintable(text)) << text << QStringLiteral("宋体") << false;
+        QTest::addRow("%s 宋体 bold", qPrintable(text)) << text << QStringLiteral("宋体") << true;
+        QTest::addRow("%s 黑体", qPrintable(text)) << text << QStringLiteral("黑体") << false;
+    }
+}
+
+void TestReportEngine::pdfTextOfMixedScripts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, family);
+    QFETCH(bool, bold);
+    ReportItem item;
+    item.rect = QRectF(10, 10, 150, 10);
+    item.text = text;
+    item.font = ReportFont{family, 12, bold, false};
+    item.align = Qt::AlignLeft | Qt::AlignVCenter;
+    PreparedReport r;
+    r.pages.append(ReportPage{{item}});
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("text.pdf"));
+    QString error;
+    QVERIFY2(writeReportPdf(r, pdf, &error), qPrintable(error));
+    QCOMPARE(printfixture::pdfText(pdf).trimmed(), text);
 }
 
 void TestReportEngine::pictures_data()

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 
 namespace {
 
@@ -41,8 +42,10 @@ bool isNumber(const QVariant &v)
            t == QMetaType::LongLong || t == QMetaType::ULongLong;
 }
 
-// Orders detail rows by the link's keys; numeric keys compare as numbers.
-bool lessRow(const Dataset &d, const std::vector<std::pair<int, bool>> &keys, int a, int b)
+using SortKeys = std::vector<std::pair<int, bool>>;
+
+// Orders rows by a link's keys; numeric keys compare as numbers.
+bool lessRow(const Dataset &d, const SortKeys &keys, int a, int b)
 {
     for (const auto &[field, numeric] : keys) {
         const QVariant va = d.value(a, field);
@@ -78,6 +81,7 @@ public:
         compile();
         openUsedLinks();
         checkFields();
+        orderMasters();
         groupDetails();
         layout();
         PreparedReport r;
@@ -158,6 +162,14 @@ private:
         return f;
     }
 
+    SortKeys sortKeys(int link)
+    {
+        SortKeys keys;
+        for (const ReportSortKey &k : m_links[size_t(link)].link->order)
+            keys.push_back({field(link, k.field), k.numeric});
+        return keys;
+    }
+
     void checkFields()
     {
         std::vector<int> resolved;
@@ -178,9 +190,22 @@ private:
                 throw ReportError(QStringLiteral("数据集 %1 不是 %2 的明细").arg(d.name, m.name));
             m_detailKey = field(m_detail, d.keyField);
             m_masterKey = field(m_master, d.keyField);
-            for (const ReportSortKey &k : d.order)
-                m_order.push_back({field(m_detail, k.field), k.numeric});
+            m_detailOrder = sortKeys(m_detail);
         }
+        if (m_master >= 0)
+            m_masterOrder = sortKeys(m_master);
+    }
+
+    // The master rows in the link's order; the dataset itself keeps its own.
+    void orderMasters()
+    {
+        if (m_master < 0)
+            return;
+        const Dataset &d = dataset(m_master);
+        m_masterRows.resize(size_t(d.count()));
+        std::iota(m_masterRows.begin(), m_masterRows.end(), 0);
+        std::stable_sort(m_masterRows.begin(), m_masterRows.end(),
+                         [&](int a, int b) { return lessRow(d, m_masterOrder, a, b); });
     }
 
     void groupDetails()
@@ -191,7 +216,7 @@ private:
         for (int r = 0; r < d.count(); ++r)
             m_groups[sql::toText(d.value(r, m_detailKey))].push_back(r);
         for (auto it = m_groups.begin(); it != m_groups.end(); ++it)
-            std::stable_sort(it->begin(), it->end(), [&](int a, int b) { return lessRow(d, m_order, a, b); });
+            std::stable_sort(it->begin(), it->end(), [&](int a, int b) { return lessRow(d, m_detailOrder, a, b); });
     }
 
     const CompiledBand *band(BandKind kind) const
@@ -211,11 +236,10 @@ private:
     void layout()
     {
         const CompiledBand *masterBand = band(BandKind::MasterData);
-        const int masterRows = m_master >= 0 ? dataset(m_master).count() : 0;
-        if (masterBand && masterRows == 0)
+        if (masterBand && m_masterRows.empty())
             return;
-        if (m_master >= 0)
-            m_links[size_t(m_master)].row = 0;
+        if (!m_masterRows.empty())
+            m_links[size_t(m_master)].row = m_masterRows.front();
         if (m_detail >= 0)
             m_links[size_t(m_detail)].row = -1;
         openPage();
@@ -223,8 +247,9 @@ private:
         if (masterBand) {
             place(band(BandKind::MasterHeader));
             m_inMasters = true;
-            for (int row = 0; row < masterRows; ++row) {
-                const bool breakPage = row > 0 && masterBand->band->newPage;
+            for (size_t n = 0; n < m_masterRows.size(); ++n) {
+                const int row = m_masterRows[n];
+                const bool breakPage = n > 0 && masterBand->band->newPage;
                 if (breakPage)
                     closePage();
                 m_links[size_t(m_master)].row = row;
@@ -407,7 +432,9 @@ private:
     int m_detail = -1;
     int m_masterKey = -1;
     int m_detailKey = -1;
-    std::vector<std::pair<int, bool>> m_order;
+    SortKeys m_masterOrder;
+    SortKeys m_detailOrder;
+    std::vector<int> m_masterRows;
     QHash<QString, QList<int>> m_groups;
 
     QList<ReportPage> m_pages;

@@ -17,7 +17,8 @@ struct ReportSortKey {
 // A named dataset that templates read ("qkhdb_s"). A closed dataset is opened with the
 // statement on the named connection when the report is prepared; an open one is read as
 // it stands. A detail link gives, for each row of its master link, the rows whose key
-// field holds the master row's value, in the given order.
+// field holds the master row's value. Master rows and each master row's detail rows come
+// in the link's order; without one, in the dataset's.
 struct ReportDataLink {
     QString name;
     Dataset *dataset = nullptr; // not owned

@@ -87,7 +87,10 @@ QFont itemFont(const ReportFont &f, double pixelsPerMm, const QPaintDevice *devi
     font.setPointSizeF(f.size * pixelsPerMm * 25.4 / device->logicalDpiY());
     font.setBold(f.bold);
     font.setItalic(f.italic);
-    font.setStyleStrategy(QFont::PreferAntialias);
+    // Without shaping, digits after Latin letters keep the glyphs the font's character map
+    // gives them. Shaped, the CJK fonts' localized forms put in digit glyphs outside that
+    // map, and PDF text maps (built from it) leave those digits out of the copied text.
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferNoShaping));
     return font;
 }
 
