@@ -551,7 +551,9 @@ void TFormxzrk::BitBtn6Click()
     case examsheet::SaveResult::Status::Saved:
         break;
     }
-    if (m_editing) {
+    // Whether a stored version was replaced decides, not how the form was opened: an edited
+    // sheet deleted meanwhile from another desk is stored again as a new one.
+    if (r.replaced) {
         desktop::message(QStringLiteral("修改成功！"));
         accept();
         return;

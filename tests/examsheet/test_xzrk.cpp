@@ -391,9 +391,14 @@ private slots:
             first.BitBtn3->click();
             first.Edit26->setText("70");
             first.Edit28->setText("70");
-            // A stored sheet that is not stored yet (opened by number) is created.
+            // Opened for editing but not stored (deleted meanwhile): saved as a new sheet, and
+            // the form goes on with the next one.
             first.BitBtn6->click();
-            QCOMPARE(fake.texts(), QStringList{"修改成功！"});
+            QVERIFY(fake.shown.isEmpty());
+            QVERIFY(first.result() != QDialog::Accepted);
+            QVERIFY(!first.isEditingStoredSheet());
+            QCOMPARE(first.Edit2->text(), QStringLiteral("TJ240315010001"));
+            QCOMPARE(db.data()->qxhmxbd->count(), 50);
         }
         QCOMPARE(totals(db.main(), K1), (Totals{500, 270, 230}));
         QCOMPARE(Formxzrk, nullptr);
