@@ -17,11 +17,12 @@ QString numberPattern(QString prefix, int width)
     return prefix + QString(width, QLatin1Char('_'));
 }
 
-QString nextNumber(const Tdbhouse &data, const QString &letters, const QString &statement, int width)
+QString nextNumber(const Tdbhouse &data, const QString &letters, const QString &statement, const QString &param,
+                   int width)
 {
     const QString prefix = letters + desktop::today().toString(QStringLiteral("yyMMdd")) + data.CurrentUserId;
     const QString largest = sql::toText(sql::scalar(data.main(), statement,
-                                                    {{QStringLiteral(":prefix"), numberPattern(prefix, width)}}));
+                                                    {{param, numberPattern(prefix, width)}}));
     if (largest.isEmpty())
         return prefix + QString(width - 1, QLatin1Char('0')) + QLatin1Char('1');
 
@@ -43,8 +44,8 @@ QString nextNumber(const Tdbhouse &data, const QString &letters, const QString &
 QString NextChargeDocNo(const Tdbhouse &data)
 {
     return nextNumber(data, QStringLiteral("TJ"),
-                      QStringLiteral("select max(djh) as expr1000 from t_xhhzb where djh like :prefix escape '!'"),
-                      4);
+                      QStringLiteral("select max(djh) as expr1000 from t_xhhzb where djh like :djh escape '!'"),
+                      QStringLiteral(":djh"), 4);
 }
 
 QString NextChargeDocNo()
@@ -55,8 +56,8 @@ QString NextChargeDocNo()
 QString NextRepaymentDocNo(const Tdbhouse &data)
 {
     return nextNumber(data, QStringLiteral("HK"),
-                      QStringLiteral("select max(zddh) as expr1000 from x_hkb where zddh like :prefix escape '!'"),
-                      5);
+                      QStringLiteral("select max(zddh) as expr1000 from x_hkb where zddh like :zddh escape '!'"),
+                      QStringLiteral(":zddh"), 5);
 }
 
 QString NextRepaymentDocNo()

@@ -109,8 +109,10 @@ QStringList exportGridExtensions()
 
 QString exportFileName(const QString &typed, const QString &extension)
 {
-    const QString suffix = QLatin1Char('.') + extension;
-    return typed.endsWith(suffix, Qt::CaseInsensitive) ? typed : typed + suffix;
+    // Only the last characters are compared, letter case aside: "list.TXT" stays as it is.
+    if (typed.right(extension.size()).compare(extension, Qt::CaseInsensitive) == 0)
+        return typed;
+    return typed + QLatin1Char('.') + extension;
 }
 
 namespace {

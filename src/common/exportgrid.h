@@ -29,5 +29,5 @@ QStringList exportGridFilters();
 QStringList exportGridExtensions();
 
 // The file name ExportGrid writes: the name as typed, with "." and the extension added
-// unless it already ends in them (letter case aside).
+// unless its last characters are the extension (letter case aside).
 QString exportFileName(const QString &typed, const QString &extension);

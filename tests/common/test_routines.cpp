@@ -66,6 +66,28 @@ private slots:
         QCOMPARE(AmountToChineseCapitals(amount), QString());
     }
 
+    void moneyText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("whole amount") << 100.0 << "100";
+        QTest::newRow("one decimal") << 1234.5 << "1234.5";
+        QTest::newRow("negative") << -12.5 << "-12.5";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("fifteen digits") << 1.0 / 3.0 << "0.333333333333333";
+        QTest::newRow("small, no exponent") << 1e-5 << "0.00001";
+        QTest::newRow("small with digits") << 0.00001234 << "0.00001234";
+        QTest::newRow("large, no exponent") << 1e15 << "1000000000000000";
+        QTest::newRow("past fifteen digits") << 123456789012345678.0 << "123456789012346000";
+    }
+    void moneyText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(money::text(value), text);
+    }
+
     void roundTo_data()
     {
         QTest::addColumn<double>("value");

@@ -381,7 +381,8 @@ private slots:
         QTest::newRow("list") << "list" << "txt" << "list.txt";
         QTest::newRow("list.TXT kept") << "list.TXT" << "txt" << "list.TXT";
         QTest::newRow("list.xls as text") << "list.xls" << "txt" << "list.xls.txt";
-        QTest::newRow("letters without a dot") << "notestxt" << "txt" << "notestxt.txt";
+        QTest::newRow("only the last letters count") << "notestxt" << "txt" << "notestxt";
+        QTest::newRow("html in capitals") << "page.HTM" << "htm" << "page.HTM";
         QTest::newRow("csv") << "a.b" << "csv" << "a.b.csv";
     }
     void exportFileNames()
