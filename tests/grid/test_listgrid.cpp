@@ -193,6 +193,27 @@ private slots:
         QCOMPARE(s.grid->footerText("je"), QString());
     }
 
+    void footerSumFitsItsColumn()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        // The rows the columns are fitted to are narrow; the sum over all rows is not.
+        for (int i = 0; i < 60; ++i)
+            sql::exec(db.main(), "insert into t_jcxmb (tjmc, je, sfxz) values (:n, :j, :s)",
+                      {{":n", QStringLiteral("项目")}, {":j", i < 50 ? 1.0 : 123456789012.5}, {":s", false}});
+        Screen s(db.main());
+        s.grid->setFooterVisible(true);
+        s.grid->setFooterSum("je");
+        const int column = s.items.columnOfField("je");
+        const QString sum = s.grid->footerText("je");
+        QCOMPARE(sum, QStringLiteral("1234567890175"));
+        QVERIFY(s.grid->columnWidth(column) >= s.grid->fontMetrics().horizontalAdvance(sum) + 8);
+        // A fixed width stays as set.
+        s.grid->setFieldWidth("je", 30);
+        s.grid->setSumsActive(false);
+        s.grid->setSumsActive(true);
+        QCOMPARE(s.grid->columnWidth(column), 30);
+    }
+
     void footerLeavesTheLastRowReachable()
     {
         EXAMDESK_FRESH_DATABASES(db);

@@ -563,6 +563,7 @@ void ListGrid::setFooterVisible(bool visible)
     if (m_footerVisible == visible)
         return;
     m_footerVisible = visible;
+    widenForFooter();
     updateGeometries();
 }
 
@@ -570,6 +571,7 @@ void ListGrid::setFooterText(const QString &field, const QString &text)
 {
     m_footerSums.removeAll(field.toLower());
     m_footerTexts.insert(field.toLower(), text);
+    widenForFooter();
     m_footer->update();
 }
 
@@ -597,7 +599,27 @@ void ListGrid::setSumsActive(bool active)
 void ListGrid::invalidateSums()
 {
     m_sumCache.clear();
+    widenForFooter();
     m_footer->update();
+}
+
+void ListGrid::widenForFooter()
+{
+    if (!m_dataset || !m_footerVisible)
+        return;
+    // Columns are fitted to their first rows; a sum over all rows may be wider.
+    const QFontMetrics metrics(m_footer->font());
+    const QStringList fields = m_dataset->visibleFields();
+    for (int c = 0; c < fields.size(); ++c) {
+        if (m_widths.contains(fields.at(c).toLower()))
+            continue;
+        const QString text = footerText(fields.at(c));
+        if (text.isEmpty())
+            continue;
+        const int needed = metrics.horizontalAdvance(text) + 12;
+        if (columnWidth(c) < needed)
+            setColumnWidth(c, needed);
+    }
 }
 
 QString ListGrid::footerText(const QString &field) const

@@ -113,6 +113,7 @@ private:
     void fitColumns();
     void updateFooterGeometry();
     void invalidateSums();
+    void widenForFooter();
     void applyHiddenFields();
     bool focusStaysInside() const;
     void fixVerticalRange();
