@@ -226,6 +226,7 @@ private slots:
         QCOMPARE(desk.shown.at(0).kind, desktop::BoxKind::Error);
         QVERIFY(desk.lastText().contains(QStringLiteral("无法创建文件")));
         QVERIFY(desk.openedPaths.isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void xlsRefusesMoreRowsThanASheetHolds()
@@ -551,6 +552,7 @@ private slots:
         QVERIFY2(desk.lastText().contains(reason), qPrintable(desk.lastText()));
         QVERIFY(desk.openedPaths.isEmpty());
         QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(!QApplication::overrideCursor());
     }
 };
 
