@@ -40,7 +40,6 @@ Tdbhouse::Tdbhouse(TGlobal *settings, const QString &connectionSuffix, QObject *
     qkh = make("qkh");
     qdd = make("qdd");
     qkdst = make("qkdst");
-    qkdst2 = make("qkdst2");
 
     qxhmxbd->setPoster(rowUpdater(QStringLiteral("t_xhmxb"), QStringLiteral("iid"),
                                   {QStringLiteral("xmmc"), QStringLiteral("sl"), QStringLiteral("dj"),

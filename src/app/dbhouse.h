@@ -65,7 +65,6 @@ public:
     Dataset *qkh;     // print headers (tb_khb)
     Dataset *qdd;     // print lines (tb_mxb)
     Dataset *qkdst;   // repayment receipt (x_hkbdy)
-    Dataset *qkdst2;
 
     // Login state.
     QString CurrentUserCode = QStringLiteral("admin");
