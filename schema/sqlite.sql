@@ -253,6 +253,7 @@ create table x_zyb (
   iid integer primary key autoincrement,
   zymc TEXT
 );
+create index ix_x_zyb_zymc on x_zyb (zymc);
 
 -- Tables that only the system initialisation empties.
 create table t_gsb (
