@@ -1,6 +1,5 @@
 #include "platform/db/connection.h"
 
-#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QtTest>
 
@@ -31,8 +30,6 @@ private slots:
         s.name = QStringLiteral("xxsfdb");
         s.timeoutSeconds = 3;
         QString error;
-        QElapsedTimer timer;
-        timer.start();
         QVERIFY(!connection::openMain(QStringLiteral("probe"), s, &error));
         QVERIFY(!error.isEmpty());
         connection::close(QStringLiteral("probe"));

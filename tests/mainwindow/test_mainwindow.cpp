@@ -283,9 +283,15 @@ private slots:
         auto *edit2 = child<QLineEdit>(&dialog, "Edit2");
         QCOMPARE(edit1->text(), QStringLiteral("admin"));
         QCOMPARE(child<QLineEdit>(&dialog, "Edit3")->text(), db.settings()->server_name);
+        // Enter in an empty code stays there; with a code it goes on to the password.
+        edit1->clear();
         edit1->setFocus();
-        // Enter in an empty password stays; with a password it logs in.
         QTest::keyClick(edit1, Qt::Key_Return);
+        QCOMPARE(dialog.focusWidget(), edit1);
+        edit1->setText(QStringLiteral("admin"));
+        QTest::keyClick(edit1, Qt::Key_Return);
+        QCOMPARE(dialog.focusWidget(), edit2);
+        // Enter in an empty password stays; with a password it logs in.
         QTest::keyClick(edit2, Qt::Key_Return);
         QVERIFY(fake.texts().isEmpty());
         QVERIFY(dialog.isVisible());
@@ -295,6 +301,33 @@ private slots:
         QTest::keyClick(edit2, Qt::Key_Return);
         QVERIFY(db.data()->LoginSucceeded);
         QVERIFY(!dialog.isVisible());
+    }
+
+    void tabOrderAndFocusTimer()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop fake;
+        TFormmain window;
+        Tloginfm dialog(&window);
+        auto *timer = child<QTimer>(&dialog, "Timer1");
+        QCOMPARE(timer->interval(), 500);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *edit1 = child<QLineEdit>(&dialog, "Edit1");
+        QCOMPARE(dialog.focusWidget(), edit1);
+        // The two hidden buttons are passed over.
+        QStringList order;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+            order << dialog.focusWidget()->objectName();
+        }
+        QCOMPARE(order, (QStringList{"Edit2", "spSkinButton3", "spSkinButton1", "Edit3", "Edit1"}));
+        // The timer takes the focus back to the code once, whatever had it.
+        QVERIFY(timer->isActive());
+        child<QLineEdit>(&dialog, "Edit3")->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 2000);
+        QCOMPARE(dialog.focusWidget(), edit1);
+        QVERIFY2(fake.texts().isEmpty(), qPrintable(fake.texts().join('|')));
     }
 
     void loginFromTimer_data()
@@ -432,8 +465,8 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("form");
         const char *const wired[][2] = {{"N29", "TFormkpkgl"},   {"N32", "TFormdybtgl"}, {"N25", "TFormbkgl"},
-                                        {"N27", "TFormtjkjygl"}, {"N28", "TFormtjkktgl"}, {"s_csh", "TFormxtcsh"},
-                                        {"N4", "TFormzxbz"}};
+                                        {"N26", "TFormczgl"},    {"N27", "TFormtjkjygl"}, {"N28", "TFormtjkktgl"},
+                                        {"N31", "Tformxhgl"},    {"s_csh", "TFormxtcsh"}, {"N4", "TFormzxbz"}};
         for (const auto &w : wired)
             QTest::newRow(w[0]) << QString::fromLatin1(w[0]) << QString::fromLatin1(w[1]);
     }
@@ -451,6 +484,33 @@ private slots:
         QCOMPARE(subs.size(), 1);
         QCOMPARE(QString::fromLatin1(subs.first()->widget()->metaObject()->className()), form);
         QCOMPARE(subs.first()->isMaximized(), form != "TFormzxbz");
+        QVERIFY2(fake.texts().isEmpty(), qPrintable(fake.texts().join('|')));
+    }
+
+    void navigationButtonsOpenTheirScreens_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("form");
+        const char *const wired[][2] = {{"spSkinButton5", "TFormkpkgl"}, {"spSkinButton2", "TFormbkgl"},
+                                        {"spSkinButton3", "TFormczgl"},  {"spSkinButton7", "Tformxhgl"}};
+        for (const auto &w : wired)
+            QTest::newRow(w[0]) << QString::fromLatin1(w[0]) << QString::fromLatin1(w[1]);
+    }
+    void navigationButtonsOpenTheirScreens()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, form);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop fake;
+        TFormmain window;
+        child<QAction>(&window, "N4")->trigger();
+        QPointer<TFormzxbz> support = Formzxbz;
+        window.findChild<QPushButton *>(button)->click();
+        QVERIFY(!support);
+        const auto subs = window.mdiArea()->subWindowList();
+        QCOMPARE(subs.size(), 1);
+        QCOMPARE(QString::fromLatin1(subs.first()->widget()->metaObject()->className()), form);
+        QVERIFY(subs.first()->isMaximized());
         QVERIFY2(fake.texts().isEmpty(), qPrintable(fake.texts().join('|')));
     }
 
