@@ -140,12 +140,12 @@ private slots:
         QTest::addColumn<QList<int>>("order");
         QTest::newRow("numbers, nulls first") << false << QStringList{"je"} << QList<int>{4, 1, 3, 5, 2};
         QTest::newRow("second click reverses") << false << QStringList{"je", "je"} << QList<int>{2, 3, 5, 1, 4};
-        QTest::newRow("another title replaces") << false << QStringList{"je", "tjmc"} << QList<int>{5, 2, 4, 3, 1};
-        QTest::newRow("Ctrl adds a column") << true << QStringList{"je", "^tjmc"} << QList<int>{4, 1, 5, 3, 2};
+        QTest::newRow("another title replaces") << false << QStringList{"je", "tjmc"} << QList<int>{3, 1, 4, 2, 5};
+        QTest::newRow("Ctrl adds a column") << true << QStringList{"je", "^tjmc"} << QList<int>{4, 1, 3, 5, 2};
         QTest::newRow("Ctrl reverses an added column")
-            << true << QStringList{"je", "^tjmc", "^tjmc"} << QList<int>{4, 1, 3, 5, 2};
+            << true << QStringList{"je", "^tjmc", "^tjmc"} << QList<int>{4, 1, 5, 3, 2};
         QTest::newRow("Ctrl without multi sort replaces") << false << QStringList{"je", "^tjmc"}
-                                                          << QList<int>{5, 2, 4, 3, 1};
+                                                          << QList<int>{3, 1, 4, 2, 5};
     }
     void titleClicksSortTheLoadedRows()
     {
@@ -166,6 +166,21 @@ private slots:
         QCOMPARE(s.grid->currentIndex().row(), s.items.currentRow());
         s.items.requery();
         QVERIFY(s.grid->sortKeys().isEmpty());
+    }
+
+    void titleSortOrdersChineseByPinyin()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        // In code point order 张 comes first and 阿 last.
+        for (const char *name : {"张三", "李四", "王五", "阿姨"})
+            sql::exec(db.main(), "insert into t_jcxmb (tjmc, sfxz) values (:n, :s)",
+                      {{":n", QString::fromUtf8(name)}, {":s", false}});
+        Screen s(db.main());
+        s.clickTitle("tjmc");
+        QStringList names;
+        for (int r = 0; r < s.items.count(); ++r)
+            names << s.items.value(r, "tjmc").toString();
+        QCOMPARE(names, (QStringList{"阿姨", "李四", "王五", "张三"}));
     }
 
     void footerShowsTextsAndSumsOverAllRows()

@@ -2,11 +2,13 @@
 
 #include "platform/text/money.h"
 
+#include <QCollator>
 #include <QSqlField>
 #include <QSqlRecord>
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 Dataset::Dataset(const QString &name, QObject *parent)
     : QAbstractTableModel(parent)
@@ -392,15 +394,22 @@ bool isNumericType(int type)
 
 // One cell prepared for sorting, so that a sort of many rows converts each value once.
 // Comparing two keys gives what comparing the cells would: nulls first, a number
-// against the other cell's number, two dates as dates, anything else as texts.
+// against the other cell's number, two dates as dates, anything else as texts in
+// Chinese order (pinyin), as the lists are ordered by the database.
 struct SortKey {
     bool null = true;
     bool numeric = false;
     bool date = false;
     double number = 0.0;
     qint64 day = 0;
-    QString text;
+    std::optional<QCollatorSortKey> text;
 };
+
+QCollatorSortKey textKey(const QString &text)
+{
+    static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    return collator.sortKey(text);
+}
 
 std::vector<SortKey> sortKeys(const std::vector<std::vector<QVariant>> &rows, int index)
 {
@@ -421,7 +430,7 @@ std::vector<SortKey> sortKeys(const std::vector<std::vector<QVariant>> &rows, in
             continue;
         }
         anyOther = true;
-        k.text = v.toString();
+        k.text = textKey(v.toString());
         if (type == QMetaType::QDate) {
             k.date = true;
             k.day = v.toDate().toJulianDay();
@@ -434,7 +443,7 @@ std::vector<SortKey> sortKeys(const std::vector<std::vector<QVariant>> &rows, in
             if (k.null)
                 continue;
             if (k.numeric)
-                k.text = rows[r][size_t(index)].toString();
+                k.text = textKey(rows[r][size_t(index)].toString());
             else
                 k.number = rows[r][size_t(index)].toDouble();
         }
@@ -450,7 +459,7 @@ int compareKeys(const SortKey &a, const SortKey &b)
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
     if (a.date && b.date)
         return a.day < b.day ? -1 : (a.day > b.day ? 1 : 0);
-    return QString::compare(a.text, b.text);
+    return a.text->compare(*b.text);
 }
 
 } // namespace

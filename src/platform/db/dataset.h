@@ -92,7 +92,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    // Sorts on several fields at once, each ascending or descending.
+    // Sorts on several fields at once, each ascending or descending: nulls first, numbers
+    // and dates by value, texts in Chinese (pinyin) order.
     void sortBy(const QList<QPair<QString, Qt::SortOrder>> &keys);
 
 signals:
