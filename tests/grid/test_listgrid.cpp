@@ -229,6 +229,33 @@ private slots:
         QCOMPARE(s.grid->columnWidth(column), 30);
     }
 
+    void displayFormatOfAmounts_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole amount, 0.0") << "80.0" << "0.0" << "80.0";
+        QTest::newRow("cents kept, 0.0") << "12.35" << "0.0" << "12.35";
+        QTest::newRow("integer expression, 0.0") << "80" << "0.0" << "80.0";
+        QTest::newRow("two decimals") << "12.5" << "0.00" << "12.50";
+        QTest::newRow("no format") << "12.50" << "" << "12.5";
+        QTest::newRow("integer without format") << "7" << "" << "7";
+        QTest::newRow("null") << "null" << "0.0" << "";
+    }
+    void displayFormatOfAmounts()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        EXAMDESK_FRESH_DATABASES(db);
+        Dataset amounts(QStringLiteral("amounts"));
+        amounts.open(db.main(), QStringLiteral("select %1 as je").arg(expression));
+        if (!format.isEmpty())
+            amounts.setDisplayFormat("je", format);
+        QCOMPARE(amounts.displayText(0, "je"), shown);
+        QCOMPARE(amounts.data(amounts.index(0, 0)).toString(), shown);
+    }
+
     void footerLeavesTheLastRowReachable()
     {
         EXAMDESK_FRESH_DATABASES(db);

@@ -222,6 +222,12 @@ QString Dataset::displayText(int row, const QString &f) const
     case QMetaType::Double:
     case QMetaType::Float:
         return numberText(f, v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        // SQLite hands a whole amount of an expression back as an integer.
+        if (m_formats.contains(f.toLower()))
+            return numberText(f, v.toDouble());
+        return v.toString();
     default:
         return v.toString();
     }
