@@ -60,6 +60,10 @@ private slots:
     void templateWorkbooksImport();
     void issueFromStockThroughThePicker();
     void modifyKeepsTheFormOpenOnADuplicateNumber();
+    void issueFormTabOrder_data();
+    void issueFormTabOrder();
+    void enterInASearchFieldRunsNoQuery_data();
+    void enterInASearchFieldRunsNoQuery();
     void disableAndEnableScreens();
     void cardListExport();
 };
@@ -355,6 +359,77 @@ void TestCardScreens::modifyKeepsTheFormOpenOnADuplicateNumber()
     QCOMPARE(fake.texts(), QStringList{"存在相同的体检卡号！"});
     QCOMPARE(cardValue(db.main(), "201", "xm"), QStringLiteral("李四改"));
     QCOMPARE(cardValue(db.main(), "100", "xm"), QStringLiteral("张三"));
+}
+
+void TestCardScreens::issueFormTabOrder_data()
+{
+    QTest::addColumn<bool>("issue");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("issue") << true
+                           << QStringList{"Edit1", "Edit2", "ComboBox1", "Edit3",  "Edit4",  "Edit5", "ComboBox2", "Memo1",
+                                          "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "Edit6", "Edit7"};
+    QTest::newRow("modify") << false << QStringList{};
+}
+
+void TestCardScreens::issueFormTabOrder()
+{
+    QFETCH(bool, issue);
+    QFETCH(QStringList, order);
+    EXAMDESK_FRESH_DATABASES(db);
+    std::unique_ptr<QDialog> form;
+    if (issue)
+        form = std::make_unique<TFormxzbk>();
+    else
+        form = std::make_unique<TFormxgbk>();
+    auto *memo = form->findChild<QPlainTextEdit *>("Memo1");
+    // Tab leaves the remark field instead of typing a tab into it.
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QCOMPARE(memo->toPlainText(), QString());
+    if (order.isEmpty())
+        return;
+    QStringList chain;
+    QWidget *w = form->findChild<QWidget *>(order.first());
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != form->findChild<QWidget *>(order.first()) && chain.size() < 40);
+    // The line edits inside editable combo boxes have no names of their own.
+    chain.removeIf([](const QString &name) { return name.isEmpty() || name.startsWith("qt_"); });
+    QCOMPARE(chain, order);
+}
+
+void TestCardScreens::enterInASearchFieldRunsNoQuery_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("card stock") << "kpkgl" << "Edit1";
+    QTest::newRow("card list, name") << "bkgl" << "Edit1";
+    QTest::newRow("card list, number") << "bkgl" << "Edit2";
+    QTest::newRow("card state, number") << "tjkjygl" << "Edit2";
+}
+
+void TestCardScreens::enterInASearchFieldRunsNoQuery()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, field);
+    EXAMDESK_FRESH_DATABASES(db);
+    cards::addStockRow(db.main(), "K1", "S1");
+    issue(db.main(), "K1", "S1", "张三");
+    std::unique_ptr<QWidget> form;
+    if (screen == "kpkgl")
+        form = std::make_unique<TFormkpkgl>();
+    else if (screen == "bkgl")
+        form = std::make_unique<TFormbkgl>();
+    else
+        form = std::make_unique<TFormtjkjygl>();
+    form->show();
+    Dataset *list = screen == "kpkgl" ? db.data()->qkty : db.data()->qbkcx;
+    QCOMPARE(list->count(), 1);
+    auto *edit = form->findChild<QLineEdit *>(field);
+    edit->setText("no such card");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(list->count(), 1);
 }
 
 void TestCardScreens::disableAndEnableScreens()
