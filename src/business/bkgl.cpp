@@ -34,8 +34,6 @@ TFormbkgl::TFormbkgl(QWidget *parent)
     connect(BitBtn6, &QPushButton::clicked, this, &TFormbkgl::BitBtn6Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TFormbkgl::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TFormbkgl::BitBtn5Click);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TFormbkgl::BitBtn1Click);
-    connect(Edit2, &QLineEdit::returnPressed, this, &TFormbkgl::BitBtn1Click);
 }
 
 TFormbkgl::~TFormbkgl()

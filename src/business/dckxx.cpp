@@ -30,7 +30,6 @@ TFormdckxx::TFormdckxx(QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(dbgrid1, &QAbstractItemView::doubleClicked, this, &TFormdckxx::dbgrid1DblClick);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TFormdckxx::BitBtn3Click);
 }
 
 TFormdckxx::~TFormdckxx() = default;

@@ -38,7 +38,6 @@ TFormkpkgl::TFormkpkgl(QWidget *parent)
     connect(BitBtn4, &QPushButton::clicked, this, &TFormkpkgl::BitBtn4Click);
     connect(BitBtn7, &QPushButton::clicked, this, &TFormkpkgl::BitBtn7Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TFormkpkgl::BitBtn5Click);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TFormkpkgl::BitBtn1Click);
 }
 
 TFormkpkgl::~TFormkpkgl()

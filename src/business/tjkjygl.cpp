@@ -48,8 +48,6 @@ TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
     connect(BitBtn2, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn2Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn5Click);
-    connect(Edit1, &QLineEdit::returnPressed, this, &TFormtjkjygl::BitBtn1Click);
-    connect(Edit2, &QLineEdit::returnPressed, this, &TFormtjkjygl::BitBtn1Click);
 }
 
 TFormtjkjygl::~TFormtjkjygl()
