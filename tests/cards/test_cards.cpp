@@ -1,4 +1,6 @@
 #include "business/cards.h"
+#include "business/dcjcxm.h"
+#include "business/recharge.h"
 #include "business/workbookimport.h"
 
 #include "support/testdb.h"
@@ -43,16 +45,10 @@ void issue(const QSqlDatabase &db, const cards::CardFields &c)
     QVERIFY2(r.accepted(), qPrintable(r.message));
 }
 
-// The card lookup of the exam sheet, the recharge form and the card picker.
+// The card lookup of the exam sheet and the recharge form (their card picker).
 int lookupNormalCards(Tdbhouse &data, const QString &text)
 {
-    const QString like = data.dialect().like();
-    data.qdcty->open(data.main(),
-                     QStringLiteral("select * from t_fkb where (tjkh %1 :tjkh or kbh %1 :kbh or xm %1 :xm or lxdh %1 :lxdh) "
-                                    "and lb= :lb  order by tjkh ")
-                         .arg(like),
-                     {{":tjkh", text + "%"}, {":kbh", text + "%"}, {":xm", "%" + text + "%"},
-                      {":lxdh", "%" + text + "%"}, {":lb", cards::StateNormal}});
+    lookups::searchCards(data, text);
     return data.qdcty->count();
 }
 
@@ -357,13 +353,18 @@ void TestCards::disabledCardsAreNotFoundByTheLookups()
     sql::exec(db.main(), "update t_fkb set zczje=500, ye=500 where tjkh='123456789012345'");
     QCOMPARE(lookupNormalCards(*db.data(), "123456789012345"), 1);
 
+    const recharge::Entry topUp{"123456789012345", "A1", "2024-03-06", "张三", "", "500", "100", "600", ""};
+
     cards::setCardState(db.main(), "123456789012345", cards::StateDisabled);
     for (const char *text : {"123456789012345", "A1", "张", "1111", ""})
         QCOMPARE(lookupNormalCards(*db.data(), QString::fromUtf8(text)), 0);
+    QCOMPARE(recharge::save(*db.data(), topUp), recharge::noCardMessage());
 
     cards::setCardState(db.main(), "123456789012345", cards::StateNormal);
     QCOMPARE(lookupNormalCards(*db.data(), "1111"), 1);
     QCOMPARE(db.data()->qdcty->number("ye"), 500.0);
+    QCOMPARE(recharge::save(*db.data(), topUp), QString());
+    QCOMPARE(sql::number(db.main(), "select ye from t_fkb where tjkh='123456789012345'"), 600.0);
 }
 
 QTEST_MAIN(TestCards)
