@@ -402,32 +402,49 @@ private slots:
         QVERIFY(!child<QPushButton>(&window, "BitBtn2")->isVisibleTo(&window));
     }
 
-    void navigationButtonWithoutRight_data()
+    void navigationButtons_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("item");
-        const char *const pairs[][2] = {{"spSkinButton1", "N14"}, {"spSkinButton13", "N24"}, {"spSkinButton5", "N29"},
-                                        {"spSkinButton6", "N5"},  {"spSkinButton2", "N25"},  {"spSkinButton3", "N26"},
-                                        {"spSkinButton7", "N31"}, {"spSkinButton4", "N2"},   {"spSkinButton8", "N15"}};
-        for (const auto &p : pairs)
-            QTest::newRow(p[0]) << QString::fromLatin1(p[0]) << QString::fromLatin1(p[1]);
+        QTest::addColumn<QString>("form"); // empty while that screen is not wired
+        QTest::addColumn<bool>("granted");
+        const char *const buttons[][3] = {
+            {"spSkinButton1", "N14", ""},          {"spSkinButton13", "N24", ""},
+            {"spSkinButton5", "N29", "TFormkpkgl"}, {"spSkinButton6", "N5", ""},
+            {"spSkinButton2", "N25", "TFormbkgl"},  {"spSkinButton3", "N26", "TFormczgl"},
+            {"spSkinButton7", "N31", "Tformxhgl"},  {"spSkinButton4", "N2", ""},
+            {"spSkinButton8", "N15", ""}};
+        for (const auto &b : buttons) {
+            QTest::addRow("%s without right", b[0]) << QString::fromLatin1(b[0]) << QString::fromLatin1(b[1])
+                                                    << QString::fromLatin1(b[2]) << false;
+            if (*b[2])
+                QTest::addRow("%s with right", b[0]) << QString::fromLatin1(b[0]) << QString::fromLatin1(b[1])
+                                                     << QString::fromLatin1(b[2]) << true;
+        }
     }
-    void navigationButtonWithoutRight()
+    void navigationButtons()
     {
         QFETCH(QString, button);
         QFETCH(QString, item);
+        QFETCH(QString, form);
+        QFETCH(bool, granted);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
         TFormmain window;
         child<QAction>(&window, "N4")->trigger();
-        QPointer<TFormzxbz> open = Formzxbz;
-        QVERIFY(open);
-        window.findChild<QAction *>(item)->setEnabled(false);
+        QPointer<TFormzxbz> support = Formzxbz;
+        QVERIFY(support);
+        window.findChild<QAction *>(item)->setEnabled(granted);
         window.findChild<QPushButton *>(button)->click();
-        QCOMPARE(fake.texts(), QStringList{"您没有此操作权限"});
-        QVERIFY(open);
-        QCOMPARE(Formzxbz, open.data());
-        QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
+        QCOMPARE(fake.texts(), granted ? QStringList() : QStringList{"您没有此操作权限"});
+        // Without the right the open screen stays; with it the screen replaces it.
+        QCOMPARE(bool(support), !granted);
+        const auto subs = window.mdiArea()->subWindowList();
+        QCOMPARE(subs.size(), 1);
+        if (granted) {
+            QCOMPARE(QString::fromLatin1(subs.first()->widget()->metaObject()->className()), form);
+            QVERIFY(subs.first()->isMaximized());
+        }
     }
 
     void openingClosesTheOthers()
@@ -484,33 +501,6 @@ private slots:
         QCOMPARE(subs.size(), 1);
         QCOMPARE(QString::fromLatin1(subs.first()->widget()->metaObject()->className()), form);
         QCOMPARE(subs.first()->isMaximized(), form != "TFormzxbz");
-        QVERIFY2(fake.texts().isEmpty(), qPrintable(fake.texts().join('|')));
-    }
-
-    void navigationButtonsOpenTheirScreens_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("form");
-        const char *const wired[][2] = {{"spSkinButton5", "TFormkpkgl"}, {"spSkinButton2", "TFormbkgl"},
-                                        {"spSkinButton3", "TFormczgl"},  {"spSkinButton7", "Tformxhgl"}};
-        for (const auto &w : wired)
-            QTest::newRow(w[0]) << QString::fromLatin1(w[0]) << QString::fromLatin1(w[1]);
-    }
-    void navigationButtonsOpenTheirScreens()
-    {
-        QFETCH(QString, button);
-        QFETCH(QString, form);
-        EXAMDESK_FRESH_DATABASES(db);
-        FakeDesktop fake;
-        TFormmain window;
-        child<QAction>(&window, "N4")->trigger();
-        QPointer<TFormzxbz> support = Formzxbz;
-        window.findChild<QPushButton *>(button)->click();
-        QVERIFY(!support);
-        const auto subs = window.mdiArea()->subWindowList();
-        QCOMPARE(subs.size(), 1);
-        QCOMPARE(QString::fromLatin1(subs.first()->widget()->metaObject()->className()), form);
-        QVERIFY(subs.first()->isMaximized());
         QVERIFY2(fake.texts().isEmpty(), qPrintable(fake.texts().join('|')));
     }
 
