@@ -85,6 +85,8 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
     dbgrid1->setFieldWidth(QStringLiteral("drq"), 90);
     dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
     dbgrid1->setFieldWidth(QStringLiteral("lxdh"), 110);
+    dbgrid1->setFieldWidth(QStringLiteral("bzsm"), 160);
+    dbgrid1->setFieldWidth(QStringLiteral("czy"), 90);
     dbgrid1->setFieldWidth(QStringLiteral("djh"), 130);
     dbgrid1->setMultiSort(true);
     dbgrid1->setTitlesCentred(true);

@@ -84,7 +84,9 @@ void TFormxzcz::BitBtn4Click()
                 return;
         }
         showCard();
+        // The amount's "0" is selected, so that typing replaces it.
         Edit5->setFocus();
+        Edit5->selectAll();
     });
     if (!keepOpen)
         cards->close();

@@ -101,6 +101,16 @@ private slots:
         QVERIFY(desk.fileRequests.isEmpty());
     }
 
+    void fitsTheWorkAreaOfA1024PixelScreen()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Tformxhgl form;
+        form.show();
+        // Beside the navigation panel a 1024 pixel wide main window leaves about 860 pixels.
+        QVERIFY2(form.minimumSizeHint().width() <= 860, qPrintable(QString::number(form.minimumSizeHint().width())));
+    }
+
     void clickAndKeyboardShowTheLinesOfTheRow()
     {
         EXAMDESK_FRESH_DATABASES(db);

@@ -75,6 +75,16 @@ private slots:
         QCOMPARE(desk.shown.last().kind, desktop::BoxKind::Error);
     }
 
+    void fitsTheWorkAreaOfA1024PixelScreen()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        TFormczgl form;
+        form.show();
+        // Beside the navigation panel a 1024 pixel wide main window leaves about 860 pixels.
+        QVERIFY2(form.minimumSizeHint().width() <= 860, qPrintable(QString::number(form.minimumSizeHint().width())));
+    }
+
     void lookupFillsTheFormAndAmountMovesTheBalance()
     {
         EXAMDESK_FRESH_DATABASES(db);
@@ -97,6 +107,9 @@ private slots:
         QCOMPARE(form.Edit3->text(), QStringLiteral("299.5"));
         QCOMPARE(form.Edit7->text(), QStringLiteral("299.5"));
         QVERIFY(desk.shown.isEmpty());
+        QTest::keyClicks(form.Edit5, "100");
+        QCOMPARE(form.Edit5->text(), QStringLiteral("100"));
+        QCOMPARE(form.Edit7->text(), QStringLiteral("399.5"));
 
         form.Edit5->clear();
         QTest::keyClicks(form.Edit5, "1a0x0");
