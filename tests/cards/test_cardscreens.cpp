@@ -263,6 +263,7 @@ void TestCardScreens::issueFromStockThroughThePicker()
     QCOMPARE(db.data()->qbkcx->count(), 1);
 
     QStringList pickerRows;
+    QList<int> pickerNarrowed;
     auto issueSteps = [&](TFormxzbk *f) {
         // Reset before showing: today's date, empty fields.
         QCOMPARE(f->Edit5->text(), QStringLiteral("2024-03-15"));
@@ -274,6 +275,7 @@ void TestCardScreens::issueFromStockThroughThePicker()
         f->Edit1->setText("10");
         f->Edit1KeyPress();
         QCOMPARE(pickerRows, QStringList({"1001", "1002"}));
+        QCOMPARE(pickerNarrowed, QList<int>({2, 1}));
         QCOMPARE(f->Edit1->text(), QStringLiteral("1002"));
         QCOMPARE(f->Edit2->text(), QStringLiteral("A2"));
         QVERIFY(!db.data()->qdcty->isOpen());
@@ -304,12 +306,18 @@ void TestCardScreens::issueFromStockThroughThePicker()
         f->Edit1->clear();
         f->BitBtn2Click();
     };
-    fake.dialogHandler = [&](QDialog *d) {
+    fake.dialogHandler = [&](QDialog *d) -> int {
         if (auto *picker = qobject_cast<TFormdckxx *>(d)) {
             pickerRows.clear();
             for (int r = 0; r < db.data()->qdcty->count(); ++r)
                 pickerRows << db.data()->qdcty->value(r, "tjkh").toString();
-            db.data()->qdcty->setCurrentRow(1);
+            // Its own search narrows the rows by the start of the number or serial.
+            picker->Edit1->setText("1");
+            picker->BitBtn3Click();
+            pickerNarrowed << db.data()->qdcty->count();
+            picker->Edit1->setText("1002");
+            picker->BitBtn3Click();
+            pickerNarrowed << db.data()->qdcty->count();
             picker->dbgrid1DblClick();
             return picker->result();
         }
