@@ -10,6 +10,18 @@
 
 Tdbhouse *dbhouse = nullptr;
 
+namespace {
+
+// Whether the settings name an engine: a misspelt name must not quietly send the desk to
+// the embedded database.
+bool isEngineName(const QString &name)
+{
+    const QString n = name.trimmed().toLower();
+    return n == QLatin1String("sqlite") || Dialect::engineFromName(n) != Dialect::Engine::SQLite;
+}
+
+} // namespace
+
 Tdbhouse::Tdbhouse(TGlobal *settings, const QString &connectionSuffix, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
@@ -99,6 +111,12 @@ MainDatabaseSettings Tdbhouse::mainSettings(const QString &host) const
 
 bool Tdbhouse::connectMain(const QString &host, QString *error)
 {
+    if (!isEngineName(m_settings->db_engine)) {
+        connection::close(m_mainName);
+        if (error)
+            *error = QStringLiteral("unknown database engine: %1").arg(m_settings->db_engine);
+        return false;
+    }
     const MainDatabaseSettings s = mainSettings(host);
     m_dialect = Dialect(s.engine);
     // The host must be a host name or an address on every engine, as it would have to be

@@ -33,7 +33,8 @@ public:
     QString localFilePath() const;
     bool openLocal(QString *error = nullptr);
     void closeLocal();
-    // Connects adoacccon to the host given (the login's) on the port of the settings.
+    // Connects adoacccon to the host given (the login's) on the port of the settings. An
+    // engine name the settings misspell fails like an unreachable server.
     bool connectMain(const QString &host, QString *error = nullptr);
     bool isMainConnected() const;
     // Closes and reopens adoacccon on the host and port of the settings; errors swallowed.

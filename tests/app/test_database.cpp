@@ -248,6 +248,27 @@ private slots:
         QVERIFY(db.data()->isMainConnected());
     }
 
+    void unknownEngineNeverConnects_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("misspelt") << QStringLiteral("postgre");
+        QTest::newRow("another product") << QStringLiteral("mysql");
+        QTest::newRow("empty") << QString();
+    }
+    void unknownEngineNeverConnects()
+    {
+        QFETCH(QString, engine);
+        EXAMDESK_FRESH_DATABASES(db);
+        const QString known = db.settings()->db_engine;
+        db.settings()->db_engine = engine;
+        QString why;
+        QVERIFY(!db.data()->connectMain(db.settings()->server_name, &why));
+        QVERIFY(why.contains(QStringLiteral("engine")));
+        QVERIFY(!db.data()->isMainConnected());
+        db.settings()->db_engine = known.toUpper();
+        QVERIFY2(db.data()->connectMain(db.settings()->server_name, &why), qPrintable(why));
+    }
+
     void localFileIsNeverCreated()
     {
         TestDatabases db(false);
