@@ -158,7 +158,7 @@ void ExportGrid(ListGrid *grid)
             return;
         const QString fileName = exportFileName(answer.path, format->extension());
         if (QFileInfo::exists(fileName)
-            && !desktop::ask(QStringLiteral("文件名已存在，是否覆盖   "), QStringLiteral("提示")))
+            && !desktop::confirm(QStringLiteral("文件名已存在，是否覆盖   "), QStringLiteral("提示")))
             return;
         {
             desktop::WaitCursor wait;

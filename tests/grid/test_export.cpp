@@ -518,6 +518,7 @@ private slots:
         ExportGrid(&list.grid);
         QCOMPARE(desk.shown.at(0).text, QStringLiteral("文件名已存在，是否覆盖   "));
         QCOMPARE(desk.shown.at(0).title, QStringLiteral("提示"));
+        QCOMPARE(desk.shown.at(0).kind, desktop::BoxKind::Confirm);
         QCOMPARE(fileBytes(dir.filePath("list.csv")) == "old", !ok);
         QCOMPARE(desk.openedPaths.size(), ok ? 1 : 0);
         QCOMPARE(desk.shown.size(), ok ? 2 : 1);

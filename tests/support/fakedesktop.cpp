@@ -16,7 +16,7 @@ QStringList FakeDesktop::texts() const
 bool FakeDesktop::messageBox(desktop::BoxKind kind, const QString &title, const QString &text)
 {
     shown.append({kind, title, text});
-    if (kind != desktop::BoxKind::Question)
+    if (kind != desktop::BoxKind::Question && kind != desktop::BoxKind::Confirm)
         return true;
     return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
 }

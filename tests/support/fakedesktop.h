@@ -21,7 +21,7 @@ public:
     ~FakeDesktop() override;
 
     QList<Shown> shown;
-    QList<bool> answers;        // questions, in order; when empty, defaultAnswer
+    QList<bool> answers;        // questions and OK/Cancel boxes, in order; when empty, defaultAnswer
     bool defaultAnswer = true;
     QList<desktop::FileAnswer> files; // open and save dialogs, in order; empty: cancelled
     QList<desktop::FileRequest> fileRequests;

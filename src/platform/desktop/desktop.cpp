@@ -24,6 +24,10 @@ public:
             return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                          QMessageBox::No)
                    == QMessageBox::Yes;
+        case BoxKind::Confirm:
+            return QMessageBox::information(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                            QMessageBox::Ok)
+                   == QMessageBox::Ok;
         case BoxKind::Information:
             QMessageBox::information(parent, title, text);
             return true;
@@ -107,6 +111,7 @@ void setBackend(Backend *b) { current = b; }
 
 void message(const QString &text) { backend().messageBox(BoxKind::Plain, applicationTitle(), text); }
 bool ask(const QString &text, const QString &title) { return backend().messageBox(BoxKind::Question, title, text); }
+bool confirm(const QString &text, const QString &title) { return backend().messageBox(BoxKind::Confirm, title, text); }
 void information(const QString &text, const QString &title) { backend().messageBox(BoxKind::Information, title, text); }
 void error(const QString &text, const QString &title) { backend().messageBox(BoxKind::Error, title, text); }
 void warning(const QString &text, const QString &title) { backend().messageBox(BoxKind::Warning, title, text); }

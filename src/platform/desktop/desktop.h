@@ -20,7 +20,8 @@ enum class BoxKind {
     Question,    // "询问": Yes / No
     Information, // "提示": OK
     Error,       // "错误": OK
-    Warning      // a warning with its own title: OK
+    Warning,     // a warning with its own title: OK
+    Confirm      // information icon, OK / Cancel
 };
 
 struct FileRequest {
@@ -40,7 +41,7 @@ struct FileAnswer {
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Returns true for Yes (question) and true for every other kind once shown.
+    // Returns true for Yes (question) or OK (confirm), and true for every other kind once shown.
     virtual bool messageBox(BoxKind kind, const QString &title, const QString &text) = 0;
     virtual FileAnswer openFile(const FileRequest &request) = 0;
     virtual FileAnswer saveFile(const FileRequest &request) = 0;
@@ -65,6 +66,8 @@ void setBackend(Backend *backend);
 void message(const QString &text);
 // "询问": Yes/No; true for Yes.
 bool ask(const QString &text, const QString &title = QStringLiteral("询问"));
+// Information icon with OK and Cancel; true for OK.
+bool confirm(const QString &text, const QString &title);
 // "提示"
 void information(const QString &text, const QString &title = QStringLiteral("提示"));
 // "错误", with an error's own text
