@@ -94,6 +94,20 @@ class TestListGrid : public QObject {
     Q_OBJECT
 
 private slots:
+    void columnsFitValuesOfAListOpenedAfterItWasShown()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        const QString longName = QStringLiteral("全身健康体检套餐（含胸部透视及腹部彩超）");
+        sql::exec(db.main(), "insert into t_jcxmb (tjmc, je) values (:n, 1)", {{":n", longName}});
+        Dataset items(QStringLiteral("qlate"));
+        items.setVisibleFields({QStringLiteral("tjmc"), QStringLiteral("je")});
+        ListGrid grid;
+        grid.setDataset(&items);
+        grid.show();
+        items.open(db.main(), "select tjmc, je from t_jcxmb");
+        QVERIFY(grid.columnWidth(0) >= grid.fontMetrics().horizontalAdvance(longName));
+    }
+
     void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
 
     void listDefaults()

@@ -224,6 +224,7 @@ void ListGrid::setDataset(Dataset *dataset)
     m_dataset = dataset;
     m_sortKeys.clear();
     m_fittedFields.clear();
+    m_fittedWithRows = false;
     m_sumCache.clear();
     // setModel() leaves the old selection model to its caller.
     QItemSelectionModel *oldSelection = selectionModel();
@@ -361,9 +362,13 @@ void ListGrid::fitColumns()
     if (!m_dataset)
         return;
     const QStringList fields = m_dataset->visibleFields();
-    if (fields == m_fittedFields)
+    // Fitted once per field list, and once more when the first rows arrive, so that
+    // columns set up on a closed list fit their values and not only their titles.
+    const bool hasRows = m_dataset->count() > 0;
+    if (fields == m_fittedFields && (m_fittedWithRows || !hasRows))
         return;
     m_fittedFields = fields;
+    m_fittedWithRows = hasRows;
     const QFontMetrics titleMetrics(horizontalHeader()->font());
     const QFontMetrics cellMetrics(font());
     const int sampled = qMin(m_dataset->count(), 50);

@@ -136,6 +136,7 @@ private:
     SortKeys m_sortKeys;
     FindRequest m_lastFind;
     QStringList m_fittedFields;
+    bool m_fittedWithRows = false;
     QHash<QString, int> m_widths;
     QStringList m_hidden;
     QHash<QString, QString> m_footerTexts;
