@@ -77,14 +77,18 @@ QByteArray encodeValue(const QString &value)
 struct IniFile {
     std::vector<QByteArray> lines; // without line ends
     QByteArray lineEnd = "\r\n";
+    QString error; // set when the file exists but could not be read
 };
 
 IniFile readIni(const QString &path)
 {
     IniFile ini;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (file.exists())
+            ini.error = file.errorString();
         return ini;
+    }
     const QByteArray all = file.readAll();
     if (all.contains("\r\n"))
         ini.lineEnd = "\r\n";
@@ -206,6 +210,11 @@ void TGlobal::LoadSettings()
 bool TGlobal::SaveSettings()
 {
     IniFile ini = readIni(IniFileName);
+    // A file that exists but cannot be read is never replaced: its other keys would be lost.
+    if (!ini.error.isEmpty()) {
+        m_lastError = ini.error;
+        return false;
+    }
     auto [begin, end] = findSection(ini);
     if (begin < 0) {
         if (!ini.lines.empty() && !trimmedBytes(ini.lines.back()).isEmpty())

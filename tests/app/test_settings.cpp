@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 class TestSettings : public QObject {
     Q_OBJECT
 
@@ -169,6 +171,22 @@ private slots:
             QCOMPARE(g.server_name, QStringLiteral("spaced"));
         }
         QVERIFY(read().contains("this line has no equals\r\n"));
+    }
+
+    void unreadableFileIsNeverReplaced()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads every file");
+        write("[Other]\r\nkeep=me\r\n[judge]\r\nserver_name=db1\r\n");
+        QVERIFY(QFile::setPermissions(path(), QFileDevice::WriteOwner));
+        {
+            TGlobal g(path());
+            QCOMPARE(g.server_name, QStringLiteral("127.0.0.1"));
+            QVERIFY(!g.SaveSettings());
+            QVERIFY(!g.lastError().isEmpty());
+        }
+        QVERIFY(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(read().startsWith("[Other]\r\nkeep=me\r\n"));
     }
 
     void unwritableFileIsReported()
