@@ -1,0 +1,127 @@
+#include "operators.h"
+
+#include "app/password.h"
+#include "platform/db/sql.h"
+#include "platform/text/gbk.h"
+#include "platform/text/trim.h"
+
+namespace operators {
+
+bool isSuperUser(const QString &storedCode)
+{
+    return storedCode == QLatin1String("admin");
+}
+
+bool looksLikeSuperUser(const QString &code)
+{
+    return text::trim(code).toUpper() == QLatin1String("ADMIN");
+}
+
+QString refusalMessage(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::None:
+        return QString();
+    case Refusal::CodeEmpty:
+        return QStringLiteral("请输入用户代号!");
+    case Refusal::NameEmpty:
+        return QStringLiteral("请输入用户姓名!");
+    case Refusal::IdEmpty:
+        return QStringLiteral("请输入用户ID号!");
+    case Refusal::IdLength:
+        return QStringLiteral("输入用户ID号长度应为2位!");
+    case Refusal::IdTaken:
+        return QStringLiteral("用户ID不能重复！");
+    case Refusal::SuperUserCode:
+        return QStringLiteral("超级用户不能修改！");
+    }
+    return QString();
+}
+
+Refusal check(const QSqlDatabase &db, const Operator &row, const QString &originalCode)
+{
+    if (row.code.isEmpty())
+        return Refusal::CodeEmpty;
+    if (row.name.isEmpty())
+        return Refusal::NameEmpty;
+    if (row.id.isEmpty())
+        return Refusal::IdEmpty;
+    if (gbk::encode(row.id).size() != 2)
+        return Refusal::IdLength;
+    const bool adding = originalCode.isNull();
+    if (!adding && looksLikeSuperUser(originalCode) && row.code != originalCode)
+        return Refusal::SuperUserCode;
+    // Document numbers carry the id, so no two operators may share one.
+    const QVariant other =
+        adding ? sql::scalar(db, QStringLiteral("select dm from userk where userid=:userid"),
+                             {{QStringLiteral(":userid"), row.id}})
+               : sql::scalar(db, QStringLiteral("select dm from userk where userid=:userid and dm<>:dm"),
+                             {{QStringLiteral(":userid"), row.id}, {QStringLiteral(":dm"), originalCode}});
+    return other.isNull() ? Refusal::None : Refusal::IdTaken;
+}
+
+void add(const QSqlDatabase &db, const Operator &row, const QString &password)
+{
+    const QString hashed = password::hash(password);
+    sql::exec(db,
+              QStringLiteral("insert into userk (dm, loginuser, pd, userid)\n"
+                             "values (:dm, :loginuser, :pd, :userid)"),
+              {{QStringLiteral(":dm"), row.code},
+               {QStringLiteral(":loginuser"), sql::text(row.name)},
+               {QStringLiteral(":pd"), hashed},
+               {QStringLiteral(":userid"), sql::text(row.id)}});
+}
+
+void update(const QSqlDatabase &db, const QString &originalCode, const Operator &row, const QString &password)
+{
+    const QString hashed = password::hash(password);
+    sql::Transaction transaction(db);
+    const int changed = sql::affected(
+        db,
+        QStringLiteral("update userk set dm=:dm, loginuser=:loginuser, pd=:pd, userid=:userid\n"
+                       "where dm=:old"),
+        {{QStringLiteral(":dm"), row.code},
+         {QStringLiteral(":loginuser"), sql::text(row.name)},
+         {QStringLiteral(":pd"), hashed},
+         {QStringLiteral(":userid"), sql::text(row.id)},
+         {QStringLiteral(":old"), originalCode}});
+    if (changed != 1)
+        throw sql::Error(QStringLiteral("没有找到用户 %1").arg(originalCode));
+    if (row.code != originalCode)
+        sql::exec(db, QStringLiteral("update yhqxb set loginuser=:dm where loginuser=:old"),
+                  {{QStringLiteral(":dm"), row.code}, {QStringLiteral(":old"), originalCode}});
+    transaction.commit();
+}
+
+int count(const QSqlDatabase &db)
+{
+    return int(sql::number(db, QStringLiteral("select count(*) from userk")));
+}
+
+void remove(const QSqlDatabase &db, const QString &code)
+{
+    sql::Transaction transaction(db);
+    sql::exec(db, QStringLiteral("delete from userk where dm=:dm"), {{QStringLiteral(":dm"), code}});
+    sql::exec(db, QStringLiteral("delete from yhqxb where loginuser=:dm"), {{QStringLiteral(":dm"), code}});
+    transaction.commit();
+}
+
+bool changePassword(const QSqlDatabase &db, const QString &code, const QString &oldPassword,
+                    const QString &newPassword)
+{
+    QSqlQuery q = sql::exec(db, QStringLiteral("select pd from userk where dm=:sm"), {{QStringLiteral(":sm"), code}});
+    if (!q.next() || !password::verify(sql::toText(q.value(0)), oldPassword))
+        return false;
+    q.finish();
+    sql::exec(db, QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"),
+              {{QStringLiteral(":aaspd"), password::hash(newPassword)}, {QStringLiteral(":qdsm"), code}});
+    return true;
+}
+
+void rename(const QSqlDatabase &db, const QString &code, const QString &name)
+{
+    sql::exec(db, QStringLiteral("update userk set loginuser= :t0 where dm= :dm "),
+              {{QStringLiteral(":t0"), sql::text(name)}, {QStringLiteral(":dm"), code}});
+}
+
+} // namespace operators

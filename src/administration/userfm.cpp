@@ -1,0 +1,394 @@
+#include "userfm.h"
+#include "ui_userfm.h"
+
+#include "dialogfm.h"
+#include "mmlr1.h"
+#include "operators.h"
+#include "xgxm.h"
+
+#include "app/dbhouse.h"
+#include "common/keyfilter.h"
+#include "platform/db/sql.h"
+#include "platform/desktop/desktop.h"
+#include "platform/grid/listgrid.h"
+#include "platform/text/trim.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QShowEvent>
+#include <QTimer>
+
+Tuserfm *userfm = nullptr;
+
+namespace {
+
+const QString dm = QStringLiteral("dm");
+const QString loginuser = QStringLiteral("loginuser");
+const QString userid = QStringLiteral("userid");
+
+bool hasRows(const Dataset *list)
+{
+    return list->isOpen() && !list->isEmpty();
+}
+
+bool showDatabaseErrors(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Tuserfm::Tuserfm(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::Tuserfm>())
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // No border icons: the screen is left through "返回".
+    setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    spSkinButton1 = ui->spSkinButton1;
+    spSkinButton2 = ui->spSkinButton2;
+    spSkinButton3 = ui->spSkinButton3;
+    spSkinButton4 = ui->spSkinButton4;
+    spSkinButton5 = ui->spSkinButton5;
+    spSkinButton6 = ui->spSkinButton6;
+    spSkinButton7 = ui->spSkinButton7;
+    DBEdit1 = ui->DBEdit1;
+    DBEdit2 = ui->DBEdit2;
+    DBEdit3 = ui->DBEdit3;
+    BitBtn8 = ui->BitBtn8;
+    Label4 = ui->Label4;
+    Label5 = ui->Label5;
+    Label6 = ui->Label6;
+    DBGrid1 = ui->DBGrid1;
+    Panel1 = ui->Panel1;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn3 = ui->BitBtn3;
+    BitBtn4 = ui->BitBtn4;
+    BitBtn5 = ui->BitBtn5;
+    BitBtn6 = ui->BitBtn6;
+    BitBtn7 = ui->BitBtn7;
+    Panel1->hide();
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N1 = PopupMenu1->addAction(QStringLiteral("密码修改"));
+    N1->setObjectName(QStringLiteral("N1"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    Timer1->setSingleShot(true);
+
+    Dataset *list = dbhouse->quserk;
+    list->setVisibleFields({dm, loginuser, userid});
+    list->setCaption(dm, QStringLiteral("用户代码"));
+    list->setCaption(loginuser, QStringLiteral("用户姓名"));
+    list->setCaption(userid, QStringLiteral("用户ID"));
+    DBGrid1->setDataset(list);
+    DBGrid1->setTitleSort(false);
+
+    auto *numbers = new NumericKeyEventFilter(this);
+    DBEdit3->installEventFilter(numbers);
+    DBEdit1->installEventFilter(this);
+
+    connect(spSkinButton1, &QPushButton::clicked, this, &Tuserfm::spSkinButton1Click);
+    connect(spSkinButton2, &QPushButton::clicked, BitBtn2, &QPushButton::click);
+    connect(spSkinButton3, &QPushButton::clicked, BitBtn3, &QPushButton::click);
+    connect(spSkinButton4, &QPushButton::clicked, BitBtn6, &QPushButton::click);
+    connect(spSkinButton5, &QPushButton::clicked, BitBtn1, &QPushButton::click);
+    connect(spSkinButton6, &QPushButton::clicked, BitBtn7, &QPushButton::click);
+    connect(spSkinButton7, &QPushButton::clicked, BitBtn4, &QPushButton::click);
+    connect(BitBtn5, &QPushButton::clicked, this, &Tuserfm::spSkinButton1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &Tuserfm::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &Tuserfm::BitBtn3Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &Tuserfm::BitBtn6Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &Tuserfm::BitBtn1Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &Tuserfm::N1Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &QWidget::close);
+    connect(N1, &QAction::triggered, this, &Tuserfm::N1Click);
+    connect(BitBtn8, &QPushButton::clicked, this, &Tuserfm::BitBtn8Click);
+    connect(Timer1, &QTimer::timeout, this, &Tuserfm::Timer1Timer);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(pos)); });
+    connect(DBGrid1, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &index) { DBGrid1CellClick(index.row()); });
+    connect(list, &Dataset::currentRowChanged, this, [this] {
+        // Moving to another operator drops what was typed for the one before.
+        if (m_mode == Mode::Browse || !isPending()) {
+            m_changed = false;
+            showCurrentRow();
+        }
+    });
+    connect(DBEdit1, &QLineEdit::textChanged, this, &Tuserfm::DBEdit1Change);
+    connect(DBEdit1, &QLineEdit::returnPressed, DBEdit2, qOverload<>(&QWidget::setFocus));
+    connect(DBEdit2, &QLineEdit::returnPressed, DBEdit3, qOverload<>(&QWidget::setFocus));
+    connect(DBEdit3, &QLineEdit::returnPressed, this, &Tuserfm::BitBtn1Click);
+    for (QLineEdit *edit : {DBEdit1, DBEdit2})
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            if (m_mode == Mode::Modify)
+                m_changed = true;
+        });
+    // The id is always editable: typing into it changes the row shown.
+    connect(DBEdit3, &QLineEdit::textEdited, this, [this] {
+        if (m_mode != Mode::Add)
+            m_changed = true;
+    });
+}
+
+Tuserfm::~Tuserfm()
+{
+    if (userfm == this)
+        userfm = nullptr;
+}
+
+void Tuserfm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tuserfm::closeEvent(QCloseEvent *event)
+{
+    Timer1->stop();
+    dbhouse->quserk->close();
+    event->accept();
+}
+
+bool Tuserfm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBEdit1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        DBEdit1Enter();
+    return QWidget::eventFilter(watched, event);
+}
+
+void Tuserfm::reopenList()
+{
+    dbhouse->quserk->open(dbhouse->main(), QStringLiteral("select * from userk"));
+}
+
+void Tuserfm::showCurrentRow()
+{
+    const Dataset *list = dbhouse->quserk;
+    DBEdit1->setText(list->text(dm));
+    DBEdit2->setText(list->text(loginuser));
+    DBEdit3->setText(list->text(userid));
+    m_originalCode = list->currentRow() < 0 ? QString() : list->text(dm);
+}
+
+void Tuserfm::setFieldsEditable(bool editable)
+{
+    DBEdit1->setReadOnly(!editable);
+    DBEdit2->setReadOnly(!editable);
+}
+
+void Tuserfm::setMode(Mode mode)
+{
+    m_mode = mode;
+    m_changed = false;
+}
+
+void Tuserfm::FormShow()
+{
+    showDatabaseErrors([this] { reopenList(); });
+    setFieldsEditable(true);
+    setMode(Mode::Add);
+    DBEdit1->clear();
+    DBEdit2->clear();
+    DBEdit3->clear();
+    Timer1->start();
+}
+
+void Tuserfm::Timer1Timer()
+{
+    Timer1->stop();
+    BitBtn6Click();
+}
+
+void Tuserfm::spSkinButton1Click()
+{
+    setFieldsEditable(true);
+    setMode(Mode::Add);
+    DBEdit1->clear();
+    DBEdit2->clear();
+    DBEdit3->clear();
+    DBEdit2->setFocus();
+}
+
+void Tuserfm::BitBtn2Click()
+{
+    const QString code = DBEdit1->text();
+    if ((!code.isEmpty() && operators::looksLikeSuperUser(code))
+        || dbhouse->ClickedUserCode == QLatin1String("ADMIN")) {
+        DBEdit1->setReadOnly(true);
+        desktop::message(QStringLiteral("超级用户不能修改！"));
+        return;
+    }
+    setFieldsEditable(true);
+    if (m_mode == Mode::Browse)
+        m_mode = Mode::Modify;
+}
+
+void Tuserfm::BitBtn3Click()
+{
+    Dataset *list = dbhouse->quserk;
+    int stored = 0;
+    if (!showDatabaseErrors([&] { stored = operators::count(dbhouse->main()); }))
+        return;
+    if (stored == 1) {
+        desktop::information(QStringLiteral("系统至少要有一条用户登录记录!"));
+        return;
+    }
+    if (!hasRows(list) && m_mode != Mode::Add) {
+        desktop::information(QStringLiteral("没有数据记录可删除了!"));
+        return;
+    }
+    if (!desktop::ask(QStringLiteral("您确定要删除该记录吗？!"), QStringLiteral("提示")))
+        return;
+    if (m_mode == Mode::Add) {
+        BitBtn6Click();
+        return;
+    }
+    const QString code = list->text(dm);
+    if (operators::isSuperUser(code)) {
+        desktop::information(QStringLiteral("超级用户，不能删除!"));
+        return;
+    }
+    showDatabaseErrors([&] {
+        operators::remove(dbhouse->main(), code);
+        setMode(Mode::Browse);
+        reopenList();
+        showCurrentRow();
+    });
+}
+
+void Tuserfm::BitBtn6Click()
+{
+    setFieldsEditable(false);
+    setMode(Mode::Browse);
+    showCurrentRow();
+}
+
+void Tuserfm::BitBtn1Click()
+{
+    const operators::Operator row{DBEdit1->text(), DBEdit2->text(), DBEdit3->text()};
+    const QString original = m_mode == Mode::Add ? QString() : m_originalCode;
+    operators::Refusal refusal = operators::Refusal::None;
+    if (!showDatabaseErrors([&] { refusal = operators::check(dbhouse->main(), row, original); }))
+        return;
+    switch (refusal) {
+    case operators::Refusal::None:
+        break;
+    case operators::Refusal::CodeEmpty:
+    case operators::Refusal::SuperUserCode:
+        desktop::information(operators::refusalMessage(refusal));
+        DBEdit1->setFocus();
+        return;
+    case operators::Refusal::NameEmpty:
+        desktop::information(operators::refusalMessage(refusal));
+        DBEdit2->setFocus();
+        return;
+    case operators::Refusal::IdEmpty:
+    case operators::Refusal::IdLength:
+        desktop::information(operators::refusalMessage(refusal));
+        DBEdit3->setFocus();
+        return;
+    case operators::Refusal::IdTaken:
+        desktop::message(operators::refusalMessage(refusal));
+        DBEdit3->setFocus();
+        return;
+    }
+
+    {
+        TDialogfm dialog(this);
+        const int result = desktop::execDialog(&dialog);
+        dbhouse->EnteredPassword = dialog.Edit1->text();
+        // Without a password nothing is saved: the row stays pending.
+        if (result != QDialog::Accepted || dbhouse->EnteredPassword.isEmpty())
+            return;
+    }
+    try {
+        if (!isPending())
+            throw sql::Error(QString());
+        if (m_mode == Mode::Add)
+            operators::add(dbhouse->main(), row, dbhouse->EnteredPassword);
+        else
+            operators::update(dbhouse->main(), m_originalCode, row, dbhouse->EnteredPassword);
+    } catch (const sql::Error &) {
+        desktop::information(QStringLiteral("用户重复，请重新输入!"));
+        setMode(Mode::Browse);
+        return;
+    }
+    dbhouse->EnteredPassword.clear();
+    setFieldsEditable(false);
+    setMode(Mode::Browse);
+    showDatabaseErrors([this] { reopenList(); });
+    showCurrentRow();
+}
+
+void Tuserfm::N1Click()
+{
+    dbhouse->EnteredOldPassword.clear();
+    dbhouse->EnteredNewPassword.clear();
+    {
+        Tmmlr1_fm dialog(*dbhouse, this);
+        if (desktop::execDialog(&dialog) != QDialog::Accepted)
+            return;
+    }
+    if (dbhouse->EnteredOldPassword.isEmpty() || dbhouse->EnteredNewPassword.isEmpty())
+        return;
+    const QString oldPassword = dbhouse->EnteredOldPassword;
+    const QString newPassword = dbhouse->EnteredNewPassword;
+    dbhouse->EnteredOldPassword.clear();
+    dbhouse->EnteredNewPassword.clear();
+    bool changed = false;
+    if (!showDatabaseErrors(
+            [&] { changed = operators::changePassword(dbhouse->main(), DBEdit1->text(), oldPassword, newPassword); }))
+        return;
+    desktop::message(changed ? QStringLiteral("密码成功更改！") : QStringLiteral("原密码输入不对！"));
+}
+
+void Tuserfm::BitBtn8Click()
+{
+    Dataset *list = dbhouse->quserk;
+    if (!hasRows(list))
+        return;
+    TFormxgxm dialog(this);
+    dialog.Edit1->setText(list->text(dm));
+    dialog.Edit2->setText(list->text(loginuser));
+    if (desktop::execDialog(&dialog) != QDialog::Accepted)
+        return;
+    showDatabaseErrors([&] {
+        operators::rename(dbhouse->main(), dialog.Edit1->text(), dialog.Edit2->text());
+        list->requery(dm);
+        if (m_mode == Mode::Browse)
+            showCurrentRow();
+    });
+}
+
+void Tuserfm::DBGrid1CellClick(int row)
+{
+    Dataset *list = dbhouse->quserk;
+    if (!hasRows(list) || row < 0 || row >= list->count())
+        return;
+    dbhouse->ClickedUserCode = text::trim(sql::toText(list->value(row, dm))).toUpper();
+    DBEdit1->setReadOnly(dbhouse->ClickedUserCode == QLatin1String("ADMIN"));
+}
+
+void Tuserfm::DBEdit1Enter()
+{
+    DBEdit1->setReadOnly(operators::looksLikeSuperUser(DBEdit1->text()));
+}
+
+void Tuserfm::DBEdit1Change()
+{
+    if (!DBEdit1->text().isEmpty())
+        DBEdit1Enter();
+}

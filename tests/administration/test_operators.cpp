@@ -1,0 +1,381 @@
+#include "administration/dialogfm.h"
+#include "administration/mmlr1.h"
+#include "administration/operators.h"
+#include "administration/userfm.h"
+#include "administration/xgxm.h"
+
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+
+#include "app/password.h"
+#include "platform/db/sql.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+using operators::Operator;
+using operators::Refusal;
+
+QString storedPassword(const QSqlDatabase &db, const QString &code)
+{
+    return sql::toText(sql::scalar(db, QStringLiteral("select pd from userk where dm=:dm"), {{QStringLiteral(":dm"), code}}));
+}
+
+int rightsOf(const QSqlDatabase &db, const QString &code)
+{
+    return int(sql::number(db, QStringLiteral("select count(*) from yhqxb where loginuser=:c"), {{QStringLiteral(":c"), code}}));
+}
+
+void addPlain(const QSqlDatabase &db, const QString &code, const QString &id, const QString &pd)
+{
+    sql::exec(db, QStringLiteral("insert into userk (dm, loginuser, pd, userid) values (:dm, :n, :pd, :id)"),
+              {{QStringLiteral(":dm"), code}, {QStringLiteral(":n"), QStringLiteral("张三")},
+               {QStringLiteral(":pd"), pd}, {QStringLiteral(":id"), id}});
+}
+
+// A modal dialog answered by typing into its fields and pressing its first button.
+std::function<int(QDialog *)> typeAndConfirm(const QStringList &texts)
+{
+    return [texts](QDialog *dialog) {
+        for (int i = 0; i < texts.size(); ++i)
+            dialog->findChild<QLineEdit *>(QStringLiteral("Edit%1").arg(i + 1))->setText(texts[i]);
+        dialog->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        return dialog->result();
+    };
+}
+
+} // namespace
+
+class TestOperators : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void checkRefuses_data();
+    void checkRefuses();
+    void addStoresHashAndRefusesTakenCode();
+    void updateMovesRightsWithCode();
+    void updateOfMissingOperatorWritesNothing();
+    void removeTakesRights();
+    void changePassword_data();
+    void changePassword();
+
+    void screenAddsOperator();
+    void screenCancelledPasswordSavesNothing();
+    void screenSuperUserIsProtected();
+    void screenDeleteRefusals();
+    void screenPasswordChange();
+    void screenRename();
+};
+
+void TestOperators::checkRefuses_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("original"); // "-" adds a new operator
+    QTest::addColumn<int>("refusal");
+
+    QTest::newRow("new operator") << "li" << "李四" << "02" << "-" << int(Refusal::None);
+    QTest::newRow("code empty") << "" << "李四" << "02" << "-" << int(Refusal::CodeEmpty);
+    QTest::newRow("name empty") << "li" << "" << "02" << "-" << int(Refusal::NameEmpty);
+    QTest::newRow("id empty") << "li" << "李四" << "" << "-" << int(Refusal::IdEmpty);
+    QTest::newRow("id of one character") << "li" << "李四" << "2" << "-" << int(Refusal::IdLength);
+    QTest::newRow("id of a wide character") << "li" << "李四" << "李" << "-" << int(Refusal::None);
+    QTest::newRow("id of the super user") << "li" << "李四" << "01" << "-" << int(Refusal::IdTaken);
+    QTest::newRow("changed id of another") << "zs" << "张三" << "01" << "zs" << int(Refusal::IdTaken);
+    QTest::newRow("own id kept") << "zs" << "张三" << "05" << "zs" << int(Refusal::None);
+    QTest::newRow("super user renamed") << "admin" << "主管" << "01" << "admin" << int(Refusal::None);
+    QTest::newRow("super user code changed") << "boss" << "主管" << "01" << "admin" << int(Refusal::SuperUserCode);
+}
+
+void TestOperators::checkRefuses()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(QString, id);
+    QFETCH(QString, original);
+    QFETCH(int, refusal);
+    EXAMDESK_FRESH_DATABASES(db);
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
+    const QString originalCode = original == QLatin1String("-") ? QString() : original;
+    QCOMPARE(int(operators::check(db.main(), {code, name, id}, originalCode)), refusal);
+}
+
+void TestOperators::addStoresHashAndRefusesTakenCode()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    operators::add(db.main(), {QStringLiteral("li"), QStringLiteral("李四"), QStringLiteral("02")}, QStringLiteral("123"));
+    const QString stored = storedPassword(db.main(), QStringLiteral("li"));
+    QVERIFY(password::isHash(stored));
+    QVERIFY(password::verify(stored, QStringLiteral("123")));
+    QVERIFY_THROWS_EXCEPTION(sql::Error, operators::add(db.main(), {QStringLiteral("li"), QStringLiteral("另一"), QStringLiteral("03")},
+                                                       QStringLiteral("9")));
+    QCOMPARE(operators::count(db.main()), 2);
+}
+
+void TestOperators::updateMovesRightsWithCode()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
+    sql::exec(db.main(), QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
+    operators::update(db.main(), QStringLiteral("zs"), {QStringLiteral("zs2"), QStringLiteral("张三丰"), QStringLiteral("06")},
+                      QStringLiteral("77"));
+    QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), 0);
+    QCOMPARE(rightsOf(db.main(), QStringLiteral("zs2")), 1);
+    QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("zs2")), QStringLiteral("77")));
+    // A code that is taken fails and leaves both operators as they were.
+    QVERIFY_THROWS_EXCEPTION(sql::Error, operators::update(db.main(), QStringLiteral("zs2"),
+                                                          {QStringLiteral("admin"), QStringLiteral("x"), QStringLiteral("06")},
+                                                          QStringLiteral("1")));
+    QCOMPARE(rightsOf(db.main(), QStringLiteral("zs2")), 1);
+    QCOMPARE(operators::count(db.main()), 2);
+}
+
+void TestOperators::updateOfMissingOperatorWritesNothing()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    QVERIFY_THROWS_EXCEPTION(sql::Error, operators::update(db.main(), QStringLiteral("gone"),
+                                                          {QStringLiteral("gone"), QStringLiteral("x"), QStringLiteral("09")},
+                                                          QStringLiteral("1")));
+    QCOMPARE(operators::count(db.main()), 1);
+}
+
+void TestOperators::removeTakesRights()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
+    sql::exec(db.main(), QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
+    operators::remove(db.main(), QStringLiteral("zs"));
+    QCOMPARE(operators::count(db.main()), 1);
+    QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), 0);
+    QVERIFY(rightsOf(db.main(), QStringLiteral("admin")) > 0);
+}
+
+void TestOperators::changePassword_data()
+{
+    QTest::addColumn<QString>("stored"); // "#" + plain: stored as a hash
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("old");
+    QTest::addColumn<bool>("changed");
+
+    QTest::newRow("hash, right old password") << "#123" << "zs" << "123" << true;
+    QTest::newRow("hash, wrong old password") << "#123" << "zs" << "124" << false;
+    QTest::newRow("plain value from before") << "456" << "zs" << "456" << true;
+    QTest::newRow("plain value, wrong") << "456" << "zs" << "45" << false;
+    QTest::newRow("no such operator") << "#123" << "nobody" << "123" << false;
+}
+
+void TestOperators::changePassword()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, code);
+    QFETCH(QString, old);
+    QFETCH(bool, changed);
+    EXAMDESK_FRESH_DATABASES(db);
+    const QString value = stored.startsWith(QLatin1Char('#')) ? password::hash(stored.mid(1)) : stored;
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), value);
+    QCOMPARE(operators::changePassword(db.main(), code, old, QStringLiteral("999")), changed);
+    const QString after = storedPassword(db.main(), QStringLiteral("zs"));
+    if (changed) {
+        QVERIFY(password::isHash(after));
+        QVERIFY(password::verify(after, QStringLiteral("999")));
+    } else {
+        QCOMPARE(after, value);
+    }
+}
+
+void TestOperators::screenAddsOperator()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    Tuserfm form;
+    form.show();
+    form.Timer1Timer();
+    QCOMPARE(form.mode(), Tuserfm::Mode::Browse);
+    QCOMPARE(form.DBEdit1->text(), QStringLiteral("admin"));
+    QVERIFY(form.DBEdit2->isReadOnly());
+
+    form.spSkinButton1->click();
+    QCOMPARE(form.mode(), Tuserfm::Mode::Add);
+    form.DBEdit1->setText(QStringLiteral("li"));
+    form.DBEdit2->setText(QStringLiteral("李四"));
+    form.DBEdit3->setText(QStringLiteral("01"));
+    desk.dialogHandler = typeAndConfirm({QStringLiteral("321")});
+    form.spSkinButton5->click();
+    QCOMPARE(desk.texts(), QStringList{QStringLiteral("用户ID不能重复！")});
+
+    desk.clear();
+    form.DBEdit3->setText(QStringLiteral("02"));
+    form.spSkinButton5->click();
+    QVERIFY2(desk.texts().isEmpty(), qPrintable(desk.texts().join(';')));
+    QCOMPARE(form.mode(), Tuserfm::Mode::Browse);
+    QCOMPARE(db.data()->quserk->count(), 2);
+    QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("li")), QStringLiteral("321")));
+    QVERIFY(db.data()->EnteredPassword.isEmpty());
+
+    // The same code again is refused by the database.
+    form.spSkinButton1->click();
+    form.DBEdit1->setText(QStringLiteral("li"));
+    form.DBEdit2->setText(QStringLiteral("又一个"));
+    form.DBEdit3->setText(QStringLiteral("03"));
+    form.spSkinButton5->click();
+    QCOMPARE(desk.lastText(), QStringLiteral("用户重复，请重新输入!"));
+    QCOMPARE(operators::count(db.main()), 2);
+
+    form.close();
+    QVERIFY(!db.data()->quserk->isOpen());
+}
+
+void TestOperators::screenCancelledPasswordSavesNothing()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    Tuserfm form;
+    form.show();
+    form.Timer1Timer();
+    const QString before = storedPassword(db.main(), QStringLiteral("admin"));
+    form.spSkinButton2->click(); // admin's row: refused
+    QCOMPARE(desk.lastText(), QStringLiteral("超级用户不能修改！"));
+
+    form.spSkinButton1->click();
+    form.DBEdit1->setText(QStringLiteral("li"));
+    form.DBEdit2->setText(QStringLiteral("李四"));
+    form.DBEdit3->setText(QStringLiteral("02"));
+    desk.clear();
+    form.spSkinButton5->click(); // the default handler cancels the password dialog
+    QVERIFY(desk.texts().isEmpty());
+    QCOMPARE(form.mode(), Tuserfm::Mode::Add);
+    QCOMPARE(operators::count(db.main()), 1);
+
+    form.spSkinButton4->click();
+    QCOMPARE(form.mode(), Tuserfm::Mode::Browse);
+    QCOMPARE(form.DBEdit1->text(), QStringLiteral("admin"));
+    QCOMPARE(storedPassword(db.main(), QStringLiteral("admin")), before);
+}
+
+void TestOperators::screenSuperUserIsProtected()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
+    FakeDesktop desk;
+    db.data()->ClickedUserCode.clear();
+    Tuserfm form;
+    form.show();
+    form.Timer1Timer();
+    Dataset *list = db.data()->quserk;
+    QVERIFY(list->locate(QStringLiteral("dm"), QStringLiteral("admin")));
+    form.DBGrid1CellClick(list->currentRow());
+    QCOMPARE(db.data()->ClickedUserCode, QStringLiteral("ADMIN"));
+    QVERIFY(form.DBEdit1->isReadOnly());
+
+    // Refused for every row until another row is clicked.
+    QVERIFY(list->locate(QStringLiteral("dm"), QStringLiteral("zs")));
+    form.spSkinButton2->click();
+    QCOMPARE(desk.lastText(), QStringLiteral("超级用户不能修改！"));
+    form.DBGrid1CellClick(list->currentRow());
+    desk.clear();
+    form.spSkinButton2->click();
+    QVERIFY(desk.texts().isEmpty());
+    QCOMPARE(form.mode(), Tuserfm::Mode::Modify);
+    QVERIFY(!form.DBEdit1->isReadOnly());
+
+    // A changed code takes effect on save, the password is asked again.
+    form.DBEdit2->setText(QStringLiteral("张三丰"));
+    QTest::keyClick(form.DBEdit2, Qt::Key_End); // a typed change marks the row
+    QTest::keyClicks(form.DBEdit2, QStringLiteral("x"));
+    desk.dialogHandler = typeAndConfirm({QStringLiteral("55")});
+    form.spSkinButton5->click();
+    QVERIFY2(desk.texts().isEmpty(), qPrintable(desk.texts().join(';')));
+    QCOMPARE(sql::toText(sql::scalar(db.main(), QStringLiteral("select loginuser from userk where dm='zs'"))),
+             QStringLiteral("张三丰x"));
+
+    // Nothing typed: the save fails as a duplicate would.
+    form.spSkinButton5->click();
+    QCOMPARE(desk.lastText(), QStringLiteral("用户重复，请重新输入!"));
+}
+
+void TestOperators::screenDeleteRefusals()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    Tuserfm form;
+    form.show();
+    form.Timer1Timer();
+    form.spSkinButton3->click();
+    QCOMPARE(desk.texts(), QStringList{QStringLiteral("系统至少要有一条用户登录记录!")});
+
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
+    db.data()->quserk->requery();
+    Dataset *list = db.data()->quserk;
+    QVERIFY(list->locate(QStringLiteral("dm"), QStringLiteral("admin")));
+    desk.clear();
+    form.spSkinButton3->click();
+    QCOMPARE(desk.texts(), (QStringList{QStringLiteral("您确定要删除该记录吗？!"), QStringLiteral("超级用户，不能删除!")}));
+
+    QVERIFY(list->locate(QStringLiteral("dm"), QStringLiteral("zs")));
+    desk.answers = {false};
+    form.spSkinButton3->click();
+    QCOMPARE(operators::count(db.main()), 2);
+    form.spSkinButton3->click();
+    QCOMPARE(operators::count(db.main()), 1);
+    QCOMPARE(list->count(), 1);
+}
+
+void TestOperators::screenPasswordChange()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    Tuserfm form;
+    form.show();
+    form.Timer1Timer();
+
+    desk.dialogHandler = typeAndConfirm({QStringLiteral("1"), QStringLiteral("22"), QStringLiteral("23")});
+    form.spSkinButton6->click();
+    QCOMPARE(desk.texts(), QStringList{QStringLiteral("新密码与确认密码不相符,请重输！")});
+
+    desk.clear();
+    desk.dialogHandler = typeAndConfirm({QStringLiteral("9"), QStringLiteral("22"), QStringLiteral("22")});
+    form.spSkinButton6->click();
+    QCOMPARE(desk.texts(), QStringList{QStringLiteral("原密码输入不对！")});
+
+    desk.clear();
+    desk.dialogHandler = typeAndConfirm({QStringLiteral("1"), QStringLiteral("22"), QStringLiteral("22")});
+    form.N1->trigger();
+    QCOMPARE(desk.texts(), QStringList{QStringLiteral("密码成功更改！")});
+    QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("admin")), QStringLiteral("22")));
+
+    // Closed without confirming: nothing happens, also after a change that succeeded.
+    desk.clear();
+    desk.dialogHandler = {};
+    form.spSkinButton6->click();
+    QVERIFY(desk.texts().isEmpty());
+}
+
+void TestOperators::screenRename()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    Tuserfm form;
+    form.show();
+    form.Timer1Timer();
+    desk.dialogHandler = [](QDialog *dialog) {
+        auto *rename = qobject_cast<TFormxgxm *>(dialog);
+        if (!rename || rename->Edit1->text() != QLatin1String("admin"))
+            return int(QDialog::Rejected);
+        rename->Edit2->setText(QStringLiteral("主管"));
+        rename->BitBtn1->click();
+        return rename->result();
+    };
+    form.BitBtn8->click();
+    QCOMPARE(form.DBEdit2->text(), QStringLiteral("主管"));
+    QCOMPARE(sql::toText(sql::scalar(db.main(), QStringLiteral("select loginuser from userk where dm='admin'"))),
+             QStringLiteral("主管"));
+}
+
+QTEST_MAIN(TestOperators)
+#include "test_operators.moc"
