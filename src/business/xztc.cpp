@@ -1,0 +1,57 @@
+#include "xztc.h"
+#include "ui_xztc.h"
+
+#include "business/fieldvalue.h"
+#include "business/packages.h"
+
+#include "app/dbhouse.h"
+#include "platform/db/dataset.h"
+#include "platform/desktop/desktop.h"
+
+TFormxztc::TFormxztc(QWidget *parent, Tdbhouse *data)
+    : PackageDialog(data ? data : dbhouse, (data ? data : dbhouse)->qxzxm, parent)
+    , ui(std::make_unique<Ui::TFormxztc>())
+{
+    ui->setupUi(this);
+    Label1 = ui->Label1;
+    Edit1 = ui->Edit1;
+    Label2 = ui->Label2;
+    Edit2 = ui->Edit2;
+    Label3 = ui->Label3;
+    Edit3 = ui->Edit3;
+    GroupBox1 = ui->GroupBox1;
+    dbgrid1 = ui->dbgrid1;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    setUpControls();
+}
+
+TFormxztc::~TFormxztc() = default;
+
+void TFormxztc::FormShow()
+{
+    Edit1->clear();
+    Edit3->clear();
+    Edit2->setText(QStringLiteral("0"));
+    fieldvalue::reportErrors([this] { packages::startComposing(*m_data); });
+}
+
+void TFormxztc::BitBtn1Click()
+{
+    const packages::Package package = takePackage();
+    if (!acceptable(package))
+        return;
+    // A failed save changes nothing: fields and ticks stay for another try.
+    if (!fieldvalue::reportErrors([&] { packages::save(*m_data, package, true); }))
+        return;
+    fieldvalue::reportErrors([this] {
+        if (m_data->qtcmx->isOpen())
+            m_data->qtcmx->requery(QStringLiteral("iid"));
+        m_items->requery(QStringLiteral("iid"));
+    });
+    Edit1->clear();
+    Edit2->setText(QStringLiteral("0"));
+    Edit3->clear();
+    desktop::message(QStringLiteral("保存成功！"));
+    Edit1->setFocus();
+}
