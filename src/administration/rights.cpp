@@ -1,0 +1,144 @@
+#include "rights.h"
+
+#include "app/dbhouse.h"
+#include "platform/db/sql.h"
+#include "platform/text/trim.h"
+
+namespace rights {
+
+namespace {
+
+void replaceRight(const QSqlDatabase &db, const QString &code, const QString &name, const QString &caption)
+{
+    sql::exec(db, QStringLiteral("delete from yhqxb where funcename=:fdde and loginuser= :user"),
+              {{QStringLiteral(":fdde"), name}, {QStringLiteral(":user"), code}});
+    sql::exec(db,
+              QStringLiteral("insert into yhqxb(loginuser,funcename,funccname)\n"
+                             " values(:t0,:t1,:t2)"),
+              {{QStringLiteral(":t0"), code}, {QStringLiteral(":t1"), name}, {QStringLiteral(":t2"), sql::text(caption)}});
+}
+
+// The caption of a top menu; throws when the catalogue has no such menu.
+QString menuCaption(const QSqlDatabase &db, const QString &menu)
+{
+    QSqlQuery q = sql::exec(db, QStringLiteral("select ownercname from fcd where ownerename=:o"),
+                            {{QStringLiteral(":o"), menu}});
+    if (!q.next())
+        throw sql::Error(QStringLiteral("没有功能 %1").arg(menu));
+    return sql::toText(q.value(0));
+}
+
+struct Entry {
+    QString name;
+    QString caption;
+};
+
+std::vector<Entry> readEntries(QSqlQuery q)
+{
+    std::vector<Entry> entries;
+    while (q.next())
+        entries.push_back({sql::toText(q.value(0)), sql::toText(q.value(1))});
+    return entries;
+}
+
+} // namespace
+
+bool isProtected(const QString &code)
+{
+    const QString trimmed = text::trim(code);
+    return trimmed == QLatin1String("admin") || trimmed == QLatin1String("ADMIN");
+}
+
+QStringList operatorCodes(const QSqlDatabase &db)
+{
+    QStringList codes;
+    QSqlQuery q = sql::exec(db, QStringLiteral("select loginuser,dm from userk"));
+    while (q.next())
+        codes << sql::toText(q.value(1));
+    return codes;
+}
+
+QString operatorName(const Tdbhouse &data, const QString &code)
+{
+    QString pattern = code;
+    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    QSqlQuery q = sql::exec(data.main(),
+                            QStringLiteral("select loginuser,dm from userk where dm like :tj escape '\\'\norder by dm"),
+                            {{QStringLiteral(":tj"), pattern + QLatin1Char('%')}});
+    return q.next() ? sql::toText(q.value(0)) : QString();
+}
+
+void openCatalogue(Tdbhouse &data)
+{
+    data.funk->open(data.main(), QStringLiteral("select * from fcd order by iid"));
+    showItemsOfCurrentMenu(data);
+}
+
+void showItemsOfCurrentMenu(Tdbhouse &data)
+{
+    data.subfunk->open(data.main(), QStringLiteral("select * from scd where ownerename=:o order by iid"),
+                       {{QStringLiteral(":o"), data.funk->text(QStringLiteral("ownerename"))}});
+}
+
+void openGranted(Tdbhouse &data, const QString &code)
+{
+    data.yhgrant->open(data.main(), QStringLiteral("select * from yhqxb where loginuser= :tj order by iid"),
+                       {{QStringLiteral(":tj"), code}});
+}
+
+void grantMenu(const QSqlDatabase &db, const QString &code, const QString &menu)
+{
+    sql::Transaction transaction(db);
+    replaceRight(db, code, menu, menuCaption(db, menu));
+    const auto items = readEntries(sql::exec(
+        db, QStringLiteral("select funcename, funccname from scd where ownerename=:o order by iid"),
+        {{QStringLiteral(":o"), menu}}));
+    for (const Entry &item : items)
+        replaceRight(db, code, item.name, item.caption);
+    transaction.commit();
+}
+
+void grantItem(const QSqlDatabase &db, const QString &code, const QString &menu, const QString &item)
+{
+    sql::Transaction transaction(db);
+    replaceRight(db, code, menu, menuCaption(db, menu));
+    QSqlQuery q = sql::exec(db, QStringLiteral("select funccname from scd where ownerename=:o and funcename=:f"),
+                            {{QStringLiteral(":o"), menu}, {QStringLiteral(":f"), item}});
+    if (!q.next())
+        throw sql::Error(QStringLiteral("没有功能 %1").arg(item));
+    const QString caption = sql::toText(q.value(0));
+    q.finish();
+    replaceRight(db, code, item, caption);
+    transaction.commit();
+}
+
+void revoke(const QSqlDatabase &db, const QVariant &iid)
+{
+    sql::exec(db, QStringLiteral("delete from yhqxb where iid=:iid"), {{QStringLiteral(":iid"), iid}});
+}
+
+void revokeAll(const QSqlDatabase &db, const QString &code)
+{
+    sql::exec(db, QStringLiteral("delete from yhqxb where loginuser=:ssw2"), {{QStringLiteral(":ssw2"), code}});
+}
+
+void grantAll(const QSqlDatabase &db, const QString &code)
+{
+    // Written straight under the operator's code, so no other operator is touched.
+    sql::Transaction transaction(db);
+    revokeAll(db, code);
+    auto entries = readEntries(sql::exec(db, QStringLiteral("select ownerename, ownercname from fcd order by iid")));
+    const auto items = readEntries(sql::exec(db, QStringLiteral("select funcename, funccname from scd order by iid")));
+    entries.insert(entries.end(), items.begin(), items.end());
+    for (const Entry &entry : entries)
+        sql::exec(db,
+                  QStringLiteral("insert into yhqxb(loginuser,funcename,funccname)\n"
+                                 " values(:t0,:t1,:t2)"),
+                  {{QStringLiteral(":t0"), code}, {QStringLiteral(":t1"), entry.name},
+                   {QStringLiteral(":t2"), sql::text(entry.caption)}});
+    transaction.commit();
+}
+
+} // namespace rights

@@ -1,0 +1,332 @@
+#include "yhsqglfm.h"
+#include "ui_yhsqglfm.h"
+
+#include "rights.h"
+
+#include "app/dbhouse.h"
+#include "platform/db/sql.h"
+#include "platform/desktop/desktop.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QShowEvent>
+
+Tyhsqglfm *yhsqglfm = nullptr;
+
+namespace {
+
+const QString ownerename = QStringLiteral("ownerename");
+const QString funcename = QStringLiteral("funcename");
+
+bool showDatabaseErrors(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+        return false;
+    }
+    return true;
+}
+
+// Shows one field of a dataset in a list and keeps the list's current item and the
+// dataset's current row together.
+void bindList(QListView *view, Dataset *dataset, const QString &field)
+{
+    view->setModel(dataset);
+    auto follow = [view, dataset, field] {
+        view->setModelColumn(qMax(0, dataset->columnOfField(field)));
+        if (dataset->currentRow() >= 0)
+            view->setCurrentIndex(dataset->index(dataset->currentRow(), view->modelColumn()));
+    };
+    QObject::connect(dataset, &Dataset::opened, view, follow);
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, dataset,
+                     [dataset](const QModelIndex &index) {
+                         if (index.isValid() && index.row() != dataset->currentRow())
+                             dataset->setCurrentRow(index.row());
+                     });
+    follow();
+}
+
+} // namespace
+
+Tyhsqglfm::Tyhsqglfm(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::Tyhsqglfm>())
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // No border icons: the screen is left through "关闭".
+    setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    Label6 = ui->Label6;
+    Look1 = ui->Look1;
+    look3 = ui->look3;
+    Look2 = ui->Look2;
+    Label1 = ui->Label1;
+    Label5 = ui->Label5;
+    Label2 = ui->Label2;
+    ComboBox1 = ui->ComboBox1;
+    Edit1 = ui->Edit1;
+    SB1 = ui->SB1;
+    sb2 = ui->sb2;
+    SB3 = ui->SB3;
+    SB4 = ui->SB4;
+    BitBtn1 = ui->BitBtn1;
+    Label7 = ui->Label7;
+
+    bindList(Look1, dbhouse->funk, QStringLiteral("ownercname"));
+    bindList(look3, dbhouse->subfunk, QStringLiteral("funccname"));
+    bindList(Look2, dbhouse->yhgrant, QStringLiteral("funccname"));
+    connect(dbhouse->funk, &Dataset::currentRowChanged, this,
+            [] { showDatabaseErrors([] { rights::showItemsOfCurrentMenu(*dbhouse); }); });
+
+    for (QWidget *w : {static_cast<QWidget *>(Look1), static_cast<QWidget *>(look3), static_cast<QWidget *>(Look2),
+                       static_cast<QWidget *>(ComboBox1)})
+        w->installEventFilter(this);
+    connect(ComboBox1, &QComboBox::activated, this, &Tyhsqglfm::ComboBox1Change);
+    connect(Look1, &QListView::clicked, Look1, qOverload<>(&QWidget::setFocus));
+    connect(look3, &QListView::clicked, look3, qOverload<>(&QWidget::setFocus));
+    connect(Look2, &QListView::clicked, Look2, qOverload<>(&QWidget::setFocus));
+    connect(Look1, &QListView::doubleClicked, this, &Tyhsqglfm::Look1DblClick);
+    connect(look3, &QListView::doubleClicked, this, &Tyhsqglfm::look3DblClick);
+    connect(Look2, &QListView::doubleClicked, this, &Tyhsqglfm::Look2DblClick);
+    connect(SB1, &QPushButton::clicked, this, &Tyhsqglfm::SB1Click);
+    connect(sb2, &QPushButton::clicked, this, &Tyhsqglfm::sb2Click);
+    connect(SB3, &QPushButton::clicked, this, &Tyhsqglfm::SB3Click);
+    connect(SB4, &QPushButton::clicked, this, &Tyhsqglfm::SB4Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &Tyhsqglfm::BitBtn1Click);
+}
+
+Tyhsqglfm::~Tyhsqglfm()
+{
+    if (yhsqglfm == this)
+        yhsqglfm = nullptr;
+}
+
+void Tyhsqglfm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void Tyhsqglfm::closeEvent(QCloseEvent *event)
+{
+    dbhouse->funk->close();
+    dbhouse->subfunk->close();
+    dbhouse->yhgrant->close();
+    event->accept();
+}
+
+bool Tyhsqglfm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == Look1)
+            Look1Enter();
+        else if (watched == look3)
+            look3Enter();
+        else if (watched == Look2)
+            Look2Enter();
+    } else if (event->type() == QEvent::FocusOut && watched == ComboBox1) {
+        ComboBox1Exit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString Tyhsqglfm::chosenCode() const
+{
+    return ComboBox1->currentIndex() < 0 ? QString() : ComboBox1->currentText();
+}
+
+void Tyhsqglfm::markActive(ActiveList list)
+{
+    m_active = list;
+    const QString red = QStringLiteral("color: rgb(255, 0, 0);");
+    Label1->setStyleSheet(list == ActiveList::Menus ? red : QString());
+    Label5->setStyleSheet(list == ActiveList::Items ? red : QString());
+    Label2->setStyleSheet(list == ActiveList::Granted ? red : QString());
+}
+
+void Tyhsqglfm::setGranting(bool granting)
+{
+    SB1->setEnabled(granting);
+    sb2->setEnabled(granting);
+    SB3->setEnabled(!granting);
+    SB4->setEnabled(!granting);
+}
+
+bool Tyhsqglfm::reloadGranted()
+{
+    const QString code = chosenCode();
+    return showDatabaseErrors([&] { rights::openGranted(*dbhouse, code); });
+}
+
+void Tyhsqglfm::FormShow()
+{
+    ComboBox1->setFocus();
+    showDatabaseErrors([this] {
+        rights::openCatalogue(*dbhouse);
+        ComboBox1->clear();
+        ComboBox1->addItems(rights::operatorCodes(dbhouse->main()));
+        ComboBox1->setCurrentIndex(-1);
+    });
+    dbhouse->yhgrant->close();
+}
+
+void Tyhsqglfm::ComboBox1Change()
+{
+    const QString code = chosenCode();
+    if (code.isNull())
+        return;
+    if (!reloadGranted())
+        return;
+    showDatabaseErrors([&] { Edit1->setText(rights::operatorName(*dbhouse, code)); });
+    Look1->setCursor(Qt::PointingHandCursor);
+    look3->setCursor(Qt::PointingHandCursor);
+}
+
+void Tyhsqglfm::ComboBox1Exit()
+{
+    if (!chosenCode().isNull())
+        reloadGranted();
+}
+
+void Tyhsqglfm::Look1Enter()
+{
+    if (dbhouse->yhgrant->isOpen() && !chosenCode().isNull()) {
+        setGranting(true);
+        Look1->setCursor(Qt::PointingHandCursor);
+    }
+    markActive(ActiveList::Menus);
+}
+
+void Tyhsqglfm::look3Enter()
+{
+    if (!chosenCode().isNull()) {
+        setGranting(true);
+        look3->setCursor(Qt::PointingHandCursor);
+    }
+    markActive(ActiveList::Items);
+}
+
+void Tyhsqglfm::Look2Enter()
+{
+    if (dbhouse->funk->isOpen())
+        setGranting(false);
+    markActive(ActiveList::Granted);
+}
+
+void Tyhsqglfm::grant(bool item)
+{
+    const QString code = chosenCode();
+    const QString menu = dbhouse->funk->text(ownerename);
+    if (item && dbhouse->subfunk->currentRow() < 0)
+        return;
+    const QString entry = dbhouse->subfunk->text(funcename);
+    showDatabaseErrors([&] {
+        if (item)
+            rights::grantItem(dbhouse->main(), code, menu, entry);
+        else
+            rights::grantMenu(dbhouse->main(), code, menu);
+    });
+    reloadGranted();
+}
+
+void Tyhsqglfm::SB1Click()
+{
+    if (chosenCode().isNull()) {
+        desktop::message(QStringLiteral("代号不能为空！"));
+        return;
+    }
+    if (dbhouse->funk->isEmpty() || !SB1->isEnabled())
+        return;
+    if (m_active == ActiveList::Menus)
+        grant(false);
+    else if (m_active == ActiveList::Items)
+        grant(true);
+}
+
+void Tyhsqglfm::Look1DblClick()
+{
+    if (dbhouse->funk->isEmpty() || !SB1->isEnabled() || chosenCode().isNull()) {
+        desktop::error(QStringLiteral("没有选择权限等级，操作无效!"), QStringLiteral("提示"));
+        return;
+    }
+    grant(false);
+}
+
+void Tyhsqglfm::look3DblClick()
+{
+    if (dbhouse->funk->isEmpty() || !SB1->isEnabled() || chosenCode().isNull()) {
+        desktop::error(QStringLiteral("没有选择权限等级，操作无效!"), QStringLiteral("提示"));
+        return;
+    }
+    grant(true);
+}
+
+void Tyhsqglfm::withdraw(bool protectedAsBox)
+{
+    const QString code = chosenCode();
+    if (code.isNull()) {
+        desktop::message(QStringLiteral("代号不能为空！"));
+        return;
+    }
+    if (rights::isProtected(code)) {
+        if (protectedAsBox)
+            desktop::information(QStringLiteral("超级用户不能修改!"));
+        else
+            desktop::message(QStringLiteral("超级用户不能修改!"));
+        return;
+    }
+    Dataset *granted = dbhouse->yhgrant;
+    if (!granted->isOpen() || granted->isEmpty())
+        return;
+    const QVariant iid = granted->field(QStringLiteral("iid"));
+    if (showDatabaseErrors([&] { rights::revoke(dbhouse->main(), iid); }))
+        reloadGranted();
+}
+
+void Tyhsqglfm::SB3Click()
+{
+    withdraw(true);
+}
+
+void Tyhsqglfm::Look2DblClick()
+{
+    withdraw(false);
+}
+
+void Tyhsqglfm::SB4Click()
+{
+    const QString code = chosenCode();
+    if (code.isNull()) {
+        desktop::message(QStringLiteral("代号不能为空！"));
+        return;
+    }
+    if (rights::isProtected(code)) {
+        desktop::information(QStringLiteral("超级用户不能修改!"));
+        return;
+    }
+    if (!showDatabaseErrors([&] { rights::revokeAll(dbhouse->main(), code); }))
+        return;
+    desktop::message(QStringLiteral("用户权限删除成功！"));
+    reloadGranted();
+}
+
+void Tyhsqglfm::sb2Click()
+{
+    const QString code = chosenCode();
+    if (code.isNull()) {
+        desktop::message(QStringLiteral("代号不能为空！"));
+        return;
+    }
+    showDatabaseErrors([&] { rights::grantAll(dbhouse->main(), code); });
+    reloadGranted();
+}
+
+void Tyhsqglfm::BitBtn1Click()
+{
+    close();
+}

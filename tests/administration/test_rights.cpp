@@ -1,0 +1,232 @@
+#include "administration/rights.h"
+#include "administration/yhsqglfm.h"
+
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+
+#include "platform/db/sql.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// The rights of code as "name" texts, sorted.
+QStringList rightsOf(const QSqlDatabase &db, const QString &code)
+{
+    QStringList names;
+    QSqlQuery q = sql::exec(db, QStringLiteral("select funcename from yhqxb where loginuser=:c"), {{QStringLiteral(":c"), code}});
+    while (q.next())
+        names << sql::toText(q.value(0));
+    names.sort();
+    return names;
+}
+
+void addOperator(const QSqlDatabase &db, const QString &code, const QString &name)
+{
+    sql::exec(db, QStringLiteral("insert into userk (dm, loginuser, pd, userid) values (:dm, :n, '1', :id)"),
+              {{QStringLiteral(":dm"), code}, {QStringLiteral(":n"), name}, {QStringLiteral(":id"), code.left(2)}});
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class TestRights : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void isProtected_data();
+    void isProtected();
+    void grants_data();
+    void grants();
+    void grantAllWithEmptyCatalogue();
+    void operatorNameIsFirstByPrefix();
+
+    void screenGrantsAndWithdraws();
+    void screenRefusals();
+};
+
+void TestRights::isProtected_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("protectedCode");
+    QTest::newRow("admin") << "admin" << true;
+    QTest::newRow("ADMIN") << "ADMIN" << true;
+    QTest::newRow("blanks around") << " admin " << true;
+    QTest::newRow("mixed case") << "Admin" << false;
+    QTest::newRow("other") << "zs" << false;
+}
+
+void TestRights::isProtected()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, protectedCode);
+    QCOMPARE(rights::isProtected(code), protectedCode);
+}
+
+void TestRights::grants_data()
+{
+    QTest::addColumn<QStringList>("steps"); // menu:<name>, item:<menu>/<item>, all
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList sjtj{"m_sjtj", "N12", "N13", "N15", "N2", "N6"};
+    QTest::newRow("a top menu with its items") << QStringList{"menu:m_sjtj"} << sjtj;
+    QTest::newRow("the same top menu twice") << QStringList{"menu:m_sjtj", "menu:m_sjtj"} << sjtj;
+    QTest::newRow("an item brings its top menu") << QStringList{"item:m_xtwh/s_csh"} << QStringList{"m_xtwh", "s_csh"};
+    QTest::newRow("an item twice after its menu") << QStringList{"menu:m_xtwh", "item:m_xtwh/s_csh", "item:m_xtwh/s_csh"}
+                                                  << QStringList{"m_xtwh", "s_csh", "s_sjbf"};
+    QTest::newRow("withdraw a top menu keeps its items") << QStringList{"menu:m_xtwh", "revoke:m_xtwh"}
+                                                         << QStringList{"s_csh", "s_sjbf"};
+    QTest::newRow("withdraw all") << QStringList{"menu:m_xtwh", "revokeall"} << QStringList{};
+}
+
+void TestRights::grants()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    EXAMDESK_FRESH_DATABASES(db);
+    const QString code = QStringLiteral("zs");
+    addOperator(db.main(), code, QStringLiteral("张三"));
+    // Rows another operator holds, also one coded K, stay as they are.
+    addOperator(db.main(), QStringLiteral("K"), QStringLiteral("柯"));
+    rights::grantItem(db.main(), QStringLiteral("K"), QStringLiteral("m_rccl"), QStringLiteral("N25"));
+    const QStringList adminBefore = rightsOf(db.main(), QStringLiteral("admin"));
+
+    for (const QString &step : steps) {
+        const QString arg = step.section(QLatin1Char(':'), 1);
+        if (step.startsWith(QLatin1String("menu:")))
+            rights::grantMenu(db.main(), code, arg);
+        else if (step.startsWith(QLatin1String("item:")))
+            rights::grantItem(db.main(), code, arg.section(QLatin1Char('/'), 0, 0), arg.section(QLatin1Char('/'), 1));
+        else if (step.startsWith(QLatin1String("revoke:")))
+            rights::revoke(db.main(), sql::scalar(db.main(), QStringLiteral("select iid from yhqxb where loginuser=:c and funcename=:f"),
+                                                  {{QStringLiteral(":c"), code}, {QStringLiteral(":f"), arg}}));
+        else if (step == QLatin1String("revokeall"))
+            rights::revokeAll(db.main(), code);
+    }
+    QCOMPARE(rightsOf(db.main(), code), sorted(expected));
+
+    // Grant all then replaces them by the whole catalogue, once each.
+    rights::grantAll(db.main(), code);
+    QCOMPARE(rightsOf(db.main(), code), adminBefore);
+    QCOMPARE(rightsOf(db.main(), QStringLiteral("K")), (QStringList{"N25", "m_rccl"}));
+    QCOMPARE(rightsOf(db.main(), QStringLiteral("admin")), adminBefore);
+}
+
+void TestRights::grantAllWithEmptyCatalogue()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    sql::exec(db.main(), QStringLiteral("delete from scd"));
+    sql::exec(db.main(), QStringLiteral("delete from fcd"));
+    addOperator(db.main(), QStringLiteral("zs"), QStringLiteral("张三"));
+    sql::exec(db.main(), QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N2', 'x')"));
+    rights::grantAll(db.main(), QStringLiteral("zs"));
+    QVERIFY(rightsOf(db.main(), QStringLiteral("zs")).isEmpty());
+    // An entry the catalogue lacks is refused and writes nothing.
+    QVERIFY_THROWS_EXCEPTION(sql::Error, rights::grantMenu(db.main(), QStringLiteral("zs"), QStringLiteral("m_xtwh")));
+    QVERIFY(rightsOf(db.main(), QStringLiteral("zs")).isEmpty());
+}
+
+void TestRights::operatorNameIsFirstByPrefix()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addOperator(db.main(), QStringLiteral("zs2"), QStringLiteral("张三二"));
+    addOperator(db.main(), QStringLiteral("zs"), QStringLiteral("张三"));
+    addOperator(db.main(), QStringLiteral("z_"), QStringLiteral("下划线"));
+    QCOMPARE(rights::operatorName(*db.data(), QStringLiteral("zs")), QStringLiteral("张三"));
+    QCOMPARE(rights::operatorName(*db.data(), QStringLiteral("z_")), QStringLiteral("下划线"));
+    QCOMPARE(rights::operatorName(*db.data(), QStringLiteral("nobody")), QString());
+}
+
+void TestRights::screenGrantsAndWithdraws()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addOperator(db.main(), QStringLiteral("zs"), QStringLiteral("张三"));
+    FakeDesktop desk;
+    Tyhsqglfm form;
+    form.show();
+    QCOMPARE(form.ComboBox1->count(), 2);
+    QVERIFY(!form.SB1->isEnabled());
+    QCOMPARE(db.data()->funk->count(), 5);
+    QVERIFY(db.data()->funk->locate(QStringLiteral("ownerename"), QStringLiteral("m_sjtj")));
+    QCOMPARE(db.data()->subfunk->count(), 5);
+
+    form.ComboBox1->setCurrentIndex(form.ComboBox1->findText(QStringLiteral("zs")));
+    form.ComboBox1Change();
+    QCOMPARE(form.Edit1->text(), QStringLiteral("张三"));
+    QVERIFY(db.data()->yhgrant->isOpen());
+    QCOMPARE(db.data()->yhgrant->count(), 0);
+
+    form.Look1Enter();
+    QVERIFY(form.SB1->isEnabled());
+    QCOMPARE(form.activeList(), Tyhsqglfm::ActiveList::Menus);
+    form.SB1->click();
+    QCOMPARE(db.data()->yhgrant->count(), 6);
+
+    QVERIFY(db.data()->subfunk->locate(QStringLiteral("funcename"), QStringLiteral("N2")));
+    form.look3Enter();
+    form.SB1->click();
+    QCOMPARE(db.data()->yhgrant->count(), 6);
+
+    form.Look2Enter();
+    QVERIFY(!form.SB1->isEnabled());
+    QVERIFY(form.SB3->isEnabled());
+    QVERIFY(db.data()->yhgrant->locate(QStringLiteral("funcename"), QStringLiteral("N6")));
+    form.SB3->click();
+    QCOMPARE(db.data()->yhgrant->count(), 5);
+    QVERIFY(!rightsOf(db.main(), QStringLiteral("zs")).contains(QStringLiteral("N6")));
+
+    form.SB4->click();
+    QCOMPARE(desk.texts(), QStringList{QStringLiteral("用户权限删除成功！")});
+    QCOMPARE(db.data()->yhgrant->count(), 0);
+
+    form.sb2->click(); // disabled while the granted list is active
+    QCOMPARE(db.data()->yhgrant->count(), 0);
+    form.Look1Enter();
+    form.sb2->click();
+    QCOMPARE(db.data()->yhgrant->count(), 24);
+
+    form.close();
+    QVERIFY(!db.data()->funk->isOpen());
+    QVERIFY(!db.data()->yhgrant->isOpen());
+}
+
+void TestRights::screenRefusals()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    Tyhsqglfm form;
+    form.show();
+    const int adminRights = rightsOf(db.main(), QStringLiteral("admin")).size();
+
+    form.Look1DblClick();
+    form.Look2Enter();
+    form.SB3->click();
+    form.SB4->click();
+    form.sb2Click();
+    QCOMPARE(desk.texts(), (QStringList{QStringLiteral("没有选择权限等级，操作无效!"), QStringLiteral("代号不能为空！"),
+                                        QStringLiteral("代号不能为空！"), QStringLiteral("代号不能为空！")}));
+
+    desk.clear();
+    form.ComboBox1->setCurrentIndex(form.ComboBox1->findText(QStringLiteral("admin")));
+    form.ComboBox1Change();
+    form.Look2Enter();
+    form.SB3->click();
+    form.Look2DblClick();
+    form.SB4->click();
+    QCOMPARE(desk.texts(), QStringList(3, QStringLiteral("超级用户不能修改!")));
+    QCOMPARE(rightsOf(db.main(), QStringLiteral("admin")).size(), adminRights);
+}
+
+QTEST_MAIN(TestRights)
+#include "test_rights.moc"
