@@ -1,0 +1,62 @@
+#include "dwtjgl.h"
+#include "ui_dwtjgl.h"
+
+#include "business/finance.h"
+
+#include "app/dbhouse.h"
+#include "common/exportgrid.h"
+
+TFormdwtjgl *Formdwtjgl = nullptr;
+
+TFormdwtjgl::TFormdwtjgl(QWidget *parent, Tdbhouse *data)
+    : DateRangeScreen(&Tdbhouse::qkty, data, parent)
+    , ui(std::make_unique<Ui::TFormdwtjgl>())
+{
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    Label2 = ui->Label2;
+    Edit2 = ui->Edit2;
+    BitBtn8 = ui->BitBtn8;
+    Label3 = ui->Label3;
+    Edit3 = ui->Edit3;
+    BitBtn9 = ui->BitBtn9;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn7 = ui->BitBtn7;
+    BitBtn5 = ui->BitBtn5;
+    dbgrid1 = ui->dbgrid1;
+    setUpScreen({{QStringLiteral("drq"), QStringLiteral("日期")},
+                 {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
+                 {QStringLiteral("xm"), QStringLiteral("姓名")},
+                 {QStringLiteral("xb"), QStringLiteral("性别")},
+                 {QStringLiteral("nl"), QStringLiteral("年龄")},
+                 {QStringLiteral("dwmc"), QStringLiteral("单位名称")},
+                 {QStringLiteral("je"), QStringLiteral("金额")}},
+                {QStringLiteral("je")});
+    dbgrid1->setFieldWidth(QStringLiteral("drq"), 90);
+    dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
+    dbgrid1->setFieldWidth(QStringLiteral("dwmc"), 200);
+    setUpDates();
+}
+
+TFormdwtjgl::~TFormdwtjgl()
+{
+    if (Formdwtjgl == this)
+        Formdwtjgl = nullptr;
+}
+
+void TFormdwtjgl::FormShow()
+{
+    showLastThirtyDays();
+    BitBtn1Click();
+}
+
+void TFormdwtjgl::BitBtn1Click()
+{
+    runQuery([this] { finance::openUnitLines(*m_data, Edit2->text(), Edit3->text()); });
+}
+
+void TFormdwtjgl::BitBtn7Click()
+{
+    if (hasRows())
+        ExportGrid(dbgrid1);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+class Tdbhouse;
+
+// What the finance query screens do to the data: takings of a period, charged lines,
+// recharges, card balances and the correction of a card's totals.
+namespace finance {
+
+// Card deductions, cash and both of the exam sheets of a period, each rounded to cents.
+struct Takings {
+    double tjkje = 0.0;
+    double xjje = 0.0;
+    double zje = 0.0;
+};
+
+// The takings of the sheets dated from..to ("YYYY-MM-DD"; an empty end is open).
+// Throws fieldvalue::InputError for a date that does not convert, sql::Error.
+Takings sumTakings(Tdbhouse &data, const QString &from, const QString &to);
+
+// Replaces the local result row of t_sftjb with the takings of from..to and the two
+// date texts as typed, in one transaction, then opens qsfmxbd on it. qsfmxbd stays
+// closed when a date does not convert or a statement fails (nothing is written then).
+void storeTakings(Tdbhouse &data, const QString &from, const QString &to);
+
+// Opens qkty on the charged lines of t_xhmxb dated from..to, both dates required:
+// by sheet (item query) or by date (unit query). Throws as sumTakings.
+void openItemLines(Tdbhouse &data, const QString &from, const QString &to);
+void openUnitLines(Tdbhouse &data, const QString &from, const QString &to);
+
+// Opens qkty on the recharges whose card number or serial starts with search or whose
+// holder's name holds it, dated from..to (an empty end is open), in date order and in
+// the order they were entered within a day. Throws as sumTakings.
+void openRecharges(Tdbhouse &data, const QString &search, const QString &from, const QString &to);
+
+// Opens qkty on the cards of every state whose number, serial or phone starts with
+// search or whose holder's name holds it, ordered by number and serial. Throws sql::Error.
+void openBalances(Tdbhouse &data, const QString &search);
+
+// Overwrites a card's recharge and charge totals with the amounts typed (unrounded) and
+// sets its balance to their difference, in one transaction. Both texts are checked
+// first: fieldvalue::InputError, with nothing written, for one that is not a number.
+// Returns false, changing nothing, when no card has that number. Throws sql::Error.
+bool correctTotals(Tdbhouse &data, const QString &tjkh, const QString &zczje, const QString &zxhje);
+
+} // namespace finance
