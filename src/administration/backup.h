@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class Tdbhouse;
+
+// Backup and restore of the local database file (dat/kvqdemo.db). The data module's local
+// connection is closed while the file is copied and opened again afterwards.
+namespace backup {
+
+// The program folder's "backup".
+QString defaultFolder();
+
+enum class Result {
+    Done,
+    FolderMissing, // the backup folder is not there and could not be made (one level)
+    WrongFolder,   // the folder of the live file itself
+    SourceMissing, // the file to restore is not there
+    WrongSource,   // the live file itself, or not a database file
+    CopyFailed
+};
+
+// Copies the live file into folder under its own name, replacing an earlier backup there.
+Result backUp(Tdbhouse &data, const QString &folder, QString *error = nullptr);
+// Replaces the live file by a copy of source, a database file of the same kind.
+Result restore(Tdbhouse &data, const QString &source, QString *error = nullptr);
+
+// Writes a copy of source to target through a temporary file beside target that is renamed
+// over it at the end, so a failed copy leaves target as it was.
+bool copyReplacing(const QString &source, const QString &target, QString *error = nullptr);
+
+} // namespace backup

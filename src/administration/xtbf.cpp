@@ -1,0 +1,241 @@
+#include "xtbf.h"
+#include "ui_xtbf.h"
+
+#include "backup.h"
+#include "qdlj2.h"
+#include "qdljfm.h"
+
+#include "app/dbhouse.h"
+#include "app/global.h"
+#include "platform/desktop/desktop.h"
+#include "platform/text/trim.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QShowEvent>
+
+TFormxtbf *Formxtbf = nullptr;
+
+TFormxtbf::TFormxtbf(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TFormxtbf>())
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // No border icons: the screen is left through "返回".
+    setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    RadioButton1 = ui->RadioButton1;
+    RadioButton2 = ui->RadioButton2;
+    Label1 = ui->Label1;
+    Edit1 = ui->Edit1;
+    BitBtn4 = ui->BitBtn4;
+    rb3 = ui->rb3;
+    Edit2 = ui->Edit2;
+    BitBtn5 = ui->BitBtn5;
+    spb1 = ui->spb1;
+    spb2 = ui->spb2;
+    spSkinButton3 = ui->spSkinButton3;
+    GroupBox44 = ui->GroupBox44;
+    Label237 = ui->Label237;
+    Edit213 = ui->Edit213;
+    BitBtn151 = ui->BitBtn151;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn3 = ui->BitBtn3;
+    ui->Panel1->hide();
+    spb2->hide();
+    BitBtn5->hide();
+
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
+    BitBtn5->installEventFilter(this);
+    connect(RadioButton1, &QRadioButton::clicked, this, &TFormxtbf::RadioButton1Click);
+    connect(RadioButton2, &QRadioButton::clicked, this, &TFormxtbf::RadioButton2Click);
+    connect(rb3, &QRadioButton::clicked, this, &TFormxtbf::rb3Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFormxtbf::BitBtn5Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFormxtbf::BitBtn4Click);
+    connect(BitBtn151, &QPushButton::clicked, this, &TFormxtbf::BitBtn151Click);
+    connect(spb1, &QPushButton::clicked, BitBtn1, &QPushButton::click);
+    connect(spb2, &QPushButton::clicked, BitBtn2, &QPushButton::click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormxtbf::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormxtbf::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &QWidget::close);
+    connect(spSkinButton3, &QPushButton::clicked, this, &QWidget::close);
+}
+
+TFormxtbf::~TFormxtbf()
+{
+    if (Formxtbf == this)
+        Formxtbf = nullptr;
+}
+
+void TFormxtbf::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormxtbf::closeEvent(QCloseEvent *event)
+{
+    if (!Edit213->text().isEmpty() && GlobalSettings) {
+        GlobalSettings->strautopath = Edit213->text();
+        GlobalSettings->SaveSettings();
+    }
+    event->accept();
+}
+
+bool TFormxtbf::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        // Letters, digits and Backspace only; other typed characters are dropped with a beep.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if (!text.isEmpty() && key->key() != Qt::Key_Backspace) {
+            const QChar c = text.at(0);
+            const bool allowed = (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                                 || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                                 || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+            if (!allowed && c.isPrint()) {
+                QApplication::beep();
+                return true;
+            }
+        }
+    } else if (watched == Edit2 && event->type() == QEvent::FocusIn) {
+        if (rb3->isVisible())
+            BitBtn5->show();
+    } else if ((watched == Edit2 || watched == BitBtn5) && event->type() == QEvent::FocusOut) {
+        // Leaving the field for its own button keeps the button.
+        QWidget *next = QApplication::focusWidget();
+        if (watched == BitBtn5 || next != BitBtn5)
+            BitBtn5->hide();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormxtbf::FormShow()
+{
+    Edit1->setText(backup::defaultFolder());
+    const bool admin = text::trim(dbhouse->CurrentUserCode).toUpper() == QLatin1String("ADMIN");
+    spb2->setVisible(admin);
+    rb3->setVisible(admin);
+    Edit2->setVisible(admin);
+    BitBtn5->setVisible(false);
+    if (GlobalSettings) {
+        if (GlobalSettings->strautopath.isEmpty())
+            GlobalSettings->strautopath = backup::defaultFolder();
+        Edit213->setText(GlobalSettings->strautopath);
+        GlobalSettings->SaveSettings();
+    }
+}
+
+void TFormxtbf::RadioButton1Click()
+{
+    Edit1->setText(backup::defaultFolder());
+    Edit1->setEnabled(false);
+    Edit2->setEnabled(false);
+    BitBtn4->setEnabled(false);
+}
+
+void TFormxtbf::RadioButton2Click()
+{
+    Edit1->setEnabled(true);
+    BitBtn4->setEnabled(true);
+    Edit2->setEnabled(false);
+    Edit1->setFocus();
+}
+
+void TFormxtbf::rb3Click()
+{
+    Edit2->setEnabled(true);
+    Edit1->setEnabled(false);
+    Edit2->setFocus();
+}
+
+void TFormxtbf::BitBtn5Click()
+{
+    desktop::FileRequest request;
+    request.parent = this;
+    request.caption = QStringLiteral("选择需恢复的数据文件");
+    request.directory = backup::defaultFolder();
+    request.filter = QStringLiteral("数据库文件 (*.db);;db文件 (*.db)");
+    const desktop::FileAnswer answer = desktop::openFile(request);
+    if (!answer.path.isEmpty())
+        Edit2->setText(answer.path);
+}
+
+void TFormxtbf::BitBtn4Click()
+{
+    Tqdljfm picker(Edit1, this);
+    desktop::execDialog(&picker);
+}
+
+void TFormxtbf::BitBtn151Click()
+{
+    if (!GlobalSettings)
+        return;
+    TFormqdlj2 picker(Edit213, *GlobalSettings, this);
+    desktop::execDialog(&picker);
+}
+
+void TFormxtbf::BitBtn1Click()
+{
+    if (rb3->isChecked()) {
+        desktop::message(QStringLiteral("请您先选择备份路径！"));
+        return;
+    }
+    QString error;
+    backup::Result result;
+    {
+        desktop::WaitCursor wait;
+        result = backup::backUp(*dbhouse, text::trim(Edit1->text()), &error);
+    }
+    switch (result) {
+    case backup::Result::Done:
+        desktop::information(QStringLiteral("数据备份完毕"));
+        close();
+        return;
+    case backup::Result::FolderMissing:
+        desktop::information(QStringLiteral("路径不存在，不能备份！"));
+        return;
+    case backup::Result::WrongFolder:
+        desktop::information(QStringLiteral("备份路径不对，不能备份！"));
+        return;
+    default:
+        desktop::information(QStringLiteral("数据备份出错，请确定退出了所有应用程序！"));
+        return;
+    }
+}
+
+void TFormxtbf::BitBtn2Click()
+{
+    if (!rb3->isChecked() || Edit2->text().isEmpty()) {
+        desktop::message(QStringLiteral("请您先选择需恢复的源数据路径！"));
+        return;
+    }
+    if (!desktop::ask(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"),
+                      QStringLiteral("提示")))
+        return;
+    QString error;
+    backup::Result result;
+    {
+        desktop::WaitCursor wait;
+        result = backup::restore(*dbhouse, text::trim(Edit2->text()), &error);
+    }
+    switch (result) {
+    case backup::Result::Done:
+        desktop::information(QStringLiteral("数据已经恢复!"));
+        close();
+        return;
+    case backup::Result::SourceMissing:
+        desktop::information(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
+        return;
+    case backup::Result::WrongSource:
+        desktop::information(QStringLiteral("以前备份的路径或文件不对，不能备份！"));
+        return;
+    default:
+        desktop::information(QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!"));
+        return;
+    }
+}

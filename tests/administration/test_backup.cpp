@@ -1,0 +1,188 @@
+#include "administration/backup.h"
+#include "administration/xtbf.h"
+
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+
+#include "app/global.h"
+#include "platform/db/sql.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A row in the local file, to tell one copy of it from another.
+void markLocal(const TestDatabases &db, const QString &mark)
+{
+    sql::exec(db.local(), QStringLiteral("create table if not exists probe (v text)"));
+    sql::exec(db.local(), QStringLiteral("delete from probe"));
+    sql::exec(db.local(), QStringLiteral("insert into probe (v) values (:v)"), {{QStringLiteral(":v"), mark}});
+}
+
+QString localMark(const TestDatabases &db)
+{
+    return sql::toText(sql::scalar(db.local(), QStringLiteral("select v from probe")));
+}
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void backUpFolders_data();
+    void backUpFolders();
+    void backUpReplacesEarlierCopy();
+    void restoreSources_data();
+    void restoreSources();
+    void restoreReplacesLiveFile();
+
+    void screenShowsRestoreOnlyToAdmin_data();
+    void screenShowsRestoreOnlyToAdmin();
+    void screenBacksUpAndCloses();
+};
+
+void TestBackup::backUpFolders_data()
+{
+    QTest::addColumn<QString>("folder"); // relative to the program folder
+    QTest::addColumn<int>("result");
+    QTest::newRow("default folder, made") << "backup" << int(backup::Result::Done);
+    QTest::newRow("parent missing") << "none/backup" << int(backup::Result::FolderMissing);
+    QTest::newRow("the dat folder") << "dat" << int(backup::Result::WrongFolder);
+    QTest::newRow("the dat folder, another form") << "backup/../dat/" << int(backup::Result::WrongFolder);
+    QTest::newRow("empty") << "" << int(backup::Result::FolderMissing);
+}
+
+void TestBackup::backUpFolders()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, result);
+    EXAMDESK_FRESH_DATABASES(db);
+    QDir(db.folder()).mkdir(QStringLiteral("backup"));
+    const QByteArray live = contents(db.data()->localFilePath());
+    const QString path = folder.isEmpty() ? QString() : db.folder() + QLatin1Char('/') + folder;
+    QCOMPARE(int(backup::backUp(*db.data(), path)), result);
+    QCOMPARE(contents(db.data()->localFilePath()), live);
+    if (result == int(backup::Result::Done))
+        QCOMPARE(contents(path + QStringLiteral("/kvqdemo.db")), live);
+    // The local connection is open again and usable.
+    QVERIFY(db.local().isOpen());
+    markLocal(db, QStringLiteral("after"));
+}
+
+void TestBackup::backUpReplacesEarlierCopy()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    const QString folder = db.folder() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(folder));
+    writeFile(folder + QStringLiteral("/kvqdemo.db"), "old backup");
+    markLocal(db, QStringLiteral("new"));
+    QCOMPARE(backup::backUp(*db.data(), folder), backup::Result::Done);
+    QCOMPARE(contents(folder + QStringLiteral("/kvqdemo.db")), contents(db.data()->localFilePath()));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("kvqdemo.db")});
+}
+
+void TestBackup::restoreSources_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("result");
+    QTest::newRow("missing file") << "backup/kvqdemo.db" << int(backup::Result::SourceMissing);
+    QTest::newRow("the live file") << "dat/kvqdemo.db" << int(backup::Result::WrongSource);
+    QTest::newRow("the live file, another form") << "dat/./../dat/kvqdemo.db" << int(backup::Result::WrongSource);
+    QTest::newRow("not a database") << "notes.db" << int(backup::Result::WrongSource);
+    QTest::newRow("a folder") << "dat" << int(backup::Result::SourceMissing);
+}
+
+void TestBackup::restoreSources()
+{
+    QFETCH(QString, source);
+    QFETCH(int, result);
+    EXAMDESK_FRESH_DATABASES(db);
+    writeFile(db.folder() + QStringLiteral("/notes.db"), "plain text, no database");
+    markLocal(db, QStringLiteral("live"));
+    QCOMPARE(int(backup::restore(*db.data(), db.folder() + QLatin1Char('/') + source)), result);
+    QCOMPARE(localMark(db), QStringLiteral("live"));
+}
+
+void TestBackup::restoreReplacesLiveFile()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    markLocal(db, QStringLiteral("saved"));
+    const QString folder = db.folder() + QStringLiteral("/backup");
+    QCOMPARE(backup::backUp(*db.data(), folder), backup::Result::Done);
+    markLocal(db, QStringLiteral("changed later"));
+    QCOMPARE(backup::restore(*db.data(), folder + QStringLiteral("/kvqdemo.db")), backup::Result::Done);
+    QVERIFY(db.local().isOpen());
+    QCOMPARE(localMark(db), QStringLiteral("saved"));
+}
+
+void TestBackup::screenShowsRestoreOnlyToAdmin_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("admin") << "admin" << true;
+    QTest::newRow("mixed case with blanks") << " Admin " << true;
+    QTest::newRow("another operator") << "zs" << false;
+}
+
+void TestBackup::screenShowsRestoreOnlyToAdmin()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, restore);
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    db.data()->CurrentUserCode = code;
+    db.settings()->strautopath.clear();
+    TFormxtbf form;
+    form.show();
+    QCOMPARE(form.spb2->isVisible(), restore);
+    QCOMPARE(form.rb3->isVisible(), restore);
+    QCOMPARE(form.Edit2->isVisible(), restore);
+    QCOMPARE(form.Edit1->text(), backup::defaultFolder());
+    QCOMPARE(form.Edit213->text(), backup::defaultFolder());
+    QCOMPARE(db.settings()->strautopath, backup::defaultFolder());
+}
+
+void TestBackup::screenBacksUpAndCloses()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    auto *form = new TFormxtbf;
+    Formxtbf = form;
+    form->show();
+    form->rb3->click();
+    form->spb2->click();
+    QCOMPARE(desk.texts(), QStringList{QStringLiteral("请您先选择需恢复的源数据路径！")});
+    form->spb1->click();
+    QCOMPARE(desk.lastText(), QStringLiteral("请您先选择备份路径！"));
+
+    desk.clear();
+    form->RadioButton1->click();
+    form->spb1->click();
+    QCOMPARE(desk.texts(), QStringList{QStringLiteral("数据备份完毕")});
+    QCOMPARE(contents(backup::defaultFolder() + QStringLiteral("/kvqdemo.db")), contents(db.data()->localFilePath()));
+    QTRY_VERIFY(Formxtbf == nullptr);
+}
+
+QTEST_MAIN(TestBackup)
+#include "test_backup.moc"
