@@ -23,7 +23,6 @@ public:
 public slots:
     void FormShow() override;
     void BitBtn1Click() override;
-    void BitBtn7Click() override;
 
 private:
     std::unique_ptr<Ui::TFormczcx> ui;

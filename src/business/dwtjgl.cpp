@@ -4,7 +4,6 @@
 #include "business/finance.h"
 
 #include "app/dbhouse.h"
-#include "common/exportgrid.h"
 
 TFormdwtjgl *Formdwtjgl = nullptr;
 
@@ -13,17 +12,7 @@ TFormdwtjgl::TFormdwtjgl(QWidget *parent, Tdbhouse *data)
     , ui(std::make_unique<Ui::TFormdwtjgl>())
 {
     ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    Label2 = ui->Label2;
-    Edit2 = ui->Edit2;
-    BitBtn8 = ui->BitBtn8;
-    Label3 = ui->Label3;
-    Edit3 = ui->Edit3;
-    BitBtn9 = ui->BitBtn9;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn7 = ui->BitBtn7;
-    BitBtn5 = ui->BitBtn5;
-    dbgrid1 = ui->dbgrid1;
+    takeWidgets(*ui);
     setUpScreen({{QStringLiteral("drq"), QStringLiteral("日期")},
                  {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
                  {QStringLiteral("xm"), QStringLiteral("姓名")},
@@ -35,7 +24,6 @@ TFormdwtjgl::TFormdwtjgl(QWidget *parent, Tdbhouse *data)
     dbgrid1->setFieldWidth(QStringLiteral("drq"), 90);
     dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
     dbgrid1->setFieldWidth(QStringLiteral("dwmc"), 200);
-    setUpDates();
 }
 
 TFormdwtjgl::~TFormdwtjgl()
@@ -44,19 +32,7 @@ TFormdwtjgl::~TFormdwtjgl()
         Formdwtjgl = nullptr;
 }
 
-void TFormdwtjgl::FormShow()
-{
-    showLastThirtyDays();
-    BitBtn1Click();
-}
-
 void TFormdwtjgl::BitBtn1Click()
 {
     runQuery([this] { finance::openUnitLines(*m_data, Edit2->text(), Edit3->text()); });
-}
-
-void TFormdwtjgl::BitBtn7Click()
-{
-    if (hasRows())
-        ExportGrid(dbgrid1);
 }

@@ -5,6 +5,7 @@
 
 #include "app/dbhouse.h"
 #include "common/brdate.h"
+#include "common/exportgrid.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"
@@ -56,6 +57,12 @@ bool FinanceScreen::hasRows() const
     return m_list->isOpen() && !m_list->isEmpty();
 }
 
+void FinanceScreen::BitBtn7Click()
+{
+    if (hasRows())
+        ExportGrid(dbgrid1);
+}
+
 void FinanceScreen::BitBtn5Click()
 {
     close();
@@ -85,11 +92,12 @@ void DateRangeScreen::setUpDates()
     connect(BitBtn9, &QPushButton::clicked, this, &DateRangeScreen::BitBtn9Click);
 }
 
-void DateRangeScreen::showLastThirtyDays()
+void DateRangeScreen::FormShow()
 {
     const QDate today = desktop::today();
     Edit2->setText(fieldvalue::dateText(today.addDays(-30)));
     Edit3->setText(fieldvalue::dateText(today));
+    BitBtn1Click();
 }
 
 void DateRangeScreen::Edit2Enter()

@@ -31,13 +31,25 @@ public:
 public slots:
     virtual void FormShow() = 0;
     virtual void BitBtn1Click() = 0;
-    virtual void BitBtn7Click() = 0;
+    // Exports the list in a format of the operator's choice; nothing while it is empty.
+    virtual void BitBtn7Click();
     void BitBtn5Click();
 
 protected:
     // list: the data module's dataset that the grid shows; data: the data module (nullptr:
     // the one of the run).
     FinanceScreen(Dataset *Tdbhouse::*list, Tdbhouse *data, QWidget *parent);
+
+    // Takes the widgets every finance screen has from its generated layout.
+    template <class Layout>
+    void takeWidgets(const Layout &ui)
+    {
+        GroupBox1 = ui.GroupBox1;
+        BitBtn1 = ui.BitBtn1;
+        BitBtn7 = ui.BitBtn7;
+        BitBtn5 = ui.BitBtn5;
+        dbgrid1 = ui.dbgrid1;
+    }
 
     using Columns = QList<QPair<QString, QString>>; // field, title
     // Shows the columns of the list in dbgrid1 with centred titles, "合计：" under the first
@@ -73,6 +85,8 @@ public:
     QPushButton *BitBtn9 = nullptr;
 
 public slots:
+    // The last 30 days up to today, then the query.
+    void FormShow() override;
     void Edit2Enter();
     void Edit2Exit();
     void Edit3Enter();
@@ -83,10 +97,23 @@ public slots:
 protected:
     using FinanceScreen::FinanceScreen;
 
-    // After the date members are set: hides the pickers and connects them.
-    void setUpDates();
-    // The last 30 days up to today.
-    void showLastThirtyDays();
+    // Takes the widgets of a screen over a period from its generated layout, hides the
+    // pickers and connects them.
+    template <class Layout>
+    void takeWidgets(const Layout &ui)
+    {
+        FinanceScreen::takeWidgets(ui);
+        Label2 = ui.Label2;
+        Edit2 = ui.Edit2;
+        BitBtn8 = ui.BitBtn8;
+        Label3 = ui.Label3;
+        Edit3 = ui.Edit3;
+        BitBtn9 = ui.BitBtn9;
+        setUpDates();
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setUpDates();
 };

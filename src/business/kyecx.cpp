@@ -5,7 +5,6 @@
 #include "business/xgkye.h"
 
 #include "app/dbhouse.h"
-#include "common/exportgrid.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"
@@ -31,13 +30,9 @@ TFormkyecx::TFormkyecx(QWidget *parent, Tdbhouse *data)
     , ui(std::make_unique<Ui::TFormkyecx>())
 {
     ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
+    takeWidgets(*ui);
     Label1 = ui->Label1;
     Edit1 = ui->Edit1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn7 = ui->BitBtn7;
-    BitBtn5 = ui->BitBtn5;
-    dbgrid1 = ui->dbgrid1;
     setUpScreen({{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
                  {QStringLiteral("kbh"), QStringLiteral("卡编号")},
                  {QStringLiteral("xm"), QStringLiteral("姓名")},
@@ -87,12 +82,6 @@ void TFormkyecx::FormShow()
 void TFormkyecx::BitBtn1Click()
 {
     runQuery([this] { finance::openBalances(*m_data, Edit1->text()); });
-}
-
-void TFormkyecx::BitBtn7Click()
-{
-    if (hasRows())
-        ExportGrid(dbgrid1);
 }
 
 void TFormkyecx::N1Click()

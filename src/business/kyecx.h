@@ -28,7 +28,6 @@ public:
 public slots:
     void FormShow() override;
     void BitBtn1Click() override;
-    void BitBtn7Click() override;
     void N1Click();
 
 protected:

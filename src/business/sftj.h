@@ -19,7 +19,6 @@ public:
     ~TFormsftj() override;
 
 public slots:
-    void FormShow() override;
     void BitBtn1Click() override;
     void BitBtn7Click() override;
 

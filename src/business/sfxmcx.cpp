@@ -4,7 +4,6 @@
 #include "business/finance.h"
 
 #include "app/dbhouse.h"
-#include "common/exportgrid.h"
 
 Tformsfxmcx *formsfxmcx = nullptr;
 
@@ -13,17 +12,7 @@ Tformsfxmcx::Tformsfxmcx(QWidget *parent, Tdbhouse *data)
     , ui(std::make_unique<Ui::Tformsfxmcx>())
 {
     ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    Label2 = ui->Label2;
-    Edit2 = ui->Edit2;
-    BitBtn8 = ui->BitBtn8;
-    Label3 = ui->Label3;
-    Edit3 = ui->Edit3;
-    BitBtn9 = ui->BitBtn9;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn7 = ui->BitBtn7;
-    BitBtn5 = ui->BitBtn5;
-    dbgrid1 = ui->dbgrid1;
+    takeWidgets(*ui);
     setUpScreen({{QStringLiteral("drq"), QStringLiteral("日期")},
                  {QStringLiteral("xmmc"), QStringLiteral("项目名称")},
                  {QStringLiteral("dj"), QStringLiteral("单价")},
@@ -32,7 +21,6 @@ Tformsfxmcx::Tformsfxmcx(QWidget *parent, Tdbhouse *data)
                 {QStringLiteral("sl"), QStringLiteral("je")});
     dbgrid1->setFieldWidth(QStringLiteral("drq"), 90);
     dbgrid1->setFieldWidth(QStringLiteral("xmmc"), 200);
-    setUpDates();
 }
 
 Tformsfxmcx::~Tformsfxmcx()
@@ -41,19 +29,7 @@ Tformsfxmcx::~Tformsfxmcx()
         formsfxmcx = nullptr;
 }
 
-void Tformsfxmcx::FormShow()
-{
-    showLastThirtyDays();
-    BitBtn1Click();
-}
-
 void Tformsfxmcx::BitBtn1Click()
 {
     runQuery([this] { finance::openItemLines(*m_data, Edit2->text(), Edit3->text()); });
-}
-
-void Tformsfxmcx::BitBtn7Click()
-{
-    if (hasRows())
-        ExportGrid(dbgrid1);
 }

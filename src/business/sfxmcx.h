@@ -18,9 +18,7 @@ public:
     ~Tformsfxmcx() override;
 
 public slots:
-    void FormShow() override;
     void BitBtn1Click() override;
-    void BitBtn7Click() override;
 
 private:
     std::unique_ptr<Ui::Tformsfxmcx> ui;
