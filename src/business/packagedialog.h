@@ -37,8 +37,23 @@ public slots:
 
 protected:
     PackageDialog(Tdbhouse *data, Dataset *items, QWidget *parent);
-    // After the form's setupUi has filled the members: the grid, the buttons, a fixed size.
-    void setUpControls();
+    // After the form's setupUi: takes its controls and sets up the grid, the buttons and a
+    // fixed size.
+    template <class Form>
+    void setUpControls(Form &ui)
+    {
+        Label1 = ui.Label1;
+        Edit1 = ui.Edit1;
+        Label2 = ui.Label2;
+        Edit2 = ui.Edit2;
+        Label3 = ui.Label3;
+        Edit3 = ui.Edit3;
+        GroupBox1 = ui.GroupBox1;
+        dbgrid1 = ui.dbgrid1;
+        BitBtn1 = ui.BitBtn1;
+        BitBtn2 = ui.BitBtn2;
+        setUpControls();
+    }
     // Stores a pending tick (a failed store leaves the tick as it was) and shows the price
     // of the ticked items; returns the package the fields and ticks describe.
     packages::Package takePackage();
@@ -53,5 +68,7 @@ protected:
     Dataset *m_items;
 
 private:
+    void setUpControls();
+
     bool m_shown = false;
 };

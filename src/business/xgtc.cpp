@@ -13,17 +13,7 @@ TFormxgtc::TFormxgtc(QWidget *parent, Tdbhouse *data)
     , ui(std::make_unique<Ui::TFormxgtc>())
 {
     ui->setupUi(this);
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    Label2 = ui->Label2;
-    Edit2 = ui->Edit2;
-    Label3 = ui->Label3;
-    Edit3 = ui->Edit3;
-    GroupBox1 = ui->GroupBox1;
-    dbgrid1 = ui->dbgrid1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    setUpControls();
+    setUpControls(*ui);
 }
 
 TFormxgtc::~TFormxgtc() = default;

@@ -68,6 +68,8 @@ private slots:
         QCOMPARE(db.data()->qtcmx->count(), 2);
         QCOMPARE(form.DBGridEh1->footerText("xmmc"), QStringLiteral("合计："));
         QCOMPARE(form.DBGridEh1->footerText("dj"), QStringLiteral("75.5"));
+        // Beside the navigation panel a 1024 pixel wide main window leaves about 860 pixels.
+        QVERIFY(form.minimumSizeHint().width() <= 860);
 
         db.data()->qtchz->setCurrentRow(1);
         form.dbgrid1CellClick();
