@@ -109,7 +109,9 @@ private slots:
         form->show();
         QCOMPARE(form->windowTitle(), caption);
         QCOMPARE(form->BitBtn7->text(), exportCaption);
-        QVERIFY(!(form->windowFlags() & Qt::WindowCloseButtonHint));
+        // Title only: no system buttons.
+        QVERIFY(form->windowFlags().testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(!form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         if (auto *dates = qobject_cast<DateRangeScreen *>(form.get())) {
             QCOMPARE(dates->Edit2->text(), QStringLiteral("2024-02-14"));
             QCOMPARE(dates->Edit3->text(), QStringLiteral("2024-03-15"));
