@@ -1,38 +1,23 @@
 #pragma once
 
-#include <QDialog>
+#include "business/importdialog.h"
 
 #include <memory>
-
-class QLabel;
-class QProgressBar;
-class QPushButton;
 
 namespace Ui {
 class TFormdrsfxm;
 }
 
 // Imports single items from a workbook, or deletes every single item.
-class TFormdrsfxm : public QDialog {
+class TFormdrsfxm : public WorkbookImportDialog {
     Q_OBJECT
 public:
     explicit TFormdrsfxm(QWidget *parent = nullptr);
     ~TFormdrsfxm() override;
 
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn3;
-    QLabel *Label2;
-    QProgressBar *pg1;
-
 public slots:
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn3Click();
-    void Label2Click();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void BitBtn1Click() override;
+    void BitBtn2Click() override;
 
 private:
     std::unique_ptr<Ui::TFormdrsfxm> ui;

@@ -27,6 +27,7 @@ TFormxzsfxm::TFormxzsfxm(QWidget *parent)
     BitBtn2 = ui->BitBtn2;
     ini = ui->ini;
     setUpCardDialog(this);
+    Edit3->installEventFilter(new NumericKeyEventFilter(Edit3));
     Edit3->installEventFilter(this);
     connect(Edit1, &QLineEdit::textChanged, this, &TFormxzsfxm::Edit1Change);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormxzsfxm::BitBtn1Click);
@@ -45,22 +46,9 @@ bool TFormxzsfxm::eventFilter(QObject *watched, QEvent *event)
 
 bool TFormxzsfxm::Edit3KeyPress(const QKeyEvent *event)
 {
-    // Escape is kept from the dialog too, so it does not close the form.
-    if (event->key() == Qt::Key_Escape)
-        return true;
-    switch (event->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return false;
-    default:
-        break;
-    }
-    if (event->text().isEmpty())
-        return false;
-    QChar key = event->text().at(0);
-    return NumericKeyFilter(key).isNull();
+    // Escape is kept from the dialog as well, so it does not close the form; the numeric
+    // filter installed before sees every other key.
+    return event->key() == Qt::Key_Escape;
 }
 
 void TFormxzsfxm::Edit1Change()

@@ -41,7 +41,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Whether a key typed into the price is discarded.
+    // Whether a key typed into the price is discarded before the numeric filter sees it.
     static bool Edit3KeyPress(const QKeyEvent *event);
 
     std::unique_ptr<Ui::TFormxzsfxm> ui;
