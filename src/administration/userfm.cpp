@@ -1,6 +1,7 @@
 #include "userfm.h"
 #include "ui_userfm.h"
 
+#include "databaseerrors.h"
 #include "dialogfm.h"
 #include "mmlr1.h"
 #include "operators.h"
@@ -29,17 +30,6 @@ const QString userid = QStringLiteral("userid");
 bool hasRows(const Dataset *list)
 {
     return list->isOpen() && !list->isEmpty();
-}
-
-bool showDatabaseErrors(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -197,7 +187,7 @@ void Tuserfm::setMode(Mode mode)
 
 void Tuserfm::FormShow()
 {
-    showDatabaseErrors([this] { reopenList(); });
+    reportDatabaseErrors([this] { reopenList(); });
     setFieldsEditable(true);
     setMode(Mode::Add);
     DBEdit1->clear();
@@ -240,7 +230,7 @@ void Tuserfm::BitBtn3Click()
 {
     Dataset *list = dbhouse->quserk;
     int stored = 0;
-    if (!showDatabaseErrors([&] { stored = operators::count(dbhouse->main()); }))
+    if (!reportDatabaseErrors([&] { stored = operators::count(dbhouse->main()); }))
         return;
     if (stored == 1) {
         desktop::information(QStringLiteral("系统至少要有一条用户登录记录!"));
@@ -261,7 +251,7 @@ void Tuserfm::BitBtn3Click()
         desktop::information(QStringLiteral("超级用户，不能删除!"));
         return;
     }
-    showDatabaseErrors([&] {
+    reportDatabaseErrors([&] {
         operators::remove(dbhouse->main(), code);
         setMode(Mode::Browse);
         reopenList();
@@ -281,7 +271,7 @@ void Tuserfm::BitBtn1Click()
     const operators::Operator row{DBEdit1->text(), DBEdit2->text(), DBEdit3->text()};
     const QString original = m_mode == Mode::Add ? QString() : m_originalCode;
     operators::Refusal refusal = operators::Refusal::None;
-    if (!showDatabaseErrors([&] { refusal = operators::check(dbhouse->main(), row, original); }))
+    if (!reportDatabaseErrors([&] { refusal = operators::check(dbhouse->main(), row, original); }))
         return;
     switch (refusal) {
     case operators::Refusal::None:
@@ -329,7 +319,7 @@ void Tuserfm::BitBtn1Click()
     dbhouse->EnteredPassword.clear();
     setFieldsEditable(false);
     setMode(Mode::Browse);
-    showDatabaseErrors([this] { reopenList(); });
+    reportDatabaseErrors([this] { reopenList(); });
     showCurrentRow();
 }
 
@@ -349,7 +339,7 @@ void Tuserfm::N1Click()
     dbhouse->EnteredOldPassword.clear();
     dbhouse->EnteredNewPassword.clear();
     bool changed = false;
-    if (!showDatabaseErrors(
+    if (!reportDatabaseErrors(
             [&] { changed = operators::changePassword(dbhouse->main(), DBEdit1->text(), oldPassword, newPassword); }))
         return;
     desktop::message(changed ? QStringLiteral("密码成功更改！") : QStringLiteral("原密码输入不对！"));
@@ -365,7 +355,7 @@ void Tuserfm::BitBtn8Click()
     dialog.Edit2->setText(list->text(loginuser));
     if (desktop::execDialog(&dialog) != QDialog::Accepted)
         return;
-    showDatabaseErrors([&] {
+    reportDatabaseErrors([&] {
         operators::rename(dbhouse->main(), dialog.Edit1->text(), dialog.Edit2->text());
         list->requery(dm);
         if (m_mode == Mode::Browse)

@@ -1,6 +1,7 @@
 #include "yhsqglfm.h"
 #include "ui_yhsqglfm.h"
 
+#include "databaseerrors.h"
 #include "rights.h"
 
 #include "app/dbhouse.h"
@@ -19,17 +20,6 @@ namespace {
 
 const QString ownerename = QStringLiteral("ownerename");
 const QString funcename = QStringLiteral("funcename");
-
-bool showDatabaseErrors(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-        return false;
-    }
-    return true;
-}
 
 // Shows one field of a dataset in a list and keeps the list's current item and the
 // dataset's current row together.
@@ -80,7 +70,7 @@ Tyhsqglfm::Tyhsqglfm(QWidget *parent)
     bindList(look3, dbhouse->subfunk, QStringLiteral("funccname"));
     bindList(Look2, dbhouse->yhgrant, QStringLiteral("funccname"));
     connect(dbhouse->funk, &Dataset::currentRowChanged, this,
-            [] { showDatabaseErrors([] { rights::showItemsOfCurrentMenu(*dbhouse); }); });
+            [] { reportDatabaseErrors([] { rights::showItemsOfCurrentMenu(*dbhouse); }); });
 
     for (QWidget *w : {static_cast<QWidget *>(Look1), static_cast<QWidget *>(look3), static_cast<QWidget *>(Look2),
                        static_cast<QWidget *>(ComboBox1)})
@@ -160,13 +150,13 @@ void Tyhsqglfm::setGranting(bool granting)
 bool Tyhsqglfm::reloadGranted()
 {
     const QString code = chosenCode();
-    return showDatabaseErrors([&] { rights::openGranted(*dbhouse, code); });
+    return reportDatabaseErrors([&] { rights::openGranted(*dbhouse, code); });
 }
 
 void Tyhsqglfm::FormShow()
 {
     ComboBox1->setFocus();
-    showDatabaseErrors([this] {
+    reportDatabaseErrors([this] {
         rights::openCatalogue(*dbhouse);
         ComboBox1->clear();
         ComboBox1->addItems(rights::operatorCodes(dbhouse->main()));
@@ -182,7 +172,7 @@ void Tyhsqglfm::ComboBox1Change()
         return;
     if (!reloadGranted())
         return;
-    showDatabaseErrors([&] { Edit1->setText(rights::operatorName(*dbhouse, code)); });
+    reportDatabaseErrors([&] { Edit1->setText(rights::operatorName(*dbhouse, code)); });
     Look1->setCursor(Qt::PointingHandCursor);
     look3->setCursor(Qt::PointingHandCursor);
 }
@@ -225,7 +215,7 @@ void Tyhsqglfm::grant(bool item)
     if (item && dbhouse->subfunk->currentRow() < 0)
         return;
     const QString entry = dbhouse->subfunk->text(funcename);
-    showDatabaseErrors([&] {
+    reportDatabaseErrors([&] {
         if (item)
             rights::grantItem(dbhouse->main(), code, menu, entry);
         else
@@ -284,7 +274,7 @@ void Tyhsqglfm::withdraw(bool protectedAsBox)
     if (!granted->isOpen() || granted->isEmpty())
         return;
     const QVariant iid = granted->field(QStringLiteral("iid"));
-    if (showDatabaseErrors([&] { rights::revoke(dbhouse->main(), iid); }))
+    if (reportDatabaseErrors([&] { rights::revoke(dbhouse->main(), iid); }))
         reloadGranted();
 }
 
@@ -309,7 +299,7 @@ void Tyhsqglfm::SB4Click()
         desktop::information(QStringLiteral("超级用户不能修改!"));
         return;
     }
-    if (!showDatabaseErrors([&] { rights::revokeAll(dbhouse->main(), code); }))
+    if (!reportDatabaseErrors([&] { rights::revokeAll(dbhouse->main(), code); }))
         return;
     desktop::message(QStringLiteral("用户权限删除成功！"));
     reloadGranted();
@@ -322,7 +312,7 @@ void Tyhsqglfm::sb2Click()
         desktop::message(QStringLiteral("代号不能为空！"));
         return;
     }
-    showDatabaseErrors([&] { rights::grantAll(dbhouse->main(), code); });
+    reportDatabaseErrors([&] { rights::grantAll(dbhouse->main(), code); });
     reloadGranted();
 }
 
