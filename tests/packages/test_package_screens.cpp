@@ -226,6 +226,35 @@ private slots:
         QCOMPARE(db.data()->qtchz->text("tcmc"), QStringLiteral("入职套餐"));
         QCOMPARE(list.DBGridEh1->footerText("dj"), QStringLiteral("130"));
     }
+
+    void failedModifySaveKeepsTheDialogOpen()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addItem(db.main(), "血常规", 30);
+        addItem(db.main(), "胸透", 45.5);
+        addPackage(db.main(), "入职套餐", 30, {{"血常规", 30}});
+        TFormtcgl list;
+        list.show();
+        bool stayedOpen = false;
+        desk.dialogHandler = [&](QDialog *d) {
+            auto *form = static_cast<TFormxgtc *>(d);
+            showActive(form);
+            form->dbgrid1->setFocus();
+            clickTick(form->dbgrid1, "胸透");
+            QSqlQuery drop(db.main());
+            drop.exec("drop table t_tchzb");
+            form->BitBtn1Click();
+            stayedOpen = form->isVisible() && desk.shown.size() == 1
+                && desk.shown.first().kind == desktop::BoxKind::Error;
+            form->BitBtn2Click();
+            return int(form->result());
+        };
+        list.BitBtn6Click();
+        QVERIFY(stayedOpen);
+        QCOMPARE(contents(db.main(), "入职套餐"), QStringList{"血常规 30"});
+        QCOMPARE(priceListRows(db.main(), "入职套餐"), QStringList{"是套餐 30"});
+    }
 };
 
 QTEST_MAIN(TestPackageScreens)
