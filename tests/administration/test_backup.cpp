@@ -1,4 +1,6 @@
 #include "administration/backup.h"
+#include "administration/qdlj2.h"
+#include "administration/qdljfm.h"
 #include "administration/xtbf.h"
 
 #include "support/fakedesktop.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -60,6 +63,7 @@ private slots:
     void screenShowsRestoreOnlyToAdmin_data();
     void screenShowsRestoreOnlyToAdmin();
     void screenBacksUpAndCloses();
+    void pickersChooseFolder();
 };
 
 void TestBackup::backUpFolders_data()
@@ -182,6 +186,35 @@ void TestBackup::screenBacksUpAndCloses()
     QCOMPARE(desk.texts(), QStringList{QStringLiteral("数据备份完毕")});
     QCOMPARE(contents(backup::defaultFolder() + QStringLiteral("/kvqdemo.db")), contents(db.data()->localFilePath()));
     QTRY_VERIFY(Formxtbf == nullptr);
+}
+
+void TestBackup::pickersChooseFolder()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    QLineEdit target;
+    target.setText(db.folder());
+    {
+        Tqdljfm picker(&target);
+        QCOMPARE(picker.currentFolder(), QFileInfo(db.folder()).absoluteFilePath());
+        desk.inputs = {QStringLiteral("新备份")};
+        picker.BitBtn1->click();
+        QVERIFY(QFileInfo(db.folder() + QStringLiteral("/新备份")).isDir());
+        picker.setFolder(db.folder() + QStringLiteral("/dat"));
+        QCOMPARE(picker.FileListBox1->count(), 2);
+        picker.BitBtn2->click();
+        QCOMPARE(picker.result(), int(QDialog::Accepted));
+        QCOMPARE(target.text(), db.folder() + QStringLiteral("/dat"));
+    }
+    {
+        TFormqdlj2 picker(&target, *db.settings());
+        picker.setFolder(db.folder() + QStringLiteral("/新备份"));
+        picker.BitBtn2->click();
+        QCOMPARE(db.settings()->strautopath, db.folder() + QStringLiteral("/新备份"));
+        TGlobal reread(db.iniPath());
+        reread.LoadSettings();
+        QCOMPARE(reread.strautopath, db.settings()->strautopath);
+    }
 }
 
 QTEST_MAIN(TestBackup)
