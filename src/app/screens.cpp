@@ -3,11 +3,19 @@
 #include "administration/xtcsh.h"
 #include "administration/zxbz.h"
 #include "business/bkgl.h"
+#include "business/czcx.h"
 #include "business/czgl.h"
+#include "business/dwtjgl.h"
 #include "business/dybtgl.h"
 #include "business/kpkgl.h"
+#include "business/kyecx.h"
+#include "business/sftj.h"
+#include "business/sfxmcx.h"
+#include "business/sfxmgl.h"
+#include "business/tcgl.h"
 #include "business/tjkjygl.h"
 #include "business/xhgl.h"
+#include "business/ygcx.h"
 
 #include <map>
 
@@ -26,6 +34,14 @@ const ScreenKind *findScreen(const QString &className)
         EXAMDESK_SCREEN(TFormtjkktgl, Formtjkktgl),
         EXAMDESK_SCREEN(TFormczgl, Formczgl),
         EXAMDESK_SCREEN(Tformxhgl, formxhgl),
+        EXAMDESK_SCREEN(TFormtcgl, Formtcgl),
+        EXAMDESK_SCREEN(TFormsfxmgl, Formsfxmgl),
+        EXAMDESK_SCREEN(TFormygcx, Formygcx),
+        EXAMDESK_SCREEN(TFormsftj, Formsftj),
+        EXAMDESK_SCREEN(Tformsfxmcx, formsfxmcx),
+        EXAMDESK_SCREEN(TFormdwtjgl, Formdwtjgl),
+        EXAMDESK_SCREEN(TFormczcx, Formczcx),
+        EXAMDESK_SCREEN(TFormkyecx, Formkyecx),
     };
     const auto it = screens.find(className);
     return it == screens.end() ? nullptr : &it->second;
