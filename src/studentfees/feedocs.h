@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+
+class Tdbhouse;
+
+// What the fee-document screen does to the data: the lookup lists, the search over the
+// document headers (qyskhz) and the lines of one document (qyskcx), the selection ticks,
+// payments, line corrections and document deletion, each on the data module given.
+namespace feedocs {
+
+// The only document kind the screen lists.
+QString batchKind();
+// The first entry of every filter list; it means no condition.
+QString anyEntry();
+
+// The entries of one lookup list of s_fzb ("学校名称", "年级名称", ...), in stored order.
+QStringList lookupList(Tdbhouse &data, const QString &listName);
+
+// Captions, tick boxes, editable columns and posters of qyskhz and qyskcx.
+void prepareLists(Tdbhouse &data);
+
+enum class PayState { All, Paid, Unpaid };
+
+struct Search {
+    QString from; // first registration date, "YYYY-MM-DD"; required
+    QString to;   // last registration date; empty: no upper end
+    QString school;
+    QString grade;
+    QString className;
+    QString term;
+    QString student; // start of the student number or name
+    PayState state = PayState::All;
+};
+
+struct Totals {
+    double zdj = 0;
+    double zyhje = 0;
+    double zyhhje = 0;
+    double zysfje = 0;
+    double zwsfje = 0;
+};
+
+// Clears the header ticks of the date range and lookups, opens qyskhz on the documents
+// found and qyskcx on the lines of its first one, and returns the sums of the documents.
+// Throws fieldvalue::InputError for a date that does not convert (before anything runs),
+// sql::Error.
+Totals search(Tdbhouse &data, const Search &search);
+
+// Opens qyskcx on the lines of one document, in line order.
+void openLines(Tdbhouse &data, const QString &djh);
+
+// A click on the current header row: remembers it as CurrentFeeDocNo, ticks every line of
+// the document and shows them.
+void documentClicked(Tdbhouse &data);
+
+// Ticks or unticks every listed document and all its lines, in one transaction, then
+// reopens qyskhz on its first row.
+void selectAll(Tdbhouse &data, bool selected);
+
+// The operator names the payee list offers.
+QStringList payees(Tdbhouse &data);
+
+struct Payment {
+    QString payee;
+    QString date; // "YYYY-MM-DD"
+};
+
+// Called once per listed document, before it is paid: step counts from 1 to total.
+using Progress = std::function<void(int step, int total)>;
+
+// Pays every listed document in full, header and lines, in one transaction. Amounts come
+// from the rows as stored. Throws fieldvalue::InputError before anything is written,
+// sql::Error (rolled back).
+void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress);
+
+// Pays the ticked lines of every listed document that is ticked (as stored), in one
+// transaction: the header's received amount is the sum of the lines paid.
+void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress);
+
+// The fee items of a class (s_bjsfxmb), by name.
+QStringList classItems(Tdbhouse &data, const QString &xxmc, const QString &njmc, const QString &bjmc);
+
+// One line as the line dialog holds it (texts of its fields).
+struct LineChange {
+    QString xmmc;
+    QString dj;
+    QString yhje;
+    QString yhhje;
+    QString ysfje;
+    QString wsfje;
+    QString sfrq; // empty: no payment date
+    QString bzsm;
+    bool withClass = false; // also writes bjmc into the line, and bjmc and sfrq into the header
+    QString bjmc;
+};
+
+// Checks the texts of a line change as saveLine reads them; throws fieldvalue::InputError.
+void checkLine(const LineChange &change);
+
+// Writes one line and recomputes its document's five amounts from its lines, in one
+// transaction. Throws fieldvalue::InputError before anything is written, sql::Error.
+void saveLine(Tdbhouse &data, qint64 iid, const QString &djh, const LineChange &change);
+
+// Deletes one line and recomputes its document's amounts, in one transaction.
+void deleteLine(Tdbhouse &data, qint64 iid, const QString &djh);
+
+// Deletes every listed document that is ticked (as stored) with its lines, in one
+// transaction. Returns the number of documents deleted.
+int deleteTicked(Tdbhouse &data);
+
+// Reopens qyskhz with its last search, on the document of CurrentFeeDocNo (the first whose
+// number begins with it, case ignored, when none matches exactly), and qyskcx on its lines.
+void showDocumentAgain(Tdbhouse &data);
+
+} // namespace feedocs

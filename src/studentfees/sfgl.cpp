@@ -1,0 +1,485 @@
+#include "sfgl.h"
+#include "ui_sfgl.h"
+
+#include "feedocs.h"
+#include "sfts.h"
+#include "xgsfmx.h"
+
+#include "app/dbhouse.h"
+#include "business/datebutton.h"
+#include "business/fieldvalue.h"
+#include "common/brdate.h"
+#include "common/exportgrid.h"
+#include "platform/db/dataset.h"
+#include "platform/desktop/desktop.h"
+#include "platform/grid/listgrid.h"
+#include "platform/text/money.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStatusBar>
+
+TFormsfgl *Formsfgl = nullptr;
+
+TFormsfgl::TFormsfgl(QWidget *parent, Tdbhouse *data)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TFormsfgl>())
+    , m_data(data ? data : dbhouse)
+{
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    Label3 = ui->Label3;
+    cbxxmc = ui->cbxxmc;
+    Label4 = ui->Label4;
+    cbnjmc = ui->cbnjmc;
+    Label5 = ui->Label5;
+    cbbjmc = ui->cbbjmc;
+    Label6 = ui->Label6;
+    cbxq = ui->cbxq;
+    Label1 = ui->Label1;
+    Edit1 = ui->Edit1;
+    BitBtn3 = ui->BitBtn3;
+    Label2 = ui->Label2;
+    Edit2 = ui->Edit2;
+    BitBtn6 = ui->BitBtn6;
+    Label7 = ui->Label7;
+    Edit3 = ui->Edit3;
+    GroupBox19 = ui->GroupBox19;
+    rrball = ui->rrball;
+    rrbyf = ui->rrbyf;
+    rrbwf = ui->rrbwf;
+    cbxz = ui->cbxz;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn7 = ui->BitBtn7;
+    BitBtn9 = ui->BitBtn9;
+    BitBtn4 = ui->BitBtn4;
+    BitBtn8 = ui->BitBtn8;
+    BitBtn5 = ui->BitBtn5;
+    pg1 = ui->pg1;
+    bitpl = ui->bitpl;
+    bitplxz = ui->bitplxz;
+    GroupBox3 = ui->GroupBox3;
+    dbgrid2 = ui->dbgrid2;
+    sb1 = ui->sb1;
+    GroupBox2 = ui->GroupBox2;
+    dbgrid1 = ui->dbgrid1;
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
+
+    const auto action = [this](QMenu *menu, const char *name, const QString &text) {
+        auto *a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    pop1 = new QMenu(this);
+    pop1->setObjectName(QStringLiteral("pop1"));
+    MenuItem1 = action(pop1, "MenuItem1", QStringLiteral("查询出来的记录全部收费"));
+    MenuItem2 = action(pop1, "MenuItem2", QStringLiteral("钩选的记录收费"));
+    pop2 = new QMenu(this);
+    pop2->setObjectName(QStringLiteral("pop2"));
+    MenuItem3 = action(pop2, "MenuItem3", QStringLiteral("查询出来的记录全部打印"));
+    MenuItem4 = action(pop2, "MenuItem4", QStringLiteral("钩选的记录打印"));
+    N1 = pop2->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = action(pop2, "N2", QStringLiteral("报表设计"));
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N3 = action(PopupMenu1, "N3", QStringLiteral("删除一条记录"));
+    N4 = PopupMenu1->addSeparator();
+    N4->setObjectName(QStringLiteral("N4"));
+    N5 = action(PopupMenu1, "N5", QStringLiteral("修改一条记录"));
+
+    for (int i = 0; i < 10; ++i) {
+        auto *panel = new QLabel(sb1);
+        panel->setObjectName(QStringLiteral("sb1Panel%1").arg(i));
+        panel->setMinimumWidth(i % 2 ? 110 : 100);
+        panel->setContentsMargins(4, 0, 4, 0);
+        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        sb1->addWidget(panel);
+        m_panels[i] = panel;
+    }
+    const char *captions[] = {"合计金额", "总优惠金额", "合计优惠后金额", "合计已收金额", "合计未收金额"};
+    for (int i = 0; i < 5; ++i)
+        m_panels[2 * i]->setText(QString::fromUtf8(captions[i]));
+
+    feedocs::prepareLists(*m_data);
+    for (ListGrid *grid : {dbgrid2, dbgrid1}) {
+        grid->setReadOnly(false);
+        grid->setTitlesCentred(true);
+        grid->setPostErrorsIgnored(true);
+        grid->setFieldWidth(QStringLiteral("sfxz"), 40);
+        grid->setFieldWidth(QStringLiteral("djh"), 120);
+        grid->setFieldWidth(QStringLiteral("drq"), 90);
+        grid->setFieldWidth(QStringLiteral("sfrq"), 90);
+    }
+    dbgrid2->setDataset(m_data->qyskhz);
+    dbgrid2->setRowSelect(false);
+    dbgrid1->setDataset(m_data->qyskcx);
+    dbgrid1->setFieldWidth(QStringLiteral("xmmc"), 140);
+    dbgrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    datebutton::watch(this, Edit1, BitBtn3);
+    datebutton::watch(this, Edit2, BitBtn6);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormsfgl::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormsfgl::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFormsfgl::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFormsfgl::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFormsfgl::BitBtn5Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &TFormsfgl::BitBtn6Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &TFormsfgl::BitBtn7Click);
+    connect(BitBtn8, &QPushButton::clicked, this, &TFormsfgl::BitBtn8Click);
+    connect(BitBtn9, &QPushButton::clicked, this, &TFormsfgl::BitBtn9Click);
+    connect(bitpl, &QPushButton::clicked, this, &TFormsfgl::bitplClick);
+    connect(bitplxz, &QPushButton::clicked, this, &TFormsfgl::bitplxzClick);
+    connect(cbxz, &QCheckBox::clicked, this, &TFormsfgl::cbxzClick);
+    connect(dbgrid2, &ListGrid::cellClicked, this, &TFormsfgl::dbgrid2CellClick);
+    connect(dbgrid2, &ListGrid::exited, this, &TFormsfgl::dbgrid2Exit);
+    connect(dbgrid1, &ListGrid::cellClicked, this, &TFormsfgl::dbgrid1CellClick);
+    connect(dbgrid1, &ListGrid::exited, this, &TFormsfgl::dbgrid1Exit);
+    connect(dbgrid1, &QAbstractItemView::doubleClicked, this, &TFormsfgl::dbgrid1DblClick);
+    connect(dbgrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(dbgrid1->viewport()->mapToGlobal(pos)); });
+    connect(MenuItem1, &QAction::triggered, this, &TFormsfgl::MenuItem1Click);
+    connect(MenuItem2, &QAction::triggered, this, &TFormsfgl::MenuItem2Click);
+    connect(MenuItem3, &QAction::triggered, this, &TFormsfgl::MenuItem3Click);
+    connect(MenuItem4, &QAction::triggered, this, &TFormsfgl::MenuItem4Click);
+    connect(N2, &QAction::triggered, this, &TFormsfgl::N2Click);
+    connect(N3, &QAction::triggered, this, &TFormsfgl::N3Click);
+    connect(N5, &QAction::triggered, this, &TFormsfgl::N5Click);
+}
+
+TFormsfgl::~TFormsfgl()
+{
+    if (Formsfgl == this)
+        Formsfgl = nullptr;
+}
+
+QString TFormsfgl::statusText(int panel) const
+{
+    return panel >= 0 && panel < 10 ? m_panels[panel]->text() : QString();
+}
+
+void TFormsfgl::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFormsfgl::closeEvent(QCloseEvent *event)
+{
+    m_data->qyskcx->close();
+    m_data->qyskhz->close();
+    event->accept();
+}
+
+bool TFormsfgl::hasDocuments() const
+{
+    return m_data->qyskhz->isOpen() && !m_data->qyskhz->isEmpty();
+}
+
+bool TFormsfgl::hasLines() const
+{
+    return m_data->qyskcx->isOpen() && !m_data->qyskcx->isEmpty();
+}
+
+void TFormsfgl::fillLookup(QComboBox *combo, const QString &listName)
+{
+    QStringList entries;
+    fieldvalue::reportErrors([&] { entries = feedocs::lookupList(*m_data, listName); });
+    combo->clear();
+    combo->addItem(feedocs::anyEntry());
+    combo->addItems(entries);
+    combo->setCurrentIndex(0);
+    combo->setEditText(feedocs::anyEntry());
+}
+
+void TFormsfgl::FormShow()
+{
+    if (!m_data->isMainConnected())
+        m_data->ReconnectServer();
+    fillLookup(cbxxmc, QStringLiteral("学校名称"));
+    fillLookup(cbnjmc, QStringLiteral("年级名称"));
+    fillLookup(cbbjmc, QStringLiteral("班级名称"));
+    fillLookup(cbxq, QStringLiteral("学期"));
+    const QDate today = desktop::today();
+    Edit1->setText(fieldvalue::dateText(today.addDays(-30)));
+    Edit2->setText(fieldvalue::dateText(today));
+    BitBtn1Click();
+}
+
+void TFormsfgl::BitBtn1Click()
+{
+    feedocs::Search search;
+    search.from = Edit1->text();
+    search.to = Edit2->text();
+    search.school = cbxxmc->currentText();
+    search.grade = cbnjmc->currentText();
+    search.className = cbbjmc->currentText();
+    search.term = cbxq->currentText();
+    search.student = Edit3->text();
+    search.state = rrbyf->isChecked()   ? feedocs::PayState::Paid
+                   : rrbwf->isChecked() ? feedocs::PayState::Unpaid
+                                        : feedocs::PayState::All;
+    fieldvalue::reportErrors([&] {
+        const feedocs::Totals totals = feedocs::search(*m_data, search);
+        const double values[] = {totals.zdj, totals.zyhje, totals.zyhhje, totals.zysfje, totals.zwsfje};
+        for (int i = 0; i < 5; ++i)
+            m_panels[2 * i + 1]->setText(money::text(values[i]));
+    });
+}
+
+void TFormsfgl::BitBtn2Click()
+{
+    pop1->popup(QCursor::pos());
+}
+
+void TFormsfgl::BitBtn3Click()
+{
+    if (PickDateInto(this, Edit1))
+        Edit2->setFocus();
+    BitBtn3->hide();
+}
+
+void TFormsfgl::BitBtn4Click()
+{
+    if (hasDocuments())
+        ExportGridToXls(m_data->qyskhz, dbgrid2);
+}
+
+void TFormsfgl::BitBtn5Click()
+{
+    close();
+}
+
+void TFormsfgl::BitBtn6Click()
+{
+    PickDateInto(this, Edit2);
+    BitBtn6->hide();
+}
+
+void TFormsfgl::BitBtn7Click()
+{
+    pop2->popup(QCursor::pos());
+}
+
+void TFormsfgl::BitBtn8Click()
+{
+    if (hasLines())
+        ExportGridToXls(m_data->qyskcx, dbgrid1);
+}
+
+void TFormsfgl::Edit1Enter()
+{
+    BitBtn3->show();
+}
+
+void TFormsfgl::Edit1Exit()
+{
+    datebutton::fieldLeft(BitBtn3);
+}
+
+void TFormsfgl::Edit2Enter()
+{
+    BitBtn6->show();
+}
+
+void TFormsfgl::Edit2Exit()
+{
+    datebutton::fieldLeft(BitBtn6);
+}
+
+bool TFormsfgl::eventFilter(QObject *watched, QEvent *event)
+{
+    datebutton::focusEvent(watched, event, Edit1, BitBtn3, [this] { Edit1Enter(); }, [this] { Edit1Exit(); });
+    datebutton::focusEvent(watched, event, Edit2, BitBtn6, [this] { Edit2Enter(); }, [this] { Edit2Exit(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormsfgl::cbxzClick()
+{
+    if (!hasDocuments())
+        return;
+    dbgrid2->postPending();
+    fieldvalue::reportErrors([this] { feedocs::selectAll(*m_data, cbxz->isChecked()); });
+}
+
+void TFormsfgl::dbgrid2CellClick()
+{
+    if (!hasDocuments())
+        return;
+    m_data->CurrentFeeDocNo = m_data->qyskhz->text(QStringLiteral("djh"));
+    dbgrid2->postPending();
+    fieldvalue::reportErrors([this] { feedocs::documentClicked(*m_data); });
+}
+
+void TFormsfgl::dbgrid2Exit()
+{
+    if (hasDocuments())
+        dbgrid2->postPending();
+}
+
+void TFormsfgl::dbgrid1CellClick()
+{
+    if (hasLines())
+        dbgrid1->postPending();
+}
+
+void TFormsfgl::dbgrid1Exit()
+{
+    if (hasLines())
+        dbgrid1->postPending();
+}
+
+void TFormsfgl::dbgrid1DblClick()
+{
+    editLine(false);
+}
+
+void TFormsfgl::N5Click()
+{
+    editLine(true);
+}
+
+void TFormsfgl::editLine(bool withClass)
+{
+    if (!hasLines())
+        return;
+    dbgrid1->postPending();
+    const Dataset *header = m_data->qyskhz;
+    const Dataset *line = m_data->qyskcx;
+    TFormxgsfmx form(this);
+    const bool filled = fieldvalue::reportErrors([&] {
+        if (withClass) {
+            form.cbbjmc->clear();
+            form.cbbjmc->addItems(feedocs::lookupList(*m_data, QStringLiteral("班级名称")));
+            form.cbbjmc->setEditText(line->text(QStringLiteral("bjmc")));
+        }
+        form.ComboBox1->clear();
+        form.ComboBox1->addItems(feedocs::classItems(*m_data, header->text(QStringLiteral("xxmc")),
+                                                     header->text(QStringLiteral("njmc")),
+                                                     header->text(QStringLiteral("bjmc"))));
+    });
+    if (!filled)
+        return;
+    form.ComboBox1->setEditText(line->text(QStringLiteral("xmmc")));
+    form.Edit1->setText(money::text(line->number(QStringLiteral("dj"))));
+    form.Edit2->setText(money::text(line->number(QStringLiteral("yhje"))));
+    form.Edit3->setText(money::text(line->number(QStringLiteral("yhhje"))));
+    form.Edit4->setText(money::text(line->number(QStringLiteral("ysfje"))));
+    form.Edit5->setText(money::text(line->number(QStringLiteral("wsfje"))));
+    // The line's own remark: writing the document's remark back would overwrite it.
+    form.Edit7->setText(line->text(QStringLiteral("bzsm")));
+    const QDate sfrq = sql::toDate(line->field(QStringLiteral("sfrq")));
+    form.Edit6->setText(sfrq.isValid() ? fieldvalue::dateText(sfrq) : QString());
+    if (desktop::execDialog(&form) != QDialog::Accepted)
+        return;
+
+    feedocs::LineChange change;
+    change.xmmc = form.ComboBox1->currentText();
+    change.dj = form.Edit1->text();
+    change.yhje = form.Edit2->text();
+    change.yhhje = form.Edit3->text();
+    change.ysfje = form.Edit4->text();
+    change.wsfje = form.Edit5->text();
+    change.sfrq = form.Edit6->text();
+    change.bzsm = form.Edit7->text();
+    change.withClass = withClass;
+    change.bjmc = form.cbbjmc->currentText();
+    const qint64 iid = line->field(QStringLiteral("iid")).toLongLong();
+    // The line's own document, whatever row the header list was moved to since.
+    const QString djh = line->text(QStringLiteral("djh"));
+    if (fieldvalue::reportErrors([&] { feedocs::saveLine(*m_data, iid, djh, change); }))
+        fieldvalue::reportErrors([this] { feedocs::showDocumentAgain(*m_data); });
+}
+
+void TFormsfgl::N3Click()
+{
+    if (!hasLines())
+        return;
+    if (!desktop::ask(QStringLiteral("您确定要删你选择的这条记录吗？")))
+        return;
+    const Dataset *line = m_data->qyskcx;
+    const qint64 iid = line->field(QStringLiteral("iid")).toLongLong();
+    const QString djh = line->text(QStringLiteral("djh"));
+    if (fieldvalue::reportErrors([&] { feedocs::deleteLine(*m_data, iid, djh); }))
+        fieldvalue::reportErrors([this] { feedocs::showDocumentAgain(*m_data); });
+}
+
+void TFormsfgl::BitBtn9Click()
+{
+    if (!hasDocuments())
+        return;
+    if (!desktop::ask(QStringLiteral("您确定要删除你选择的所有记录吗？")))
+        return;
+    dbgrid2->postPending();
+    if (!fieldvalue::reportErrors([this] { feedocs::deleteTicked(*m_data); }))
+        return;
+    BitBtn1Click();
+    desktop::message(QStringLiteral("删除成功！"));
+}
+
+void TFormsfgl::MenuItem1Click()
+{
+    pay(false);
+}
+
+void TFormsfgl::MenuItem2Click()
+{
+    pay(true);
+}
+
+void TFormsfgl::pay(bool tickedOnly)
+{
+    if (!hasDocuments())
+        return;
+    dbgrid2->postPending();
+    {
+        TFormsfts form(this, m_data);
+        if (desktop::execDialog(&form) == QDialog::Accepted) {
+            const feedocs::Payment payment{form.ComboBox1->currentText(), form.Edit1->text()};
+            const auto progress = [this](int step, int total) {
+                pg1->setRange(0, total);
+                pg1->setValue(step);
+                pg1->repaint();
+            };
+            desktop::WaitCursor wait;
+            fieldvalue::reportErrors([&] {
+                if (tickedOnly)
+                    feedocs::payTicked(*m_data, payment, progress);
+                else
+                    feedocs::payAll(*m_data, payment, progress);
+            });
+            pg1->setValue(0);
+        }
+    }
+    BitBtn1Click();
+}
+
+// Printing: the print group fills these.
+void TFormsfgl::MenuItem3Click()
+{
+}
+
+void TFormsfgl::MenuItem4Click()
+{
+}
+
+void TFormsfgl::N2Click()
+{
+}
+
+void TFormsfgl::bitplClick()
+{
+}
+
+void TFormsfgl::bitplxzClick()
+{
+}
