@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+class Dataset;
+class TGlobal;
+class Tdbhouse;
+
+// Printing fee documents as bills: the lines of each document are split into print groups
+// of at most strdyhs lines (labels "<djh>_<n>" stored on s_sfmxb and s_sfhzb), and the
+// printed documents are copied into the local print tables tb_khb (one row per bill) and
+// tb_mxb (one row per line) that report/sdg.rmf reads.
+namespace feeprint {
+
+// Which lines of a document are labelled and printed.
+enum class Lines {
+    All,    // every line of every listed document
+    Ticked, // the ticked lines; only ticked documents are printed
+};
+
+// A document of the list as the print sees it.
+struct Document {
+    QString djh;
+    bool ticked = false;
+};
+
+// The documents of a header list (qyskhz) in list order, each number once.
+QList<Document> listedDocuments(const Dataset &list);
+
+// A setting or amount that stops the print before anything is written; message() is
+// what the operator is shown.
+class Refused : public std::runtime_error {
+public:
+    explicit Refused(const QString &message);
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// Lines per bill from the setting strdyhs: a whole number of at least 1 (blanks around
+// it ignored). Throws Refused for anything else.
+int linesPerBill(const QString &strdyhs);
+
+// The hidden labelling buttons: clears the labels of every listed document and labels its
+// lines (all, or the ticked ones) in iid order, in one transaction on the main database.
+// Returns the number of lines labelled. Throws Refused (nothing written) or sql::Error
+// (rolled back).
+int labelPrintGroups(Tdbhouse &data, const QStringList &documents, Lines which, const QString &strdyhs);
+
+struct PrintTables {
+    int bills = 0; // rows of tb_khb
+    int lines = 0; // rows of tb_mxb
+};
+
+// The print: labels the listed documents as labelPrintGroups does, then empties tb_khb and
+// tb_mxb and fills them in one transaction on the local file, documents in list order,
+// bills in group order. The rows written are those just read and labelled, so another
+// desk labelling the same documents meanwhile cannot mix its groups into this print.
+// Reopens qkh in the order written and closes qdd for the report to read afresh.
+// Throws Refused (bad setting, or a total the capitals cannot spell; nothing written) or
+// sql::Error (the failing transaction rolled back).
+PrintTables fillPrintTables(Tdbhouse &data, const QList<Document> &documents, Lines which,
+                            const TGlobal &settings);
+
+} // namespace feeprint
