@@ -1,6 +1,9 @@
 #include "screens.h"
 
+#include "administration/userfm.h"
+#include "administration/xtbf.h"
 #include "administration/xtcsh.h"
+#include "administration/yhsqglfm.h"
 #include "administration/zxbz.h"
 #include "business/bkgl.h"
 #include "business/czcx.h"
@@ -42,6 +45,9 @@ const ScreenKind *findScreen(const QString &className)
         EXAMDESK_SCREEN(TFormdwtjgl, Formdwtjgl),
         EXAMDESK_SCREEN(TFormczcx, Formczcx),
         EXAMDESK_SCREEN(TFormkyecx, Formkyecx),
+        EXAMDESK_SCREEN(Tuserfm, userfm),
+        EXAMDESK_SCREEN(Tyhsqglfm, yhsqglfm),
+        EXAMDESK_SCREEN(TFormxtbf, Formxtbf),
     };
     const auto it = screens.find(className);
     return it == screens.end() ? nullptr : &it->second;
