@@ -1,0 +1,356 @@
+#include "studentfees/feeprint.h"
+
+#include "platform/db/sql.h"
+#include "platform/report/report.h"
+#include "platform/report/reportexport.h"
+#include "testdb.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace feeprint;
+
+namespace {
+
+struct FeeLine {
+    QString xmmc;
+    double dj = 100;
+    double yhje = 0;
+    double ysfje = 0;
+    bool ticked = true;
+    QDate sfrq = QDate(2024, 9, 2);
+    QString skr = QStringLiteral("李会计");
+};
+
+// A fee document as the batch screen lists it: the header row with the sums of its lines.
+void addDocument(const QSqlDatabase &main, const QString &djh, const QList<FeeLine> &lines, bool ticked = true,
+                 const QString &student = QStringLiteral("张小明"))
+{
+    double sums[5] = {};
+    for (const FeeLine &l : lines) {
+        const double after = l.dj - l.yhje;
+        sql::exec(main,
+                  "insert into s_sfmxb (djh, drq, xqmc, xxmc, njmc, bjmc, xsbh, xsxm, lxdh, xmmc, dj, yhje,"
+                  " yhhje, ysfje, wsfje, skr, kpr, bzsm, sfrq, sfxz, zdjh)"
+                  " values (:djh, :drq, '2024秋', '实验小学', '三年级', '二班', 'S001', :xsxm, '13800000001',"
+                  " :xmmc, :dj, :yhje, :yhhje, :ysfje, :wsfje, :skr, '王老师', '备注甲', :sfrq, :sfxz, 'old')",
+                  {{":djh", djh}, {":drq", QDate(2024, 9, 1)}, {":xsxm", student}, {":xmmc", l.xmmc},
+                   {":dj", l.dj}, {":yhje", l.yhje}, {":yhhje", after}, {":ysfje", l.ysfje},
+                   {":wsfje", after - l.ysfje}, {":skr", sql::text(l.skr)},
+                   {":sfrq", l.sfrq.isValid() ? QVariant(l.sfrq) : QVariant(QMetaType(QMetaType::QDate))},
+                   {":sfxz", l.ticked}});
+        const double values[5] = {l.dj, l.yhje, after, l.ysfje, after - l.ysfje};
+        for (int i = 0; i < 5; ++i)
+            sums[i] += values[i];
+    }
+    sql::exec(main,
+              "insert into s_sfhzb (djh, drq, xsxm, zdj, zyhje, zyhhje, zysfje, zwsfje, sfxz, djlx, zdjh)"
+              " values (:djh, :drq, :xsxm, :a, :b, :c, :d, :e, :sfxz, '批量收费', 'old')",
+              {{":djh", djh}, {":drq", QDate(2024, 9, 1)}, {":xsxm", student}, {":a", sums[0]}, {":b", sums[1]},
+               {":c", sums[2]}, {":d", sums[3]}, {":e", sums[4]}, {":sfxz", ticked}});
+}
+
+QList<FeeLine> numberedLines(int count, double price = 100)
+{
+    QList<FeeLine> lines;
+    for (int i = 1; i <= count; ++i)
+        lines.append({QStringLiteral("项目%1").arg(i), price});
+    return lines;
+}
+
+QStringList column(const QSqlDatabase &db, const QString &statement, const QString &djh = QString())
+{
+    QSqlQuery q = djh.isEmpty() ? sql::exec(db, statement) : sql::exec(db, statement, {{":djh", djh}});
+    QStringList values;
+    while (q.next())
+        values << sql::toText(q.value(0));
+    return values;
+}
+
+QStringList lineLabels(const QSqlDatabase &main, const QString &djh)
+{
+    return column(main, "select zdjh from s_sfmxb where djh= :djh order by iid", djh);
+}
+
+QString headerLabel(const QSqlDatabase &main, const QString &djh)
+{
+    return sql::toText(sql::scalar(main, "select zdjh from s_sfhzb where djh= :djh", {{":djh", djh}}));
+}
+
+QStringList repeated(const QString &value, int times)
+{
+    QStringList list;
+    for (int i = 0; i < times; ++i)
+        list << value;
+    return list;
+}
+
+int count(const QSqlDatabase &db, const QString &table)
+{
+    return int(sql::number(db, "select count(*) from " + table));
+}
+
+} // namespace
+
+class TestFeePrint : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void linesPerBillSetting_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("lines"); // 0: refused
+        QTest::newRow("default") << "5" << 5;
+        QTest::newRow("blanks around") << " 8 " << 8;
+        QTest::newRow("one") << "1" << 1;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("negative") << "-3" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("decimal") << "5.5" << 0;
+        QTest::newRow("text") << "五" << 0;
+        QTest::newRow("too large") << "99999999999" << 0;
+    }
+    void linesPerBillSetting()
+    {
+        QFETCH(QString, setting);
+        QFETCH(int, lines);
+        if (lines > 0) {
+            QCOMPARE(linesPerBill(setting), lines);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(Refused, linesPerBill(setting));
+        }
+    }
+
+    void groupsOfLines_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("perBill");
+        QTest::addColumn<QList<int>>("groupSizes");
+        QTest::newRow("12 lines by 5") << 12 << "5" << QList<int>{5, 5, 2};
+        QTest::newRow("one a bill") << 3 << "1" << QList<int>{1, 1, 1};
+        QTest::newRow("exactly full") << 5 << "5" << QList<int>{5};
+        QTest::newRow("fewer than a bill") << 2 << "5" << QList<int>{2};
+    }
+    void groupsOfLines()
+    {
+        QFETCH(int, lines);
+        QFETCH(QString, perBill);
+        QFETCH(QList<int>, groupSizes);
+        EXAMDESK_FRESH_DATABASES(db);
+        db.settings()->strdyhs = perBill;
+        db.settings()->str_gsmc = QStringLiteral("实验学校");
+        addDocument(db.main(), "2301", numberedLines(lines, 12.5));
+
+        const PrintTables printed = fillPrintTables(*db.data(), {{"2301", false}}, Lines::All, *db.settings());
+        QCOMPARE(printed.bills, int(groupSizes.size()));
+        QCOMPARE(printed.lines, lines);
+
+        QStringList labels;
+        for (int g = 0; g < groupSizes.size(); ++g)
+            labels += repeated(QStringLiteral("2301_%1").arg(g + 1), groupSizes[g]);
+        QCOMPARE(lineLabels(db.main(), "2301"), labels);
+        QCOMPARE(headerLabel(db.main(), "2301"), labels.last());
+        QCOMPARE(column(db.local(), "select zdjh from tb_mxb order by ixh"), labels);
+        QStringList ixh;
+        for (int i = 1; i <= lines; ++i)
+            ixh << QString::number(i);
+        QCOMPARE(column(db.local(), "select ixh from tb_mxb order by iid"), ixh);
+
+        // Every bill of the document carries the whole document's totals.
+        QSqlQuery bills = sql::exec(db.local(), "select zdjh, zdj, zyhhje, gsmc, jedx, djh, xsxm from tb_khb order by iid");
+        for (int g = 0; g < groupSizes.size(); ++g) {
+            QVERIFY(bills.next());
+            QCOMPARE(bills.value(0).toString(), QStringLiteral("2301_%1").arg(g + 1));
+            QCOMPARE(bills.value(1).toDouble(), 12.5 * lines);
+            QCOMPARE(bills.value(2).toDouble(), 12.5 * lines);
+            QCOMPARE(bills.value(3).toString(), QStringLiteral("实验学校"));
+            QVERIFY(bills.value(4).toString().endsWith(QStringLiteral("元伍角整"))
+                    || bills.value(4).toString().endsWith(QStringLiteral("元整")));
+            QCOMPARE(bills.value(5).toString(), QStringLiteral("2301"));
+            QCOMPARE(bills.value(6).toString(), QStringLiteral("张小明"));
+        }
+        QVERIFY(!bills.next());
+        QCOMPARE(db.data()->qkh->count(), int(groupSizes.size()));
+    }
+
+    // Bill rows follow the groups' numbers, not the text of their labels.
+    void billsInNumericGroupOrder()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        db.settings()->strdyhs = QStringLiteral("1");
+        addDocument(db.main(), "A7", numberedLines(11));
+        addDocument(db.main(), "A3", numberedLines(2));
+
+        fillPrintTables(*db.data(), {{"A7", false}, {"A3", false}}, Lines::All, *db.settings());
+        QStringList expected;
+        for (int n = 1; n <= 11; ++n)
+            expected << QStringLiteral("A7_%1").arg(n);
+        expected << "A3_1" << "A3_2";
+        QCOMPARE(column(db.local(), "select zdjh from tb_khb order by iid"), expected);
+        QCOMPARE(column(db.local(), "select zdjh from tb_khb order by iid"),
+                 column(db.local(), "select zdjh from tb_mxb order by iid"));
+    }
+
+    void tickedPrint()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        db.settings()->strdyhs = QStringLiteral("2");
+        // Ticked document: its first line is not ticked and is not printed.
+        QList<FeeLine> a = {{"学费", 1000, 0, 0, false, QDate(2024, 9, 3), "首行收款人"},
+                            {"书本费", 200, 20, 100},
+                            {"校服费", 150.5, 0.5, 0, false},
+                            {"餐费", 300, 0, 300},
+                            {"住宿费", 400, 100, 0}};
+        addDocument(db.main(), "D1", a, true);
+        addDocument(db.main(), "D2", {{"学费", 1000, 0, 0, false}}, true); // ticked, no ticked line
+        addDocument(db.main(), "D3", {{"学费", 1000, 0, 0, true}, {"书本费", 10, 0, 0, false}}, false);
+
+        QList<Document> listed = {{"D1", true}, {"D2", true}, {"D3", false}};
+        const PrintTables printed = fillPrintTables(*db.data(), listed, Lines::Ticked, *db.settings());
+        QCOMPARE(printed.lines, 3);
+        QCOMPARE(printed.bills, 2);
+
+        // Every listed document is labelled again on its ticked lines only.
+        QCOMPARE(lineLabels(db.main(), "D1"), (QStringList{"", "D1_1", "", "D1_1", "D1_2"}));
+        QCOMPARE(headerLabel(db.main(), "D1"), QStringLiteral("D1_2"));
+        QCOMPARE(lineLabels(db.main(), "D2"), QStringList{""});
+        QCOMPARE(headerLabel(db.main(), "D2"), QString());
+        QCOMPARE(lineLabels(db.main(), "D3"), (QStringList{"D3_1", ""}));
+
+        QCOMPARE(column(db.local(), "select xmmc from tb_mxb order by iid"),
+                 (QStringList{"书本费", "餐费", "住宿费"}));
+        QCOMPARE(column(db.local(), "select ixh from tb_mxb order by iid"), (QStringList{"1", "2", "3"}));
+        QSqlQuery bill = sql::exec(db.local(),
+                                   "select zdj, zyhje, zyhhje, zysfje, zwsfje, jedx, skr, sfrq from tb_khb order by iid");
+        QVERIFY(bill.next());
+        QCOMPARE(bill.value(0).toDouble(), 900.0);
+        QCOMPARE(bill.value(1).toDouble(), 120.0);
+        QCOMPARE(bill.value(2).toDouble(), 780.0);
+        QCOMPARE(bill.value(3).toDouble(), 400.0);
+        QCOMPARE(bill.value(4).toDouble(), 380.0);
+        // Capitals of the amount after discount, not of the amount outstanding.
+        QCOMPARE(bill.value(5).toString(), QStringLiteral("柒佰捌拾元整"));
+        // Descriptive columns from the document's first line, printed or not.
+        QCOMPARE(bill.value(6).toString(), QStringLiteral("首行收款人"));
+        QCOMPARE(bill.value(7).toString(), QStringLiteral("2024-09-03"));
+    }
+
+    // The hidden labelling buttons alone: labels only, no print table touched.
+    void labellingAlone()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addDocument(db.main(), "L1", {{"甲", 1, 0, 0, true}, {"乙", 1, 0, 0, false}, {"丙", 1, 0, 0, true}});
+        sql::exec(db.local(), "insert into tb_khb (zdjh) values ('kept')");
+
+        QCOMPARE(labelPrintGroups(*db.data(), {"L1"}, Lines::All, "2"), 3);
+        QCOMPARE(lineLabels(db.main(), "L1"), (QStringList{"L1_1", "L1_1", "L1_2"}));
+        QCOMPARE(labelPrintGroups(*db.data(), {"L1"}, Lines::Ticked, "2"), 2);
+        QCOMPARE(lineLabels(db.main(), "L1"), (QStringList{"L1_1", "", "L1_1"}));
+        QCOMPARE(headerLabel(db.main(), "L1"), QStringLiteral("L1_1"));
+        QCOMPARE(count(db.local(), "tb_khb"), 1);
+    }
+
+    // A setting or total that cannot be printed stops the print before anything is written.
+    void refusedPrintWritesNothing_data()
+    {
+        QTest::addColumn<QString>("perBill");
+        QTest::addColumn<double>("price");
+        QTest::newRow("setting not a number") << "abc" << 10.0;
+        QTest::newRow("setting zero") << "0" << 10.0;
+        QTest::newRow("total too large for capitals") << "5" << 2e9;
+    }
+    void refusedPrintWritesNothing()
+    {
+        QFETCH(QString, perBill);
+        QFETCH(double, price);
+        EXAMDESK_FRESH_DATABASES(db);
+        db.settings()->strdyhs = perBill;
+        addDocument(db.main(), "R1", numberedLines(3));
+        addDocument(db.main(), "R2", numberedLines(1, price));
+        sql::exec(db.local(), "insert into tb_khb (zdjh) values ('previous')");
+        sql::exec(db.local(), "insert into tb_mxb (zdjh) values ('previous')");
+
+        QVERIFY_THROWS_EXCEPTION(Refused, fillPrintTables(*db.data(), {{"R1", true}, {"R2", true}}, Lines::All,
+                                                          *db.settings()));
+        QCOMPARE(lineLabels(db.main(), "R1"), repeated("old", 3));
+        QCOMPARE(headerLabel(db.main(), "R1"), QStringLiteral("old"));
+        QCOMPARE(column(db.local(), "select zdjh from tb_khb"), QStringList{"previous"});
+        QCOMPARE(column(db.local(), "select zdjh from tb_mxb"), QStringList{"previous"});
+    }
+
+    // A failing insert leaves the previous print whole.
+    void failedFillRollsBack()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addDocument(db.main(), "F1", numberedLines(2));
+        sql::exec(db.local(), "insert into tb_mxb (zdjh) values ('previous')");
+        sql::exec(db.local(), "create trigger refuse_bills before insert on tb_khb"
+                              " begin select raise(abort, 'bills refused'); end");
+
+        QVERIFY_THROWS_EXCEPTION(sql::Error,
+                                 fillPrintTables(*db.data(), {{"F1", true}}, Lines::All, *db.settings()));
+        QCOMPARE(column(db.local(), "select zdjh from tb_mxb"), QStringList{"previous"});
+    }
+
+    // An unpaid line has no payment date on its bill rather than a made-up one.
+    void emptyPaymentDate()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addDocument(db.main(), "E1", {{"学费", 10, 0, 0, true, QDate()}, {"书本费", 5}});
+        fillPrintTables(*db.data(), {{"E1", true}}, Lines::All, *db.settings());
+        QCOMPARE(column(db.local(), "select sfrq from tb_mxb order by ixh"), (QStringList{"", "2024-09-02"}));
+        QCOMPARE(column(db.local(), "select sfrq from tb_khb"), QStringList{""});
+        QVERIFY(sql::scalar(db.local(), "select sfrq from tb_khb").isNull());
+    }
+
+    // The bills through the fee template, read back from the PDF by pdftotext.
+    void billsReadBackFromPdf()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        EXAMDESK_FRESH_DATABASES(db);
+        db.settings()->strdyhs = QStringLiteral("5");
+        db.settings()->str_gsmc = QStringLiteral("城南实验学校");
+        addDocument(db.main(), "2301", numberedLines(12, 100.25));
+        fillPrintTables(*db.data(), {{"2301", true}}, Lines::All, *db.settings());
+
+        Tdbhouse &data = *db.data();
+        Report report;
+        addPrintTableLinks(report, data.qkh, data.qdd, data.qkdst, data.localConnectionName());
+        QVERIFY(report.loadFromFile(TestDatabases::sourceDir() + QStringLiteral("/report/sdg.rmf")));
+        QString why;
+        QVERIFY2(report.prepare(&why), qPrintable(why));
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("bills.pdf"));
+        QVERIFY2(writeReportPdf(report.prepared(), pdf, &why), qPrintable(why));
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(reader.waitForFinished(30000));
+        QCOMPARE(reader.exitCode(), 0);
+        const QStringList pages =
+            QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 3);
+        for (int g = 0; g < 3; ++g) {
+            const QString &page = pages[g];
+            QVERIFY2(page.contains(QStringLiteral("城南实验学校")), qPrintable(page));
+            QVERIFY2(page.contains(QStringLiteral("2301_%1").arg(g + 1)), qPrintable(page));
+            QVERIFY(page.contains(QStringLiteral("1203.00")));
+            QVERIFY(page.contains(QStringLiteral("壹仟贰佰零叁元整")));
+            QVERIFY(page.contains(QStringLiteral("张小明")));
+            QVERIFY(!page.contains(QStringLiteral("1899")));
+        }
+        QVERIFY(pages[0].contains(QStringLiteral("项目5")));
+        QVERIFY(!pages[0].contains(QStringLiteral("项目6")));
+        QVERIFY(pages[2].contains(QStringLiteral("项目12")));
+        QVERIFY(pages[2].contains(QStringLiteral("项目11")));
+        QVERIFY(!pages[2].contains(QStringLiteral("项目10")));
+    }
+};
+
+QTEST_MAIN(TestFeePrint)
+#include "test_feeprint.moc"
