@@ -2,10 +2,12 @@
 #include "ui_sfgl.h"
 
 #include "feedocs.h"
+#include "feeprint.h"
 #include "sfts.h"
 #include "xgsfmx.h"
 
 #include "app/dbhouse.h"
+#include "app/global.h"
 #include "business/datebutton.h"
 #include "business/fieldvalue.h"
 #include "common/brdate.h"
@@ -13,6 +15,7 @@
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"
+#include "platform/report/report.h"
 #include "platform/text/money.h"
 
 #include <QAction>
@@ -463,23 +466,88 @@ void TFormsfgl::pay(bool tickedOnly)
     BitBtn1Click();
 }
 
-// Printing: the print group fills these.
+// The screen's report component `rmkdst`, made on first use over the print tables. The fee
+// template is loaded at every use, so a template changed in the designer prints next time.
+static Report &feeReport(TFormsfgl *form, Tdbhouse &data)
+{
+    auto *report = form->findChild<Report *>(QStringLiteral("rmkdst"), Qt::FindDirectChildrenOnly);
+    if (!report) {
+        report = new Report(form);
+        report->setObjectName(QStringLiteral("rmkdst"));
+        addPrintTableLinks(*report, data.qkh, data.qdd, data.qkdst, data.localConnectionName());
+    }
+    report->loadFromFile(desktop::programFolder() + QStringLiteral("/report/sdg.rmf"));
+    return *report;
+}
+
+// Runs a print step: a setting or total that cannot print is shown as a message, a database
+// error as an error. Returns false when one was shown.
+static bool runPrintStep(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const feeprint::Refused &e) {
+        desktop::message(e.message());
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+    }
+    return false;
+}
+
+static void printListed(TFormsfgl *form, Tdbhouse &data, feeprint::Lines which)
+{
+    const QList<feeprint::Document> documents = feeprint::listedDocuments(*data.qyskhz);
+    bool filled = false;
+    {
+        desktop::WaitCursor wait;
+        filled = runPrintStep([&] { feeprint::fillPrintTables(data, documents, which, *GlobalSettings); });
+    }
+    if (filled)
+        feeReport(form, data).showPreview(form);
+}
+
+static void labelListed(Tdbhouse &data, feeprint::Lines which)
+{
+    QStringList numbers;
+    for (const feeprint::Document &document : feeprint::listedDocuments(*data.qyskhz))
+        numbers << document.djh;
+    runPrintStep([&] { feeprint::labelPrintGroups(data, numbers, which, GlobalSettings->strdyhs); });
+}
+
 void TFormsfgl::MenuItem3Click()
 {
+    if (!hasDocuments())
+        return;
+    dbgrid2->postPending();
+    if (hasLines())
+        dbgrid1->postPending();
+    printListed(this, *m_data, feeprint::Lines::All);
 }
 
 void TFormsfgl::MenuItem4Click()
 {
+    if (!hasDocuments())
+        return;
+    dbgrid2->postPending();
+    if (hasLines())
+        dbgrid1->postPending();
+    printListed(this, *m_data, feeprint::Lines::Ticked);
 }
 
 void TFormsfgl::N2Click()
 {
+    feeReport(this, *m_data).design(this);
 }
 
 void TFormsfgl::bitplClick()
 {
+    if (hasDocuments())
+        labelListed(*m_data, feeprint::Lines::All);
 }
 
 void TFormsfgl::bitplxzClick()
 {
+    if (hasDocuments())
+        labelListed(*m_data, feeprint::Lines::Ticked);
 }
