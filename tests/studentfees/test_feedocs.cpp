@@ -1,0 +1,402 @@
+#include "feefixture.h"
+
+#include "app/dbhouse.h"
+#include "business/fieldvalue.h"
+#include "platform/db/dataset.h"
+#include "platform/db/sql.h"
+#include "studentfees/feedocs.h"
+#include "support/testdb.h"
+
+#include <QtTest>
+
+using namespace feefixture;
+
+namespace {
+
+feedocs::Search wideSearch()
+{
+    feedocs::Search s;
+    s.from = QStringLiteral("2024-03-01");
+    s.to = QStringLiteral("2024-03-31");
+    s.school = s.grade = s.className = s.term = feedocs::anyEntry();
+    return s;
+}
+
+QStringList listed(const Tdbhouse &data)
+{
+    QStringList djhs;
+    for (int row = 0; row < data.qyskhz->count(); ++row)
+        djhs << data.qyskhz->value(row, QStringLiteral("djh")).toString();
+    return djhs;
+}
+
+// Five documents: three listed by the wide search, one of another kind, one too old.
+void addSearchDocs(const TestDatabases &db)
+{
+    Doc d;
+    d.djh = "D001"; d.drq = QDate(2024, 3, 1); d.xsbh = "1201"; d.zwsfje = 0;
+    addDoc(db, d);
+    d = Doc(); d.djh = "D002"; d.xsbh = "1302"; d.xsxm = "李四"; d.zwsfje = 50; d.bjmc = "二班";
+    addDoc(db, d);
+    d = Doc(); d.djh = "D003"; d.drq = QDate(2024, 3, 31); d.xxmc = "二中"; d.xsbh = "2201"; d.xsxm = "12号";
+    d.zwsfje = 100;
+    addDoc(db, d);
+    d = Doc(); d.djh = "D004"; d.djlx = "补缴"; d.sfxz = true;
+    addDoc(db, d);
+    d = Doc(); d.djh = "D005"; d.drq = QDate(2024, 2, 1); d.sfxz = true;
+    addDoc(db, d);
+}
+
+} // namespace
+
+class TestFeeDocs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void searchFilters_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("date range and kind") << "" << "" << QStringList{"D001", "D002", "D003"};
+        QTest::newRow("no upper date") << "to" << "" << QStringList{"D001", "D002", "D003"};
+        QTest::newRow("upper date inclusive") << "to" << "2024-03-10" << QStringList{"D001", "D002"};
+        QTest::newRow("school") << "school" << "一中" << QStringList{"D001", "D002"};
+        QTest::newRow("school not in list") << "school" << "一" << QStringList{};
+        QTest::newRow("class") << "class" << "二班" << QStringList{"D002"};
+        QTest::newRow("student number or name prefix") << "student" << "12" << QStringList{"D001", "D003"};
+        QTest::newRow("paid") << "paid" << "" << QStringList{"D001"};
+        QTest::newRow("unpaid") << "unpaid" << "" << QStringList{"D002", "D003"};
+    }
+
+    void searchFilters()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QStringList, expected);
+        EXAMDESK_FRESH_DATABASES(db);
+        addSearchDocs(db);
+        feedocs::Search s = wideSearch();
+        if (field == "to")
+            s.to = value;
+        else if (field == "school")
+            s.school = value;
+        else if (field == "class")
+            s.className = value;
+        else if (field == "student")
+            s.student = value;
+        else if (field == "paid")
+            s.state = feedocs::PayState::Paid;
+        else if (field == "unpaid")
+            s.state = feedocs::PayState::Unpaid;
+        feedocs::search(*db.data(), s);
+        QCOMPARE(listed(*db.data()), expected);
+    }
+
+    void searchTotalsAndFirstDocumentLines()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addSearchDocs(db);
+        addLine(db, "D001", "学费", 100, 0, 100, 0);
+        addLine(db, "D002", "书费", 50, 0, 50, 0);
+        const feedocs::Totals totals = feedocs::search(*db.data(), wideSearch());
+        QCOMPARE(totals.zyhhje, 900.0);
+        QCOMPARE(totals.zwsfje, 150.0);
+        QCOMPARE(db.data()->qyskcx->count(), 1);
+        QCOMPARE(db.data()->qyskcx->text("xmmc"), QStringLiteral("学费"));
+
+        feedocs::Search none = wideSearch();
+        none.student = "999";
+        const feedocs::Totals empty = feedocs::search(*db.data(), none);
+        QCOMPARE(empty.zdj, 0.0);
+        QCOMPARE(empty.zwsfje, 0.0);
+        QVERIFY(db.data()->qyskhz->isEmpty());
+        QVERIFY(db.data()->qyskcx->isEmpty());
+    }
+
+    void searchClearsHeaderTicksOfRangeOnly()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addSearchDocs(db);
+        const qint64 lineTick = addLine(db, "D004", "学费", 10, 0, 10, 0, true);
+        feedocs::Search s = wideSearch();
+        s.student = "1201";
+        feedocs::search(*db.data(), s);
+        QCOMPARE(header(db, "D004", "sfxz").toBool(), false); // other kind, hidden, same range
+        QCOMPARE(header(db, "D005", "sfxz").toBool(), true);  // outside the range
+        QCOMPARE(line(db, lineTick, "sfxz").toBool(), true);
+    }
+
+    void searchWithBadDateChangesNothing()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addSearchDocs(db);
+        feedocs::Search s = wideSearch();
+        s.to = "2024-13-01";
+        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, feedocs::search(*db.data(), s));
+        QCOMPARE(header(db, "D004", "sfxz").toBool(), true);
+    }
+
+    void clickTicksEveryLineOfDocument()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addSearchDocs(db);
+        const qint64 a = addLine(db, "D002", "学费", 100, 0, 100, 0);
+        const qint64 b = addLine(db, "D002", "书费", 50, 0, 50, 0);
+        const qint64 other = addLine(db, "D001", "学费", 100, 0, 100, 0);
+        feedocs::search(*db.data(), wideSearch());
+        db.data()->qyskhz->locate("djh", "D002");
+        feedocs::documentClicked(*db.data());
+        QCOMPARE(db.data()->CurrentFeeDocNo, QStringLiteral("D002"));
+        QVERIFY(line(db, a, "sfxz").toBool());
+        QVERIFY(line(db, b, "sfxz").toBool());
+        QVERIFY(!line(db, other, "sfxz").toBool());
+        QCOMPARE(db.data()->qyskcx->count(), 2);
+    }
+
+    void selectAllSetsListedDocumentsAndLines_data()
+    {
+        QTest::addColumn<bool>("state");
+        QTest::newRow("tick") << true;
+        QTest::newRow("untick") << false;
+    }
+
+    void selectAllSetsListedDocumentsAndLines()
+    {
+        QFETCH(bool, state);
+        EXAMDESK_FRESH_DATABASES(db);
+        addSearchDocs(db);
+        const qint64 listedLine = addLine(db, "D003", "学费", 100, 0, 100, 0, !state);
+        const qint64 hiddenLine = addLine(db, "D005", "学费", 100, 0, 100, 0, !state);
+        feedocs::search(*db.data(), wideSearch());
+        feedocs::selectAll(*db.data(), state);
+        for (const char *djh : {"D001", "D002", "D003"})
+            QCOMPARE(header(db, djh, "sfxz").toBool(), state);
+        QCOMPARE(line(db, listedLine, "sfxz").toBool(), state);
+        QCOMPARE(line(db, hiddenLine, "sfxz").toBool(), !state);
+        QCOMPARE(db.data()->qyskhz->currentRow(), 0);
+        QCOMPARE(db.data()->qyskhz->value(2, "sfxz").toBool(), state);
+    }
+
+    void payAllPaysEveryListedDocument()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "P1";
+        addDoc(db, d);
+        d.djh = "P2";
+        d.zyhhje = QVariant(); // no amount after discount
+        addDoc(db, d);
+        d.djh = "P3";
+        d.zyhhje = 80.5;
+        addDoc(db, d);
+        const qint64 l1 = addLine(db, "P1", "学费", 200, 0, 200, 0);
+        const qint64 l2 = addLine(db, "P1", "书费", 100, 0, 100, 20);
+        feedocs::search(*db.data(), wideSearch());
+        // Another desk changes the amount after the list was read: the stored value is paid.
+        sql::exec(db.main(), "update s_sfhzb set zyhhje=90 where djh='P3'");
+        QList<QPair<int, int>> steps;
+        feedocs::payAll(*db.data(), {QStringLiteral("王五"), QStringLiteral("2024-3-1")},
+                        [&](int step, int total) { steps << qMakePair(step, total); });
+        QCOMPARE(steps, (QList<QPair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+        QCOMPARE(header(db, "P1", "zysfje").toDouble(), 300.0);
+        QCOMPARE(header(db, "P2", "zysfje").toDouble(), 0.0);
+        QCOMPARE(header(db, "P2", "zwsfje").toDouble(), 0.0);
+        QCOMPARE(header(db, "P3", "zysfje").toDouble(), 90.0);
+        QCOMPARE(header(db, "P3", "skr").toString(), QStringLiteral("王五"));
+        QCOMPARE(sql::toDate(header(db, "P3", "sfrq")), QDate(2024, 3, 1));
+        QCOMPARE(line(db, l1, "ysfje").toDouble(), 200.0);
+        QCOMPARE(line(db, l2, "ysfje").toDouble(), 100.0);
+        QCOMPARE(line(db, l2, "wsfje").toDouble(), 0.0);
+        QCOMPARE(sql::toDate(line(db, l2, "sfrq")), QDate(2024, 3, 1));
+    }
+
+    void payTickedPaysTickedLinesOfTickedDocuments()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "T1";
+        d.zyhhje = 300.0;
+        addDoc(db, d);
+        d.djh = "T2";
+        d.zyhhje = 70.0;
+        addDoc(db, d);
+        d.djh = "T3";
+        addDoc(db, d);
+        const qint64 a = addLine(db, "T1", "学费", 100, 0, 100, 0, true);
+        const qint64 b = addLine(db, "T1", "书费", 150, 0, 120, 0, true);
+        const qint64 c = addLine(db, "T1", "餐费", 80, 0, 80, 0, false);
+        addLine(db, "T2", "学费", 70, 0, 70, 0, false);
+        const qint64 untouched = addLine(db, "T3", "学费", 300, 0, 300, 0, true);
+        feedocs::search(*db.data(), wideSearch());
+        sql::exec(db.main(), "update s_sfhzb set sfxz=:t where djh in ('T1','T2')", {{":t", true}});
+        int steps = 0;
+        feedocs::payTicked(*db.data(), {QStringLiteral("王五"), QStringLiteral("2024-03-01")},
+                           [&](int, int) { ++steps; });
+        QCOMPARE(steps, 3);
+        QCOMPARE(line(db, a, "ysfje").toDouble(), 100.0);
+        QCOMPARE(line(db, b, "ysfje").toDouble(), 120.0);
+        QCOMPARE(line(db, b, "wsfje").toDouble(), 0.0);
+        QCOMPARE(line(db, c, "ysfje").toDouble(), 0.0);
+        QCOMPARE(line(db, c, "skr").toString(), QString());
+        QCOMPARE(header(db, "T1", "zysfje").toDouble(), 220.0);
+        QCOMPARE(header(db, "T1", "zwsfje").toDouble(), 80.0);
+        QCOMPARE(header(db, "T2", "zysfje").toDouble(), 0.0);
+        QCOMPARE(header(db, "T2", "zwsfje").toDouble(), 70.0);
+        QCOMPARE(header(db, "T2", "skr").toString(), QStringLiteral("王五"));
+        QCOMPARE(header(db, "T3", "skr").toString(), QString());
+        QCOMPARE(line(db, untouched, "ysfje").toDouble(), 0.0);
+    }
+
+    void payWithBadDateWritesNothing()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "P1";
+        addDoc(db, d);
+        feedocs::search(*db.data(), wideSearch());
+        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError,
+                                 feedocs::payAll(*db.data(), {QStringLiteral("王五"), QStringLiteral("3月1日")}, {}));
+        QCOMPARE(header(db, "P1", "zysfje").toDouble(), 0.0);
+    }
+
+    void saveLineRecomputesHeader_data()
+    {
+        QTest::addColumn<bool>("withClass");
+        QTest::addColumn<QString>("sfrq");
+        QTest::newRow("double click") << false << "2024-03-05";
+        QTest::newRow("context menu with class") << true << "2024-03-05";
+        QTest::newRow("context menu clears the date") << true << "";
+    }
+
+    void saveLineRecomputesHeader()
+    {
+        QFETCH(bool, withClass);
+        QFETCH(QString, sfrq);
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "E1";
+        addDoc(db, d);
+        sql::exec(db.main(), "update s_sfhzb set sfrq=:d where djh='E1'", {{":d", QDate(2024, 1, 1)}});
+        const qint64 edited = addLine(db, "E1", "学费", 100, 20, 90, 30);
+        const qint64 other = addLine(db, "E1", "书费", 50, 0, 50, 10);
+        feedocs::LineChange change;
+        change.xmmc = "住宿费";
+        change.dj = "100";
+        change.yhje = "20";
+        change.yhhje = "80";
+        change.ysfje = "30";
+        change.wsfje = "50";
+        change.sfrq = sfrq;
+        change.bzsm = "改";
+        change.withClass = withClass;
+        change.bjmc = "三班";
+        feedocs::saveLine(*db.data(), edited, "E1", change);
+        QCOMPARE(line(db, edited, "xmmc").toString(), QStringLiteral("住宿费"));
+        QCOMPARE(line(db, edited, "yhhje").toDouble(), 80.0);
+        QCOMPARE(line(db, edited, "wsfje").toDouble(), 50.0);
+        QCOMPARE(sql::toDate(line(db, edited, "sfrq")), sfrq.isEmpty() ? QDate() : QDate(2024, 3, 5));
+        QCOMPARE(header(db, "E1", "zdj").toDouble(), 150.0);
+        QCOMPARE(header(db, "E1", "zyhje").toDouble(), 20.0);
+        QCOMPARE(header(db, "E1", "zyhhje").toDouble(), 130.0);
+        QCOMPARE(header(db, "E1", "zysfje").toDouble(), 40.0);
+        QCOMPARE(header(db, "E1", "zwsfje").toDouble(), 90.0);
+        QCOMPARE(line(db, other, "bjmc").toString(), QStringLiteral("一班"));
+        QCOMPARE(line(db, edited, "bjmc").toString(), withClass ? QStringLiteral("三班") : QStringLiteral("一班"));
+        QCOMPARE(header(db, "E1", "bjmc").toString(), withClass ? QStringLiteral("三班") : QStringLiteral("一班"));
+        const QDate headerDate = sql::toDate(header(db, "E1", "sfrq"));
+        QCOMPARE(headerDate, !withClass ? QDate(2024, 1, 1) : sfrq.isEmpty() ? QDate() : QDate(2024, 3, 5));
+    }
+
+    void saveLineRefusesBadTexts_data()
+    {
+        QTest::addColumn<QString>("dj");
+        QTest::addColumn<QString>("yhje");
+        QTest::addColumn<QString>("sfrq");
+        QTest::newRow("letter in discount") << "100" << "1a" << "";
+        QTest::newRow("empty price") << "" << "0" << "";
+        QTest::newRow("bad date") << "100" << "0" << "2024-02-30";
+    }
+
+    void saveLineRefusesBadTexts()
+    {
+        QFETCH(QString, dj);
+        QFETCH(QString, yhje);
+        QFETCH(QString, sfrq);
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "E1";
+        addDoc(db, d);
+        const qint64 iid = addLine(db, "E1", "学费", 100, 0, 100, 0);
+        feedocs::LineChange change;
+        change.xmmc = "改名";
+        change.dj = dj;
+        change.yhje = yhje;
+        change.yhhje = change.ysfje = change.wsfje = "0";
+        change.sfrq = sfrq;
+        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, feedocs::saveLine(*db.data(), iid, "E1", change));
+        QCOMPARE(line(db, iid, "xmmc").toString(), QStringLiteral("学费"));
+        QCOMPARE(header(db, "E1", "zdj").toDouble(), 300.0); // not recomputed
+    }
+
+    void deletingLastLineLeavesZeroHeader()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "E1";
+        addDoc(db, d);
+        const qint64 iid = addLine(db, "E1", "学费", 100, 0, 100, 40);
+        feedocs::deleteLine(*db.data(), iid, "E1");
+        QVERIFY(line(db, iid, "iid").isNull());
+        for (const char *column : {"zdj", "zyhje", "zyhhje", "zysfje", "zwsfje"})
+            QCOMPARE(header(db, "E1", column).toDouble(), 0.0);
+    }
+
+    void deleteTickedDeletesStoredTicksOnly()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addSearchDocs(db);
+        addLine(db, "D001", "学费", 100, 0, 100, 0);
+        const qint64 kept = addLine(db, "D002", "学费", 100, 0, 100, 0);
+        feedocs::search(*db.data(), wideSearch());
+        QCOMPARE(feedocs::deleteTicked(*db.data()), 0);
+        sql::exec(db.main(), "update s_sfhzb set sfxz=:t where djh in ('D001','D004')", {{":t", true}});
+        QCOMPARE(feedocs::deleteTicked(*db.data()), 1);
+        QVERIFY(header(db, "D001", "djh").isNull());
+        QCOMPARE(sql::number(db.main(), "select count(*) from s_sfmxb where djh='D001'"), 0.0);
+        QVERIFY(!line(db, kept, "iid").isNull());
+        QVERIFY(!header(db, "D004", "djh").isNull()); // ticked but not listed
+    }
+
+    void showDocumentAgainFindsRememberedDocument_data()
+    {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("exact") << "D002" << "D002" << 1;
+        QTest::newRow("case ignored prefix") << "d00" << "D001" << 0;
+        QTest::newRow("nothing clicked yet") << "" << "D001" << 0;
+    }
+
+    void showDocumentAgainFindsRememberedDocument()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(QString, current);
+        QFETCH(int, lines);
+        EXAMDESK_FRESH_DATABASES(db);
+        addSearchDocs(db);
+        addLine(db, "D002", "学费", 100, 0, 100, 0);
+        feedocs::search(*db.data(), wideSearch());
+        sql::exec(db.main(), "update s_sfhzb set sfxz=:t where djh='D003'", {{":t", true}});
+        db.data()->CurrentFeeDocNo = remembered;
+        feedocs::showDocumentAgain(*db.data());
+        QCOMPARE(db.data()->qyskhz->text("djh"), current);
+        QCOMPARE(db.data()->qyskcx->count(), lines);
+        QCOMPARE(db.data()->qyskhz->value(2, "sfxz").toBool(), true); // flags as stored
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFeeDocs)
+#include "test_feedocs.moc"

@@ -1,0 +1,216 @@
+#include "feefixture.h"
+
+#include "app/dbhouse.h"
+#include "platform/db/dataset.h"
+#include "platform/db/sql.h"
+#include "studentfees/sfgl.h"
+#include "studentfees/sfts.h"
+#include "studentfees/xgsfmx.h"
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QtTest>
+
+using namespace feefixture;
+
+namespace {
+
+std::unique_ptr<TFormsfgl> openScreen(const TestDatabases &db)
+{
+    auto screen = std::make_unique<TFormsfgl>(nullptr, db.data());
+    screen->show();
+    return screen;
+}
+
+void addLookup(const TestDatabases &db, const QString &bz, const QString &nr)
+{
+    sql::exec(db.main(), "insert into s_fzb (bz, nr) values (:bz, :nr)", {{":bz", bz}, {":nr", nr}});
+}
+
+} // namespace
+
+class TestFeeScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void screenOpensOnLastThirtyDays()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk; // today is 2024-03-15
+        addLookup(db, "学校名称", "二中");
+        addLookup(db, "学校名称", "一中");
+        Doc d;
+        d.djh = "D1";
+        addDoc(db, d);
+        d.djh = "D0";
+        d.drq = QDate(2024, 2, 13);
+        addDoc(db, d);
+        auto screen = openScreen(db);
+        QCOMPARE(screen->Edit1->text(), QStringLiteral("2024-02-14"));
+        QCOMPARE(screen->Edit2->text(), QStringLiteral("2024-03-15"));
+        QCOMPARE(screen->cbxxmc->count(), 3);
+        QCOMPARE(screen->cbxxmc->itemText(0), QStringLiteral("所有"));
+        QCOMPARE(screen->cbxxmc->currentText(), QStringLiteral("所有"));
+        QCOMPARE(db.data()->qyskhz->count(), 1);
+        QCOMPARE(screen->statusText(4), QStringLiteral("合计优惠后金额"));
+        QCOMPARE(screen->statusText(5), QStringLiteral("300"));
+        QVERIFY(desk.shown.isEmpty());
+    }
+
+    void lineDialogRecomputes_data()
+    {
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("afterDiscount");
+        QTest::addColumn<QString>("outstanding");
+        QTest::newRow("discount typed") << "15" << "0" << "85" << "85";
+        QTest::newRow("received typed") << "20" << "30" << "80" << "50";
+        QTest::newRow("emptied discount counts 0") << "" << "0" << "100" << "100";
+        QTest::newRow("letter stops") << "1a" << "0" << "90" << "90";
+    }
+
+    void lineDialogRecomputes()
+    {
+        QFETCH(QString, discount);
+        QFETCH(QString, received);
+        QFETCH(QString, afterDiscount);
+        QFETCH(QString, outstanding);
+        TFormxgsfmx form;
+        form.Edit1->setText("100");
+        form.Edit2->setText("10");
+        form.Edit4->setText(received);
+        form.Edit2->setText(discount);
+        QCOMPARE(form.Edit3->text(), afterDiscount);
+        QCOMPARE(form.Edit5->text(), outstanding);
+        if (discount != "1a") {
+            form.Edit3->setText("7"); // typed into a computed field: replaced at once
+            QCOMPARE(form.Edit3->text(), afterDiscount);
+        }
+    }
+
+    void lineDialogKeepsBadTextOpen()
+    {
+        FakeDesktop desk;
+        TFormxgsfmx form;
+        form.Edit1->setText("100");
+        form.Edit2->setText("1a");
+        form.BitBtn1Click();
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(desk.shown.size(), 1);
+        form.Edit2->setText("1");
+        form.Edit6->setText("2024-03-01");
+        form.BitBtn1Click();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+    }
+
+    void doubleClickWritesRecomputedLine()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "E1";
+        addDoc(db, d);
+        const qint64 iid = addLine(db, "E1", "学费", 100, 20, 90, 30);
+        auto screen = openScreen(db);
+        screen->dbgrid2CellClick();
+        QString shownPrice;
+        desk.dialogHandler = [&](QDialog *dialog) {
+            auto *form = qobject_cast<TFormxgsfmx *>(dialog);
+            shownPrice = form->Edit3->text() + "/" + form->Edit5->text();
+            form->BitBtn1Click();
+            return form->result();
+        };
+        screen->dbgrid1DblClick();
+        QCOMPARE(shownPrice, QStringLiteral("80/50"));
+        QCOMPARE(line(db, iid, "yhhje").toDouble(), 80.0);
+        QCOMPARE(line(db, iid, "wsfje").toDouble(), 50.0);
+        QCOMPARE(line(db, iid, "bzsm").toString(), QStringLiteral("学费备注"));
+        QCOMPARE(header(db, "E1", "zwsfje").toDouble(), 50.0);
+        QCOMPARE(db.data()->qyskcx->number("yhhje"), 80.0);
+    }
+
+    void payTickedFromScreen_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void payTickedFromScreen()
+    {
+        QFETCH(bool, confirmed);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        sql::exec(db.main(), "insert into userk (dm, loginuser) values ('0001', '王五')");
+        Doc d;
+        d.djh = "T1";
+        addDoc(db, d);
+        addLine(db, "T1", "学费", 300, 0, 300, 0);
+        auto screen = openScreen(db);
+        screen->dbgrid2CellClick(); // ticks the lines
+        db.data()->qyskhz->setValue(0, "sfxz", true);
+        QStringList payees;
+        desk.dialogHandler = [&](QDialog *dialog) {
+            auto *form = qobject_cast<TFormsfts *>(dialog);
+            for (int i = 0; i < form->ComboBox1->count(); ++i)
+                payees << form->ComboBox1->itemText(i);
+            form->ComboBox1->setEditText("王五");
+            return confirmed ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        screen->MenuItem2Click();
+        QVERIFY(payees.contains("王五"));
+        QCOMPARE(header(db, "T1", "zysfje").toDouble(), confirmed ? 300.0 : 0.0);
+        QCOMPARE(header(db, "T1", "skr").toString(), confirmed ? QStringLiteral("王五") : QString());
+        QCOMPARE(sql::toDate(header(db, "T1", "sfrq")), confirmed ? QDate(2024, 3, 15) : QDate());
+        QCOMPARE(header(db, "T1", "sfxz").toBool(), false); // the search ran
+        QCOMPARE(screen->pg1->value(), 0);
+    }
+
+    void deleteTickedWithNoneTickedStillReports()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "D1";
+        addDoc(db, d);
+        auto screen = openScreen(db);
+        screen->BitBtn9Click();
+        QCOMPARE(desk.lastText(), QStringLiteral("删除成功！"));
+        QVERIFY(!header(db, "D1", "djh").isNull());
+    }
+
+    void deleteLineAsksFirst_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+
+    void deleteLineAsksFirst()
+    {
+        QFETCH(bool, answer);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        desk.answers << answer;
+        Doc d;
+        d.djh = "E1";
+        addDoc(db, d);
+        const qint64 iid = addLine(db, "E1", "学费", 100, 0, 100, 0);
+        addLine(db, "E1", "书费", 40, 0, 40, 0);
+        auto screen = openScreen(db);
+        screen->dbgrid2CellClick();
+        screen->N3Click();
+        QCOMPARE(desk.lastText(), QStringLiteral("您确定要删你选择的这条记录吗？"));
+        QCOMPARE(line(db, iid, "iid").isNull(), answer);
+        QCOMPARE(header(db, "E1", "zdj").toDouble(), answer ? 40.0 : 300.0);
+        QCOMPARE(db.data()->qyskcx->count(), answer ? 1 : 2);
+    }
+};
+
+QTEST_MAIN(TestFeeScreens)
+#include "test_feescreens.moc"
