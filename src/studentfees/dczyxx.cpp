@@ -1,0 +1,90 @@
+#include "dczyxx.h"
+#include "ui_dczyxx.h"
+
+#include "repayments.h"
+
+#include "app/dbhouse.h"
+#include "business/fieldvalue.h"
+#include "platform/db/dataset.h"
+#include "platform/grid/listgrid.h"
+
+#include <QKeyEvent>
+
+TFormdczyxx::TFormdczyxx(QWidget *owner, Tdbhouse *data)
+    : QDialog(owner)
+    , ui(std::make_unique<Ui::TFormdczyxx>())
+    , m_data(data ? data : dbhouse)
+{
+    ui->setupUi(this);
+    Edit1 = ui->Edit1;
+    spSkinButton1 = ui->spSkinButton1;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn3 = ui->BitBtn3;
+    DBGrid1 = ui->DBGrid1;
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    Dataset *phrases = m_data->qzy;
+    phrases->setCaption(QStringLiteral("zymc"), QStringLiteral("摘要名称"));
+    phrases->setVisibleFields({QStringLiteral("zymc")});
+    DBGrid1->setDataset(phrases);
+    DBGrid1->setRowNumbers(false);
+    DBGrid1->setFieldWidth(QStringLiteral("zymc"), 380);
+    DBGrid1->installEventFilter(this);
+
+    connect(spSkinButton1, &QPushButton::clicked, this, &TFormdczyxx::spSkinButton1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFormdczyxx::BitBtn3Click);
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TFormdczyxx::DBGrid1DblClick);
+}
+
+TFormdczyxx::~TFormdczyxx() = default;
+
+void TFormdczyxx::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFormdczyxx::FormShow()
+{
+    DBGrid1->setFocus();
+}
+
+void TFormdczyxx::spSkinButton1Click()
+{
+    fieldvalue::reportErrors(
+        [this] { repayments::openPhrases(*m_data, QStringLiteral("%") + Edit1->text() + QStringLiteral("%")); });
+}
+
+void TFormdczyxx::DBGrid1DblClick()
+{
+    const Dataset *phrases = m_data->qzy;
+    if (phrases->isOpen() && !phrases->isEmpty())
+        BitBtn1->click();
+}
+
+void TFormdczyxx::BitBtn3Click()
+{
+    Dataset *phrases = m_data->qzy;
+    if (!phrases->isOpen() || phrases->isEmpty())
+        return;
+    const qint64 iid = phrases->field(QStringLiteral("iid")).toLongLong();
+    fieldvalue::reportErrors([&] {
+        repayments::deletePhrase(*m_data, iid);
+        phrases->requery();
+    });
+}
+
+bool TFormdczyxx::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            DBGrid1DblClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

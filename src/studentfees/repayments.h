@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class Dataset;
+class TGlobal;
+class Tdbhouse;
+
+// What the arrears screens do to the data: the fee-document list with its totals, the
+// lines and repayments of one document, recording and reversing a repayment, the receipt
+// row and the remembered summary phrases, each on the data module given.
+namespace repayments {
+
+// The first entry of every filter box; a box showing it filters nothing.
+QString allEntries();
+
+// The entries of one lookup list of s_fzb ("学校名称", "年级名称", "班级名称", "学期").
+QStringList lookupList(Tdbhouse &data, const QString &list);
+
+enum class PaymentState { All, Paid, Unpaid };
+
+struct DocumentSearch {
+    QString from; // first registration date, "YYYY-MM-DD"
+    QString to;   // last one; empty: no upper end
+    QString xxmc; // school, grade, class, term: allEntries() filters nothing
+    QString njmc;
+    QString bjmc;
+    QString xqmc;
+    PaymentState state = PaymentState::Unpaid;
+};
+
+struct DocumentTotals {
+    double zdj = 0;
+    double zyhje = 0;
+    double zyhhje = 0;
+    double zysfje = 0;
+    double zwsfje = 0;
+};
+
+// Opens qyskhz on the documents found, ordered by number, and returns their totals.
+// Throws fieldvalue::InputError for a date that does not convert, sql::Error.
+DocumentTotals openDocuments(Tdbhouse &data, const DocumentSearch &search);
+
+// Ticks the lines of the document that still have an outstanding amount.
+void tickUnpaidLines(Tdbhouse &data, const QString &djh);
+// Opens qyskcx on the document's lines and qhkmxcx on its repayments.
+void openLinesAndRepayments(Tdbhouse &data, const QString &djh);
+
+// Re-runs qyskhz and makes current the first document whose number begins with
+// CurrentFeeDocNo (letter case aside); the first row otherwise.
+void reopenDocumentsAtCurrent(Tdbhouse &data);
+
+// The ticked lines of an open line list, in list order.
+QList<qint64> tickedLineIds(const Dataset &lines);
+// The outstanding amount of the ticked lines.
+double tickedOutstanding(const Dataset &lines);
+
+// A repayment as the entry form holds it (texts of its fields).
+struct Entry {
+    QString djh;    // document number
+    QString xsxm;   // student name
+    QString zyhhje; // document amount after discount, as shown
+    QString zwsfje; // document outstanding amount, as shown
+    QString zysfje; // document amount received, as shown
+    QString lxdh;
+    QString xsbh;
+    QString zddh;   // repayment number
+    QString hkje;   // amount of this repayment
+    QString zy;     // summary
+    QString djrq;   // registration date
+    QString skr;    // payee
+};
+
+// The message for the first required field that is empty, or an empty text.
+QString missingField(const Entry &entry);
+
+QString noAmountMessage();
+// Shown when the document or a ticked line changed after the entry form opened.
+QString changedMessage();
+
+// Records a repayment in one transaction: each ticked line of the document becomes fully
+// paid, the document's received and outstanding amounts move by the amount (the new
+// totals rounded to cents), the x_hkb row is added and a new summary remembered. The
+// amount must still be what the ticked lines owe. A repayment number another desk took
+// meanwhile is replaced by the next free one (entry.zddh then holds it). Returns an empty
+// text when stored, else the message for the operator, with nothing written.
+// Throws fieldvalue::InputError before anything is written, sql::Error (rolled back).
+QString save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds);
+
+// Reverses one repayment in one transaction: its lines give their received amount back
+// to outstanding, the document moves by what the lines gave back, the record goes.
+// False, with nothing changed, when the record is gone (another desk reversed it first).
+bool reverse(Tdbhouse &data, qint64 iid);
+
+// The receipt row of x_hkbdy on the local file, written from the entry form; qkdst is
+// closed so that the report reads it again. Throws fieldvalue::InputError (nothing
+// written) for a date or an amount that does not convert or that capitals cannot write.
+void writeReceipt(Tdbhouse &data, const Entry &entry, const TGlobal &settings);
+
+// Opens qzy on the phrases matching the pattern (a LIKE pattern), in text order.
+void openPhrases(Tdbhouse &data, const QString &pattern);
+void deletePhrase(Tdbhouse &data, qint64 iid);
+// The payees: every operator login.
+QStringList payees(Tdbhouse &data);
+
+} // namespace repayments

@@ -1,0 +1,373 @@
+#include "sfbjgl.h"
+#include "ui_sfbjgl.h"
+
+#include "repayments.h"
+#include "xzhk.h"
+
+#include "app/dbhouse.h"
+#include "business/datebutton.h"
+#include "business/fieldvalue.h"
+#include "common/brdate.h"
+#include "common/docno.h"
+#include "common/exportgrid.h"
+#include "platform/db/dataset.h"
+#include "platform/desktop/desktop.h"
+#include "platform/grid/listgrid.h"
+#include "platform/text/money.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QStatusBar>
+
+TFormsfbjgl *Formsfbjgl = nullptr;
+
+namespace {
+
+using Columns = QList<QPair<QString, QString>>;
+
+void showColumns(ListGrid *grid, Dataset *list, const Columns &columns)
+{
+    QStringList fields;
+    for (const auto &c : columns) {
+        fields << c.first;
+        list->setCaption(c.first, c.second);
+    }
+    list->setVisibleFields(fields);
+    grid->setDataset(list);
+    grid->setTitlesCentred(true);
+}
+
+const Columns &documentColumns()
+{
+    static const Columns columns = {
+        {"djh", "单据号"},     {"drq", "生成日期(登记)"}, {"xqmc", "学期"},           {"xxmc", "学校名称"},
+        {"njmc", "年级"},      {"bjmc", "班级"},          {"xsbh", "学生编号"},       {"xsxm", "姓名"},
+        {"lxdh", "联系电话"},  {"zdj", "总金额"},         {"zyhje", "优惠金额(减免)"}, {"zyhhje", "优惠后金额"},
+        {"zysfje", "已收费金额"}, {"zwsfje", "未收费金额"}, {"skr", "收款人"},          {"kpr", "开票人"},
+        {"bzsm", "备注"},      {"sfrq", "收费日期"}};
+    return columns;
+}
+
+const Columns &lineColumns()
+{
+    static const Columns columns = {
+        {"sfxz", "选择"},       {"djh", "单据号"},     {"drq", "生成日期(登记)"}, {"xqmc", "学期"},
+        {"xxmc", "学校名称"},   {"njmc", "年级"},      {"bjmc", "班级"},          {"xsbh", "学生编号"},
+        {"xsxm", "姓名"},       {"lxdh", "联系电话"},  {"xmmc", "收费项目名称"},   {"dj", "标准价"},
+        {"yhje", "优惠金额(减免)"}, {"yhhje", "优惠后金额"}, {"ysfje", "已交费金额"}, {"wsfje", "未交费金额"},
+        {"skr", "收款人"},      {"sfrq", "收费日期"},  {"kpr", "开票人"},          {"bzsm", "备注"}};
+    return columns;
+}
+
+const Columns &repaymentColumns()
+{
+    static const Columns columns = {{"zddh", "自动单号"}, {"qkdh", "单据号"},   {"xsbh", "学生编号"},
+                                    {"xsxm", "学生姓名"}, {"lxdh", "联系电话"}, {"zy", "摘要"},
+                                    {"hkje", "还款金额"}, {"djrq", "日期"},     {"czy", "操作员"}};
+    return columns;
+}
+
+bool hasRows(const Dataset *list)
+{
+    return list->isOpen() && !list->isEmpty();
+}
+
+void fillFilter(QComboBox *box, const QStringList &entries)
+{
+    box->clear();
+    box->addItem(repayments::allEntries());
+    box->addItems(entries);
+    box->setEditText(repayments::allEntries());
+}
+
+} // namespace
+
+TFormsfbjgl::TFormsfbjgl(QWidget *parent, Tdbhouse *data)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TFormsfbjgl>())
+    , m_data(data ? data : dbhouse)
+{
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    cbxxmc = ui->cbxxmc;
+    cbnjmc = ui->cbnjmc;
+    cbbjmc = ui->cbbjmc;
+    cbxq = ui->cbxq;
+    Edit1 = ui->Edit1;
+    BitBtn3 = ui->BitBtn3;
+    Edit2 = ui->Edit2;
+    BitBtn6 = ui->BitBtn6;
+    GroupBox19 = ui->GroupBox19;
+    rrball = ui->rrball;
+    rrbyf = ui->rrbyf;
+    rrbwf = ui->rrbwf;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn7 = ui->BitBtn7;
+    BitBtn4 = ui->BitBtn4;
+    BitBtn5 = ui->BitBtn5;
+    GroupBox3 = ui->GroupBox3;
+    dbgrid2 = ui->dbgrid2;
+    sb1 = ui->sb1;
+    GroupBox2 = ui->GroupBox2;
+    pgg1 = ui->pgg1;
+    TabSheet1 = ui->TabSheet1;
+    dbgrid1 = ui->dbgrid1;
+    TabSheet2 = ui->TabSheet2;
+    DBGrid13 = ui->DBGrid13;
+    BitBtn8 = ui->BitBtn8;
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    const QStringList captions = {QStringLiteral("合计金额"), QStringLiteral("总优惠金额"),
+                                  QStringLiteral("合计优惠后金额"), QStringLiteral("合计已收金额"),
+                                  QStringLiteral("合计未收金额")};
+    for (const QString &caption : captions) {
+        m_panels << new QLabel(caption, sb1) << new QLabel(QStringLiteral("0"), sb1);
+        sb1->addWidget(m_panels[m_panels.size() - 2]);
+        sb1->addWidget(m_panels.last(), 1);
+    }
+
+    Dataset *documents = m_data->qyskhz;
+    showColumns(dbgrid2, documents, documentColumns());
+    const QStringList editable = {QStringLiteral("zyhje"), QStringLiteral("zyhhje"), QStringLiteral("zysfje"),
+                                  QStringLiteral("zwsfje"), QStringLiteral("skr"),   QStringLiteral("sfrq")};
+    documents->setCheckableFields({});
+    documents->setEditableFields(editable);
+    documents->setPoster(rowUpdater(QStringLiteral("s_sfhzb"), QStringLiteral("iid"), editable));
+    dbgrid2->setReadOnly(false);
+    dbgrid2->setRowSelect(false);
+
+    Dataset *lines = m_data->qyskcx;
+    showColumns(dbgrid1, lines, lineColumns());
+    lines->setEditableFields({});
+    lines->setCheckableFields({QStringLiteral("sfxz")});
+    lines->setPoster(rowUpdater(QStringLiteral("s_sfmxb"), QStringLiteral("iid"), {QStringLiteral("sfxz")}));
+    dbgrid1->setReadOnly(false);
+    dbgrid1->setPostErrorsIgnored(true);
+
+    showColumns(DBGrid13, m_data->qhkmxcx, repaymentColumns());
+    DBGrid13->setRowNumbers(false);
+    DBGrid13->setTitleSort(false);
+
+    datebutton::watch(this, Edit1, BitBtn3);
+    datebutton::watch(this, Edit2, BitBtn6);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn5Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn6Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn7Click);
+    connect(BitBtn8, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn8Click);
+    connect(dbgrid2, &ListGrid::cellClicked, this, &TFormsfbjgl::dbgrid2CellClick);
+    connect(dbgrid1, &ListGrid::cellClicked, this, &TFormsfbjgl::dbgrid1CellClick);
+    connect(dbgrid1, &ListGrid::exited, this, &TFormsfbjgl::dbgrid1Exit);
+}
+
+TFormsfbjgl::~TFormsfbjgl()
+{
+    if (Formsfbjgl == this)
+        Formsfbjgl = nullptr;
+}
+
+QString TFormsfbjgl::panelText(int panel) const
+{
+    return panel >= 0 && panel < m_panels.size() ? m_panels[panel]->text() : QString();
+}
+
+void TFormsfbjgl::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFormsfbjgl::closeEvent(QCloseEvent *event)
+{
+    m_data->qyskhz->close();
+    m_data->qyskcx->close();
+    event->accept();
+}
+
+void TFormsfbjgl::FormShow()
+{
+    fieldvalue::reportErrors([this] {
+        fillFilter(cbxxmc, repayments::lookupList(*m_data, QStringLiteral("学校名称")));
+        fillFilter(cbnjmc, repayments::lookupList(*m_data, QStringLiteral("年级名称")));
+        fillFilter(cbbjmc, repayments::lookupList(*m_data, QStringLiteral("班级名称")));
+        fillFilter(cbxq, repayments::lookupList(*m_data, QStringLiteral("学期")));
+    });
+    const QDate today = desktop::today();
+    Edit1->setText(fieldvalue::dateText(today.addDays(-30)));
+    Edit2->setText(fieldvalue::dateText(today));
+    BitBtn1Click();
+}
+
+void TFormsfbjgl::BitBtn1Click()
+{
+    repayments::DocumentSearch search;
+    search.from = Edit1->text();
+    search.to = Edit2->text();
+    search.xxmc = cbxxmc->currentText();
+    search.njmc = cbnjmc->currentText();
+    search.bjmc = cbbjmc->currentText();
+    search.xqmc = cbxq->currentText();
+    search.state = rrbyf->isChecked()   ? repayments::PaymentState::Paid
+                   : rrbwf->isChecked() ? repayments::PaymentState::Unpaid
+                                        : repayments::PaymentState::All;
+    fieldvalue::reportErrors([&] {
+        const repayments::DocumentTotals totals = repayments::openDocuments(*m_data, search);
+        const double values[] = {totals.zdj, totals.zyhje, totals.zyhhje, totals.zysfje, totals.zwsfje};
+        for (int i = 0; i < 5; ++i)
+            m_panels[2 * i + 1]->setText(money::text(values[i]));
+        showDocument(m_data->qyskhz->text(QStringLiteral("djh")), true);
+    });
+}
+
+void TFormsfbjgl::showDocument(const QString &djh, bool tick)
+{
+    // An empty list has no document whose lines could be ticked.
+    if (tick && hasRows(m_data->qyskhz))
+        repayments::tickUnpaidLines(*m_data, djh);
+    repayments::openLinesAndRepayments(*m_data, djh);
+}
+
+void TFormsfbjgl::dbgrid2CellClick()
+{
+    const Dataset *documents = m_data->qyskhz;
+    if (!hasRows(documents))
+        return;
+    m_data->CurrentFeeDocNo = documents->text(QStringLiteral("djh"));
+    fieldvalue::reportErrors([this] { showDocument(m_data->CurrentFeeDocNo, true); });
+}
+
+void TFormsfbjgl::dbgrid1CellClick()
+{
+    if (hasRows(m_data->qyskcx))
+        dbgrid1->postPending();
+}
+
+void TFormsfbjgl::dbgrid1Exit()
+{
+    dbgrid1CellClick();
+}
+
+void TFormsfbjgl::returnToCurrentDocument()
+{
+    try {
+        repayments::reopenDocumentsAtCurrent(*m_data);
+    } catch (const sql::Error &) {
+        // The list stays as the database left it; the repayment itself is stored.
+    }
+}
+
+void TFormsfbjgl::BitBtn2Click()
+{
+    Dataset *documents = m_data->qyskhz;
+    if (!hasRows(documents))
+        return;
+    if (!(documents->number(QStringLiteral("zwsfje")) > 0)) {
+        desktop::message(QStringLiteral("此记录没有欠款，不用补交！"));
+        return;
+    }
+    dbgrid1->postPending();
+    Dataset *lines = m_data->qyskcx;
+    const double amount = lines->isOpen() ? repayments::tickedOutstanding(*lines) : 0.0;
+    const QList<qint64> lineIds = lines->isOpen() ? repayments::tickedLineIds(*lines) : QList<qint64>();
+    if (lines->isOpen() && !lines->isEmpty())
+        lines->setCurrentRow(0);
+    const QString djh = documents->text(QStringLiteral("djh"));
+
+    TFormxzhk form(this, m_data);
+    form.Edit1->setText(djh);
+    form.Edit2->setText(documents->text(QStringLiteral("xsxm")));
+    form.Edit12->setText(money::text(documents->number(QStringLiteral("zyhhje"))));
+    form.Edit4->setText(money::text(documents->number(QStringLiteral("zwsfje"))));
+    form.Edit5->setText(money::text(documents->number(QStringLiteral("zysfje"))));
+    form.Edit11->setText(documents->text(QStringLiteral("lxdh")));
+    form.Edit3->setText(documents->text(QStringLiteral("xsbh")));
+    form.Edit8->clear();
+    form.Edit10->setText(fieldvalue::dateText(desktop::today()));
+    if (!fieldvalue::reportErrors([&] { form.Edit6->setText(NextRepaymentDocNo(*m_data)); }))
+        return;
+    form.Edit9->setText(money::text(amount));
+    form.setLines(lineIds);
+    desktop::execDialog(&form);
+
+    fieldvalue::reportErrors([&] { showDocument(djh, false); });
+    returnToCurrentDocument();
+}
+
+void TFormsfbjgl::BitBtn8Click()
+{
+    Dataset *records = m_data->qhkmxcx;
+    if (!hasRows(records))
+        return;
+    if (!desktop::ask(QStringLiteral("您确定要删除您选择的这条记录吗？")))
+        return;
+    const qint64 iid = records->field(QStringLiteral("iid")).toLongLong();
+    if (!fieldvalue::reportErrors([&] { repayments::reverse(*m_data, iid); }))
+        return;
+    returnToCurrentDocument();
+    fieldvalue::reportErrors([records] { records->requery(); });
+}
+
+void TFormsfbjgl::BitBtn7Click()
+{
+    if (hasRows(m_data->qyskhz))
+        ExportGridToXls(m_data->qyskhz, dbgrid2);
+}
+
+void TFormsfbjgl::BitBtn4Click()
+{
+    if (hasRows(m_data->qyskcx))
+        ExportGridToXls(m_data->qyskcx, dbgrid1);
+}
+
+void TFormsfbjgl::BitBtn5Click()
+{
+    close();
+}
+
+void TFormsfbjgl::BitBtn3Click()
+{
+    if (PickDateInto(this, Edit1))
+        Edit2->setFocus();
+    BitBtn3->hide();
+}
+
+void TFormsfbjgl::BitBtn6Click()
+{
+    PickDateInto(this, Edit2);
+    BitBtn6->hide();
+}
+
+void TFormsfbjgl::Edit1Enter()
+{
+    BitBtn3->show();
+}
+
+void TFormsfbjgl::Edit1Exit()
+{
+    datebutton::fieldLeft(BitBtn3);
+}
+
+void TFormsfbjgl::Edit2Enter()
+{
+    BitBtn6->show();
+}
+
+void TFormsfbjgl::Edit2Exit()
+{
+    datebutton::fieldLeft(BitBtn6);
+}
+
+bool TFormsfbjgl::eventFilter(QObject *watched, QEvent *event)
+{
+    datebutton::focusEvent(watched, event, Edit1, BitBtn3, [this] { Edit1Enter(); }, [this] { Edit1Exit(); });
+    datebutton::focusEvent(watched, event, Edit2, BitBtn6, [this] { Edit2Enter(); }, [this] { Edit2Exit(); });
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,185 @@
+#include "xzhk.h"
+#include "ui_xzhk.h"
+
+#include "dczyxx.h"
+#include "repayments.h"
+
+#include "app/dbhouse.h"
+#include "app/global.h"
+#include "business/fieldvalue.h"
+#include "common/brdate.h"
+#include "platform/db/dataset.h"
+#include "platform/desktop/desktop.h"
+#include "platform/report/report.h"
+
+TFormxzhk::TFormxzhk(QWidget *owner, Tdbhouse *data)
+    : QDialog(owner)
+    , ui(std::make_unique<Ui::TFormxzhk>())
+    , m_data(data ? data : dbhouse)
+{
+    ui->setupUi(this);
+    Edit1 = ui->Edit1;
+    Edit2 = ui->Edit2;
+    Edit12 = ui->Edit12;
+    Edit4 = ui->Edit4;
+    Edit5 = ui->Edit5;
+    Edit11 = ui->Edit11;
+    Label3 = ui->Label3;
+    Edit3 = ui->Edit3;
+    Edit6 = ui->Edit6;
+    Edit9 = ui->Edit9;
+    BitBtn2 = ui->BitBtn2;
+    Edit8 = ui->Edit8;
+    BitBtn4 = ui->BitBtn4;
+    Edit10 = ui->Edit10;
+    BitBtn1 = ui->BitBtn1;
+    ComboBox1 = ui->ComboBox1;
+    prt = ui->prt;
+    spSkinButton1 = ui->spSkinButton1;
+    spSkinButton2 = ui->spSkinButton2;
+    spSkinButton3 = ui->spSkinButton3;
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
+    Label3->hide();
+    Edit3->hide();
+    BitBtn2->hide();
+
+    rmkdst = new Report(this);
+    rmkdst->setObjectName(QStringLiteral("rmkdst"));
+    addPrintTableLinks(*rmkdst, m_data->qkh, m_data->qdd, m_data->qkdst, m_data->localConnectionName());
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormxzhk::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormxzhk::BitBtn2Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFormxzhk::BitBtn4Click);
+    connect(prt, &QPushButton::clicked, this, &TFormxzhk::prtClick);
+    connect(spSkinButton1, &QPushButton::clicked, this, &TFormxzhk::spSkinButton1Click);
+    connect(spSkinButton2, &QPushButton::clicked, this, &TFormxzhk::spSkinButton2Click);
+    connect(spSkinButton3, &QPushButton::clicked, this, &TFormxzhk::spSkinButton3Click);
+}
+
+TFormxzhk::~TFormxzhk() = default;
+
+void TFormxzhk::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFormxzhk::FormShow()
+{
+    fieldvalue::reportErrors([this] {
+        const QStringList names = repayments::payees(*m_data);
+        ComboBox1->clear();
+        ComboBox1->addItems(names);
+        ComboBox1->setCurrentIndex(-1);
+        ComboBox1->setEditText(QString());
+    });
+}
+
+repayments::Entry TFormxzhk::entry() const
+{
+    repayments::Entry e;
+    e.djh = Edit1->text();
+    e.xsxm = Edit2->text();
+    e.zyhhje = Edit12->text();
+    e.zwsfje = Edit4->text();
+    e.zysfje = Edit5->text();
+    e.lxdh = Edit11->text();
+    e.xsbh = Edit3->text();
+    e.zddh = Edit6->text();
+    e.hkje = Edit9->text();
+    e.zy = Edit8->text();
+    e.djrq = Edit10->text();
+    e.skr = ComboBox1->currentText();
+    return e;
+}
+
+void TFormxzhk::zeroEmptyAmounts()
+{
+    for (QLineEdit *field : {Edit4, Edit5, Edit9}) {
+        if (field->text().isEmpty())
+            field->setText(QStringLiteral("0"));
+    }
+}
+
+void TFormxzhk::BitBtn1Click()
+{
+    PickDateInto(this, Edit10);
+}
+
+void TFormxzhk::BitBtn2Click()
+{
+    Edit9->setText(Edit4->text());
+}
+
+void TFormxzhk::spSkinButton1Click()
+{
+    const QString missing = repayments::missingField(entry());
+    if (!missing.isEmpty()) {
+        desktop::message(missing);
+        return;
+    }
+    zeroEmptyAmounts();
+    repayments::Entry e = entry();
+    QString refusal;
+    if (!fieldvalue::reportErrors([&] { refusal = repayments::save(*m_data, e, m_lineIds); }))
+        return;
+    if (!refusal.isEmpty()) {
+        desktop::message(refusal);
+        return;
+    }
+    Edit6->setText(e.zddh);
+    prtClick();
+    try {
+        m_data->qhkmxcx->requery();
+    } catch (const sql::Error &) {
+        // The repayment is stored; the list shows it at the next click.
+    }
+    desktop::message(QStringLiteral("数据保存成功！"));
+    accept();
+}
+
+void TFormxzhk::spSkinButton2Click()
+{
+    reject();
+}
+
+void TFormxzhk::loadTemplate()
+{
+    rmkdst->loadFromFile(desktop::programFolder() + QStringLiteral("/report/sttz.rmf"));
+}
+
+void TFormxzhk::prtClick()
+{
+    zeroEmptyAmounts();
+    const repayments::Entry e = entry();
+    if (!fieldvalue::reportErrors([&] { repayments::writeReceipt(*m_data, e, *GlobalSettings); }))
+        return;
+    loadTemplate();
+    rmkdst->showPreview(this);
+}
+
+void TFormxzhk::spSkinButton3Click()
+{
+    loadTemplate();
+    rmkdst->design(this);
+}
+
+void TFormxzhk::BitBtn4Click()
+{
+    Dataset *phrases = m_data->qzy;
+    fieldvalue::reportErrors([&] {
+        repayments::openPhrases(*m_data, Edit8->text() + QStringLiteral("%"));
+        if (phrases->count() == 1) {
+            Edit8->setText(phrases->text(QStringLiteral("zymc")));
+        } else if (phrases->count() > 1) {
+            TFormdczyxx dialog(this, m_data);
+            if (desktop::execDialog(&dialog) == QDialog::Accepted)
+                Edit8->setText(phrases->isEmpty() ? QString() : phrases->text(QStringLiteral("zymc")));
+        }
+    });
+    phrases->close();
+}

@@ -1,0 +1,378 @@
+#include "app/dbhouse.h"
+#include "app/global.h"
+#include "business/fieldvalue.h"
+#include "platform/db/dataset.h"
+#include "platform/db/sql.h"
+#include "repaydata.h"
+#include "studentfees/repayments.h"
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+
+#include <QtTest>
+
+using namespace repaydata;
+
+namespace {
+
+// An entry as the arrears screen fills it for the document and amount given.
+repayments::Entry entryFor(const QString &djh, double zysfje, double zwsfje, const QString &hkje)
+{
+    repayments::Entry e;
+    e.djh = djh;
+    e.xsxm = QStringLiteral("李四");
+    e.zyhhje = QStringLiteral("300");
+    e.zysfje = QString::number(zysfje);
+    e.zwsfje = QString::number(zwsfje);
+    e.lxdh = QStringLiteral("13900000000");
+    e.xsbh = QStringLiteral("S01");
+    e.zddh = QStringLiteral("HK240315001") + QStringLiteral("00001");
+    e.hkje = hkje;
+    e.zy = QStringLiteral("补交学费");
+    e.djrq = QStringLiteral("2024-03-15");
+    e.skr = QStringLiteral("王五");
+    return e;
+}
+
+QList<qint64> ticked(Tdbhouse &data, const QString &djh)
+{
+    repayments::openLinesAndRepayments(data, djh);
+    return repayments::tickedLineIds(*data.qyskcx);
+}
+
+} // namespace
+
+class TestRepayments : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    void searchFiltersDocumentsAndTotals_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<double>("outstanding");
+        const int all = int(repayments::PaymentState::All);
+        const int paid = int(repayments::PaymentState::Paid);
+        const int unpaid = int(repayments::PaymentState::Unpaid);
+        QTest::newRow("unpaid, every school") << "2024-03-15" << "所有" << unpaid << QStringList{"D1", "D3"} << 150.0;
+        QTest::newRow("paid or overpaid") << "2024-03-15" << "所有" << paid << QStringList{"D2", "D4"} << -5.0;
+        QTest::newRow("all of one school") << "2024-03-15" << "二中" << all << QStringList{"D3", "D4"} << 45.0;
+        QTest::newRow("no upper end") << "" << "所有" << unpaid << QStringList{"D1", "D3", "D5"} << 151.0;
+    }
+
+    void searchFiltersDocumentsAndTotals()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, school);
+        QFETCH(int, state);
+        QFETCH(QStringList, found);
+        QFETCH(double, outstanding);
+        EXAMDESK_FRESH_DATABASES(db);
+        addDocument(db, "D3", QDate(2024, 3, 10), 100, 50, 50, "二中", "单个收费");
+        addDocument(db, "D1", QDate(2024, 2, 20), 100, 0, 100);
+        addDocument(db, "D2", QDate(2024, 3, 1), 100, 100, 0);
+        addDocument(db, "D4", QDate(2024, 3, 15), 100, 105, -5, "二中");
+        addDocument(db, "D5", QDate(2024, 3, 16), 1, 0, 1);
+        addDocument(db, "D0", QDate(2024, 2, 1), 9, 0, 9);
+
+        repayments::DocumentSearch search{"2024-02-14", to, school, "所有", "所有", "所有",
+                                          repayments::PaymentState(state)};
+        const repayments::DocumentTotals totals = repayments::openDocuments(*db.data(), search);
+        const Dataset &list = *db.data()->qyskhz;
+        QStringList numbers;
+        for (int row = 0; row < list.count(); ++row)
+            numbers << list.value(row, "djh").toString();
+        QCOMPARE(numbers, found);
+        QCOMPARE(totals.zwsfje, outstanding);
+        QCOMPARE(totals.zyhhje, 100.0 * (found.size() - (found.contains("D5") ? 1 : 0)) + (found.contains("D5") ? 1 : 0));
+    }
+
+    void searchRefusesADateThatDoesNotConvert()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        repayments::DocumentSearch search{"2024-02-30", "", "所有", "所有", "所有", "所有",
+                                          repayments::PaymentState::All};
+        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, repayments::openDocuments(*db.data(), search));
+        QVERIFY(!db.data()->qyskhz->isOpen());
+    }
+
+    void tickingMarksOnlyUnpaidLinesOfTheDocument()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        const qint64 unpaid = addLine(db, "D1", "学费", 100, 0, 100);
+        const qint64 paid = addLine(db, "D1", "书费", 50, 50, 0);
+        const qint64 other = addLine(db, "D2", "学费", 10, 0, 10);
+        repayments::tickUnpaidLines(*db.data(), "D1");
+        QCOMPARE(line(db, unpaid, "sfxz"), 1.0);
+        QCOMPARE(line(db, paid, "sfxz"), 0.0);
+        QCOMPARE(line(db, other, "sfxz"), 0.0);
+    }
+
+    void savePaysTickedLinesInFull()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        db.data()->CurrentUserCode = "op7";
+        db.data()->CurrentUserName = "操作员七";
+        addDocument(db, "D1", QDate(2024, 3, 1), 300.004, 149.504, 150.5);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        const qint64 b = addLine(db, "D1", "书费", 100, 49.5, 50.5, true);
+        const qint64 c = addLine(db, "D1", "杂费", 100, 100, 0, true);
+        const qint64 untouched = addLine(db, "D1", "校服", 0.004, 0, 0.004, false);
+        const QList<qint64> ids = ticked(*db.data(), "D1");
+        QCOMPARE(repayments::tickedOutstanding(*db.data()->qyskcx), 150.5);
+
+        repayments::Entry e = entryFor("D1", 149.504, 150.5, "150.5");
+        QCOMPARE(repayments::save(*db.data(), e, ids), QString());
+
+        for (qint64 iid : {a, b, c}) {
+            QCOMPARE(line(db, iid, "ysfje"), 100.0);
+            QCOMPARE(line(db, iid, "wsfje"), 0.0);
+        }
+        QCOMPARE(line(db, untouched, "wsfje"), 0.004);
+        // Only the document's new totals are rounded to cents.
+        QCOMPARE(document(db, "D1", "zysfje"), 300.0);
+        QCOMPARE(document(db, "D1", "zwsfje"), 0.0);
+        QCOMPARE(sql::toDate(sql::scalar(db.main(), "select sfrq from s_sfhzb")), QDate(2024, 3, 15));
+        QSqlQuery q = sql::exec(db.main(), "select zddh, qkdh, hkje, czy, bz, skr, zy, djrq, sgdh from x_hkb");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), e.zddh);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("D1"));
+        QCOMPARE(q.value(2).toDouble(), 150.5);
+        QCOMPARE(q.value(3).toString(), QStringLiteral("op7"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("%1|%2|%3").arg(a).arg(b).arg(c));
+        QCOMPARE(q.value(5).toString(), QStringLiteral("王五"));
+        QCOMPARE(q.value(6).toString(), QStringLiteral("补交学费"));
+        QCOMPARE(sql::toDate(q.value(7)), QDate(2024, 3, 15));
+        QCOMPARE(q.value(8).isNull(), false);
+        QCOMPARE(count(db, "x_zyb"), 1);
+    }
+
+    void summaryIsRememberedOnce_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<int>("phrases");
+        QTest::newRow("new phrase") << "补交学费" << 2;
+        QTest::newRow("known phrase") << "旧摘要" << 1;
+        QTest::newRow("empty summary") << "" << 1;
+    }
+
+    void summaryIsRememberedOnce()
+    {
+        QFETCH(QString, summary);
+        QFETCH(int, phrases);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        sql::exec(db.main(), "insert into x_zyb (zymc) values ('旧摘要')");
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        repayments::Entry e = entryFor("D1", 0, 100, "100");
+        e.zy = summary;
+        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        QCOMPARE(count(db, "x_zyb"), phrases);
+    }
+
+    void saveRefusesWithoutWriting_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no document") << "djh" << "" << "欠款单号不能为空！";
+        QTest::newRow("no name") << "xsxm" << "" << "学生名称单号不能为空！";
+        QTest::newRow("no amount") << "hkje" << "" << "还款金额不能为空！";
+        QTest::newRow("no date") << "djrq" << "" << "日期不能为空！";
+        QTest::newRow("zero amount") << "hkje" << "0" << "没有还款金额，不能再保存！";
+        QTest::newRow("negative amount") << "hkje" << "-5" << "没有还款金额，不能再保存！";
+        QTest::newRow("line paid elsewhere meanwhile") << "paid" << "" << repayments::changedMessage();
+        QTest::newRow("document deleted meanwhile") << "deleted" << "" << repayments::changedMessage();
+    }
+
+    void saveRefusesWithoutWriting()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 150, 0, 150);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        const qint64 b = addLine(db, "D1", "书费", 50, 0, 50, true);
+        repayments::Entry e = entryFor("D1", 0, 150, "150");
+        if (field == "djh")
+            e.djh = value;
+        else if (field == "xsxm")
+            e.xsxm = value;
+        else if (field == "hkje")
+            e.hkje = value;
+        else if (field == "djrq")
+            e.djrq = value;
+        else if (field == "paid")
+            sql::exec(db.secondDesk()->main(), "update s_sfmxb set ysfje=50, wsfje=0 where iid= :iid", {{":iid", b}});
+        else if (field == "deleted")
+            sql::exec(db.main(), "delete from s_sfhzb");
+        QCOMPARE(repayments::save(*db.data(), e, {a, b}), message);
+        QCOMPARE(count(db, "x_hkb"), 0);
+        QCOMPARE(count(db, "x_zyb"), 0);
+        QCOMPARE(line(db, a, "wsfje"), 100.0);
+        if (field != "deleted")
+            QCOMPARE(document(db, "D1", "zwsfje"), 150.0);
+    }
+
+    void saveChecksTheDateBeforeWriting()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        repayments::Entry e = entryFor("D1", 0, 100, "100");
+        e.djrq = "2024-13-01";
+        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, repayments::save(*db.data(), e, {a}));
+        QCOMPARE(line(db, a, "wsfje"), 100.0);
+        QCOMPARE(document(db, "D1", "zysfje"), 0.0);
+    }
+
+    void documentMovesFromItsStoredTotals()
+    {
+        // Another desk took a payment on the document's other line after the form opened.
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 150, 0, 150);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        repayments::Entry e = entryFor("D1", 0, 150, "100");
+        sql::exec(db.secondDesk()->main(), "update s_sfhzb set zysfje=50, zwsfje=100");
+        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        QCOMPARE(document(db, "D1", "zysfje"), 150.0);
+        QCOMPARE(document(db, "D1", "zwsfje"), 0.0);
+    }
+
+    void aTakenNumberIsReplaced()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk; // today 2024-03-15, operator id 001
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz) values ('HK24031500100001', 'D9', 1, '')");
+        repayments::Entry e = entryFor("D1", 0, 100, "100");
+        e.zddh = "HK24031500100001";
+        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        QCOMPARE(e.zddh, QStringLiteral("HK24031500100002"));
+        QCOMPARE(sql::scalar(db.main(), "select qkdh from x_hkb where zddh='HK24031500100002'").toString(),
+                 QStringLiteral("D1"));
+    }
+
+    void reversalGivesBackWhatItsLinesReceived()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 300, 140, 160);
+        const qint64 part = addLine(db, "D1", "学费", 100, 40, 60, true);  // partly paid before
+        const qint64 open = addLine(db, "D1", "书费", 100, 0, 100, true);
+        const qint64 done = addLine(db, "D1", "杂费", 100, 100, 0, true);  // paid before
+        repayments::Entry e = entryFor("D1", 140, 160, "160");
+        QCOMPARE(repayments::save(*db.data(), e, {part, open, done}), QString());
+        QCOMPARE(document(db, "D1", "zwsfje"), 0.0);
+        const qint64 record = sql::scalar(db.main(), "select iid from x_hkb").toLongLong();
+
+        QVERIFY(repayments::reverse(*db.data(), record));
+        for (qint64 iid : {part, open, done}) {
+            QCOMPARE(line(db, iid, "ysfje"), 0.0);
+            QCOMPARE(line(db, iid, "wsfje"), 100.0);
+        }
+        QCOMPARE(document(db, "D1", "zysfje"), 0.0);
+        QCOMPARE(document(db, "D1", "zwsfje"), 300.0);
+        QCOMPARE(count(db, "x_hkb"), 0);
+
+        // The other desk's list still shows the record: its reversal changes nothing.
+        QVERIFY(!repayments::reverse(*db.secondDesk(), record));
+        QCOMPARE(document(db, "D1", "zwsfje"), 300.0);
+        QCOMPARE(line(db, open, "wsfje"), 100.0);
+    }
+
+    void reversalSkipsLinesThatAreGone_data()
+    {
+        QTest::addColumn<QString>("bz");
+        QTest::newRow("deleted line") << "%1|999999";
+        QTest::newRow("blanks and an empty piece") << " %1 |";
+        QTest::newRow("no lines") << "";
+    }
+
+    void reversalSkipsLinesThatAreGone()
+    {
+        QFETCH(QString, bz);
+        EXAMDESK_FRESH_DATABASES(db);
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 100, 0);
+        const qint64 a = addLine(db, "D1", "学费", 100, 100, 0);
+        const QString text = bz.contains("%1") ? bz.arg(a) : bz;
+        sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz) values ('HK1', 'D1', 100, :bz)", {{":bz", text}});
+        const qint64 record = sql::scalar(db.main(), "select iid from x_hkb").toLongLong();
+        QVERIFY(repayments::reverse(*db.data(), record));
+        const double back = text.isEmpty() ? 0.0 : 100.0;
+        QCOMPARE(document(db, "D1", "zwsfje"), back);
+        QCOMPARE(document(db, "D1", "zysfje"), 100.0 - back);
+        QCOMPARE(count(db, "x_hkb"), 0);
+    }
+
+    void receiptRowCarriesTheForm()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        repayments::Entry e = entryFor("D1", 0, 150.5, "150.5");
+        repayments::writeReceipt(*db.data(), e, *db.settings());
+        repayments::writeReceipt(*db.data(), e, *db.settings());
+        QCOMPARE(sql::number(db.local(), "select count(*) from x_hkbdy"), 1.0);
+        QSqlQuery q = sql::exec(db.local(), "select zddh, qkdh, hkje, djrq, czy, skr, gsmc, jedx, sgdh, bz from x_hkbdy");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), e.zddh);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("D1"));
+        QCOMPARE(q.value(2).toDouble(), 150.5);
+        QCOMPARE(sql::toDate(q.value(3)), QDate(2024, 3, 15));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("王五"));
+        QCOMPARE(q.value(5).toString(), QStringLiteral("王五"));
+        QCOMPARE(q.value(6).toString(), QStringLiteral("Quillon学校(补交欠款单)"));
+        QCOMPARE(q.value(7).toString(), QStringLiteral("壹佰伍拾元伍角整"));
+        QCOMPARE(q.value(8).toString(), QString());
+        QCOMPARE(q.value(9).toString(), QString());
+        QCOMPARE(count(db, "x_hkb"), 0);
+    }
+
+    void receiptRefusesBeforeEmptyingTheTable_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("amount not a number") << "12a" << "2024-03-15";
+        QTest::newRow("amount too large for capitals") << "1000000000" << "2024-03-15";
+        QTest::newRow("date does not convert") << "10" << "2024-02-30";
+    }
+
+    void receiptRefusesBeforeEmptyingTheTable()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, date);
+        EXAMDESK_FRESH_DATABASES(db);
+        repayments::writeReceipt(*db.data(), entryFor("D1", 0, 1, "1"), *db.settings());
+        repayments::Entry e = entryFor("D2", 0, 1, amount);
+        e.djrq = date;
+        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, repayments::writeReceipt(*db.data(), e, *db.settings()));
+        QCOMPARE(sql::scalar(db.local(), "select qkdh from x_hkbdy").toString(), QStringLiteral("D1"));
+    }
+
+    void phrasesMatchAndDelete()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        for (const char *p : {"补交学费", "补交书费", "学费补交"})
+            sql::exec(db.main(), "insert into x_zyb (zymc) values (:p)", {{":p", QString::fromUtf8(p)}});
+        Dataset &qzy = *db.data()->qzy;
+        repayments::openPhrases(*db.data(), "补交%");
+        QCOMPARE(qzy.count(), 2);
+        repayments::openPhrases(*db.data(), "%学费%");
+        QCOMPARE(qzy.count(), 2);
+        repayments::deletePhrase(*db.data(), qzy.field("iid").toLongLong());
+        qzy.requery();
+        QCOMPARE(qzy.count(), 1);
+        QCOMPARE(count(db, "x_zyb"), 2);
+    }
+};
+
+QTEST_MAIN(TestRepayments)
+#include "test_repayments.moc"
