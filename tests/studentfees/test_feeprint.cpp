@@ -1,9 +1,19 @@
 #include "studentfees/feeprint.h"
 
 #include "platform/db/sql.h"
+#include "platform/db/dataset.h"
 #include "platform/report/report.h"
+#include "platform/report/reportdesigner.h"
 #include "platform/report/reportexport.h"
-#include "testdb.h"
+#include "platform/report/reportpreview.h"
+#include "studentfees/sfgl.h"
+#include "support/fakedesktop.h"
+#include "support/testdb.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -91,6 +101,19 @@ QStringList repeated(const QString &value, int times)
 int count(const QSqlDatabase &db, const QString &table)
 {
     return int(sql::number(db, "select count(*) from " + table));
+}
+
+// The fee screen over fresh databases, its template beside the program, opened on a day
+// that lists the documents of addDocument.
+std::unique_ptr<TFormsfgl> openScreen(const TestDatabases &db, FakeDesktop &desk)
+{
+    QDir(db.folder()).mkpath(QStringLiteral("report"));
+    QFile::copy(TestDatabases::sourceDir() + QStringLiteral("/report/sdg.rmf"),
+                db.folder() + QStringLiteral("/report/sdg.rmf"));
+    desk.clock = QDateTime(QDate(2024, 9, 5), QTime(9, 0));
+    auto screen = std::make_unique<TFormsfgl>(nullptr, db.data());
+    screen->show();
+    return screen;
 }
 
 } // namespace
@@ -349,6 +372,65 @@ private slots:
         QVERIFY(pages[2].contains(QStringLiteral("项目12")));
         QVERIFY(pages[2].contains(QStringLiteral("项目11")));
         QVERIFY(!pages[2].contains(QStringLiteral("项目10")));
+    }
+
+    void screenPrintsBills_data()
+    {
+        QTest::addColumn<bool>("tickedOnly");
+        QTest::addColumn<QStringList>("bills");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("all listed") << false << QStringList{"D1_1", "D1_2", "D2_1"} << 5;
+        QTest::newRow("ticked") << true << QStringList{"D2_1"} << 1;
+    }
+    void screenPrintsBills()
+    {
+        QFETCH(bool, tickedOnly);
+        QFETCH(QStringList, bills);
+        QFETCH(int, lines);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        db.settings()->strdyhs = QStringLiteral("2");
+        addDocument(db.main(), "D1", numberedLines(3));
+        addDocument(db.main(), "D2", {{"学费", 10, 0, 0, true}, {"书本费", 5, 0, 0, false}});
+        auto screen = openScreen(db, desk);
+        Dataset &list = *db.data()->qyskhz;
+        QCOMPARE(list.count(), 2);
+        // A tick not yet posted counts: the print posts it first.
+        QVERIFY(list.setValue(1, "sfxz", true));
+
+        (tickedOnly ? screen->MenuItem4 : screen->MenuItem3)->trigger();
+        QVERIFY2(desk.shown.isEmpty(), qPrintable(desk.texts().join('\n')));
+        QCOMPARE(column(db.local(), "select zdjh from tb_khb order by iid"), bills);
+        QCOMPARE(count(db.local(), "tb_mxb"), lines);
+        const QList<ReportPreview *> previews = screen->findChildren<ReportPreview *>();
+        QCOMPARE(previews.size(), 1);
+        QCOMPARE(previews.first()->pageCount(), int(bills.size()));
+
+        screen->N2->trigger();
+        QCOMPARE(screen->findChildren<ReportDesigner *>().size(), 1);
+    }
+
+    void screenRefusesBadSetting()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        db.settings()->strdyhs = QStringLiteral("五");
+        addDocument(db.main(), "B1", numberedLines(2));
+        auto screen = openScreen(db, desk);
+
+        screen->MenuItem3->trigger();
+        QCOMPARE(desk.shown.size(), 1);
+        QVERIFY(desk.lastText().contains(QStringLiteral("strdyhs")));
+        QVERIFY(screen->findChildren<ReportPreview *>().isEmpty());
+        QCOMPARE(count(db.local(), "tb_khb"), 0);
+        QCOMPARE(lineLabels(db.main(), "B1"), repeated("old", 2));
+
+        screen->bitpl->click();
+        QCOMPARE(desk.shown.size(), 2);
+        db.settings()->strdyhs = QStringLiteral("1");
+        screen->bitpl->click();
+        QCOMPARE(desk.shown.size(), 2);
+        QCOMPARE(lineLabels(db.main(), "B1"), (QStringList{"B1_1", "B1_2"}));
     }
 };
 
