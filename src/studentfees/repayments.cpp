@@ -14,24 +14,7 @@
 
 namespace repayments {
 
-QString allEntries()
-{
-    return QStringLiteral("所有");
-}
-
-QStringList lookupList(Tdbhouse &data, const QString &list)
-{
-    QSqlQuery q = sql::exec(data.main(),
-                            QStringLiteral("select nr from s_fzb where bz= :bz order by %1 ")
-                                .arg(data.dialect().orderByPinyin(QStringLiteral("nr"))),
-                            {{QStringLiteral(":bz"), list}});
-    QStringList entries;
-    while (q.next())
-        entries << sql::toText(q.value(0));
-    return entries;
-}
-
-DocumentTotals openDocuments(Tdbhouse &data, const DocumentSearch &search)
+feedocs::Totals openDocuments(Tdbhouse &data, const DocumentSearch &search)
 {
     data.qyskhz->close();
     QStringList where;
@@ -47,16 +30,16 @@ DocumentTotals openDocuments(Tdbhouse &data, const DocumentSearch &search)
                                                     {QStringLiteral("bjmc"), search.bjmc},
                                                     {QStringLiteral("xqmc"), search.xqmc}};
     for (const auto &f : filters) {
-        if (f.second == allEntries())
+        if (f.second == feedocs::anyEntry())
             continue;
         where << QStringLiteral(" and %1= :%1 ").arg(f.first);
         params.insert(QLatin1Char(':') + f.first, f.second);
     }
-    if (search.state == PaymentState::Paid)
+    if (search.state == feedocs::PayState::Paid)
         where << QStringLiteral(" and zwsfje<= :zwsfje ");
-    else if (search.state == PaymentState::Unpaid)
+    else if (search.state == feedocs::PayState::Unpaid)
         where << QStringLiteral(" and zwsfje> :zwsfje ");
-    if (search.state != PaymentState::All)
+    if (search.state != feedocs::PayState::All)
         params.insert(QStringLiteral(":zwsfje"), 0);
 
     data.qyskhz->open(data.main(),
@@ -70,7 +53,7 @@ DocumentTotals openDocuments(Tdbhouse &data, const DocumentSearch &search)
                                            "where ")
                                 + where.join(QLatin1Char('\n')),
                             params);
-    DocumentTotals totals;
+    feedocs::Totals totals;
     if (q.next()) {
         totals.zdj = sql::toDouble(q.value(0));
         totals.zyhje = sql::toDouble(q.value(1));
@@ -339,15 +322,6 @@ void openPhrases(Tdbhouse &data, const QString &pattern)
 void deletePhrase(Tdbhouse &data, qint64 iid)
 {
     sql::exec(data.main(), QStringLiteral("delete from x_zyb where iid= :iid "), {{QStringLiteral(":iid"), iid}});
-}
-
-QStringList payees(Tdbhouse &data)
-{
-    QSqlQuery q = sql::exec(data.main(), QStringLiteral("select distinct loginuser from userk order by loginuser "));
-    QStringList names;
-    while (q.next())
-        names << sql::toText(q.value(0));
-    return names;
 }
 
 } // namespace repayments

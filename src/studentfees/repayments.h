@@ -1,5 +1,7 @@
 #pragma once
 
+#include "feedocs.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,35 +16,22 @@ class Tdbhouse;
 // row and the remembered summary phrases, each on the data module given.
 namespace repayments {
 
-// The first entry of every filter box; a box showing it filters nothing.
-QString allEntries();
-
-// The entries of one lookup list of s_fzb ("学校名称", "年级名称", "班级名称", "学期").
-QStringList lookupList(Tdbhouse &data, const QString &list);
-
-enum class PaymentState { All, Paid, Unpaid };
+// The filter lists, their "所有" entry and the payee list are the fee-document screen's
+// (feedocs::lookupList, feedocs::anyEntry, feedocs::payees).
 
 struct DocumentSearch {
     QString from; // first registration date, "YYYY-MM-DD"
     QString to;   // last one; empty: no upper end
-    QString xxmc; // school, grade, class, term: allEntries() filters nothing
+    QString xxmc; // school, grade, class, term: feedocs::anyEntry() filters nothing
     QString njmc;
     QString bjmc;
     QString xqmc;
-    PaymentState state = PaymentState::Unpaid;
-};
-
-struct DocumentTotals {
-    double zdj = 0;
-    double zyhje = 0;
-    double zyhhje = 0;
-    double zysfje = 0;
-    double zwsfje = 0;
+    feedocs::PayState state = feedocs::PayState::Unpaid;
 };
 
 // Opens qyskhz on the documents found, ordered by number, and returns their totals.
 // Throws fieldvalue::InputError for a date that does not convert, sql::Error.
-DocumentTotals openDocuments(Tdbhouse &data, const DocumentSearch &search);
+feedocs::Totals openDocuments(Tdbhouse &data, const DocumentSearch &search);
 
 // Ticks the lines of the document that still have an outstanding amount.
 void tickUnpaidLines(Tdbhouse &data, const QString &djh);
@@ -103,7 +92,5 @@ void writeReceipt(Tdbhouse &data, const Entry &entry, const TGlobal &settings);
 // Opens qzy on the phrases matching the pattern (a LIKE pattern), in text order.
 void openPhrases(Tdbhouse &data, const QString &pattern);
 void deletePhrase(Tdbhouse &data, qint64 iid);
-// The payees: every operator login.
-QStringList payees(Tdbhouse &data);
 
 } // namespace repayments

@@ -1,6 +1,7 @@
 #include "sfbjgl.h"
 #include "ui_sfbjgl.h"
 
+#include "feedocs.h"
 #include "repayments.h"
 #include "xzhk.h"
 
@@ -75,9 +76,9 @@ bool hasRows(const Dataset *list)
 void fillFilter(QComboBox *box, const QStringList &entries)
 {
     box->clear();
-    box->addItem(repayments::allEntries());
+    box->addItem(feedocs::anyEntry());
     box->addItems(entries);
-    box->setEditText(repayments::allEntries());
+    box->setEditText(feedocs::anyEntry());
 }
 
 } // namespace
@@ -195,10 +196,10 @@ void TFormsfbjgl::closeEvent(QCloseEvent *event)
 void TFormsfbjgl::FormShow()
 {
     fieldvalue::reportErrors([this] {
-        fillFilter(cbxxmc, repayments::lookupList(*m_data, QStringLiteral("学校名称")));
-        fillFilter(cbnjmc, repayments::lookupList(*m_data, QStringLiteral("年级名称")));
-        fillFilter(cbbjmc, repayments::lookupList(*m_data, QStringLiteral("班级名称")));
-        fillFilter(cbxq, repayments::lookupList(*m_data, QStringLiteral("学期")));
+        fillFilter(cbxxmc, feedocs::lookupList(*m_data, QStringLiteral("学校名称")));
+        fillFilter(cbnjmc, feedocs::lookupList(*m_data, QStringLiteral("年级名称")));
+        fillFilter(cbbjmc, feedocs::lookupList(*m_data, QStringLiteral("班级名称")));
+        fillFilter(cbxq, feedocs::lookupList(*m_data, QStringLiteral("学期")));
     });
     const QDate today = desktop::today();
     Edit1->setText(fieldvalue::dateText(today.addDays(-30)));
@@ -215,11 +216,11 @@ void TFormsfbjgl::BitBtn1Click()
     search.njmc = cbnjmc->currentText();
     search.bjmc = cbbjmc->currentText();
     search.xqmc = cbxq->currentText();
-    search.state = rrbyf->isChecked()   ? repayments::PaymentState::Paid
-                   : rrbwf->isChecked() ? repayments::PaymentState::Unpaid
-                                        : repayments::PaymentState::All;
+    search.state = rrbyf->isChecked()   ? feedocs::PayState::Paid
+                   : rrbwf->isChecked() ? feedocs::PayState::Unpaid
+                                        : feedocs::PayState::All;
     fieldvalue::reportErrors([&] {
-        const repayments::DocumentTotals totals = repayments::openDocuments(*m_data, search);
+        const feedocs::Totals totals = repayments::openDocuments(*m_data, search);
         const double values[] = {totals.zdj, totals.zyhje, totals.zyhhje, totals.zysfje, totals.zwsfje};
         for (int i = 0; i < 5; ++i)
             m_panels[2 * i + 1]->setText(money::text(values[i]));

@@ -2,6 +2,7 @@
 #include "ui_xzhk.h"
 
 #include "dczyxx.h"
+#include "feedocs.h"
 #include "repayments.h"
 
 #include "app/dbhouse.h"
@@ -71,7 +72,7 @@ void TFormxzhk::showEvent(QShowEvent *event)
 void TFormxzhk::FormShow()
 {
     fieldvalue::reportErrors([this] {
-        const QStringList names = repayments::payees(*m_data);
+        const QStringList names = feedocs::payees(*m_data);
         ComboBox1->clear();
         ComboBox1->addItems(names);
         ComboBox1->setCurrentIndex(-1);

@@ -54,9 +54,9 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<QStringList>("found");
         QTest::addColumn<double>("outstanding");
-        const int all = int(repayments::PaymentState::All);
-        const int paid = int(repayments::PaymentState::Paid);
-        const int unpaid = int(repayments::PaymentState::Unpaid);
+        const int all = int(feedocs::PayState::All);
+        const int paid = int(feedocs::PayState::Paid);
+        const int unpaid = int(feedocs::PayState::Unpaid);
         QTest::newRow("unpaid, every school") << "2024-03-15" << "所有" << unpaid << QStringList{"D1", "D3"} << 150.0;
         QTest::newRow("paid or overpaid") << "2024-03-15" << "所有" << paid << QStringList{"D2", "D4"} << -5.0;
         QTest::newRow("all of one school") << "2024-03-15" << "二中" << all << QStringList{"D3", "D4"} << 45.0;
@@ -79,8 +79,8 @@ private slots:
         addDocument(db, "D0", QDate(2024, 2, 1), 9, 0, 9);
 
         repayments::DocumentSearch search{"2024-02-14", to, school, "所有", "所有", "所有",
-                                          repayments::PaymentState(state)};
-        const repayments::DocumentTotals totals = repayments::openDocuments(*db.data(), search);
+                                          feedocs::PayState(state)};
+        const feedocs::Totals totals = repayments::openDocuments(*db.data(), search);
         const Dataset &list = *db.data()->qyskhz;
         QStringList numbers;
         for (int row = 0; row < list.count(); ++row)
@@ -94,7 +94,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         repayments::DocumentSearch search{"2024-02-30", "", "所有", "所有", "所有", "所有",
-                                          repayments::PaymentState::All};
+                                          feedocs::PayState::All};
         QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, repayments::openDocuments(*db.data(), search));
         QVERIFY(!db.data()->qyskhz->isOpen());
     }
