@@ -180,6 +180,42 @@ private slots:
         QCOMPARE(db.data()->qyskhz->value(2, "sfxz").toBool(), state);
     }
 
+    void headerEditedInPlace_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("amount") << "zysfje" << "12.5" << true;
+        QTest::newRow("amount not a number") << "zysfje" << "12a" << false;
+        QTest::newRow("payment date") << "sfrq" << "2024-3-2" << true;
+        QTest::newRow("payment date not a date") << "sfrq" << "2024-02-30" << false;
+    }
+
+    void headerEditedInPlace()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(bool, stored);
+        EXAMDESK_FRESH_DATABASES(db);
+        addSearchDocs(db);
+        feedocs::prepareLists(*db.data());
+        feedocs::search(*db.data(), wideSearch());
+        Dataset *list = db.data()->qyskhz;
+        list->setValue(0, "sfxz", true);
+        list->setValue(0, field, typed);
+        if (stored) {
+            list->post();
+        } else {
+            QVERIFY_THROWS_EXCEPTION(sql::Error, list->post());
+        }
+        QCOMPARE(header(db, "D001", "sfxz").toBool(), stored);
+        const QVariant value = header(db, "D001", field);
+        if (field == "sfrq")
+            QCOMPARE(sql::toDate(value), stored ? QDate(2024, 3, 2) : QDate());
+        else
+            QCOMPARE(value.toDouble(), stored ? 12.5 : 0.0);
+    }
+
     void payAllPaysEveryListedDocument()
     {
         EXAMDESK_FRESH_DATABASES(db);
