@@ -6,6 +6,7 @@
 #include "platform/report/reportdesigner.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportpreview.h"
+#include "report/printfixture.h"
 #include "studentfees/sfgl.h"
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QPushButton>
 
-#include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -351,12 +351,7 @@ private slots:
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("bills.pdf"));
         QVERIFY2(writeReportPdf(report.prepared(), pdf, &why), qPrintable(why));
-        QProcess reader;
-        reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(reader.waitForFinished(30000));
-        QCOMPARE(reader.exitCode(), 0);
-        const QStringList pages =
-            QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        const QStringList pages = printfixture::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), 3);
         for (int g = 0; g < 3; ++g) {
             const QString &page = pages[g];
