@@ -133,7 +133,8 @@ void TFormxzhk::spSkinButton1Click()
         return;
     }
     Edit6->setText(e.zddh);
-    prtClick();
+    // The form closes after the save: the receipt stays open over the screen behind it.
+    previewReceipt(parentWidget() ? parentWidget() : this);
     try {
         m_data->qhkmxcx->requery();
     } catch (const sql::Error &) {
@@ -155,12 +156,17 @@ void TFormxzhk::loadTemplate()
 
 void TFormxzhk::prtClick()
 {
+    previewReceipt(this);
+}
+
+void TFormxzhk::previewReceipt(QWidget *over)
+{
     zeroEmptyAmounts();
     const repayments::Entry e = entry();
     if (!fieldvalue::reportErrors([&] { repayments::writeReceipt(*m_data, e, *GlobalSettings); }))
         return;
     loadTemplate();
-    rmkdst->showPreview(this);
+    rmkdst->showPreview(over);
 }
 
 void TFormxzhk::spSkinButton3Click()

@@ -70,6 +70,8 @@ private:
     repayments::Entry entry() const;
     void zeroEmptyAmounts();
     void loadTemplate();
+    // Writes the receipt row and shows its preview as a window over `over`.
+    void previewReceipt(QWidget *over);
 
     std::unique_ptr<Ui::TFormxzhk> ui;
     Tdbhouse *m_data;

@@ -2,6 +2,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "platform/grid/listgrid.h"
+#include "platform/report/reportpreview.h"
 #include "repaydata.h"
 #include "studentfees/dczyxx.h"
 #include "studentfees/sfbjgl.h"
@@ -126,6 +127,8 @@ private slots:
         QCOMPARE(desk.lastText(), QStringLiteral("数据保存成功！"));
         QCOMPARE(sql::scalar(db.main(), "select bz from x_hkb").toString(), QStringLiteral("%1|%2|%3").arg(a).arg(b).arg(c));
         QCOMPARE(sql::scalar(db.local(), "select jedx from x_hkbdy").toString(), QStringLiteral("壹佰伍拾元伍角整"));
+        // The receipt outlives the entry form that closed after the save.
+        QCOMPARE(form.findChildren<ReportPreview *>().size(), 1);
         // The paid document leaves the unpaid list; the list stays on the first row.
         QCOMPARE(documents.count(), 1);
         QCOMPARE(db.data()->qhkmxcx->count(), 1);
