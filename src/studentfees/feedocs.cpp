@@ -305,35 +305,13 @@ QStringList payees(Tdbhouse &data)
     return names;
 }
 
-void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress)
-{
-    const QDate date = fieldvalue::date(payment.date);
-    const std::vector<ListedDocument> docs = listedDocuments(*data.qyskhz);
-    const QSqlDatabase db = data.main();
-    sql::Transaction transaction(db);
-    int step = 0;
-    for (const ListedDocument &doc : docs) {
-        if (progress)
-            progress(++step, int(docs.size()));
-        const sql::Params common = {{s(":zwsfje"), 0.0}, {s(":skr"), sql::text(payment.payee)}, {s(":sfrq"), date}};
-        QVariantMap header = {{s(":iid"), doc.iid}};
-        QVariantMap lines = {{s(":djh"), doc.djh}};
-        for (const auto &p : common) {
-            header.insert(p.first, p.second);
-            lines.insert(p.first, p.second);
-        }
-        sql::exec(db,
-                  s("update s_sfhzb set zysfje=coalesce(zyhhje,0),zwsfje= :zwsfje,skr= :skr,sfrq= :sfrq where iid= :iid "),
-                  header);
-        lines.insert(s(":wsfje"), 0.0);
-        lines.remove(s(":zwsfje"));
-        sql::exec(db, s("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where djh= :djh "),
-                  lines);
-    }
-    transaction.commit();
-}
+namespace {
 
-void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress)
+using PayDocument = std::function<void(const QSqlDatabase &db, const ListedDocument &doc, const QDate &date,
+                                       const QVariant &payee)>;
+
+// Pays the listed documents one after the other in one transaction, after checking the date.
+void payListed(Tdbhouse &data, const Payment &payment, const Progress &progress, const PayDocument &pay)
 {
     const QDate date = fieldvalue::date(payment.date);
     const QVariant payee = sql::text(payment.payee);
@@ -344,9 +322,32 @@ void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress)
     for (const ListedDocument &doc : docs) {
         if (progress)
             progress(++step, int(docs.size()));
+        pay(db, doc, date, payee);
+    }
+    transaction.commit();
+}
+
+} // namespace
+
+void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress)
+{
+    payListed(data, payment, progress, [](const QSqlDatabase &db, const ListedDocument &doc, const QDate &date,
+                                          const QVariant &payee) {
+        sql::exec(db,
+                  s("update s_sfhzb set zysfje=coalesce(zyhhje,0),zwsfje= :zwsfje,skr= :skr,sfrq= :sfrq where iid= :iid "),
+                  {{s(":zwsfje"), 0.0}, {s(":skr"), payee}, {s(":sfrq"), date}, {s(":iid"), doc.iid}});
+        sql::exec(db, s("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where djh= :djh "),
+                  {{s(":wsfje"), 0.0}, {s(":skr"), payee}, {s(":sfrq"), date}, {s(":djh"), doc.djh}});
+    });
+}
+
+void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress)
+{
+    payListed(data, payment, progress, [](const QSqlDatabase &db, const ListedDocument &doc, const QDate &date,
+                                          const QVariant &payee) {
         QSqlQuery header = sql::exec(db, s("select sfxz,zyhhje from s_sfhzb where iid= :iid "), {{s(":iid"), doc.iid}});
         if (!header.next() || !header.value(0).toBool())
-            continue;
+            return;
         const double zyhhje = sql::toDouble(header.value(1));
 
         struct Line {
@@ -370,8 +371,7 @@ void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress)
         sql::exec(db, s("update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje,skr= :skr,sfrq= :sfrq where iid= :iid "),
                   {{s(":zysfje"), paid}, {s(":zwsfje"), zyhhje - paid}, {s(":skr"), payee}, {s(":sfrq"), date},
                    {s(":iid"), doc.iid}});
-    }
-    transaction.commit();
+    });
 }
 
 QStringList classItems(Tdbhouse &data, const QString &xxmc, const QString &njmc, const QString &bjmc)
@@ -385,29 +385,36 @@ QStringList classItems(Tdbhouse &data, const QString &xxmc, const QString &njmc,
     return items;
 }
 
+namespace {
+
+struct CheckedLine {
+    double dj, yhje, yhhje, ysfje, wsfje;
+    QVariant sfrq;
+};
+
+CheckedLine checked(const LineChange &change)
+{
+    return {lineAmount(change.dj, "收费标准价"),
+            lineAmount(change.yhje, "优惠金额"),
+            lineAmount(change.yhhje, "优惠后金额"),
+            lineAmount(change.ysfje, "已收款金额"),
+            lineAmount(change.wsfje, "未收款金额"),
+            change.sfrq.trimmed().isEmpty() ? nullDate() : QVariant(fieldvalue::date(change.sfrq))};
+}
+
+} // namespace
+
 void checkLine(const LineChange &change)
 {
-    lineAmount(change.dj, "收费标准价");
-    lineAmount(change.yhje, "优惠金额");
-    lineAmount(change.yhhje, "优惠后金额");
-    lineAmount(change.ysfje, "已收款金额");
-    lineAmount(change.wsfje, "未收款金额");
-    if (!change.sfrq.trimmed().isEmpty())
-        fieldvalue::date(change.sfrq);
+    checked(change);
 }
 
 void saveLine(Tdbhouse &data, qint64 iid, const QString &djh, const LineChange &change)
 {
-    const double dj = lineAmount(change.dj, "收费标准价");
-    const double yhje = lineAmount(change.yhje, "优惠金额");
-    const double yhhje = lineAmount(change.yhhje, "优惠后金额");
-    const double ysfje = lineAmount(change.ysfje, "已收款金额");
-    const double wsfje = lineAmount(change.wsfje, "未收款金额");
-    const QVariant sfrq = change.sfrq.trimmed().isEmpty() ? nullDate() : QVariant(fieldvalue::date(change.sfrq));
-
-    QVariantMap params = {{s(":xmmc"), sql::text(change.xmmc)}, {s(":dj"), dj},       {s(":yhje"), yhje},
-                          {s(":yhhje"), yhhje},                  {s(":ysfje"), ysfje}, {s(":wsfje"), wsfje},
-                          {s(":sfrq"), sfrq},                    {s(":bzsm"), sql::text(change.bzsm)},
+    const CheckedLine c = checked(change);
+    QVariantMap params = {{s(":xmmc"), sql::text(change.xmmc)}, {s(":dj"), c.dj},       {s(":yhje"), c.yhje},
+                          {s(":yhhje"), c.yhhje},                {s(":ysfje"), c.ysfje}, {s(":wsfje"), c.wsfje},
+                          {s(":sfrq"), c.sfrq},                  {s(":bzsm"), sql::text(change.bzsm)},
                           {s(":iid"), iid}};
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
@@ -423,7 +430,7 @@ void saveLine(Tdbhouse &data, qint64 iid, const QString &djh, const LineChange &
                     "sfrq= :sfrq ,bzsm= :bzsm where iid= :iid "),
                   params);
     }
-    recomputeHeader(db, djh, change.withClass ? &change : nullptr, sfrq);
+    recomputeHeader(db, djh, change.withClass ? &change : nullptr, c.sfrq);
     transaction.commit();
 }
 
