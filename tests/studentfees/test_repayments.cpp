@@ -54,13 +54,14 @@ private slots:
         QTest::addColumn<int>("state");
         QTest::addColumn<QStringList>("found");
         QTest::addColumn<double>("outstanding");
+        QTest::addColumn<double>("afterDiscount");
         const int all = int(feedocs::PayState::All);
         const int paid = int(feedocs::PayState::Paid);
         const int unpaid = int(feedocs::PayState::Unpaid);
-        QTest::newRow("unpaid, every school") << "2024-03-15" << "所有" << unpaid << QStringList{"D1", "D3"} << 150.0;
-        QTest::newRow("paid or overpaid") << "2024-03-15" << "所有" << paid << QStringList{"D2", "D4"} << -5.0;
-        QTest::newRow("all of one school") << "2024-03-15" << "二中" << all << QStringList{"D3", "D4"} << 45.0;
-        QTest::newRow("no upper end") << "" << "所有" << unpaid << QStringList{"D1", "D3", "D5"} << 151.0;
+        QTest::newRow("unpaid, every school") << "2024-03-15" << "所有" << unpaid << QStringList{"D1", "D3"} << 150.0 << 200.0;
+        QTest::newRow("paid or overpaid") << "2024-03-15" << "所有" << paid << QStringList{"D2", "D4"} << -5.0 << 200.0;
+        QTest::newRow("all of one school") << "2024-03-15" << "二中" << all << QStringList{"D3", "D4"} << 45.0 << 200.0;
+        QTest::newRow("no upper end") << "" << "所有" << unpaid << QStringList{"D1", "D3", "D5"} << 151.0 << 201.0;
     }
 
     void searchFiltersDocumentsAndTotals()
@@ -70,6 +71,7 @@ private slots:
         QFETCH(int, state);
         QFETCH(QStringList, found);
         QFETCH(double, outstanding);
+        QFETCH(double, afterDiscount);
         EXAMDESK_FRESH_DATABASES(db);
         addDocument(db, "D3", QDate(2024, 3, 10), 100, 50, 50, "二中", "单个收费");
         addDocument(db, "D1", QDate(2024, 2, 20), 100, 0, 100);
@@ -87,7 +89,7 @@ private slots:
             numbers << list.value(row, "djh").toString();
         QCOMPARE(numbers, found);
         QCOMPARE(totals.zwsfje, outstanding);
-        QCOMPARE(totals.zyhhje, 100.0 * (found.size() - (found.contains("D5") ? 1 : 0)) + (found.contains("D5") ? 1 : 0));
+        QCOMPARE(totals.zyhhje, afterDiscount);
     }
 
     void searchRefusesADateThatDoesNotConvert()
