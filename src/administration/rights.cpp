@@ -49,6 +49,24 @@ bool isProtected(const QString &code)
     return trimmed == QLatin1String("admin") || trimmed == QLatin1String("ADMIN");
 }
 
+void trimFirstOperatorCode(const QSqlDatabase &db)
+{
+    sql::Transaction transaction(db);
+    QSqlQuery q = sql::exec(db, QStringLiteral("select dm from userk"));
+    if (!q.next())
+        return;
+    const QString code = sql::toText(q.value(0));
+    q.finish();
+    const QString trimmed = text::trim(code);
+    if (trimmed == code)
+        return;
+    sql::exec(db, QStringLiteral("update userk set dm=:dm where dm=:old"),
+              {{QStringLiteral(":dm"), trimmed}, {QStringLiteral(":old"), code}});
+    sql::exec(db, QStringLiteral("update yhqxb set loginuser=:dm where loginuser=:old"),
+              {{QStringLiteral(":dm"), trimmed}, {QStringLiteral(":old"), code}});
+    transaction.commit();
+}
+
 QStringList operatorCodes(const QSqlDatabase &db)
 {
     QStringList codes;
@@ -65,7 +83,8 @@ QString operatorName(const Tdbhouse &data, const QString &code)
         .replace(QLatin1Char('%'), QStringLiteral("\\%"))
         .replace(QLatin1Char('_'), QStringLiteral("\\_"));
     QSqlQuery q = sql::exec(data.main(),
-                            QStringLiteral("select loginuser,dm from userk where dm like :tj escape '\\'\norder by dm"),
+                            QStringLiteral("select loginuser,dm from userk where dm %1 :tj escape '\\'\norder by dm")
+                                .arg(data.dialect().like()),
                             {{QStringLiteral(":tj"), pattern + QLatin1Char('%')}});
     return q.next() ? sql::toText(q.value(0)) : QString();
 }

@@ -13,6 +13,10 @@ namespace rights {
 // Codes whose rights are never withdrawn: "admin" or "ADMIN" once trimmed.
 bool isProtected(const QString &code);
 
+// Rewrites the code of the first operator stored without leading and trailing blanks,
+// its rights along with it, in one transaction. Throws sql::Error (the trimmed code is
+// another operator's). The other operators keep their codes.
+void trimFirstOperatorCode(const QSqlDatabase &db);
 // Every operator code, in the order stored.
 QStringList operatorCodes(const QSqlDatabase &db);
 // The name of the first operator whose code begins with code.

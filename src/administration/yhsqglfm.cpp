@@ -156,6 +156,7 @@ bool Tyhsqglfm::reloadGranted()
 void Tyhsqglfm::FormShow()
 {
     ComboBox1->setFocus();
+    reportDatabaseErrors([] { rights::trimFirstOperatorCode(dbhouse->main()); });
     reportDatabaseErrors([this] {
         rights::openCatalogue(*dbhouse);
         ComboBox1->clear();

@@ -4,11 +4,13 @@
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
+#include "app/loginfm.h"
 #include "platform/db/sql.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QtTest>
 
@@ -53,6 +55,8 @@ private slots:
     void operatorNameIsFirstByPrefix();
 
     void screenGrantsAndWithdraws();
+    void screenTrimsFirstOperatorCode();
+    void grantAppliesAtNextLogin();
     void screenRefusals();
 };
 
@@ -146,6 +150,8 @@ void TestRights::operatorNameIsFirstByPrefix()
     QCOMPARE(rights::operatorName(*db.data(), QStringLiteral("zs")), QStringLiteral("张三"));
     QCOMPARE(rights::operatorName(*db.data(), QStringLiteral("z_")), QStringLiteral("下划线"));
     QCOMPARE(rights::operatorName(*db.data(), QStringLiteral("nobody")), QString());
+    // Matched regardless of case, as on every engine the centres use.
+    QCOMPARE(rights::operatorName(*db.data(), QStringLiteral("ZS")), QStringLiteral("张三"));
 }
 
 void TestRights::screenGrantsAndWithdraws()
@@ -199,6 +205,54 @@ void TestRights::screenGrantsAndWithdraws()
     form.close();
     QVERIFY(!db.data()->funk->isOpen());
     QVERIFY(!db.data()->yhgrant->isOpen());
+}
+
+void TestRights::screenTrimsFirstOperatorCode()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    sql::exec(db.main(), QStringLiteral("delete from userk"));
+    addOperator(db.main(), QStringLiteral(" zs "), QStringLiteral("张三"));
+    addOperator(db.main(), QStringLiteral("ls "), QStringLiteral("李四"));
+    rights::grantItem(db.main(), QStringLiteral(" zs "), QStringLiteral("m_xtwh"), QStringLiteral("s_csh"));
+    FakeDesktop desk;
+    Tyhsqglfm form;
+    form.show();
+    QCOMPARE(desk.texts(), QStringList());
+    QCOMPARE(sorted({form.ComboBox1->itemText(0), form.ComboBox1->itemText(1)}),
+             sorted({QStringLiteral("zs"), QStringLiteral("ls ")}));
+    // The rights follow the code, so the operator keeps them at the next login.
+    QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), (QStringList{QStringLiteral("m_xtwh"), QStringLiteral("s_csh")}));
+    QCOMPARE(rightsOf(db.main(), QStringLiteral(" zs ")), QStringList());
+    form.close();
+}
+
+void TestRights::grantAppliesAtNextLogin()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addOperator(db.main(), QStringLiteral("zs"), QStringLiteral("张三"));
+    FakeDesktop desk;
+    Tyhsqglfm form;
+    form.show();
+    form.ComboBox1->setCurrentIndex(form.ComboBox1->findText(QStringLiteral("zs")));
+    form.ComboBox1Change();
+    QVERIFY(db.data()->funk->locate(QStringLiteral("ownerename"), QStringLiteral("m_xtwh")));
+    QVERIFY(db.data()->subfunk->locate(QStringLiteral("funcename"), QStringLiteral("s_csh")));
+    form.look3Enter();
+    form.SB1->click();
+    form.close();
+
+    QMenu xtwh;
+    xtwh.setObjectName(QStringLiteral("m_xtwh"));
+    QAction *csh = xtwh.addAction(QStringLiteral("系统初始化"));
+    csh->setObjectName(QStringLiteral("s_csh"));
+    QAction *sjbf = xtwh.addAction(QStringLiteral("数据备份和恢复"));
+    sjbf->setObjectName(QStringLiteral("s_sjbf"));
+    xtwh.menuAction()->setEnabled(false);
+    QMenu help, exit;
+    applyRights({&xtwh, &help, &exit}, grantedEntries(*db.data(), QStringLiteral("zs")));
+    QVERIFY(xtwh.menuAction()->isEnabled());
+    QVERIFY(csh->isEnabled());
+    QVERIFY(!sjbf->isEnabled());
 }
 
 void TestRights::screenRefusals()
