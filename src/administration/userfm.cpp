@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 Tuserfm *userfm = nullptr;
@@ -26,6 +27,18 @@ namespace {
 const QString dm = QStringLiteral("dm");
 const QString loginuser = QStringLiteral("loginuser");
 const QString userid = QStringLiteral("userid");
+
+class CentredDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->displayAlignment = Qt::AlignCenter;
+    }
+};
 
 bool hasRows(const Dataset *list)
 {
@@ -83,6 +96,10 @@ Tuserfm::Tuserfm(QWidget *parent)
     list->setCaption(userid, QStringLiteral("用户ID"));
     DBGrid1->setDataset(list);
     DBGrid1->setTitleSort(false);
+    // Code and name are centred in their columns.
+    auto *centred = new CentredDelegate(DBGrid1);
+    DBGrid1->setItemDelegateForColumn(0, centred);
+    DBGrid1->setItemDelegateForColumn(1, centred);
 
     auto *numbers = new NumericKeyEventFilter(this);
     DBEdit3->installEventFilter(numbers);
