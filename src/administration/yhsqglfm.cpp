@@ -13,12 +13,20 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QShowEvent>
+#include <QToolTip>
 
 Tyhsqglfm *yhsqglfm = nullptr;
 
 namespace {
 
 const QString ownerename = QStringLiteral("ownerename");
+
+void setHintColour(const QColor &colour)
+{
+    QPalette palette = QToolTip::palette();
+    palette.setColor(QPalette::ToolTipBase, colour);
+    QToolTip::setPalette(palette);
+}
 const QString funcename = QStringLiteral("funcename");
 
 // Shows one field of a dataset in a list and keeps the list's current item and the
@@ -65,6 +73,7 @@ Tyhsqglfm::Tyhsqglfm(QWidget *parent)
     SB4 = ui->SB4;
     BitBtn1 = ui->BitBtn1;
     Label7 = ui->Label7;
+    setHintColour(QColor(221, 26, 99));
 
     bindList(Look1, dbhouse->funk, QStringLiteral("ownercname"));
     bindList(look3, dbhouse->subfunk, QStringLiteral("funccname"));
@@ -107,6 +116,7 @@ void Tyhsqglfm::closeEvent(QCloseEvent *event)
     dbhouse->funk->close();
     dbhouse->subfunk->close();
     dbhouse->yhgrant->close();
+    setHintColour(Qt::white);
     event->accept();
 }
 

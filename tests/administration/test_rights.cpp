@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QToolTip>
 #include <QPushButton>
 #include <QtTest>
 
@@ -202,7 +203,9 @@ void TestRights::screenGrantsAndWithdraws()
     form.sb2->click();
     QCOMPARE(db.data()->yhgrant->count(), 24);
 
+    QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(221, 26, 99));
     form.close();
+    QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(Qt::white));
     QVERIFY(!db.data()->funk->isOpen());
     QVERIFY(!db.data()->yhgrant->isOpen());
 }
