@@ -275,6 +275,36 @@ private slots:
         QCOMPARE(rows[2].mid(1), (QStringList{"胸透", "40", "2", "80"}));
     }
 
+    void eachScreenExportsThroughItsRoute_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("choiceOfFormats"); // false: the .xls writer alone
+        QTest::newRow("takings") << "sftj" << false;
+        QTest::newRow("by item") << "sfxmcx" << true;
+        QTest::newRow("by unit") << "dwtjgl" << true;
+        QTest::newRow("recharges") << "czcx" << true;
+        QTest::newRow("balances") << "kyecx" << true;
+    }
+    void eachScreenExportsThroughItsRoute()
+    {
+        QFETCH(QString, screen);
+        QFETCH(bool, choiceOfFormats);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addPeriodRows(db);
+        const std::unique_ptr<FinanceScreen> form = makeScreen(screen);
+        form->show();
+        desk.files = {desktop::FileAnswer{db.folder() + "/list.xls", exportGridFilters().first()}};
+        form->BitBtn7Click();
+        QCOMPARE(desk.fileRequests.size(), 1);
+        const QString offered = desk.fileRequests.first().filter;
+        if (choiceOfFormats)
+            QCOMPARE(offered, exportGridFilters().join(";;"));
+        else
+            QVERIFY2(!offered.contains(";;") && offered.contains("xls"), qPrintable(offered));
+        QVERIFY(QFileInfo::exists(db.folder() + "/list.xls"));
+    }
+
     void correctionFromThePopupMenu_data()
     {
         QTest::addColumn<QString>("zczje");
