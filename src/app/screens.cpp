@@ -19,6 +19,8 @@
 #include "business/tjkjygl.h"
 #include "business/xhgl.h"
 #include "business/ygcx.h"
+#include "studentfees/sfbjgl.h"
+#include "studentfees/sfgl.h"
 
 #include <map>
 
@@ -48,6 +50,8 @@ const ScreenKind *findScreen(const QString &className)
         EXAMDESK_SCREEN(Tuserfm, userfm),
         EXAMDESK_SCREEN(Tyhsqglfm, yhsqglfm),
         EXAMDESK_SCREEN(TFormxtbf, Formxtbf),
+        EXAMDESK_SCREEN(TFormsfgl, Formsfgl),
+        EXAMDESK_SCREEN(TFormsfbjgl, Formsfbjgl),
     };
     const auto it = screens.find(className);
     return it == screens.end() ? nullptr : &it->second;
