@@ -67,6 +67,7 @@ private slots:
     void search_data();
     void search();
     void addReplacesByName();
+    void failedAddKeepsTheStoredRows();
     void modifyByRow();
     void importWorkbook();
     void importTemplate();
@@ -114,6 +115,21 @@ void TestDoctors::addReplacesByName()
     QCOMPARE(doctorRows(db.main()), QStringList({"李四=2=", "张伟=139=内科", "王芳=="}));
     QCOMPARE(sql::toText(sql::scalar(db.main(), "select pyzjh from jf_ygb where ygxm= :n", {{":n", "王芳"}})), QString());
     QVERIFY(!sql::scalar(db.main(), "select pyzjh from jf_ygb where ygxm= :n", {{":n", "王芳"}}).isNull());
+}
+
+void TestDoctors::failedAddKeepsTheStoredRows()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    store(db.main(), {"张伟=1=zw", "张伟=2=zw"});
+    // The insert cannot run, so the rows of the name removed before it come back.
+    QSqlQuery rename(db.main());
+    QVERIFY(rename.exec("alter table jf_ygb rename column bzsm to bzsm_old"));
+    QVERIFY_THROWS_EXCEPTION(sql::Error, doctors::addDoctor(db.main(), "张伟", "139", "内科"));
+    QStringList contacts;
+    QSqlQuery q = sql::exec(db.main(), "select lxdh from jf_ygb where ygxm= :n order by iid", {{":n", "张伟"}});
+    while (q.next())
+        contacts << sql::toText(q.value(0));
+    QCOMPARE(contacts, QStringList({"1", "2"}));
 }
 
 void TestDoctors::modifyByRow()

@@ -70,6 +70,7 @@ private slots:
     void saveItem();
     void badPriceWritesNothing_data();
     void badPriceWritesNothing();
+    void failedSaveKeepsTheStoredRows();
     void search_data();
     void search();
     void deleteAllKeepsPackages();
@@ -151,6 +152,21 @@ void TestItems::badPriceWritesNothing()
     }
     QCOMPARE(priceList(db.main()), QStringList{"血常规=15=xcg=非套餐"});
     QCOMPARE(iidOf(db.main(), "血常规"), iid);
+}
+
+void TestItems::failedSaveKeepsTheStoredRows()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    store(db.main(), {"血常规=15=xcg=非套餐", "血常规=16=xcg=是套餐"});
+    // The insert cannot run, so the rows of the name removed before it come back.
+    QSqlQuery rename(db.main());
+    QVERIFY(rename.exec("alter table t_jcxmb rename column pyzjh to pyzjh_old"));
+    QVERIFY_THROWS_EXCEPTION(sql::Error, items::saveItem(db.main(), "血常规", "xcg", "20"));
+    QStringList rows;
+    QSqlQuery q = sql::exec(db.main(), "select je, lb from t_jcxmb where tjmc= :n order by iid", {{":n", "血常规"}});
+    while (q.next())
+        rows << QString::number(sql::toDouble(q.value(0))) + " " + sql::toText(q.value(1));
+    QCOMPARE(rows, QStringList({"15 非套餐", "16 是套餐"}));
 }
 
 void TestItems::search_data()

@@ -231,6 +231,19 @@ private slots:
         QCOMPARE(sql::number(db.main(), "select count(*) from t_xhmxb"), 1.0);
     }
 
+    void failedRemoveKeepsThePackageWhole()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addPackage(db.main(), "入职套餐", 75.5, {{"血常规", 30}, {"胸透", 45.5}});
+        const QVariant iid = sql::scalar(db.main(), "select iid from t_tchzb where tcmc='入职套餐'");
+        // The header cannot be deleted: the price-list row and the items deleted before it come back.
+        QSqlQuery rename(db.main());
+        QVERIFY(rename.exec("alter table t_tchzb rename column iid to iid_old"));
+        QVERIFY_THROWS_EXCEPTION(sql::Error, packages::remove(*db.data(), iid, "入职套餐"));
+        QCOMPARE(contents(db.main(), "入职套餐"), (QStringList{"血常规 30", "胸透 45.5"}));
+        QCOMPARE(priceListRows(db.main(), "入职套餐"), QStringList{"是套餐 75.5"});
+    }
+
     void searchMatchesAnyPartOfTheName_data()
     {
         QTest::addColumn<QString>("text");
