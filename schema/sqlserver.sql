@@ -236,7 +236,7 @@ create table x_hkb (
   zddh nvarchar(30) not null,
   sgdh nvarchar(30),
   qkdh nvarchar(30),
-  zy nvarchar(200),
+  zy nvarchar(255),
   hkje float(53),
   djrq date,
   czy nvarchar(20),
@@ -251,7 +251,7 @@ create index ix_x_hkb_qkdh on x_hkb (qkdh);
 
 create table x_zyb (
   iid int identity(1,1) primary key,
-  zymc nvarchar(200)
+  zymc nvarchar(255)
 );
 create index ix_x_zyb_zymc on x_zyb (zymc);
 
