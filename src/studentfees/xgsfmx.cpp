@@ -65,13 +65,14 @@ void TFormxgsfmx::comjeClick()
         if (edit->text().isEmpty())
             put(edit, QStringLiteral("0"));
     }
+    // The outstanding amount is taken from the text shown in Edit3, so 0.3 - 0.1 - 0.2 reads 0.
     double dj = 0;
     double yhje = 0;
+    double yhhje = 0;
     double ysfje = 0;
     if (money::parse(Edit1->text(), &dj) && money::parse(Edit2->text(), &yhje)) {
-        const double yhhje = dj - yhje;
-        put(Edit3, money::text(yhhje));
-        if (money::parse(Edit4->text(), &ysfje))
+        put(Edit3, money::text(dj - yhje));
+        if (money::parse(Edit3->text(), &yhhje) && money::parse(Edit4->text(), &ysfje))
             put(Edit5, money::text(yhhje - ysfje));
     }
     m_computing = false;
