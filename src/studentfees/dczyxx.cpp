@@ -65,6 +65,11 @@ void TFormdczyxx::DBGrid1DblClick()
         BitBtn1->click();
 }
 
+void TFormdczyxx::DBGrid1KeyPress()
+{
+    DBGrid1DblClick();
+}
+
 void TFormdczyxx::BitBtn3Click()
 {
     Dataset *phrases = m_data->qzy;
@@ -82,7 +87,7 @@ bool TFormdczyxx::eventFilter(QObject *watched, QEvent *event)
     if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            DBGrid1DblClick();
+            DBGrid1KeyPress();
             return true;
         }
     }

@@ -33,6 +33,8 @@ public slots:
     void spSkinButton1Click();
     void BitBtn3Click();
     void DBGrid1DblClick();
+    // Enter in the grid picks the current phrase.
+    void DBGrid1KeyPress();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -13,6 +13,9 @@
 #include "platform/desktop/desktop.h"
 #include "platform/report/report.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+
 TFormxzhk::TFormxzhk(QWidget *owner, Tdbhouse *data)
     : QDialog(owner)
     , ui(std::make_unique<Ui::TFormxzhk>())
@@ -44,6 +47,9 @@ TFormxzhk::TFormxzhk(QWidget *owner, Tdbhouse *data)
     Label3->hide();
     Edit3->hide();
     BitBtn2->hide();
+    // The payee column holds 20 characters.
+    ComboBox1->lineEdit()->setMaxLength(20);
+    setFixedSize(size().expandedTo(sizeHint()));
 
     rmkdst = new Report(this);
     rmkdst->setObjectName(QStringLiteral("rmkdst"));

@@ -114,7 +114,8 @@ private slots:
             shownAmount = entry->Edit9->text();
             shownNumber = entry->Edit6->text();
             shownOwed = entry->Edit4->text();
-            entry->ComboBox1->setEditText("王五");
+            // A payee longer than its column is cut at 20 characters as typed.
+            entry->ComboBox1->setEditText(QStringLiteral("王五") + QString(25, QChar(u'甲')));
             entry->Edit8->setText("三月补交");
             entry->spSkinButton1->click();
             return entry->result();
@@ -127,6 +128,8 @@ private slots:
         QCOMPARE(desk.lastText(), QStringLiteral("数据保存成功！"));
         QCOMPARE(sql::scalar(db.main(), "select bz from x_hkb").toString(), QStringLiteral("%1|%2|%3").arg(a).arg(b).arg(c));
         QCOMPARE(sql::scalar(db.local(), "select jedx from x_hkbdy").toString(), QStringLiteral("壹佰伍拾元伍角整"));
+        QCOMPARE(sql::scalar(db.main(), "select skr from x_hkb").toString(),
+                 QStringLiteral("王五") + QString(18, QChar(u'甲')));
         // The receipt outlives the entry form that closed after the save.
         QCOMPARE(form.findChildren<ReportPreview *>().size(), 1);
         // The paid document leaves the unpaid list; the list stays on the first row.
@@ -223,6 +226,38 @@ private slots:
         form.BitBtn4Click();
         QCOMPARE(form.Edit8->text(), QString());
         QCOMPARE(count(db, "x_zyb"), 1);
+    }
+
+    void phraseDialogEnterKey_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<bool>("emptyList");
+        QTest::addColumn<int>("result");
+        QTest::newRow("in the search field: nothing") << "Edit1" << false << int(QDialog::Rejected);
+        QTest::newRow("in the grid: picks") << "DBGrid1" << false << int(QDialog::Accepted);
+        QTest::newRow("in an empty grid: nothing") << "DBGrid1" << true << int(QDialog::Rejected);
+    }
+
+    void phraseDialogEnterKey()
+    {
+        QFETCH(QString, where);
+        QFETCH(bool, emptyList);
+        QFETCH(int, result);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        for (const char *p : {"补交学费", "补交书费"})
+            sql::exec(db.main(), "insert into x_zyb (zymc) values (:p)", {{":p", QString::fromUtf8(p)}});
+        TFormdczyxx dialog(nullptr, db.data());
+        dialog.Edit1->setText(emptyList ? "现金" : "补交");
+        dialog.spSkinButton1Click();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QWidget *target = where == "Edit1" ? static_cast<QWidget *>(dialog.Edit1) : dialog.DBGrid1;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(dialog.result(), result);
+        QCOMPARE(dialog.isVisible(), result != int(QDialog::Accepted));
+        QCOMPARE(count(db, "x_zyb"), 2);
     }
 
     void saveRefusalKeepsTheFormOpen()

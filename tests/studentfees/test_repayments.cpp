@@ -113,6 +113,32 @@ private slots:
         QCOMPARE(line(db, other, "sfxz"), 0.0);
     }
 
+    void listReturnsToTheRememberedDocument_data()
+    {
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("nothing remembered: first row") << "" << "A1";
+        QTest::newRow("exact number") << "B2" << "B2";
+        QTest::newRow("letter case aside") << "b2" << "B2";
+        QTest::newRow("first number it begins") << "B" << "B2";
+        QTest::newRow("no longer listed: first row") << "C9" << "A1";
+    }
+
+    void listReturnsToTheRememberedDocument()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(QString, current);
+        EXAMDESK_FRESH_DATABASES(db);
+        for (const char *djh : {"B3", "A1", "B2"})
+            addDocument(db, djh, QDate(2024, 3, 1), 100, 0, 100);
+        repayments::DocumentSearch search{"2024-03-01", "", "所有", "所有", "所有", "所有", feedocs::PayState::All};
+        repayments::openDocuments(*db.data(), search);
+        db.data()->qyskhz->setCurrentRow(2);
+        db.data()->CurrentFeeDocNo = remembered;
+        repayments::reopenDocumentsAtCurrent(*db.data());
+        QCOMPARE(db.data()->qyskhz->text("djh"), current);
+    }
+
     void savePaysTickedLinesInFull()
     {
         EXAMDESK_FRESH_DATABASES(db);
