@@ -11,15 +11,15 @@ namespace {
 
 const char *script = R"PY(
 import json, sys, xlwt
-spec = json.load(sys.stdin)
+book_data = json.load(sys.stdin)
 book = xlwt.Workbook(encoding='utf-8')
-for sheet in spec['sheets']:
+for sheet in book_data['sheets']:
     ws = book.add_sheet(sheet['name'])
     for r, row in enumerate(sheet['rows']):
         for c, value in enumerate(row):
             if value is not None:
                 ws.write(r, c, value)
-book.save(spec['path'])
+book.save(book_data['path'])
 )PY";
 
 } // namespace
