@@ -1,7 +1,7 @@
 #include "userfm.h"
 #include "ui_userfm.h"
 
-#include "databaseerrors.h"
+#include "common/databaseerrors.h"
 #include "dialogfm.h"
 #include "mmlr1.h"
 #include "operators.h"
@@ -204,7 +204,7 @@ void Tuserfm::setMode(Mode mode)
 
 void Tuserfm::FormShow()
 {
-    reportDatabaseErrors([this] { reopenList(); });
+    showDatabaseErrors([this] { reopenList(); });
     setFieldsEditable(true);
     setMode(Mode::Add);
     DBEdit1->clear();
@@ -247,7 +247,7 @@ void Tuserfm::BitBtn3Click()
 {
     Dataset *list = dbhouse->quserk;
     int stored = 0;
-    if (!reportDatabaseErrors([&] { stored = operators::count(dbhouse->main()); }))
+    if (!showDatabaseErrors([&] { stored = operators::count(dbhouse->main()); }))
         return;
     if (stored == 1) {
         desktop::information(QStringLiteral("系统至少要有一条用户登录记录!"));
@@ -268,7 +268,7 @@ void Tuserfm::BitBtn3Click()
         desktop::information(QStringLiteral("超级用户，不能删除!"));
         return;
     }
-    reportDatabaseErrors([&] {
+    showDatabaseErrors([&] {
         operators::remove(dbhouse->main(), code);
         setMode(Mode::Browse);
         reopenList();
@@ -288,7 +288,7 @@ void Tuserfm::BitBtn1Click()
     const operators::Operator row{DBEdit1->text(), DBEdit2->text(), DBEdit3->text()};
     const QString original = m_mode == Mode::Add ? QString() : m_originalCode;
     operators::Refusal refusal = operators::Refusal::None;
-    if (!reportDatabaseErrors([&] { refusal = operators::check(dbhouse->main(), row, original); }))
+    if (!showDatabaseErrors([&] { refusal = operators::check(dbhouse->main(), row, original); }))
         return;
     switch (refusal) {
     case operators::Refusal::None:
@@ -336,7 +336,7 @@ void Tuserfm::BitBtn1Click()
     dbhouse->EnteredPassword.clear();
     setFieldsEditable(false);
     setMode(Mode::Browse);
-    reportDatabaseErrors([this] { reopenList(); });
+    showDatabaseErrors([this] { reopenList(); });
     showCurrentRow();
 }
 
@@ -356,7 +356,7 @@ void Tuserfm::N1Click()
     dbhouse->EnteredOldPassword.clear();
     dbhouse->EnteredNewPassword.clear();
     bool changed = false;
-    if (!reportDatabaseErrors(
+    if (!showDatabaseErrors(
             [&] { changed = operators::changePassword(dbhouse->main(), DBEdit1->text(), oldPassword, newPassword); }))
         return;
     desktop::message(changed ? QStringLiteral("密码成功更改！") : QStringLiteral("原密码输入不对！"));
@@ -372,7 +372,7 @@ void Tuserfm::BitBtn8Click()
     dialog.Edit2->setText(list->text(loginuser));
     if (desktop::execDialog(&dialog) != QDialog::Accepted)
         return;
-    reportDatabaseErrors([&] {
+    showDatabaseErrors([&] {
         operators::rename(dbhouse->main(), dialog.Edit1->text(), dialog.Edit2->text());
         list->requery(dm);
         if (m_mode == Mode::Browse)

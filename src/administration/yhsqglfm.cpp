@@ -1,7 +1,7 @@
 #include "yhsqglfm.h"
 #include "ui_yhsqglfm.h"
 
-#include "databaseerrors.h"
+#include "common/databaseerrors.h"
 #include "rights.h"
 
 #include "app/dbhouse.h"
@@ -79,7 +79,7 @@ Tyhsqglfm::Tyhsqglfm(QWidget *parent)
     bindList(look3, dbhouse->subfunk, QStringLiteral("funccname"));
     bindList(Look2, dbhouse->yhgrant, QStringLiteral("funccname"));
     connect(dbhouse->funk, &Dataset::currentRowChanged, this,
-            [] { reportDatabaseErrors([] { rights::showItemsOfCurrentMenu(*dbhouse); }); });
+            [] { showDatabaseErrors([] { rights::showItemsOfCurrentMenu(*dbhouse); }); });
 
     for (QWidget *w : {static_cast<QWidget *>(Look1), static_cast<QWidget *>(look3), static_cast<QWidget *>(Look2),
                        static_cast<QWidget *>(ComboBox1)})
@@ -160,14 +160,14 @@ void Tyhsqglfm::setGranting(bool granting)
 bool Tyhsqglfm::reloadGranted()
 {
     const QString code = chosenCode();
-    return reportDatabaseErrors([&] { rights::openGranted(*dbhouse, code); });
+    return showDatabaseErrors([&] { rights::openGranted(*dbhouse, code); });
 }
 
 void Tyhsqglfm::FormShow()
 {
     ComboBox1->setFocus();
-    reportDatabaseErrors([] { rights::trimFirstOperatorCode(dbhouse->main()); });
-    reportDatabaseErrors([this] {
+    showDatabaseErrors([] { rights::trimFirstOperatorCode(dbhouse->main()); });
+    showDatabaseErrors([this] {
         rights::openCatalogue(*dbhouse);
         ComboBox1->clear();
         ComboBox1->addItems(rights::operatorCodes(dbhouse->main()));
@@ -183,7 +183,7 @@ void Tyhsqglfm::ComboBox1Change()
         return;
     if (!reloadGranted())
         return;
-    reportDatabaseErrors([&] { Edit1->setText(rights::operatorName(*dbhouse, code)); });
+    showDatabaseErrors([&] { Edit1->setText(rights::operatorName(*dbhouse, code)); });
     Look1->setCursor(Qt::PointingHandCursor);
     look3->setCursor(Qt::PointingHandCursor);
 }
@@ -226,7 +226,7 @@ void Tyhsqglfm::grant(bool item)
     if (item && dbhouse->subfunk->currentRow() < 0)
         return;
     const QString entry = dbhouse->subfunk->text(funcename);
-    reportDatabaseErrors([&] {
+    showDatabaseErrors([&] {
         if (item)
             rights::grantItem(dbhouse->main(), code, menu, entry);
         else
@@ -285,7 +285,7 @@ void Tyhsqglfm::withdraw(bool protectedAsBox)
     if (!granted->isOpen() || granted->isEmpty())
         return;
     const QVariant iid = granted->field(QStringLiteral("iid"));
-    if (reportDatabaseErrors([&] { rights::revoke(dbhouse->main(), iid); }))
+    if (showDatabaseErrors([&] { rights::revoke(dbhouse->main(), iid); }))
         reloadGranted();
 }
 
@@ -310,7 +310,7 @@ void Tyhsqglfm::SB4Click()
         desktop::information(QStringLiteral("超级用户不能修改!"));
         return;
     }
-    if (!reportDatabaseErrors([&] { rights::revokeAll(dbhouse->main(), code); }))
+    if (!showDatabaseErrors([&] { rights::revokeAll(dbhouse->main(), code); }))
         return;
     desktop::message(QStringLiteral("用户权限删除成功！"));
     reloadGranted();
@@ -323,7 +323,7 @@ void Tyhsqglfm::sb2Click()
         desktop::message(QStringLiteral("代号不能为空！"));
         return;
     }
-    reportDatabaseErrors([&] { rights::grantAll(dbhouse->main(), code); });
+    showDatabaseErrors([&] { rights::grantAll(dbhouse->main(), code); });
     reloadGranted();
 }
 

@@ -6,6 +6,7 @@
 #include "business/xzbk.h"
 
 #include "app/dbhouse.h"
+#include "common/databaseerrors.h"
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 

@@ -45,17 +45,6 @@ bool hasRows(const Dataset *dataset)
     return dataset->isOpen() && !dataset->isEmpty();
 }
 
-bool showDatabaseErrors(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-        return false;
-    }
-    return true;
-}
-
 void noDefaultButtons(QDialog *dialog)
 {
     for (QPushButton *b : dialog->findChildren<QPushButton *>()) {

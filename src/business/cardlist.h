@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
 
 class Dataset;
 class QDialog;
@@ -17,10 +16,6 @@ void showCardList(ListGrid *grid, Dataset *dataset, const QStringList &fields);
 
 // Whether a list screen may act on its dataset's current row (open and not empty).
 bool hasRows(const Dataset *dataset);
-
-// Runs a handler's database work; a database error is shown as an error box.
-// Returns false when one was shown.
-bool showDatabaseErrors(const std::function<void()> &work);
 
 // Enter in a field of dialog must not click a button: no button is a default one.
 void noDefaultButtons(QDialog *dialog);

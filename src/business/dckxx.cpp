@@ -5,6 +5,7 @@
 #include "business/cards.h"
 
 #include "app/dbhouse.h"
+#include "common/databaseerrors.h"
 #include "platform/desktop/desktop.h"
 
 #include <QKeyEvent>

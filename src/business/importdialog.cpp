@@ -3,6 +3,7 @@
 #include "business/cardlist.h"
 
 #include "app/dbhouse.h"
+#include "common/databaseerrors.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"

@@ -8,6 +8,7 @@
 #include "business/xzkwh.h"
 
 #include "app/dbhouse.h"
+#include "common/databaseerrors.h"
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 

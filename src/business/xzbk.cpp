@@ -7,6 +7,7 @@
 #include "common/brdate.h"
 
 #include "app/dbhouse.h"
+#include "common/databaseerrors.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 

@@ -5,6 +5,7 @@
 #include "business/doctors.h"
 
 #include "app/dbhouse.h"
+#include "common/databaseerrors.h"
 #include "platform/desktop/desktop.h"
 
 #include <QShowEvent>

@@ -3,7 +3,7 @@
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 
-bool reportDatabaseErrors(const std::function<void()> &work)
+bool showDatabaseErrors(const std::function<void()> &work)
 {
     try {
         work();
