@@ -2,6 +2,7 @@
 #include "ui_bkgl.h"
 
 #include "business/cardlist.h"
+#include "business/fieldvalue.h"
 #include "business/xgbk.h"
 #include "business/xzbk.h"
 
@@ -76,7 +77,7 @@ void TFormbkgl::BitBtn6Click()
     card.xb = list->text(QStringLiteral("xb"));
     card.nl = list->text(QStringLiteral("nl"));
     card.lxdh = list->text(QStringLiteral("lxdh"));
-    card.bkrq = cards::dateText(sql::toDate(list->field(QStringLiteral("bkrq"))));
+    card.bkrq = fieldvalue::dateText(sql::toDate(list->field(QStringLiteral("bkrq"))));
     card.dwmc = list->text(QStringLiteral("dwmc"));
     card.bzsm = list->text(QStringLiteral("bzsm"));
     form.setCardFields(card);

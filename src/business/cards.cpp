@@ -1,6 +1,7 @@
 #include "cards.h"
 
 #include "app/dbhouse.h"
+#include "business/fieldvalue.h"
 #include "platform/db/sql.h"
 #include "platform/text/trim.h"
 
@@ -120,20 +121,6 @@ QStringList unitNames(const QSqlDatabase &db)
     return names;
 }
 
-QDate parseDate(const QString &text)
-{
-    const QString t = text::trim(text);
-    QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        d = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
-    return d;
-}
-
-QString dateText(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 Refusal issueCard(const QSqlDatabase &db, const CardFields &card)
 {
     if (card.tjkh.isEmpty())
@@ -142,7 +129,7 @@ Refusal issueCard(const QSqlDatabase &db, const CardFields &card)
         return {QStringLiteral("卡编号不能为空！"), Refusal::Field::Serial};
     if (card.bkrq.isEmpty())
         return {QStringLiteral("办卡日期不能为空！"), Refusal::Field::Date};
-    const QDate issued = parseDate(card.bkrq);
+    const QDate issued = fieldvalue::parseDate(card.bkrq);
     if (!issued.isValid())
         return badDate(card.bkrq);
     if (numberTaken(db, card.tjkh))
@@ -170,7 +157,7 @@ Refusal insertCard(const QSqlDatabase &db, const CardFields &card, const QDate &
 
 Refusal modifyCard(const QSqlDatabase &db, const QVariant &iid, const CardFields &card)
 {
-    const QDate issued = parseDate(card.bkrq);
+    const QDate issued = fieldvalue::parseDate(card.bkrq);
     if (!issued.isValid())
         return badDate(card.bkrq);
     if (numberTaken(db, card.tjkh, iid))

@@ -56,10 +56,6 @@ struct CardFields {
     QString tjkh, kbh, xm, sfzh, lxdh, nl, xb, bkrq, dwmc, bzsm;
 };
 
-// The issue date typed as "2024-03-05" or "2024-3-5"; invalid when it is neither.
-QDate parseDate(const QString &text);
-QString dateText(const QDate &date);
-
 // Issues a card in state "正常": checks the fields and the number, then inserts.
 Refusal issueCard(const QSqlDatabase &db, const CardFields &card);
 // The insert of an issue alone: a number that another desk issued meanwhile is refused

@@ -17,12 +17,18 @@ QString dateText(const QDate &date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QDate date(const QString &text)
+QDate parseDate(const QString &text)
 {
     const QString t = text.trimmed();
     QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
         d = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
+    return d;
+}
+
+QDate date(const QString &text)
+{
+    const QDate d = parseDate(text);
     if (!d.isValid())
         throw InputError(QStringLiteral("“%1”不是有效的日期").arg(text));
     return d;

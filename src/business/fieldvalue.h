@@ -21,7 +21,10 @@ private:
 
 // The program's date text, "YYYY-MM-DD".
 QString dateText(const QDate &date);
-// A date typed as "2024-03-05" or "2024-3-5"; throws InputError for anything else.
+// A date typed as "2024-03-05" or "2024-3-5", blanks around it ignored; an invalid QDate
+// for anything else.
+QDate parseDate(const QString &text);
+// The same, throwing InputError for anything that is not a date.
 QDate date(const QString &text);
 // An amount as typed; an empty text counts as 0. Throws InputError for anything else.
 double amount(const QString &text);

@@ -2,6 +2,7 @@
 #include "ui_xzbk.h"
 
 #include "business/cardlist.h"
+#include "business/fieldvalue.h"
 #include "business/dckxx.h"
 
 #include "common/brdate.h"
@@ -35,7 +36,7 @@ TFormxzbk::~TFormxzbk() = default;
 void TFormxzbk::BitBtn1Click()
 {
     setCardFields(cards::CardFields{});
-    Edit5->setText(cards::dateText(desktop::today()));
+    Edit5->setText(fieldvalue::dateText(desktop::today()));
     ComboBox2->clear();
     showDatabaseErrors([this] { ComboBox2->addItems(cards::unitNames(dbhouse->main())); });
     ComboBox2->setEditText(QString());
