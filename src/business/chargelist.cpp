@@ -1,5 +1,6 @@
 #include "chargelist.h"
 
+#include "examsheet.h"
 #include "fieldvalue.h"
 
 #include "app/dbhouse.h"
@@ -120,25 +121,8 @@ void prepareScratch(Tdbhouse &data, const QString &djh, int blankLines)
         if (!line.exec())
             throw sql::Error(line.lastError().text());
     }
-    QSqlQuery blank = sql::query(local);
-    if (!blank.prepare(QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,xmmc) \n"
-                                      " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:xmmc)")))
-        throw sql::Error(blank.lastError().text());
-    const QVariant noDate(QMetaType::fromType<QString>());
-    const QVariant noNumber(QMetaType::fromType<double>());
-    for (int i = 0; i < blankLines; ++i) {
-        blank.bindValue(QStringLiteral(":djh"), sql::text(djh));
-        blank.bindValue(QStringLiteral(":drq"), noDate);
-        for (const char *empty : {":tjkh", ":kbh", ":xm", ":lxdh", ":xmmc"})
-            blank.bindValue(QString::fromLatin1(empty), sql::text(QString()));
-        blank.bindValue(QStringLiteral(":sl"), noNumber);
-        blank.bindValue(QStringLiteral(":dj"), noNumber);
-        blank.bindValue(QStringLiteral(":je"), noNumber);
-        if (!blank.exec())
-            throw sql::Error(blank.lastError().text());
-    }
     line.finish();
-    blank.finish();
+    examsheet::insertBlankLines(local, djh, blankLines);
     transaction.commit();
 }
 

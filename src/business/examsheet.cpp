@@ -289,4 +289,24 @@ SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
     return r;
 }
 
+void insertBlankLines(const QSqlDatabase &local, const QString &djh, int count)
+{
+    QSqlQuery blank = sql::query(local);
+    if (!blank.prepare(QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,xmmc) \n"
+                                      " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:xmmc)")))
+        fail(blank);
+    const QVariant noDate(QMetaType::fromType<QDate>());
+    const QVariant noNumber(QMetaType::fromType<double>());
+    for (int i = 0; i < count; ++i) {
+        blank.bindValue(QStringLiteral(":djh"), sql::text(djh));
+        blank.bindValue(QStringLiteral(":drq"), noDate);
+        for (const char *empty : {":tjkh", ":kbh", ":xm", ":lxdh", ":xmmc"})
+            blank.bindValue(QString::fromLatin1(empty), sql::text(QString()));
+        for (const char *number : {":sl", ":dj", ":je"})
+            blank.bindValue(QString::fromLatin1(number), noNumber);
+        if (!blank.exec())
+            fail(blank);
+    }
+}
+
 } // namespace examsheet

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSqlDatabase>
+
 #include <QString>
 
 #include <optional>
@@ -70,5 +72,9 @@ struct SaveResult {
 // number is stored meanwhile takes the next free number. Every field is checked before the
 // first write. After the commit the uncounted scratch lines are removed.
 SaveResult save(Tdbhouse &data, const Sheet &sheet, bool editing);
+
+// Adds count blank scratch lines of sheet djh to the local t_xhmxb, inside the caller's
+// transaction. Throws sql::Error.
+void insertBlankLines(const QSqlDatabase &local, const QString &djh, int count);
 
 } // namespace examsheet

@@ -194,18 +194,7 @@ PrintTables fillPrintTables(Tdbhouse &data, const SheetHeader &header, const TGl
 void appendBlankLines(const QSqlDatabase &local, const QString &djh, int count)
 {
     sql::Transaction transaction(local);
-    Repeated blank(local, QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,xmmc) \n"
-                                         " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:xmmc)"));
-    const QString empty = QStringLiteral("");
-    for (int i = 0; i < count; ++i) {
-        blank.bind(QStringLiteral(":djh"), sql::text(djh));
-        blank.bind(QStringLiteral(":drq"), QVariant(QMetaType(QMetaType::QDate)));
-        for (const char *field : {":tjkh", ":kbh", ":xm", ":lxdh", ":xmmc"})
-            blank.bind(QString::fromLatin1(field), empty);
-        for (const char *field : {":sl", ":dj", ":je"})
-            blank.bind(QString::fromLatin1(field), QVariant(QMetaType(QMetaType::Double)));
-        blank.run();
-    }
+    examsheet::insertBlankLines(local, djh, count);
     transaction.commit();
 }
 

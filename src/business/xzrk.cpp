@@ -343,22 +343,7 @@ void TFormxzrk::iniClick()
         {
             sql::Transaction transaction(local);
             sql::exec(local, QStringLiteral("delete from t_xhmxb "));
-            QSqlQuery insert = sql::query(local);
-            if (!insert.prepare(QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,xmmc) \n"
-                                               " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:xmmc)")))
-                throw sql::Error(insert.lastError().text());
-            const QVariant noNumber(QMetaType::fromType<double>());
-            for (int i = 0; i < BlankRows; ++i) {
-                insert.bindValue(QStringLiteral(":djh"), sql::text(Edit2->text()));
-                insert.bindValue(QStringLiteral(":drq"), QVariant(QMetaType::fromType<QString>()));
-                for (const char *empty : {":tjkh", ":kbh", ":xm", ":lxdh", ":xmmc"})
-                    insert.bindValue(QString::fromLatin1(empty), sql::text(QString()));
-                insert.bindValue(QStringLiteral(":sl"), noNumber);
-                insert.bindValue(QStringLiteral(":dj"), noNumber);
-                insert.bindValue(QStringLiteral(":je"), noNumber);
-                if (!insert.exec())
-                    throw sql::Error(insert.lastError().text());
-            }
+            examsheet::insertBlankLines(local, Edit2->text(), BlankRows);
             transaction.commit();
         }
         openLines();
