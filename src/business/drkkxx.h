@@ -1,38 +1,23 @@
 #pragma once
 
-#include <QDialog>
+#include "business/importdialog.h"
 
 #include <memory>
-
-class QLabel;
-class QProgressBar;
-class QPushButton;
 
 namespace Ui {
 class TFormdrkkxx;
 }
 
 // Imports card stock rows from a workbook, or empties the stock.
-class TFormdrkkxx : public QDialog {
+class TFormdrkkxx : public WorkbookImportDialog {
     Q_OBJECT
 public:
     explicit TFormdrkkxx(QWidget *parent = nullptr);
     ~TFormdrkkxx() override;
 
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn3;
-    QLabel *Label2;
-    QProgressBar *pg1;
-
 public slots:
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void BitBtn3Click();
-    void Label2Click();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void BitBtn1Click() override;
+    void BitBtn2Click() override;
 
 private:
     std::unique_ptr<Ui::TFormdrkkxx> ui;
