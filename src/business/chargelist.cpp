@@ -118,8 +118,7 @@ void prepareScratch(Tdbhouse &data, const QString &djh, int blankLines)
     for (const QVariantMap &row : rows) {
         for (auto it = row.cbegin(); it != row.cend(); ++it)
             line.bindValue(it.key(), it.value());
-        if (!line.exec())
-            throw sql::Error(line.lastError().text());
+        sql::run(line);
     }
     line.finish();
     examsheet::insertBlankLines(local, djh, blankLines);

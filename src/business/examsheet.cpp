@@ -147,8 +147,7 @@ SaveResult write(Tdbhouse &data, const Sheet &s, const QDate &date, const Amount
         insertLine.bindValue(QStringLiteral(":dwmc"), sql::text(s.unit));
         insertLine.bindValue(QStringLiteral(":xb"), sql::text(s.sex));
         insertLine.bindValue(QStringLiteral(":nl"), sql::text(s.age));
-        if (!insertLine.exec())
-            fail(insertLine);
+        sql::run(insertLine);
     }
 
     sql::exec(main,
@@ -304,8 +303,7 @@ void insertBlankLines(const QSqlDatabase &local, const QString &djh, int count)
             blank.bindValue(QString::fromLatin1(empty), sql::text(QString()));
         for (const char *number : {":sl", ":dj", ":je"})
             blank.bindValue(QString::fromLatin1(number), noNumber);
-        if (!blank.exec())
-            fail(blank);
+        sql::run(blank);
     }
 }
 

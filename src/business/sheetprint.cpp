@@ -27,11 +27,7 @@ public:
             throw sql::Error(describe());
     }
     void bind(const QString &name, const QVariant &value) { m_query.bindValue(name, value); }
-    void run()
-    {
-        if (!m_query.exec())
-            throw sql::Error(describe());
-    }
+    void run() { sql::run(m_query); }
 
 private:
     QString describe() const

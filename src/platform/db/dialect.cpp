@@ -34,3 +34,13 @@ QString Dialect::orderByPinyin(const QString &column) const
     }
     return column + QStringLiteral(" collate pinyin");
 }
+
+QString Dialect::lockedTable(const QString &table) const
+{
+    return m_engine == Engine::SqlServer ? table + QStringLiteral(" with (updlock, rowlock)") : table;
+}
+
+QString Dialect::forUpdate() const
+{
+    return m_engine == Engine::PostgreSQL ? QStringLiteral(" for update") : QString();
+}

@@ -16,6 +16,11 @@ public:
 
     // The case-insensitive LIKE operator ("like", or "ilike" on PostgreSQL).
     QString like() const;
+    // Locking the rows a transaction reads and will change: lockedTable() stands for the
+    // table name in the FROM clause, forUpdate() ends the SELECT. Nothing on SQLite,
+    // whose write transaction already holds the whole file.
+    QString lockedTable(const QString &table) const;
+    QString forUpdate() const;
     // `column` ordered as the original server ordered Chinese text (by pinyin).
     QString orderByPinyin(const QString &column) const;
 

@@ -22,14 +22,62 @@ QString describe(const QSqlError &error)
     return text;
 }
 
-void run(QSqlQuery &q, const QString &statement)
+const QString InjectedFault = QStringLiteral("injected fault: the database refused this write");
+int faultAt = 0;
+int writes = 0;
+
+bool isWrite(const QString &statement)
 {
-    if (!q.exec())
-        throw Error(describe(q.lastError()));
-    Q_UNUSED(statement);
+    static const char *const verbs[] = {"insert", "update", "delete", "replace", "create", "drop", "alter", "truncate"};
+    const QString head = statement.trimmed().left(8).toLower();
+    for (const char *verb : verbs) {
+        if (head.startsWith(QLatin1String(verb)))
+            return true;
+    }
+    return false;
+}
+
+void countWrite()
+{
+    ++writes;
+    if (faultAt > 0 && writes == faultAt)
+        throw Error(InjectedFault);
+}
+
+bool isSqlite(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QSQLITE");
 }
 
 } // namespace
+
+namespace faults {
+
+void failWrite(int n)
+{
+    faultAt = n;
+    writes = 0;
+}
+
+int writesSeen()
+{
+    return writes;
+}
+
+bool injected(const QString &message)
+{
+    return message == InjectedFault;
+}
+
+} // namespace faults
+
+void run(QSqlQuery &q)
+{
+    if (isWrite(q.lastQuery()))
+        countWrite();
+    if (!q.exec())
+        throw Error(describe(q.lastError()));
+}
 
 QSqlQuery query(const QSqlDatabase &db)
 {
@@ -46,7 +94,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &statement, Params params)
         throw Error(describe(q.lastError()));
     for (const Param &p : params)
         q.bindValue(p.first, p.second);
-    run(q, statement);
+    run(q);
     return q;
 }
 
@@ -58,7 +106,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantM
         throw Error(describe(q.lastError()));
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(it.key(), it.value());
-    run(q, statement);
+    run(q);
     return q;
 }
 
@@ -117,27 +165,49 @@ QVariant text(const QString &value)
 
 Transaction::Transaction(const QSqlDatabase &db)
     : m_db(db)
+    , m_sqlite(isSqlite(db))
 {
-    if (!m_db.transaction())
+    if (m_sqlite) {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("begin immediate")))
+            throw Error(describe(q.lastError()));
+    } else if (!m_db.transaction()) {
         throw Error(describe(m_db.lastError()));
+    }
     m_open = true;
 }
 
 Transaction::~Transaction()
 {
-    if (m_open)
+    if (!m_open)
+        return;
+    if (m_sqlite)
+        QSqlQuery(m_db).exec(QStringLiteral("rollback"));
+    else
         m_db.rollback();
 }
 
 void Transaction::commit()
 {
-    if (!m_db.commit()) {
-        QString why = describe(m_db.lastError());
-        m_db.rollback();
-        m_open = false;
-        throw Error(why);
+    QString why;
+    try {
+        countWrite();
+        if (m_sqlite) {
+            QSqlQuery q(m_db);
+            if (!q.exec(QStringLiteral("commit")))
+                why = describe(q.lastError());
+        } else if (!m_db.commit()) {
+            why = describe(m_db.lastError());
+        }
+    } catch (const Error &e) {
+        why = e.message();
     }
-    m_open = false;
+    if (why.isEmpty()) {
+        m_open = false;
+        return;
+    }
+    // The destructor rolls back what the failed commit left open.
+    throw Error(why);
 }
 
 } // namespace sql

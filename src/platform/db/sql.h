@@ -49,7 +49,12 @@ QString toText(const QVariant &value);
 // Binds text that must be stored as empty text rather than NULL.
 QVariant text(const QString &value);
 
-// One transaction on a connection, rolled back unless commit() ran.
+// Runs a prepared and bound query (a statement run per row in a loop); throws sql::Error.
+void run(QSqlQuery &query);
+
+// One write transaction on a connection, rolled back unless commit() ran. On SQLite it
+// takes the write lock at once (BEGIN IMMEDIATE), waiting up to the busy time-out, so a
+// transaction that reads before it writes never fails on another desk's lock midway.
 class Transaction {
 public:
     explicit Transaction(const QSqlDatabase &db);
@@ -60,7 +65,16 @@ public:
 
 private:
     QSqlDatabase m_db;
+    bool m_sqlite = false;
     bool m_open = false;
 };
+
+// Test seam: the n-th write from now (an insert, update, delete or other change, or a
+// commit, on any connection) fails with an sql::Error, as a database would refuse it.
+namespace faults {
+void failWrite(int n); // 0 switches it off
+int writesSeen();      // writes counted since the last failWrite()
+bool injected(const QString &message); // whether an error came from the seam
+} // namespace faults
 
 } // namespace sql
