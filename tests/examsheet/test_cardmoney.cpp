@@ -164,6 +164,8 @@ public:
                                  .arg(text(deductions), text(kept), text(totals));
         QVERIFY2(near(t.tjkje, deductions) && near(t.xjje, kept) && near(t.zje, totals), qPrintable(what));
         QCOMPARE(deductions + kept, totals);
+        // ... and the by-item figure, the sum of the stored lines.
+        QVERIFY(near(sql::number(m_db.main(), "select sum(je) from t_xhmxb"), totals));
     }
 
     QString figures() const
