@@ -261,7 +261,8 @@ SaveResult write(Tdbhouse &data, const Sheet &s, const QString &number, const QD
                            Field::Deduction);
         }
     }
-    sql::exec(main, recompute, {{QStringLiteral(":tjkh"), s.cardNo}});
+    sql::exec(main, QStringLiteral("update t_fkb set ye=zczje-zxhje where iid= :iid "),
+              {{QStringLiteral(":iid"), card->iid}});
 
     transaction.commit();
     r.status = SaveResult::Status::Saved;

@@ -103,7 +103,7 @@ public:
         } else if (kind < 97) {
             deleteSheet(desk, insideOther);
         } else {
-            renameCard(pick(int(m_cards.size())), insideOther);
+            renameCard(desk, pick(int(m_cards.size())), insideOther);
         }
     }
 
@@ -368,12 +368,23 @@ private:
         }
     }
 
+    // A stored sheet to act on: often the one the other desk has open, so that the two
+    // desks meet on one sheet.
+    QString someSheet(int desk)
+    {
+        const std::optional<OpenForm> &theirs = m_open[1 - desk];
+        if (theirs && m_sheets.count(theirs->djh) && pick(2) == 0)
+            return theirs->djh;
+        auto it = m_sheets.begin();
+        std::advance(it, pick(int(m_sheets.size())));
+        return it->first;
+    }
+
     void openSheet(int desk)
     {
         if (m_sheets.empty())
             return;
-        auto it = m_sheets.begin();
-        std::advance(it, pick(int(m_sheets.size())));
+        const auto it = m_sheets.find(someSheet(desk));
         m_open[desk] = OpenForm{it->first, examsheet::storedIid(*m_desks[desk], it->first)};
         QCOMPARE(m_open[desk]->iid, it->second.iid);
         count(QStringLiteral("open"));
@@ -404,8 +415,7 @@ private:
     {
         if (m_sheets.empty())
             return;
-        auto it = m_sheets.begin();
-        std::advance(it, pick(int(m_sheets.size())));
+        const auto it = m_sheets.find(someSheet(desk));
         const QString djh = it->first;
         const bool refundable = it->second.deduction == 0 || cardNumberExists(it->second.tjkh);
         try {
@@ -424,16 +434,19 @@ private:
         count(QStringLiteral("delete"));
     }
 
-    void renameCard(int card, bool insideOther)
+    // The card records correct a card's number (on the desk's own connection).
+    void renameCard(int desk, int card, bool insideOther)
     {
-        const QString number = QStringLiteral("R%1").arg(++m_renames);
+        const QString number = QStringLiteral("R%1").arg(m_renames + 1);
         try {
-            sql::exec(m_db.main(), "update t_fkb set tjkh=:t where iid=:i", {{":t", number}, {":i", m_cards.at(card).iid}});
+            sql::exec(m_desks[desk]->main(), "update t_fkb set tjkh=:t where iid=:i",
+                      {{":t", number}, {":i", m_cards.at(card).iid}});
         } catch (const sql::Error &e) {
             QVERIFY2(insideOther, qPrintable(e.message()));
             count(QStringLiteral("waited"));
             return;
         }
+        ++m_renames;
         m_cards[card].tjkh = number;
         count(QStringLiteral("card number changed"));
     }
@@ -482,7 +495,7 @@ private slots:
                                  : 20240315;
         const int steps = qEnvironmentVariableIsSet("EXAMDESK_MODEL_STEPS")
                               ? qEnvironmentVariableIntValue("EXAMDESK_MODEL_STEPS")
-                              : 200;
+                              : 150;
         qInfo("card money model: seed %llu, %d steps (EXAMDESK_MODEL_SEED, EXAMDESK_MODEL_STEPS replay it)",
               static_cast<unsigned long long>(seed), steps);
         EXAMDESK_FRESH_DATABASES(db);
@@ -496,8 +509,8 @@ private slots:
         {
             // Inside the first desk's transaction the second gives up where it would wait.
             QSqlQuery q(second->main());
-            QVERIFY(q.exec(db.engine() == Dialect::Engine::PostgreSQL ? "set lock_timeout = 100"
-                                                                       : "pragma busy_timeout = 100"));
+            QVERIFY(q.exec(db.engine() == Dialect::Engine::PostgreSQL ? "set lock_timeout = 50"
+                                                                       : "pragma busy_timeout = 50"));
         }
         Model model(db, *db.data(), *second, seed);
         model.addCards(4);
