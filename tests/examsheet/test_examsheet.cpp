@@ -347,6 +347,44 @@ private slots:
         QCOMPARE(totals(db.main(), K1).zxhje, 275.0);
     }
 
+    // Whichever write of a re-save onto another card fails, nothing of it stays.
+    void failingWriteOfAReSaveLeavesNothing()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, usualLines());
+        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(SaveResult::Status::Saved));
+        examsheet::Sheet s = paying(number, K2, "55", "55", "0");
+        s.storedIid = examsheet::storedIid(*db.data(), number);
+        const auto state = [&] {
+            return QStringList{QString::number(totals(db.main(), K1).zxhje), QString::number(totals(db.main(), K2).zxhje),
+                               QString::number(totals(db.main(), K1).ye), QString::number(totals(db.main(), K2).ye),
+                               sql::toText(sql::scalar(db.main(), "select tjkh from t_xhhzb where djh=:d", {{":d", number}})),
+                               QString::number(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number))};
+        };
+        const QStringList before = state();
+        sql::faults::failWrite(0);
+        for (int k = 1;; ++k) {
+            fillScratch(db.local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
+            sql::faults::failWrite(k);
+            const SaveResult r = examsheet::save(*db.data(), s, true);
+            const int writes = sql::faults::writesSeen();
+            sql::faults::failWrite(0);
+            if (r.status == SaveResult::Status::Saved) {
+                QVERIFY(k > 8);
+                break;
+            }
+            QCOMPARE(int(r.status), int(SaveResult::Status::Failed));
+            QVERIFY2(sql::faults::injected(r.message), qPrintable(r.message));
+            QVERIFY(writes >= k);
+            QCOMPARE(state(), before);
+        }
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 200, 300}));
+        QCOMPARE(totals(db.main(), K2), (Totals{300, 55, 245}));
+    }
+
     void twoDesksSavingTheSameNewNumber()
     {
         EXAMDESK_FRESH_DATABASES(db);
