@@ -375,8 +375,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("rights");
         QTest::addColumn<QStringList>("enabled");
-        QTest::newRow("no rows") << QStringList()
-                                 << allBut({"N14", "N5", "s_xzczy", "s_czysqgl", "s_sjbf", "s_csh"});
+        // Withdrawing every right closes every business item.
+        QTest::newRow("no rows") << QStringList() << QStringList{"N4", "N9", "n22"};
         QTest::newRow("only N26") << QStringList{"N26"} << QStringList{"N26", "N4", "N9", "n22"};
         QTest::newRow("only s_csh") << QStringList{"s_csh"} << QStringList{"N4", "N9", "n22", "s_csh"};
         QTest::newRow("a top menu and items") << QStringList{"m_rccl", "N14", "s_xzczy"}
@@ -599,7 +599,7 @@ private slots:
         QVERIFY(!child<QPushButton>(Formzxbz, "BitBtn3")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 60, 4000);
         QVERIFY(fake.texts().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(fake.texts(), QStringList{"已升级完成！"}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(fake.texts(), QStringList{TFormzxbz::noUpgradeMessage()}, 3000);
         QVERIFY(bar->isHidden());
         QVERIFY(child<QPushButton>(Formzxbz, "BitBtn3")->isEnabled());
     }
