@@ -70,6 +70,7 @@ private slots:
     void screenShowsRestoreOnlyToAdmin();
     void screenBacksUpAndCloses();
     void pickersChooseFolder();
+    void autoBackupFolderWithLineBreakIsRefused();
 };
 
 void TestBackup::backUpFolders_data()
@@ -325,6 +326,22 @@ void TestBackup::pickersChooseFolder()
         reread.LoadSettings();
         QCOMPARE(reread.strautopath, db.settings()->strautopath);
     }
+}
+
+void TestBackup::autoBackupFolderWithLineBreakIsRefused()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    auto *form = new TFormxtbf;
+    form->show();
+    const QString shown = form->Edit213->text();
+    form->Edit213->setText(QStringLiteral("/tmp/x\n[总部]"));
+    desk.clear();
+    form->close();
+    QCOMPARE(desk.texts(), QStringList{TGlobal::controlCharacterMessage(QStringLiteral("自动备份目录"))});
+    QCOMPARE(db.settings()->strautopath, shown);
+    TGlobal reread(db.iniPath());
+    QVERIFY(!TGlobal::holdsControlCharacter(reread.strautopath));
 }
 
 QTEST_MAIN(TestBackup)
