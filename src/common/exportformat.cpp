@@ -69,6 +69,27 @@ QString delimitedLines(const ExportTable &table, QChar separator, QString (*fiel
     return out;
 }
 
+QString quoteField(const QString &field, QChar separator)
+{
+    bool quote = false;
+    for (QChar ch : field) {
+        if (ch == separator || ch == QLatin1Char('"') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
+            quote = true;
+            break;
+        }
+    }
+    if (!quote)
+        return field;
+    QString out = QStringLiteral("\"");
+    for (QChar ch : field) {
+        if (ch == QLatin1Char('"'))
+            out += QLatin1Char('"');
+        out += ch;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
 QByteArray encodeExportText(const QString &text)
 {
     return gbk::encodeGb18030(text);

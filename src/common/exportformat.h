@@ -61,12 +61,13 @@ public:
     // The file name extension, without the dot ("csv").
     virtual QString extension() const = 0;
     // Writes every row of the table; the file is replaced only when all went well.
-    // Throws ExportError.
-    virtual void write(const ExportTable &table, const QString &fileName) const = 0;
+    // Returns what the operator must be told about text the format could not keep
+    // (empty when it kept everything). Throws ExportError.
+    virtual QString write(const ExportTable &table, const QString &fileName) const = 0;
 };
 
 std::unique_ptr<ExportFormat> makeXlsExport();  // BIFF2 worksheet, numbers as numbers
-std::unique_ptr<ExportFormat> makeTextExport(); // tab-separated lines, GBK
+std::unique_ptr<ExportFormat> makeTextExport(); // tab-separated lines, quoted as .csv is, GBK
 std::unique_ptr<ExportFormat> makeCsvExport();  // RFC 4180, GBK
 std::unique_ptr<ExportFormat> makeHtmlExport(); // one table, UTF-8
 std::unique_ptr<ExportFormat> makeRtfExport();  // one table, \u escapes
@@ -75,13 +76,18 @@ std::unique_ptr<ExportFormat> makeRtfExport();  // one table, \u escapes
 // passed through `field` first.
 QString delimitedLines(const ExportTable &table, QChar separator, QString (*field)(const QString &));
 
+// The field as delimited text keeps it: in quotes, its quotes doubled, when it holds
+// the separator, a quote or a line break; otherwise as it is.
+QString quoteField(const QString &field, QChar separator);
+
 // Text files in the code page of the centre's files: GBK, and GB18030's four-byte codes
 // for the few characters GBK lacks, so nothing turns into '?'.
 QByteArray encodeExportText(const QString &text);
 
 // Writes the first rowCount rows of the table as a BIFF2 sheet, titles in row 0.
 // Refuses, before touching the file, more rows than the sheet holds. Throws ExportError.
-void writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount);
+// Returns the note on text cut or replaced (xls::textLossNote), empty when none was.
+QString writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount);
 
 // Replaces the file with the bytes through QSaveFile; throws ExportError.
 void saveExportFile(const QString &fileName, const QByteArray &bytes);

@@ -4,15 +4,17 @@
 
 namespace {
 
-// One HTML table in UTF-8, the charset declared, every text escaped.
+// One HTML table in UTF-8, the charset declared, every text escaped; blanks and line
+// breaks inside a value show as they are.
 class HtmlExport : public ExportFormat {
 public:
     QString extension() const override { return QStringLiteral("htm"); }
 
-    void write(const ExportTable &table, const QString &fileName) const override
+    QString write(const ExportTable &table, const QString &fileName) const override
     {
         QString out;
-        out += QLatin1String("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n<title>");
+        out += QLatin1String("<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+                             "<style>th, td { white-space: pre-wrap; }</style>\r\n<title>");
         out += QFileInfo(fileName).completeBaseName().toHtmlEscaped();
         out += QLatin1String("</title>\r\n</head>\r\n<body>\r\n"
                              "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\r\n<thead>\r\n<tr>");
@@ -35,6 +37,7 @@ public:
         }
         out += QLatin1String("</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n");
         saveExportFile(fileName, out.toUtf8());
+        return QString();
     }
 };
 

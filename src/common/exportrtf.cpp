@@ -8,7 +8,7 @@ class RtfExport : public ExportFormat {
 public:
     QString extension() const override { return QStringLiteral("rtf"); }
 
-    void write(const ExportTable &table, const QString &fileName) const override
+    QString write(const ExportTable &table, const QString &fileName) const override
     {
         const int columns = table.columnCount();
         const QByteArray rowStart = rowDefinition(table);
@@ -37,6 +37,7 @@ public:
         }
         out += "\\pard\\par\r\n}\r\n";
         saveExportFile(fileName, out);
+        return QString();
     }
 
 private:

@@ -2,7 +2,7 @@
 
 #include "platform/grid/xlswriter.h"
 
-void writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount)
+QString writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount)
 {
     const QString limit = xls::tableLimitError(rowCount, table.width());
     if (!limit.isEmpty())
@@ -18,8 +18,16 @@ void writeXlsTable(const ExportTable &table, const QString &fileName, int rowCou
         for (int c = 0; c < columns.size(); ++c)
             xls::Cell::fromValue(table.value(r, c)).writeTo(writer, r + 1, columns.at(c).position);
     }
+    const XlsTextLoss loss = writer.textLoss();
     if (!writer.XlsClose())
         throw ExportError(writer.errorString());
+    return xls::textLossNote(loss, [&columns](int position) {
+        for (const ExportColumn &c : columns) {
+            if (c.position == position)
+                return c.title;
+        }
+        return QString();
+    });
 }
 
 namespace {
@@ -27,9 +35,9 @@ namespace {
 class XlsExport : public ExportFormat {
 public:
     QString extension() const override { return QStringLiteral("xls"); }
-    void write(const ExportTable &table, const QString &fileName) const override
+    QString write(const ExportTable &table, const QString &fileName) const override
     {
-        writeXlsTable(table, fileName, table.rowCount());
+        return writeXlsTable(table, fileName, table.rowCount());
     }
 };
 
