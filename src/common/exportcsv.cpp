@@ -10,14 +10,8 @@ public:
 
     QString write(const ExportTable &table, const QString &fileName) const override
     {
-        saveExportFile(fileName, encodeExportText(delimitedLines(table, QLatin1Char(','), quoted)));
+        saveExportFile(fileName, delimitedFile(table, QLatin1Char(',')));
         return QString();
-    }
-
-private:
-    static QString quoted(const QString &field)
-    {
-        return quoteField(field, QLatin1Char(','));
     }
 };
 

@@ -42,6 +42,7 @@ private:
     const Dataset *m_dataset;
     QList<ExportColumn> m_columns;
     QList<int> m_fieldIndexes;
+    QList<bool> m_formatted; // the field has a display format
 };
 
 // A failed export, with the text the operator sees.
@@ -72,9 +73,9 @@ std::unique_ptr<ExportFormat> makeCsvExport();  // RFC 4180, GBK
 std::unique_ptr<ExportFormat> makeHtmlExport(); // one table, UTF-8
 std::unique_ptr<ExportFormat> makeRtfExport();  // one table, \u escapes
 
-// Titles and rows as lines ending in CRLF, fields joined by the separator, each text
-// passed through `field` first.
-QString delimitedLines(const ExportTable &table, QChar separator, QString (*field)(const QString &));
+// Titles and rows as lines ending in CRLF, fields joined by the separator and quoted
+// by quoteField(), in the export code page (encodeExportText()).
+QByteArray delimitedFile(const ExportTable &table, QChar separator);
 
 // The field as delimited text keeps it: in quotes, its quotes doubled, when it holds
 // the separator, a quote or a line break; otherwise as it is.

@@ -110,40 +110,40 @@ QByteArray XlsWriter::labelBytes(const QString &text, bool *cut, bool *replaced)
 {
     bool cutHere = false;
     bool replacedHere = false;
-    const QByteArray out = labelBytesOf(text, cutHere, replacedHere);
+    char bytes[MaxTextBytes];
+    const int size = labelBytesInto(text, bytes, cutHere, replacedHere);
     if (cut)
         *cut = cutHere;
     if (replaced)
         *replaced = replacedHere;
-    return out;
+    return QByteArray(bytes, size);
 }
 
-QByteArray XlsWriter::labelBytesOf(const QString &text, bool &cut, bool &replaced)
+int XlsWriter::labelBytesInto(const QString &text, char *out, bool &cut, bool &replaced)
 {
-    QByteArray out;
-    out.reserve(qMin<qsizetype>(text.size() * 2, MaxTextBytes));
+    int size = 0;
     const GbkTable *table = nullptr;
     const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = units[i];
         if (c < 0x80) {
-            if (out.size() + 1 > MaxTextBytes) {
+            if (size + 1 > MaxTextBytes) {
                 cut = true;
                 break;
             }
-            out.append(char(c));
+            out[size++] = char(c);
             continue;
         }
         if (c >= 0xD800 && c <= 0xDFFF) {
             // A character beyond the BMP: GBK has none of them.
             if (c <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
                 ++i;
-            if (out.size() + 1 > MaxTextBytes) {
+            if (size + 1 > MaxTextBytes) {
                 cut = true;
                 break;
             }
-            out.append('?');
+            out[size++] = '?';
             replaced = true;
             continue;
         }
@@ -151,22 +151,22 @@ QByteArray XlsWriter::labelBytesOf(const QString &text, bool &cut, bool &replace
             table = &gbkTable();
         const quint16 code = table->code(c);
         if (code > 0xFF) {
-            if (out.size() + 2 > MaxTextBytes) {
+            if (size + 2 > MaxTextBytes) {
                 cut = true;
                 break;
             }
-            out.append(char(code >> 8));
-            out.append(char(code & 0xFF));
+            out[size++] = char(code >> 8);
+            out[size++] = char(code & 0xFF);
         } else {
-            if (out.size() + 1 > MaxTextBytes) {
+            if (size + 1 > MaxTextBytes) {
                 cut = true;
                 break;
             }
-            out.append(code ? char(code) : '?');
+            out[size++] = code ? char(code) : '?';
             replaced = replaced || !code;
         }
     }
-    return out;
+    return size;
 }
 
 bool XlsWriter::XlsCreate(const QString &fileName)
@@ -297,7 +297,7 @@ void XlsWriter::XlsWriteInteger(int row, int column, qint64 value)
     char record[CellStart + 2];
     cellStart(record, RecordInteger, 9, row, column);
     qToLittleEndian<quint16>(quint16(value), record + CellStart);
-    XlsWriteChars(QByteArray::fromRawData(record, sizeof record));
+    append(record, sizeof record);
 }
 
 void XlsWriter::XlsWriteNumber(int row, int column, double value)
@@ -309,7 +309,7 @@ void XlsWriter::XlsWriteNumber(int row, int column, double value)
     quint64 bits;
     std::memcpy(&bits, &value, sizeof bits);
     qToLittleEndian<quint64>(bits, record + CellStart);
-    XlsWriteChars(QByteArray::fromRawData(record, sizeof record));
+    append(record, sizeof record);
 }
 
 void XlsWriter::XlsWriteLabel(int row, int column, const QString &text)
@@ -318,7 +318,8 @@ void XlsWriter::XlsWriteLabel(int row, int column, const QString &text)
         return;
     bool cut = false;
     bool replaced = false;
-    const QByteArray bytes = labelBytesOf(text, cut, replaced);
+    char record[CellStart + 1 + MaxTextBytes];
+    const int size = labelBytesInto(text, record + CellStart + 1, cut, replaced);
     if (cut) {
         ++m_loss.cutCells;
         m_loss.cutColumns.insert(column);
@@ -327,11 +328,9 @@ void XlsWriter::XlsWriteLabel(int row, int column, const QString &text)
         ++m_loss.replacedCells;
         m_loss.replacedColumns.insert(column);
     }
-    char record[CellStart + 1];
-    cellStart(record, RecordLabel, quint16(bytes.size() + 8), row, column);
-    record[CellStart] = char(bytes.size());
-    XlsWriteChars(QByteArray::fromRawData(record, sizeof record));
-    XlsWriteChars(bytes);
+    cellStart(record, RecordLabel, quint16(size + 8), row, column);
+    record[CellStart] = char(size);
+    append(record, CellStart + 1 + size);
 }
 
 void XlsWriter::XlsWriteFormatCount(int count)
@@ -386,9 +385,14 @@ void XlsWriter::XlsWriteByte(quint8 value)
 
 void XlsWriter::XlsWriteChars(const QByteArray &bytes)
 {
+    append(bytes.constData(), bytes.size());
+}
+
+void XlsWriter::append(const char *bytes, qsizetype size)
+{
     if (!m_file || !m_error.isEmpty())
         return;
-    m_buffer.append(bytes);
+    m_buffer.append(bytes, size);
     if (m_buffer.size() >= FlushSize)
         flush();
 }
@@ -403,6 +407,11 @@ void XlsWriter::XlsWriteDouble(double value)
 }
 
 namespace xls {
+
+quint16 gbkCode(char16_t c)
+{
+    return gbkTable().code(c);
+}
 
 Cell Cell::text(const QString &text)
 {

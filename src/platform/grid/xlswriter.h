@@ -81,7 +81,9 @@ private:
     static constexpr int CellStart = 11;
     void cellStart(char *record, quint16 type, quint16 length, int row, int column) const;
     bool cellPosition(int row, int column);
-    static QByteArray labelBytesOf(const QString &text, bool &cut, bool &replaced);
+    // Encodes into out (room for MaxTextBytes); returns the number of bytes.
+    static int labelBytesInto(const QString &text, char *out, bool &cut, bool &replaced);
+    void append(const char *bytes, qsizetype size);
     void fail(const QString &reason);
     void flush();
 
@@ -95,6 +97,10 @@ private:
 };
 
 namespace xls {
+
+// The GBK code of a character of the Basic Multilingual Plane: two bytes (lead byte
+// high), an ASCII byte, or 0 when GBK has no such character.
+quint16 gbkCode(char16_t c);
 
 // One cell of a table to write: empty, a text, or a number.
 class Cell {
