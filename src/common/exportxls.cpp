@@ -15,8 +15,16 @@ QString writeXlsTable(const ExportTable &table, const QString &fileName, int row
     for (const ExportColumn &c : columns)
         writer.XlsWriteLabel(0, c.position, c.title);
     for (int r = 0; r < rowCount && !writer.hasError(); ++r) {
-        for (int c = 0; c < columns.size(); ++c)
-            xls::Cell::fromValue(table.value(r, c)).writeTo(writer, r + 1, columns.at(c).position);
+        for (int c = 0; c < columns.size(); ++c) {
+            const QVariant v = table.value(r, c);
+            if (v.isNull())
+                continue;
+            // Text, the most common cell, goes straight to the writer.
+            if (v.typeId() == QMetaType::QString)
+                writer.XlsWriteLabel(r + 1, columns.at(c).position, *static_cast<const QString *>(v.constData()));
+            else
+                xls::Cell::fromValue(v).writeTo(writer, r + 1, columns.at(c).position);
+        }
     }
     const XlsTextLoss loss = writer.textLoss();
     if (!writer.XlsClose())
