@@ -31,8 +31,28 @@ private slots:
     void readerFailuresNameTheFile();
 
 private:
+    // A workbook of two cards and one stray cell in the last row and column of the sheet,
+    // written once; empty when it could not be written.
+    QString strayCellWorkbook();
+
     QTemporaryDir m_dir;
 };
+
+QString TestWorkbook::strayCellWorkbook()
+{
+    const QString path = m_dir.filePath(QStringLiteral("stray.xls"));
+    if (QFile::exists(path))
+        return path;
+    QList<QVariantList> rows{{QStringLiteral("卡号")}, {QStringLiteral("K1")}};
+    rows.resize(65536);
+    QVariantList last(256);
+    last[255] = QStringLiteral("IV65536");
+    rows[65535] = last;
+    const QString error = xlwtwriter::write(path, rows);
+    if (!error.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return error.isEmpty() ? path : QString();
+}
 
 void TestWorkbook::numberText_data()
 {
@@ -262,14 +282,8 @@ void TestWorkbook::refusedCells()
 
 void TestWorkbook::memoryFollowsTheCellsHeld()
 {
-    // One stray cell in the last row and column of a sheet.
-    const QString path = m_dir.filePath(QStringLiteral("stray.xls"));
-    QList<QVariantList> rows{{QStringLiteral("卡号")}, {QStringLiteral("K1")}};
-    rows.resize(65536);
-    QVariantList last(256);
-    last[255] = QStringLiteral("IV65536");
-    rows[65535] = last;
-    QCOMPARE(xlwtwriter::write(path, rows), QString());
+    const QString path = strayCellWorkbook();
+    QVERIFY(!path.isEmpty());
 
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
@@ -302,9 +316,8 @@ void TestWorkbook::readerFailuresNameTheFile()
     QFETCH(QString, reader);
     QFETCH(qint64, memory);
     QFETCH(QString, why);
-    const QString path = m_dir.filePath(QStringLiteral("stray.xls"));
-    if (!QFile::exists(path))
-        QSKIP("needs the workbook of memoryFollowsTheCellsHeld");
+    const QString path = strayCellWorkbook();
+    QVERIFY(!path.isEmpty());
     const workbook::ReaderLimits saved = workbook::readerLimits();
     workbook::ReaderLimits limits = saved;
     limits.timeoutMs = 1500;
