@@ -241,7 +241,7 @@ void XlsWriter::flush()
         return;
     if (m_error.isEmpty() && m_file->write(m_buffer) != m_buffer.size())
         fail(QStringLiteral("写入文件 %1 失败：%2").arg(m_file->fileName(), m_file->errorString()));
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps the room, unlike clear()
 }
 
 bool XlsWriter::cellPosition(int row, int column)
