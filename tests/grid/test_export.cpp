@@ -76,7 +76,7 @@ struct List {
 // What the .xls exports say after writing the recharges: the first remark holds € and a
 // character beyond the BMP, which GBK lacks.
 const QString remarkReplaced = QStringLiteral(
-    "文件已写好，但其中1 个单元格含有 GBK 编码之外的字符，已换成“?”（列：“备注”）。要保留全部文字，请导出为 .csv 或 .htm 文件。");
+    "文件已写好，但其中 1 个单元格含有 GBK 编码之外的字符，已换成“?”（列：“备注”）。要保留全部文字，请导出为 .csv 或 .htm 文件。");
 
 QString writtenTo(const QString &path)
 {
@@ -241,7 +241,7 @@ private slots:
         ExportGridToXls(&list.recharges, &list.grid);
         QCOMPARE(desk.texts(),
                  QStringList({QStringLiteral("数据导出完毕！"),
-                              QStringLiteral("文件已写好，但其中1 个单元格的文字超过 .xls 单元格能存的 255 字节，已截短（列：“备注”）；"
+                              QStringLiteral("文件已写好，但其中 1 个单元格的文字超过 .xls 单元格能存的 255 字节，已截短（列：“备注”）；"
                                              "2 个单元格含有 GBK 编码之外的字符，已换成“?”（列：“姓名”、“备注”）。"
                                              "要保留全部文字，请导出为 .csv 或 .htm 文件。")}));
         readers::XlsRows rows;

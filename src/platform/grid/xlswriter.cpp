@@ -550,7 +550,7 @@ QString textLossNote(const XlsTextLoss &loss, const std::function<QString(int co
         parts << QStringLiteral("%1 个单元格含有 GBK 编码之外的字符，已换成“?”（列：%2）")
                      .arg(loss.replacedCells)
                      .arg(columnNames(loss.replacedColumns));
-    return QStringLiteral("文件已写好，但其中%1。要保留全部文字，请导出为 .csv 或 .htm 文件。")
+    return QStringLiteral("文件已写好，但其中 %1。要保留全部文字，请导出为 .csv 或 .htm 文件。")
         .arg(parts.join(QStringLiteral("；")));
 }
 
