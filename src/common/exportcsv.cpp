@@ -8,32 +8,10 @@ class CsvExport : public ExportFormat {
 public:
     QString extension() const override { return QStringLiteral("csv"); }
 
-    void write(const ExportTable &table, const QString &fileName) const override
+    QString write(const ExportTable &table, const QString &fileName) const override
     {
-        saveExportFile(fileName, encodeExportText(delimitedLines(table, QLatin1Char(','), quoted)));
-    }
-
-private:
-    static QString quoted(const QString &field)
-    {
-        bool quote = false;
-        for (QChar ch : field) {
-            if (ch == QLatin1Char(',') || ch == QLatin1Char('"') || ch == QLatin1Char('\r')
-                || ch == QLatin1Char('\n')) {
-                quote = true;
-                break;
-            }
-        }
-        if (!quote)
-            return field;
-        QString out = QStringLiteral("\"");
-        for (QChar ch : field) {
-            if (ch == QLatin1Char('"'))
-                out += QLatin1Char('"');
-            out += ch;
-        }
-        out += QLatin1Char('"');
-        return out;
+        saveExportFile(fileName, delimitedFile(table, QLatin1Char(',')));
+        return QString();
     }
 };
 

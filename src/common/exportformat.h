@@ -42,6 +42,7 @@ private:
     const Dataset *m_dataset;
     QList<ExportColumn> m_columns;
     QList<int> m_fieldIndexes;
+    QList<bool> m_formatted; // the field has a display format
 };
 
 // A failed export, with the text the operator sees.
@@ -61,19 +62,24 @@ public:
     // The file name extension, without the dot ("csv").
     virtual QString extension() const = 0;
     // Writes every row of the table; the file is replaced only when all went well.
-    // Throws ExportError.
-    virtual void write(const ExportTable &table, const QString &fileName) const = 0;
+    // Returns what the operator must be told about text the format could not keep
+    // (empty when it kept everything). Throws ExportError.
+    virtual QString write(const ExportTable &table, const QString &fileName) const = 0;
 };
 
 std::unique_ptr<ExportFormat> makeXlsExport();  // BIFF2 worksheet, numbers as numbers
-std::unique_ptr<ExportFormat> makeTextExport(); // tab-separated lines, GBK
+std::unique_ptr<ExportFormat> makeTextExport(); // tab-separated lines, quoted as .csv is, GBK
 std::unique_ptr<ExportFormat> makeCsvExport();  // RFC 4180, GBK
 std::unique_ptr<ExportFormat> makeHtmlExport(); // one table, UTF-8
 std::unique_ptr<ExportFormat> makeRtfExport();  // one table, \u escapes
 
-// Titles and rows as lines ending in CRLF, fields joined by the separator, each text
-// passed through `field` first.
-QString delimitedLines(const ExportTable &table, QChar separator, QString (*field)(const QString &));
+// Titles and rows as lines ending in CRLF, fields joined by the separator and quoted
+// by quoteField(), in the export code page (encodeExportText()).
+QByteArray delimitedFile(const ExportTable &table, QChar separator);
+
+// The field as delimited text keeps it: in quotes, its quotes doubled, when it holds
+// the separator, a quote or a line break; otherwise as it is.
+QString quoteField(const QString &field, QChar separator);
 
 // Text files in the code page of the centre's files: GBK, and GB18030's four-byte codes
 // for the few characters GBK lacks, so nothing turns into '?'.
@@ -81,7 +87,8 @@ QByteArray encodeExportText(const QString &text);
 
 // Writes the first rowCount rows of the table as a BIFF2 sheet, titles in row 0.
 // Refuses, before touching the file, more rows than the sheet holds. Throws ExportError.
-void writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount);
+// Returns the note on text cut or replaced (xls::textLossNote), empty when none was.
+QString writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount);
 
 // Replaces the file with the bytes through QSaveFile; throws ExportError.
 void saveExportFile(const QString &fileName, const QByteArray &bytes);

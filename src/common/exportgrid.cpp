@@ -7,6 +7,7 @@
 #include "platform/grid/listgrid.h"
 #include "platform/grid/xlswriter.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <exception>
@@ -31,12 +32,13 @@ QString pickXlsFile(ListGrid *grid, const QString &filter)
     return desktop::saveFile(request).path;
 }
 
-// Writes the sheet with the wait cursor; false after showing why it failed.
-bool writeXlsShowingErrors(const ExportTable &table, const QString &fileName, int rowCount)
+// Writes the sheet with the wait cursor; false after showing why it failed. *note gets
+// what must be said about text the sheet could not keep.
+bool writeXlsShowingErrors(const ExportTable &table, const QString &fileName, int rowCount, QString *note)
 {
     try {
         desktop::WaitCursor wait;
-        writeXlsTable(table, fileName, rowCount);
+        *note = writeXlsTable(table, fileName, rowCount);
         return true;
     } catch (const std::exception &e) {
         desktop::error(QString::fromUtf8(e.what()));
@@ -62,11 +64,14 @@ void ExportGridToXls(Dataset *dataset, ListGrid *grid)
         return;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".xls");
-    const bool written = writeXlsShowingErrors(table, fileName, table.rowCount());
+    QString note;
+    const bool written = writeXlsShowingErrors(table, fileName, table.rowCount(), &note);
     dataset->setCurrentRow(0);
     if (!written)
         return;
     desktop::message(QStringLiteral("数据导出完毕！"));
+    if (!note.isEmpty())
+        desktop::warning(note, QStringLiteral("提示"));
     desktop::openLocalPath(folderOf(fileName));
 }
 
@@ -88,8 +93,13 @@ void ExportGridToExcel(ListGrid *grid)
     if (QFileInfo::exists(fileName) && !desktop::ask(QStringLiteral("该文件已经存在，要覆盖吗？")))
         return;
     const ExportTable table = ExportTable::fromGrid(*dataset, grid, false);
-    if (!writeXlsShowingErrors(table, fileName, qMin(table.rowCount(), SheetRecords)))
+    QString note;
+    if (!writeXlsShowingErrors(table, fileName, qMin(table.rowCount(), SheetRecords), &note))
         return;
+    // The file is there whatever happens next: say so first, then whether it opened.
+    desktop::message(QStringLiteral("数据已导出到文件：%1").arg(QDir::toNativeSeparators(fileName)));
+    if (!note.isEmpty())
+        desktop::warning(note, QStringLiteral("提示"));
     if (!desktop::openLocalPath(fileName))
         desktop::message(QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！"));
 }
@@ -160,11 +170,14 @@ void ExportGrid(ListGrid *grid)
         if (QFileInfo::exists(fileName)
             && !desktop::confirm(QStringLiteral("文件名已存在，是否覆盖   "), QStringLiteral("提示")))
             return;
+        QString note;
         {
             desktop::WaitCursor wait;
-            format->write(ExportTable::fromGrid(*dataset, grid, false), fileName);
+            note = format->write(ExportTable::fromGrid(*dataset, grid, false), fileName);
         }
         desktop::information(QStringLiteral("导出成功  "));
+        if (!note.isEmpty())
+            desktop::warning(note, QStringLiteral("提示"));
         desktop::openLocalPath(folderOf(fileName));
     } catch (const std::exception &e) {
         desktop::error(QString::fromUtf8(e.what()));

@@ -11,13 +11,16 @@ class ListGrid;
 
 // Writes the grid's shown columns (a hidden column leaves its sheet column empty) and
 // every row of the dataset to a BIFF2 .xls file picked in a save dialog, then opens
-// the file's folder. Does nothing unless the dataset is open and holds a row. The list
-// stands on its first row afterwards.
+// the file's folder. Does nothing unless the dataset is open and holds a row. Text a
+// BIFF2 cell cannot hold (over 255 bytes, or outside GBK) is cut or replaced, and the
+// operator is told so after the file is written. The list stands on its first row
+// afterwards.
 void ExportGridToXls(Dataset *dataset, ListGrid *grid);
 
 // Writes the grid's shown columns and at most 65535 rows to an .xls file picked in a
-// save dialog (".xls" appended when the name does not end in it) and opens it with the
-// desktop's spreadsheet program. The list stays on its row.
+// save dialog (".xls" appended when the name does not end in it), says where the file
+// was written, and opens it with the desktop's spreadsheet program (saying so when
+// that fails). The list stays on its row.
 void ExportGridToExcel(ListGrid *grid);
 
 // Exports the grid's shown columns and every row to a file in the format chosen in the

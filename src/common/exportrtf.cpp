@@ -8,11 +8,12 @@ class RtfExport : public ExportFormat {
 public:
     QString extension() const override { return QStringLiteral("rtf"); }
 
-    void write(const ExportTable &table, const QString &fileName) const override
+    QString write(const ExportTable &table, const QString &fileName) const override
     {
         const int columns = table.columnCount();
         const QByteArray rowStart = rowDefinition(table);
         QByteArray out;
+        out.reserve(qsizetype(table.rowCount() + 1) * (rowStart.size() + columns * 40) + 1024);
         out += "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\r\n"
                "{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\r\n"
                "\\paperw16838\\paperh11906\\landscape\\margl720\\margr720\\margt720\\margb720\r\n"
@@ -37,6 +38,7 @@ public:
         }
         out += "\\pard\\par\r\n}\r\n";
         saveExportFile(fileName, out);
+        return QString();
     }
 
 private:

@@ -2,26 +2,17 @@
 
 namespace {
 
-// Tab-separated lines, titles first. A tab or line break inside a value would split
-// it, so it becomes a blank.
+// Tab-separated lines, titles first, as spreadsheet programs write "text (tab
+// delimited)": a field holding a tab, a quote or a line break goes in quotes with its
+// quotes doubled, so every value comes back whole.
 class TextExport : public ExportFormat {
 public:
     QString extension() const override { return QStringLiteral("txt"); }
 
-    void write(const ExportTable &table, const QString &fileName) const override
+    QString write(const ExportTable &table, const QString &fileName) const override
     {
-        saveExportFile(fileName, encodeExportText(delimitedLines(table, QLatin1Char('\t'), clean)));
-    }
-
-private:
-    static QString clean(const QString &text)
-    {
-        QString out = text;
-        for (QChar &ch : out) {
-            if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
-                ch = QLatin1Char(' ');
-        }
-        return out;
+        saveExportFile(fileName, delimitedFile(table, QLatin1Char('\t')));
+        return QString();
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include "platform/grid/xlswriter.h"
 
-void writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount)
+QString writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount)
 {
     const QString limit = xls::tableLimitError(rowCount, table.width());
     if (!limit.isEmpty())
@@ -15,11 +15,27 @@ void writeXlsTable(const ExportTable &table, const QString &fileName, int rowCou
     for (const ExportColumn &c : columns)
         writer.XlsWriteLabel(0, c.position, c.title);
     for (int r = 0; r < rowCount && !writer.hasError(); ++r) {
-        for (int c = 0; c < columns.size(); ++c)
-            xls::Cell::fromValue(table.value(r, c)).writeTo(writer, r + 1, columns.at(c).position);
+        for (int c = 0; c < columns.size(); ++c) {
+            const QVariant v = table.value(r, c);
+            if (v.isNull())
+                continue;
+            // Text, the most common cell, goes straight to the writer.
+            if (v.typeId() == QMetaType::QString)
+                writer.XlsWriteLabel(r + 1, columns.at(c).position, *static_cast<const QString *>(v.constData()));
+            else
+                xls::Cell::fromValue(v).writeTo(writer, r + 1, columns.at(c).position);
+        }
     }
+    const XlsTextLoss loss = writer.textLoss();
     if (!writer.XlsClose())
         throw ExportError(writer.errorString());
+    return xls::textLossNote(loss, [&columns](int position) {
+        for (const ExportColumn &c : columns) {
+            if (c.position == position)
+                return c.title;
+        }
+        return QString();
+    });
 }
 
 namespace {
@@ -27,9 +43,9 @@ namespace {
 class XlsExport : public ExportFormat {
 public:
     QString extension() const override { return QStringLiteral("xls"); }
-    void write(const ExportTable &table, const QString &fileName) const override
+    QString write(const ExportTable &table, const QString &fileName) const override
     {
-        writeXlsTable(table, fileName, table.rowCount());
+        return writeXlsTable(table, fileName, table.rowCount());
     }
 };
 

@@ -135,10 +135,7 @@ Result readCsv(const QString &path, const QString &encoding, const QString &deli
     static const char *script = R"(
 import sys, csv, json
 with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:
-    if sys.argv[3] == ',':
-        reader = csv.reader(f, strict=True)
-    else:
-        reader = csv.reader(f, delimiter=sys.argv[3], quoting=csv.QUOTE_NONE)
+    reader = csv.reader(f, delimiter=sys.argv[3], strict=True)
     print(json.dumps({'rows': list(reader)}))
 )";
     QJsonObject o;

@@ -25,7 +25,7 @@ using TextRows = QList<QStringList>;
 
 // xlrd without an encoding override; *encoding gets the encoding xlrd chose.
 Result readXls(const QString &path, XlsRows *rows, QString *encoding = nullptr);
-// Python's csv module; a tab delimiter reads the text export (no quoting there).
+// Python's csv module with its usual quoting; a tab delimiter reads the text export.
 Result readCsv(const QString &path, const QString &encoding, const QString &delimiter, TextRows *rows);
 // The rows of the first table (th and td texts); *charset gets the declared charset.
 Result readHtml(const QString &path, TextRows *rows, QString *charset = nullptr);

@@ -33,7 +33,9 @@ void addRecharges(const QSqlDatabase &db, int count)
                    {":x", QStringLiteral("张三%1").arg(r)},
                    {":j", r * 1.5},
                    {":d", QDate(2024, 3, 1).addDays(r)},
-                   {":b", r == 0 ? awkwardRemark() : QStringLiteral("备注%1").arg(r)}});
+                   {":b", r == 0   ? QVariant(awkwardRemark())
+                          : r == 1 ? QVariant(QMetaType(QMetaType::QString)) // a blank cell
+                                   : QVariant(QStringLiteral("备注%1").arg(r))}});
     }
     t.commit();
 }
@@ -70,6 +72,16 @@ struct List {
         return texts;
     }
 };
+
+// What the .xls exports say after writing the recharges: the first remark holds € and a
+// character beyond the BMP, which GBK lacks.
+const QString remarkReplaced = QStringLiteral(
+    "文件已写好，但其中 1 个单元格含有 GBK 编码之外的字符，已换成“?”（列：“备注”）。要保留全部文字，请导出为 .csv 或 .htm 文件。");
+
+QString writtenTo(const QString &path)
+{
+    return QStringLiteral("数据已导出到文件：%1").arg(QDir::toNativeSeparators(path));
+}
 
 desktop::FileAnswer answer(const QString &path, const QString &filter = QString())
 {
@@ -130,7 +142,7 @@ private slots:
         }
         QCOMPARE(formatCounts, 1);
         QCOMPARE(formats, 22);
-        QCOMPARE(records.at(3 + 21).data, QByteArray("\x13yyyy-mm-dd hh:mm:ss"));
+        QCOMPARE(records.at(5 + 21).data, QByteArray("\x13yyyy-mm-dd hh:mm:ss"));
         QList<QPair<int, int>> expected;
         for (int row = 0; row < 4; ++row) {
             for (int column = 0; column < 4; ++column)
@@ -209,8 +221,34 @@ private slots:
             QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.xls"});
             return;
         }
-        QCOMPARE(desk.texts(), QStringList{QStringLiteral("数据导出完毕！")});
+        QCOMPARE(desk.texts(), QStringList({QStringLiteral("数据导出完毕！"), remarkReplaced}));
+        QCOMPARE(desk.shown.at(1).kind, desktop::BoxKind::Warning);
         QCOMPARE(biffRecords(fileBytes(dir.filePath(written))).last().type, Eof);
+    }
+
+    void xlsSaysWhatItCutAndReplaced()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addRecharges(db.main(), 4);
+        const QString longRemark = QString(150, QChar(u'检'));
+        sql::exec(db.main(), "update t_czb set bzsm = :b where iid = (select max(iid) from t_czb)", {{":b", longRemark}});
+        sql::exec(db.main(), "update t_czb set xm = :x where iid = (select min(iid) from t_czb)",
+                  {{":x", QString::fromUtf8("张€")}});
+        QTemporaryDir dir;
+        FakeDesktop desk;
+        List list(db.main());
+        desk.files << answer(dir.filePath("cut.xls"));
+        ExportGridToXls(&list.recharges, &list.grid);
+        QCOMPARE(desk.texts(),
+                 QStringList({QStringLiteral("数据导出完毕！"),
+                              QStringLiteral("文件已写好，但其中 1 个单元格的文字超过 .xls 单元格能存的 255 字节，已截短（列：“备注”）；"
+                                             "2 个单元格含有 GBK 编码之外的字符，已换成“?”（列：“姓名”、“备注”）。"
+                                             "要保留全部文字，请导出为 .csv 或 .htm 文件。")}));
+        readers::XlsRows rows;
+        READ_OR_SKIP(readers::readXls(dir.filePath("cut.xls"), &rows));
+        // 127 characters of two bytes fill 254 of the 255 bytes.
+        QCOMPARE(rows.at(4).at(5).value.toString(), longRemark.left(127));
+        QCOMPARE(rows.at(1).at(2).value.toString(), QStringLiteral("张?"));
     }
 
     void xlsFailuresAreReported()
@@ -280,7 +318,7 @@ private slots:
         ExportGridToExcel(&list.grid);
         QCOMPARE(desk.fileRequests.at(0).filter, QStringLiteral("Excel文件(*.xls)"));
         QCOMPARE(desk.openedPaths, QStringList{dir.filePath(written)});
-        QVERIFY(desk.shown.isEmpty());
+        QCOMPARE(desk.texts(), QStringList({writtenTo(dir.filePath(written)), remarkReplaced}));
         QCOMPARE(list.recharges.currentRow(), 2);
         readers::XlsRows rows;
         READ_OR_SKIP(readers::readXls(dir.filePath(written), &rows));
@@ -311,7 +349,10 @@ private slots:
         List list(db.main());
         desk.files << answer(dir.filePath(typed));
         ExportGridToExcel(&list.grid);
-        QCOMPARE(desk.texts(), QStringList{QStringLiteral("该文件已经存在，要覆盖吗？")});
+        QStringList texts{QStringLiteral("该文件已经存在，要覆盖吗？")};
+        if (yes)
+            texts << writtenTo(dir.filePath("old.xls")) << remarkReplaced;
+        QCOMPARE(desk.texts(), texts);
         QCOMPARE(desk.shown.at(0).title, QStringLiteral("询问"));
         QCOMPARE(fileBytes(dir.filePath("old.xls")) == "old", !yes);
         QCOMPARE(desk.openedPaths.size(), yes ? 1 : 0);
@@ -371,7 +412,9 @@ private slots:
         desk.files << answer(dir.filePath("a.xls"));
         ExportGridToExcel(&list.grid);
         QVERIFY(QFile::exists(dir.filePath("a.xls")));
-        QCOMPARE(desk.texts(), QStringList{QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！")});
+        // First that the file is written and where, then that it could not be opened.
+        QCOMPARE(desk.texts(), QStringList({writtenTo(dir.filePath("a.xls")), remarkReplaced,
+                                            QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！")}));
     }
 
     void exportFileNames_data()
@@ -417,7 +460,10 @@ private slots:
         QCOMPARE(desk.fileRequests.at(0).filter,
                  QStringLiteral("Excel 文档 (*.xls);;Text files (*.txt);;Comma separated values (*.csv);;"
                                 "HTML file (*.htm);;Word 文档 (*.rtf)"));
-        QCOMPARE(desk.texts(), QStringList{QStringLiteral("导出成功  ")});
+        QStringList texts{QStringLiteral("导出成功  ")};
+        if (extension == "xls")
+            texts << remarkReplaced;
+        QCOMPARE(desk.texts(), texts);
         QCOMPARE(desk.shown.at(0).title, QStringLiteral("提示"));
         QCOMPARE(desk.openedPaths, QStringList{dir.path()});
 
@@ -436,11 +482,14 @@ private slots:
             QCOMPARE(cells.at(0).at(0).value.toString(), titles.at(1));
             QCOMPARE(cells.at(300).at(1).value.toString(), QStringLiteral("张三299"));
             QCOMPARE(cells.at(300).at(2).value.toDouble(), 299 * 1.5);
+            QString remark = awkwardRemark();
+            remark.replace(QString::fromUtf8("€"), "?").replace(QString::fromUtf8("𠀀"), "?");
+            QCOMPARE(cells.at(1).at(4).value.toString(), remark);
+            QCOMPARE(cells.at(2).at(4).type, 0);
             return;
         }
         if (extension == "txt") {
             READ_OR_SKIP(readers::readCsv(file, "gb18030", "\t", &rows));
-            expected[1][4].replace('\n', ' ');
         } else if (extension == "csv") {
             READ_OR_SKIP(readers::readCsv(file, "gb18030", ",", &rows));
         } else if (extension == "htm") {

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr quint16 Integer = 0x0002, Number = 0x0003, Label = 0x0004, Bof = 0x0009, Eof = 0x000A,
-                  Format = 0x001E, FormatCount = 0x001F, CodePage = 0x0042;
+                  Format = 0x001E, FormatCount = 0x001F, CodePage = 0x0042, Font = 0x0031, Xf = 0x0043;
 
 QByteArray hex(const char *text)
 {
@@ -52,13 +52,18 @@ private slots:
         QVERIFY(writer.XlsCreate(path("start.xls")));
         QVERIFY2(writer.XlsClose(), qPrintable(writer.errorString()));
         const QList<BiffRecord> records = biffRecords(fileBytes(path("start.xls")));
-        QCOMPARE(records.size(), 1 + 1 + 1 + 21 + 1);
+        QCOMPARE(records.size(), 1 + 1 + 2 + 1 + 21 + 1);
         QCOMPARE(records.at(0).type, Bof);
         QCOMPARE(records.at(0).data, hex("05001000"));
         QCOMPARE(records.at(1).type, CodePage);
         QCOMPARE(records.at(1).data, hex("a803"));
-        QCOMPARE(records.at(2).type, FormatCount);
-        QCOMPARE(records.at(2).data, hex("1500"));
+        // Font 0 and XF 0, which cells with the attribute bytes 0, 0, 0 refer to.
+        QCOMPARE(records.at(2).type, Font);
+        QCOMPARE(records.at(2).data, hex("c8000000") + QByteArray("\x05" "Arial"));
+        QCOMPARE(records.at(3).type, Xf);
+        QCOMPARE(records.at(3).data, hex("00000000"));
+        QCOMPARE(records.at(4).type, FormatCount);
+        QCOMPARE(records.at(4).data, hex("1500"));
         const QStringList formats = {
             "General", "0", "0.00", "#,##0", "#,##0.00",
             R"(/"$/"#,##0_);//(/"$/"#,##0//))", R"(/"$/"#,##0_);[Red]//(/"$/"#,##0//))",
@@ -66,7 +71,7 @@ private slots:
             "0%", "0.00%", "0.00E+00", "m/d/yy", "d//-mmm//-yy", "d//-mmm", "mmm//-yy",
             "h:mm// AM/PM", "h:mm:ss// AM/PM", "h:mm", "h:mm:ss", "m/d/yy// h:mm"};
         for (int i = 0; i < formats.size(); ++i) {
-            const BiffRecord &r = records.at(3 + i);
+            const BiffRecord &r = records.at(5 + i);
             QCOMPARE(r.type, Format);
             QCOMPARE(r.data, QByteArray(1, char(formats.at(i).size())) + formats.at(i).toLatin1());
         }
@@ -224,7 +229,7 @@ private slots:
         QCOMPARE(error.isEmpty(), fits);
         if (fits) {
             const QList<BiffRecord> records = biffRecords(fileBytes(file));
-            QCOMPARE(records.size(), 3 + 21 + 1 + rows * columns + 1);
+            QCOMPARE(records.size(), 5 + 21 + 1 + rows * columns + 1);
             QCOMPARE(records.last().type, Eof);
         }
     }

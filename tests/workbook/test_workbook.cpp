@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include <sys/resource.h>
+
 class TestWorkbook : public QObject {
     Q_OBJECT
 
@@ -21,10 +23,36 @@ private slots:
     void readsBareBiff2WithChineseLabels();
     void unreadableFiles_data();
     void unreadableFiles();
+    void formulaCellsGiveTheirStoredResults();
+    void refusedCells_data();
+    void refusedCells();
+    void memoryFollowsTheCellsHeld();
+    void readerFailuresNameTheFile_data();
+    void readerFailuresNameTheFile();
 
 private:
+    // A workbook of two cards and one stray cell in the last row and column of the sheet,
+    // written once; empty when it could not be written.
+    QString strayCellWorkbook();
+
     QTemporaryDir m_dir;
 };
+
+QString TestWorkbook::strayCellWorkbook()
+{
+    const QString path = m_dir.filePath(QStringLiteral("stray.xls"));
+    if (QFile::exists(path))
+        return path;
+    QList<QVariantList> rows{{QStringLiteral("卡号")}, {QStringLiteral("K1")}};
+    rows.resize(65536);
+    QVariantList last(256);
+    last[255] = QStringLiteral("IV65536");
+    rows[65535] = last;
+    const QString error = xlwtwriter::write(path, rows);
+    if (!error.isEmpty())
+        qWarning("%s", qPrintable(error));
+    return error.isEmpty() ? path : QString();
+}
 
 void TestWorkbook::numberText_data()
 {
@@ -163,13 +191,16 @@ void TestWorkbook::unreadableFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("missing") << "missing.xls" << QByteArray();
-    QTest::newRow("text file") << "notes.xls" << QByteArray("card,serial\n1,2\n");
-    QTest::newRow("empty file") << "empty.xls" << QByteArray("");
-    QTest::newRow("xlsx (zip)") << "book.xlsx"
-                                << QByteArray("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00", 16)
-                                       + QByteArray(600, 'x');
-    QTest::newRow("damaged workbook") << "damaged.xls" << QByteArray("truncate");
+    QTest::addColumn<QString>("why");
+    const QString notXls = QStringLiteral("不是 Excel 97-2003 工作簿(*.xls)");
+    QTest::newRow("missing") << "missing.xls" << QByteArray() << "文件不存在";
+    QTest::newRow("text file") << "notes.xls" << QByteArray("card,serial\n1,2\n") << notXls;
+    QTest::newRow("empty file") << "empty.xls" << QByteArray("") << notXls;
+    QTest::newRow("xlsx renamed .xls") << "book.xls"
+                                       << QByteArray("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00", 16)
+                                              + QByteArray(600, 'x')
+                                       << notXls + QStringLiteral("，看来是 Excel 2007 以后的 .xlsx 工作簿");
+    QTest::newRow("damaged workbook") << "damaged.xls" << QByteArray("truncate") << "已损坏";
 }
 
 void TestWorkbook::unreadableFiles()
@@ -188,12 +219,128 @@ void TestWorkbook::unreadableFiles()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
+    QFETCH(QString, why);
     try {
         workbook::readFirstSheet(path);
         QFAIL("an unreadable file was read");
     } catch (const workbook::Error &e) {
         QVERIFY2(e.message().contains(name), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(why), qPrintable(e.message()));
     }
+}
+
+void TestWorkbook::formulaCellsGiveTheirStoredResults()
+{
+    // The workbook library reads a formula cell as empty; the result the file stores is read instead.
+    const QString path = m_dir.filePath(QStringLiteral("formulas.xls"));
+    QCOMPARE(xlwtwriter::write(path, {{QStringLiteral("卡号"), QStringLiteral("价格")},
+                                      {880001.0, 10.0},
+                                      {xlwtwriter::formula(QStringLiteral("A2+1"), 880002.0),
+                                       xlwtwriter::formula(QStringLiteral("B2*2"), 20.0)},
+                                      {xlwtwriter::formula(QStringLiteral("A3+1"), 880003.0),
+                                       xlwtwriter::formula(QStringLiteral("B3/8"), 2.5)}}),
+             QString());
+    const workbook::Sheet sheet = workbook::readFirstSheet(path);
+    QCOMPARE(sheet.rowCount(), 4);
+    QCOMPARE(sheet.row(2), QStringList({QStringLiteral("880002"), QStringLiteral("20")}));
+    QCOMPARE(sheet.row(3), QStringList({QStringLiteral("880003"), QStringLiteral("2.5")}));
+}
+
+void TestWorkbook::refusedCells_data()
+{
+    QTest::addColumn<QVariant>("cell");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("formula without a stored result")
+        << xlwtwriter::formula(QStringLiteral("A1&\"x\"")) << "单元格 B2 是公式，文件中没有保存它的计算结果";
+    QTest::newRow("formula with an empty result")
+        << xlwtwriter::formula(QStringLiteral("A1"), QStringLiteral("empty")) << "单元格 B2 是公式，文件中没有保存它的计算结果";
+    QTest::newRow("formula giving true or false")
+        << xlwtwriter::formula(QStringLiteral("1=1"), QStringLiteral("bool")) << "单元格 B2 是公式，计算结果是逻辑值";
+    QTest::newRow("formula giving an error")
+        << xlwtwriter::formula(QStringLiteral("1/0"), QStringLiteral("error")) << "单元格 B2 是公式，计算结果是错误值";
+    QTest::newRow("card number above 2^53")
+        << QVariant(9007199254740994.0) << "单元格 B2 的数字超过 2^53";
+    QTest::newRow("negative number below -2^53")
+        << QVariant(-1e17) << "请把这一列设为文本格式";
+}
+
+void TestWorkbook::refusedCells()
+{
+    QFETCH(QVariant, cell);
+    QFETCH(QString, why);
+    const QString path = m_dir.filePath(QStringLiteral("refused.xls"));
+    QCOMPARE(xlwtwriter::write(path, {{QStringLiteral("卡号")}, {QStringLiteral("K1"), cell}, {QStringLiteral("K2")}}),
+             QString());
+    try {
+        workbook::readFirstSheet(path);
+        QFAIL("the cell was read");
+    } catch (const workbook::Error &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("refused.xls")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(why), qPrintable(e.message()));
+    }
+}
+
+void TestWorkbook::memoryFollowsTheCellsHeld()
+{
+    const QString path = strayCellWorkbook();
+    QVERIFY(!path.isEmpty());
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const workbook::Sheet sheet = workbook::readFirstSheet(path);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    QCOMPARE(sheet.rowCount(), 65536);
+    QCOMPARE(sheet.columnCount(), 256);
+    QCOMPARE(sheet.cell(1, 0), QStringLiteral("K1"));
+    QCOMPARE(sheet.cell(65535, 255), QStringLiteral("IV65536"));
+    QCOMPARE(sheet.cell(40000, 3), QString());
+    // Peak memory of this process, in KB: the program holds the three cells, not the range.
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 32 * 1024,
+             qPrintable(QStringLiteral("grew by %1 KB").arg(after.ru_maxrss - before.ru_maxrss)));
+}
+
+void TestWorkbook::readerFailuresNameTheFile_data()
+{
+    QTest::addColumn<QString>("reader"); // a shell script standing in for the reader; empty: the real one
+    QTest::addColumn<qint64>("memory"); // MB; 0: the usual limit
+    QTest::addColumn<QString>("why");
+    QTest::newRow("reader crashes") << "kill -SEGV $$" << qint64(0) << "异常终止";
+    QTest::newRow("reader hangs") << "sleep 20" << qint64(0) << "仍未完成";
+    QTest::newRow("reader prints half a sheet") << "printf 'sheet 2\\nS'" << qint64(0) << "已损坏";
+    QTest::newRow("memory limit reached") << "" << qint64(48) << "内存超过了";
+}
+
+void TestWorkbook::readerFailuresNameTheFile()
+{
+    QFETCH(QString, reader);
+    QFETCH(qint64, memory);
+    QFETCH(QString, why);
+    const QString path = strayCellWorkbook();
+    QVERIFY(!path.isEmpty());
+    const workbook::ReaderLimits saved = workbook::readerLimits();
+    workbook::ReaderLimits limits = saved;
+    limits.timeoutMs = 1500;
+    if (memory > 0)
+        limits.memoryBytes = memory << 20;
+    if (!reader.isEmpty()) {
+        limits.program = m_dir.filePath(QStringLiteral("reader.sh"));
+        QFile script(limits.program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + reader.toUtf8() + "\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    workbook::setReaderLimits(limits);
+    QString message;
+    try {
+        workbook::readFirstSheet(path);
+    } catch (const workbook::Error &e) {
+        message = e.message();
+    }
+    workbook::setReaderLimits(saved);
+    QVERIFY2(message.contains(QStringLiteral("stray.xls")), qPrintable(message));
+    QVERIFY2(message.contains(why), qPrintable(message));
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)

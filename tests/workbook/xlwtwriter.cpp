@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QVariantMap>
 #include <QProcess>
 
 namespace xlwtwriter {
@@ -10,19 +11,43 @@ namespace xlwtwriter {
 namespace {
 
 const char *script = R"PY(
-import json, sys, xlwt
+import json, re, struct, sys, xlwt
 book_data = json.load(sys.stdin)
 book = xlwt.Workbook(encoding='utf-8')
-for sheet in book_data['sheets']:
+results = []
+for index, sheet in enumerate(book_data['sheets']):
     ws = book.add_sheet(sheet['name'])
     for r, row in enumerate(sheet['rows']):
         for c, value in enumerate(row):
-            if value is not None:
+            if isinstance(value, dict):
+                ws.write(r, c, xlwt.Formula(value['formula']))
+                if index == 0 and 'result' in value:
+                    results.append((r, c, value['result']))
+            elif value is not None:
                 ws.write(r, c, value)
 book.save(book_data['path'])
+# xlwt stores no result for a formula: put the wanted 8 result bytes into its record.
+data = bytearray(open(book_data['path'], 'rb').read())
+for r, c, result in results:
+    if isinstance(result, str):
+        kind = {'bool': 1, 'error': 2, 'empty': 3}[result]
+        raw = bytes([kind, 0, 1, 0, 0, 0, 0xFF, 0xFF])
+    else:
+        raw = struct.pack('<d', result)
+    m = re.search(rb'\x06\x00..' + re.escape(struct.pack('<HH', r, c)), bytes(data), re.S)
+    data[m.start() + 10:m.start() + 18] = raw
+open(book_data['path'], 'wb').write(bytes(data))
 )PY";
 
 } // namespace
+
+QVariant formula(const QString &text, const QVariant &result)
+{
+    QVariantMap cell{{QStringLiteral("formula"), text}};
+    if (result.isValid())
+        cell.insert(QStringLiteral("result"), result);
+    return cell;
+}
 
 QString writeSheets(const QString &path, const QList<SheetRows> &sheets)
 {

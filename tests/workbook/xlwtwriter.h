@@ -8,11 +8,17 @@
 namespace xlwtwriter {
 
 // One sheet: rows in order; an empty row stays blank. In a row, a null QVariant leaves
-// the cell out, a QString is a label, a number is a number cell.
+// the cell out, a QString is a label, a number is a number cell, and a formula() a
+// formula cell.
 struct SheetRows {
     QString name;
     QList<QVariantList> rows;
 };
+
+// A formula cell ("A2+1", without "="). On the first sheet, result is what the file
+// stores as its value: a number, or "bool", "error" or "empty" for those kinds of result;
+// without it the file keeps what xlwt writes (the mark of an empty text).
+QVariant formula(const QString &text, const QVariant &result = QVariant());
 
 // Writes the sheets to path. Returns an empty string, or why it failed.
 QString writeSheets(const QString &path, const QList<SheetRows> &sheets);

@@ -20,6 +20,8 @@ constexpr quint16 RecordEof = 0x000A;
 constexpr quint16 RecordFormat = 0x001E;
 constexpr quint16 RecordFormatCount = 0x001F;
 constexpr quint16 RecordCodePage = 0x0042;
+constexpr quint16 RecordFont = 0x0031;
+constexpr quint16 RecordXf = 0x0043;
 
 constexpr int FlushSize = 1 << 16;
 
@@ -104,45 +106,67 @@ XlsWriter::~XlsWriter()
     cancel();
 }
 
-QByteArray XlsWriter::labelBytes(const QString &text)
+QByteArray XlsWriter::labelBytes(const QString &text, bool *cut, bool *replaced)
 {
-    QByteArray out;
-    out.reserve(qMin<qsizetype>(text.size() * 2, MaxTextBytes));
+    bool cutHere = false;
+    bool replacedHere = false;
+    char bytes[MaxTextBytes];
+    const int size = labelBytesInto(text, bytes, cutHere, replacedHere);
+    if (cut)
+        *cut = cutHere;
+    if (replaced)
+        *replaced = replacedHere;
+    return QByteArray(bytes, size);
+}
+
+int XlsWriter::labelBytesInto(const QString &text, char *out, bool &cut, bool &replaced)
+{
+    int size = 0;
     const GbkTable *table = nullptr;
     const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = units[i];
         if (c < 0x80) {
-            if (out.size() + 1 > MaxTextBytes)
+            if (size + 1 > MaxTextBytes) {
+                cut = true;
                 break;
-            out.append(char(c));
+            }
+            out[size++] = char(c);
             continue;
         }
         if (c >= 0xD800 && c <= 0xDFFF) {
             // A character beyond the BMP: GBK has none of them.
             if (c <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
                 ++i;
-            if (out.size() + 1 > MaxTextBytes)
+            if (size + 1 > MaxTextBytes) {
+                cut = true;
                 break;
-            out.append('?');
+            }
+            out[size++] = '?';
+            replaced = true;
             continue;
         }
         if (!table)
             table = &gbkTable();
         const quint16 code = table->code(c);
         if (code > 0xFF) {
-            if (out.size() + 2 > MaxTextBytes)
+            if (size + 2 > MaxTextBytes) {
+                cut = true;
                 break;
-            out.append(char(code >> 8));
-            out.append(char(code & 0xFF));
+            }
+            out[size++] = char(code >> 8);
+            out[size++] = char(code & 0xFF);
         } else {
-            if (out.size() + 1 > MaxTextBytes)
+            if (size + 1 > MaxTextBytes) {
+                cut = true;
                 break;
-            out.append(code ? char(code) : '?');
+            }
+            out[size++] = code ? char(code) : '?';
+            replaced = replaced || !code;
         }
     }
-    return out;
+    return size;
 }
 
 bool XlsWriter::XlsCreate(const QString &fileName)
@@ -157,8 +181,18 @@ bool XlsWriter::XlsCreate(const QString &fileName)
         m_file.reset();
         return false;
     }
+    m_loss = XlsTextLoss();
     XlsWriteBof(5, 0x0010);
     XlsWriteCodePage(936);
+    // Font 0 (Arial, 10 pt) and XF 0 (font 0, format 0, no flags), which the cells'
+    // attribute bytes 0, 0, 0 refer to.
+    XlsWriteRecordHeader(RecordFont, 10);
+    XlsWriteWord(200);
+    XlsWriteWord(0);
+    XlsWriteByte(5);
+    XlsWriteChars(QByteArrayLiteral("Arial"));
+    XlsWriteRecordHeader(RecordXf, 4);
+    XlsWriteChars(QByteArray(4, '\0'));
     m_attr1 = m_attr2 = m_attr3 = 0;
     XlsWriteFormatCount(builtInFormatCount);
     for (const char *format : builtInFormats)
@@ -207,7 +241,7 @@ void XlsWriter::flush()
         return;
     if (m_error.isEmpty() && m_file->write(m_buffer) != m_buffer.size())
         fail(QStringLiteral("写入文件 %1 失败：%2").arg(m_file->fileName(), m_file->errorString()));
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps the room, unlike clear()
 }
 
 bool XlsWriter::cellPosition(int row, int column)
@@ -263,7 +297,7 @@ void XlsWriter::XlsWriteInteger(int row, int column, qint64 value)
     char record[CellStart + 2];
     cellStart(record, RecordInteger, 9, row, column);
     qToLittleEndian<quint16>(quint16(value), record + CellStart);
-    XlsWriteChars(QByteArray::fromRawData(record, sizeof record));
+    append(record, sizeof record);
 }
 
 void XlsWriter::XlsWriteNumber(int row, int column, double value)
@@ -275,19 +309,28 @@ void XlsWriter::XlsWriteNumber(int row, int column, double value)
     quint64 bits;
     std::memcpy(&bits, &value, sizeof bits);
     qToLittleEndian<quint64>(bits, record + CellStart);
-    XlsWriteChars(QByteArray::fromRawData(record, sizeof record));
+    append(record, sizeof record);
 }
 
 void XlsWriter::XlsWriteLabel(int row, int column, const QString &text)
 {
     if (!cellPosition(row, column))
         return;
-    const QByteArray bytes = labelBytes(text);
-    char record[CellStart + 1];
-    cellStart(record, RecordLabel, quint16(bytes.size() + 8), row, column);
-    record[CellStart] = char(bytes.size());
-    XlsWriteChars(QByteArray::fromRawData(record, sizeof record));
-    XlsWriteChars(bytes);
+    bool cut = false;
+    bool replaced = false;
+    char record[CellStart + 1 + MaxTextBytes];
+    const int size = labelBytesInto(text, record + CellStart + 1, cut, replaced);
+    if (cut) {
+        ++m_loss.cutCells;
+        m_loss.cutColumns.insert(column);
+    }
+    if (replaced) {
+        ++m_loss.replacedCells;
+        m_loss.replacedColumns.insert(column);
+    }
+    cellStart(record, RecordLabel, quint16(size + 8), row, column);
+    record[CellStart] = char(size);
+    append(record, CellStart + 1 + size);
 }
 
 void XlsWriter::XlsWriteFormatCount(int count)
@@ -342,9 +385,14 @@ void XlsWriter::XlsWriteByte(quint8 value)
 
 void XlsWriter::XlsWriteChars(const QByteArray &bytes)
 {
+    append(bytes.constData(), bytes.size());
+}
+
+void XlsWriter::append(const char *bytes, qsizetype size)
+{
     if (!m_file || !m_error.isEmpty())
         return;
-    m_buffer.append(bytes);
+    m_buffer.append(bytes, size);
     if (m_buffer.size() >= FlushSize)
         flush();
 }
@@ -359,6 +407,11 @@ void XlsWriter::XlsWriteDouble(double value)
 }
 
 namespace xls {
+
+quint16 gbkCode(char16_t c)
+{
+    return gbkTable().code(c);
+}
 
 Cell Cell::text(const QString &text)
 {
@@ -450,7 +503,7 @@ QString tableLimitError(qsizetype rowCount, qsizetype columnCount)
 }
 
 bool writeTable(const QString &fileName, const QStringList &titles, const QList<QList<Cell>> &rows,
-                QString *error)
+                QString *error, XlsTextLoss *loss)
 {
     qsizetype columns = titles.size();
     for (const QList<Cell> &row : rows)
@@ -466,6 +519,8 @@ bool writeTable(const QString &fileName, const QStringList &titles, const QList<
                 for (int c = 0; c < row.size(); ++c)
                     row.at(c).writeTo(writer, r + 1, c);
             }
+            if (loss)
+                *loss = writer.textLoss();
             if (writer.XlsClose())
                 return true;
         }
@@ -474,6 +529,29 @@ bool writeTable(const QString &fileName, const QStringList &titles, const QList<
     if (error)
         *error = reason;
     return false;
+}
+
+QString textLossNote(const XlsTextLoss &loss, const std::function<QString(int column)> &columnTitle)
+{
+    if (loss.isEmpty())
+        return QString();
+    auto columnNames = [&columnTitle](const std::set<int> &columns) {
+        QStringList names;
+        for (int c : columns)
+            names << QStringLiteral("“%1”").arg(columnTitle(c));
+        return names.join(QStringLiteral("、"));
+    };
+    QStringList parts;
+    if (loss.cutCells > 0)
+        parts << QStringLiteral("%1 个单元格的文字超过 .xls 单元格能存的 255 字节，已截短（列：%2）")
+                     .arg(loss.cutCells)
+                     .arg(columnNames(loss.cutColumns));
+    if (loss.replacedCells > 0)
+        parts << QStringLiteral("%1 个单元格含有 GBK 编码之外的字符，已换成“?”（列：%2）")
+                     .arg(loss.replacedCells)
+                     .arg(columnNames(loss.replacedColumns));
+    return QStringLiteral("文件已写好，但其中 %1。要保留全部文字，请导出为 .csv 或 .htm 文件。")
+        .arg(parts.join(QStringLiteral("；")));
 }
 
 } // namespace xls

@@ -7,7 +7,19 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <set>
+
+// Text a LABEL could not hold as it stood: cells cut at 255 bytes and cells with
+// characters outside GBK (written as '?'), with the columns where they were.
+struct XlsTextLoss {
+    int cutCells = 0;
+    int replacedCells = 0;
+    std::set<int> cutColumns;
+    std::set<int> replacedColumns;
+    bool isEmpty() const { return cutCells == 0 && replacedCells == 0; }
+};
 
 // A BIFF2 worksheet (.xls) written record by record. Nothing replaces the target file
 // until XlsClose() succeeds, so a failed export never leaves a half file behind.
@@ -24,9 +36,10 @@ public:
     XlsWriter(const XlsWriter &) = delete;
     XlsWriter &operator=(const XlsWriter &) = delete;
 
-    // Starts the file: BOF (version 5, worksheet), CODEPAGE 936, FORMATCOUNT 21 and the
-    // 21 built-in FORMAT records; the attribute bytes become 0. False when the file
-    // cannot be opened for writing.
+    // Starts the file: BOF (version 5, worksheet), CODEPAGE 936, one FONT and one cell XF
+    // (readers such as Gnumeric drop text cells whose XF they cannot find), FORMATCOUNT 21
+    // and the 21 built-in FORMAT records; the attribute bytes become 0. False when the
+    // file cannot be opened for writing.
     bool XlsCreate(const QString &fileName);
     // Writes EOF and replaces the target file. False, with errorString(), on any error.
     bool XlsClose();
@@ -43,8 +56,10 @@ public:
     void XlsWriteInteger(int row, int column, qint64 value);
     void XlsWriteNumber(int row, int column, double value);
     // A LABEL record in GBK; a text longer than 255 bytes is cut at a character boundary,
-    // a character GBK lacks becomes '?'.
+    // a character GBK lacks becomes '?'; either is counted in textLoss().
     void XlsWriteLabel(int row, int column, const QString &text);
+    // The LABELs written since XlsCreate() that lost text.
+    const XlsTextLoss &textLoss() const { return m_loss; }
     void XlsWriteFormatCount(int count);
     void XlsWriteFormat(const QString &text);
     void XlsWriteCodePage(quint16 codePage);
@@ -57,26 +72,35 @@ public:
     void XlsWriteChars(const QByteArray &bytes);
     void XlsWriteDouble(double value);
 
-    // The text as a LABEL stores it: GBK, at most 255 bytes.
-    static QByteArray labelBytes(const QString &text);
+    // The text as a LABEL stores it: GBK, at most 255 bytes. *cut and *replaced say
+    // whether text was left out or replaced by '?'.
+    static QByteArray labelBytes(const QString &text, bool *cut = nullptr, bool *replaced = nullptr);
 
 private:
     // Record header, row, column and the attribute bytes that begin every cell record.
     static constexpr int CellStart = 11;
     void cellStart(char *record, quint16 type, quint16 length, int row, int column) const;
     bool cellPosition(int row, int column);
+    // Encodes into out (room for MaxTextBytes); returns the number of bytes.
+    static int labelBytesInto(const QString &text, char *out, bool &cut, bool &replaced);
+    void append(const char *bytes, qsizetype size);
     void fail(const QString &reason);
     void flush();
 
     std::unique_ptr<QSaveFile> m_file;
     QByteArray m_buffer;
     QString m_error;
+    XlsTextLoss m_loss;
     quint8 m_attr1 = 0;
     quint8 m_attr2 = 0;
     quint8 m_attr3 = 0;
 };
 
 namespace xls {
+
+// The GBK code of a character of the Basic Multilingual Plane: two bytes (lead byte
+// high), an ASCII byte, or 0 when GBK has no such character.
+quint16 gbkCode(char16_t c);
 
 // One cell of a table to write: empty, a text, or a number.
 class Cell {
@@ -111,8 +135,13 @@ QString tableLimitError(qsizetype rowCount, qsizetype columnCount);
 
 // Writes a sheet with the titles in row 0 and the rows from row 1. Refuses, before
 // touching the file, more rows or columns than the sheet holds. Returns false with
-// the reason in *error.
+// the reason in *error. *loss gets the text the sheet could not hold.
 bool writeTable(const QString &fileName, const QStringList &titles, const QList<QList<Cell>> &rows,
-                QString *error);
+                QString *error, XlsTextLoss *loss = nullptr);
+
+// What the operator is told after writing a sheet that lost text (empty when none):
+// how many cells were cut or had characters replaced, in which columns (named by
+// title), and that .csv and .htm keep everything.
+QString textLossNote(const XlsTextLoss &loss, const std::function<QString(int column)> &columnTitle);
 
 } // namespace xls

@@ -3,12 +3,15 @@
 #include "platform/text/money.h"
 #include "platform/text/trim.h"
 
-#include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <freexl.h>
+#include <sys/resource.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace workbook {
 
@@ -20,25 +23,41 @@ Error::Error(const QString &message)
 
 QString Sheet::cell(int row, int column) const
 {
-    if (row < 0 || row >= rowCount() || column < 0)
+    const auto it = m_rows.find(row);
+    if (it == m_rows.end() || column < 0)
         return {};
-    const QStringList &cells = m_rows[size_t(row)];
-    return column < cells.size() ? cells.at(column) : QString();
+    return it->second.value(column);
 }
 
 QStringList Sheet::row(int row) const
 {
     if (row < 0 || row >= rowCount())
         return {};
-    QStringList cells = m_rows[size_t(row)];
+    const auto it = m_rows.find(row);
+    QStringList cells = it == m_rows.end() ? QStringList() : it->second;
     while (cells.size() < m_columns)
         cells << QString();
     return cells;
 }
 
-void Sheet::appendRow(QStringList cells)
+void Sheet::setCell(int row, int column, const QString &text)
 {
-    m_rows.push_back(std::move(cells));
+    if (row < 0 || column < 0)
+        return;
+    m_rowCount = qMax(m_rowCount, row + 1);
+    m_columns = qMax(m_columns, column + 1);
+    if (text.isEmpty())
+        return;
+    QStringList &cells = m_rows[row];
+    while (cells.size() <= column)
+        cells << QString();
+    cells[column] = text;
+}
+
+void Sheet::setSize(int rows, int columns)
+{
+    m_rowCount = qMax(m_rowCount, rows);
+    m_columns = qMax(m_columns, columns);
 }
 
 QString numberText(double value)
@@ -51,7 +70,21 @@ QString numberText(double value)
     return money::text(value);
 }
 
+QString cellName(int row, int column)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
 namespace {
+
+ReaderLimits &limits()
+{
+    static ReaderLimits current;
+    return current;
+}
 
 QString reason(int code)
 {
@@ -59,102 +92,201 @@ QString reason(int code)
     case FREEXL_FILE_NOT_FOUND:
         return QStringLiteral("文件不存在或不能读取");
     case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("内存不足");
+    case FREEXL_NULL_HANDLE: // what opening gives when the library cannot allocate its workbook
+        return QStringLiteral("读取它所需的内存超过了限制，文件可能已损坏");
     case FREEXL_INVALID_CFBF_HEADER:
     case FREEXL_CFBF_INVALID_SIGNATURE:
     case FREEXL_BIFF_INVALID_BOF:
     case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-        return QStringLiteral("不是 Excel 97-2003 工作簿(*.xls)");
+        return QStringLiteral("它不是 Excel 97-2003 工作簿(*.xls)");
     case FREEXL_BIFF_ILLEGAL_SHEET_INDEX:
         return QStringLiteral("工作簿中没有工作表");
     case FREEXL_UNSUPPORTED_CHARSET:
     case FREEXL_INVALID_CHARACTER:
         return QStringLiteral("文件中的文字编码无法识别");
+    case FREEXL_BIFF_OBFUSCATED:
+        return QStringLiteral("工作簿设有密码，请在电子表格程序中去掉密码后再导入");
     default:
         return QStringLiteral("文件已损坏或格式不正确(错误代码 %1)").arg(code);
     }
 }
 
-[[noreturn]] void fail(const QString &path, int code)
-{
-    throw Error(QStringLiteral("无法读取文件“%1”：%2").arg(QFileInfo(path).fileName(), reason(code)));
-}
-
-class Handle {
+class Failure {
 public:
-    ~Handle()
+    explicit Failure(const QString &path) : m_name(QFileInfo(path).fileName()) {}
+    [[noreturn]] void operator()(const QString &why) const
     {
-        if (m_handle)
-            freexl_close(m_handle);
+        throw Error(QStringLiteral("无法读取文件“%1”：%2。没有导入任何记录。").arg(m_name, why));
     }
-    const void *m_handle = nullptr;
+
+private:
+    QString m_name;
 };
 
-QString cellText(const FreeXL_CellValue &v)
+// Runs the reader on path and returns what it printed; a crash, a hang or a failure
+// of the reader itself becomes an Error.
+QByteArray runReader(const QString &path, const ReaderLimits &lim, const Failure &fail)
 {
-    switch (v.type) {
-    case FREEXL_CELL_INT:
-        return QString::number(v.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return numberText(v.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return text::trim(QString::fromUtf8(v.value.text_value));
-    default:
-        return {};
+    if (lim.program.isEmpty() || !QFileInfo(lim.program).isExecutable())
+        fail(QStringLiteral("找不到读取 .xls 文件的程序 examdesk-xlsreader，请重新安装本程序"));
+    QProcess reader;
+    reader.setProgram(lim.program);
+    reader.setArguments({path});
+    reader.setProcessChannelMode(QProcess::SeparateChannels);
+    const rlim_t memory = rlim_t(lim.memoryBytes);
+    const rlim_t seconds = rlim_t(qMax(1, lim.timeoutMs / 1000));
+    reader.setChildProcessModifier([memory, seconds] {
+        // In the child between fork and exec: only async-signal-safe calls.
+        const struct rlimit as{memory, memory};
+        setrlimit(RLIMIT_AS, &as);
+        const struct rlimit cpu{seconds, seconds};
+        setrlimit(RLIMIT_CPU, &cpu);
+        const struct rlimit core{0, 0};
+        setrlimit(RLIMIT_CORE, &core);
+    });
+    reader.start(QIODevice::ReadOnly);
+    if (!reader.waitForStarted(10000))
+        fail(QStringLiteral("无法启动读取程序：%1").arg(reader.errorString()));
+    if (!reader.waitForFinished(lim.timeoutMs)) {
+        reader.kill();
+        reader.waitForFinished(5000);
+        fail(QStringLiteral("读取超过 %1 秒仍未完成，文件可能已损坏")
+                 .arg(lim.timeoutMs / 1000.0, 0, 'g', 3));
     }
+    if (reader.exitStatus() != QProcess::NormalExit)
+        fail(QStringLiteral("文件已损坏，读取它的程序异常终止"));
+    if (reader.exitCode() == 3)
+        fail(QStringLiteral("读取它所需的内存超过了 %1 MB 的限制，文件可能已损坏")
+                 .arg(lim.memoryBytes >> 20));
+    if (reader.exitCode() != 0)
+        fail(QStringLiteral("文件已损坏，读取它的程序出错退出（%1）").arg(reader.exitCode()));
+    return reader.readAllStandardOutput();
 }
+
+// The reader's output, item by item.
+class Output {
+public:
+    explicit Output(const QByteArray &bytes) : m_bytes(bytes) {}
+
+    // The next header line split at blanks; empty at the end.
+    QList<QByteArray> line()
+    {
+        const qsizetype end = m_bytes.indexOf('\n', m_at);
+        if (end < 0)
+            return {};
+        const QList<QByteArray> words = m_bytes.mid(m_at, end - m_at).split(' ');
+        m_at = end + 1;
+        return words;
+    }
+    // The payload of length bytes after a header; false when the output is cut short.
+    bool payload(qsizetype length, QByteArray *out)
+    {
+        if (length < 0 || length > m_bytes.size() - m_at)
+            return false;
+        *out = m_bytes.mid(m_at, length);
+        m_at += length;
+        return true;
+    }
+
+private:
+    const QByteArray &m_bytes;
+    qsizetype m_at = 0;
+};
 
 } // namespace
 
+ReaderLimits readerLimits()
+{
+    ReaderLimits lim = limits();
+    if (lim.program.isEmpty()) {
+        const QString name = QStringLiteral("examdesk-xlsreader");
+        lim.program = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+        const QString build = qEnvironmentVariable("EXAMDESK_BINARY_DIR");
+        if (!QFileInfo(lim.program).isExecutable() && !build.isEmpty())
+            lim.program = build + QStringLiteral("/bin/") + name;
+    }
+    return lim;
+}
+
+void setReaderLimits(const ReaderLimits &newLimits)
+{
+    limits() = newLimits;
+}
+
 Sheet readFirstSheet(const QString &path)
 {
+    const Failure fail(path);
     if (!QFileInfo(path).isFile())
-        fail(path, FREEXL_FILE_NOT_FOUND);
-    Handle h;
-    const QByteArray local = QFile::encodeName(path);
-    int rc = freexl_open(local.constData(), &h.m_handle);
-    if (rc != FREEXL_OK)
-        fail(path, rc);
+        fail(reason(FREEXL_FILE_NOT_FOUND));
+    const QByteArray bytes = runReader(path, readerLimits(), fail);
 
-    unsigned int sheets = 0;
-    rc = freexl_get_info(h.m_handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
-    if (rc != FREEXL_OK)
-        fail(path, rc);
-    if (sheets == 0)
-        fail(path, FREEXL_BIFF_ILLEGAL_SHEET_INDEX);
-    rc = freexl_select_active_worksheet(h.m_handle, 0);
-    if (rc != FREEXL_OK)
-        fail(path, rc);
-
+    Output out(bytes);
     Sheet sheet;
-    const char *name = nullptr;
-    if (freexl_get_worksheet_name(h.m_handle, 0, &name) == FREEXL_OK && name)
-        sheet.name = QString::fromUtf8(name);
-
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    rc = freexl_worksheet_dimensions(h.m_handle, &rows, &columns);
-    if (rc != FREEXL_OK)
-        fail(path, rc);
-    sheet.setColumnCount(columns);
-    for (unsigned int r = 0; r < rows; ++r) {
-        QStringList cells;
-        cells.reserve(columns);
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue v;
-            rc = freexl_get_cell_value(h.m_handle, r, c, &v);
-            if (rc != FREEXL_OK)
-                fail(path, rc);
-            cells << cellText(v);
+    bool complete = false;
+    auto damaged = [&fail] { fail(QStringLiteral("文件已损坏或格式不正确")); };
+    auto position = [&damaged](const QList<QByteArray> &words, int *row, int *column) {
+        bool okRow = false, okColumn = false;
+        *row = words.value(1).toInt(&okRow);
+        *column = words.value(2).toInt(&okColumn);
+        if (!okRow || !okColumn || *row < 0 || *column < 0)
+            damaged();
+    };
+    for (QList<QByteArray> words = out.line(); !words.isEmpty() && !complete; words = out.line()) {
+        const QByteArray &kind = words.first();
+        int row = 0, column = 0;
+        if (kind == "end") {
+            complete = true;
+        } else if (kind == "sheet") {
+            QByteArray name;
+            if (!out.payload(words.value(1).toLongLong(), &name))
+                damaged();
+            sheet.name = QString::fromUtf8(name);
+        } else if (kind == "size") {
+            sheet.setSize(words.value(1).toInt(), words.value(2).toInt());
+        } else if (kind == "text") {
+            position(words, &row, &column);
+            QByteArray text;
+            if (!out.payload(words.value(3).toLongLong(), &text))
+                damaged();
+            sheet.setCell(row, column, text::trim(QString::fromUtf8(text)));
+        } else if (kind == "int") {
+            position(words, &row, &column);
+            sheet.setCell(row, column, QString::number(words.value(3).toLongLong()));
+        } else if (kind == "number") {
+            position(words, &row, &column);
+            const QByteArray digits = words.value(3);
+            char *end = nullptr;
+            const double value = std::strtod(digits.constData(), &end);
+            if (digits.isEmpty() || end != digits.constData() + digits.size())
+                damaged();
+            if (std::isfinite(value) && std::fabs(value) > 9007199254740992.0)
+                fail(QStringLiteral("单元格 %1 的数字超过 2^53（9007199254740992），文件中没有保存它的全部数字，"
+                                    "导入会得到原来没有的数字。请把这一列设为文本格式，重新输入后再导入")
+                         .arg(cellName(row, column)));
+            sheet.setCell(row, column, numberText(value));
+        } else if (kind == "formula") {
+            position(words, &row, &column);
+            const QByteArray why = words.value(3);
+            const QString result = why == "bool"    ? QStringLiteral("计算结果是逻辑值")
+                                   : why == "error" ? QStringLiteral("计算结果是错误值")
+                                                    : QStringLiteral("文件中没有保存它的计算结果");
+            fail(QStringLiteral("单元格 %1 是公式，%2。请在电子表格程序中把它改为数值或文本后再导入")
+                     .arg(cellName(row, column), result));
+        } else if (kind == "notxls") {
+            if (words.value(1) == "zip")
+                fail(QStringLiteral("它不是 Excel 97-2003 工作簿(*.xls)，看来是 Excel 2007 以后的 .xlsx 工作簿，"
+                                    "请在电子表格程序中另存为“Excel 97-2003 工作簿(*.xls)”后再导入"));
+            fail(QStringLiteral("它不是 Excel 97-2003 工作簿(*.xls)"));
+        } else if (kind == "damaged") {
+            damaged();
+        } else if (kind == "error") {
+            fail(reason(words.value(1).toInt()));
+        } else {
+            damaged();
         }
-        while (!cells.isEmpty() && cells.last().isEmpty())
-            cells.removeLast();
-        sheet.appendRow(std::move(cells));
     }
+    if (!complete)
+        damaged();
     return sheet;
 }
 

@@ -1,0 +1,175 @@
+// examdesk-xlsreader FILE: prints the cells of the first sheet of an .xls workbook on
+// standard output, for platform/workbook. It runs as a process of its own, under limits
+// of time and memory set by the program, so that a damaged file that crashes, hangs or
+// exhausts the workbook library ends this process only.
+//
+// Output, one item after another (row and column from 0; payloads are raw bytes):
+//   sheet LEN\n<name, UTF-8>        size ROWS COLUMNS\n
+//   text ROW COL LEN\n<UTF-8>       number ROW COL HEXDOUBLE\n       int ROW COL VALUE\n
+//   formula ROW COL bool|error|unreadable\n   (a formula whose result cannot be had)
+//   notxls zip|other\n              damaged WHY\n                     error CODE\n
+//   end\n                           (last line of a complete sheet)
+#include "biffscan.h"
+
+#include <freexl.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+
+namespace {
+
+void writeBytes(const std::string &bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+void text(unsigned row, unsigned column, const std::string &utf8)
+{
+    std::printf("text %u %u %zu\n", row, column, utf8.size());
+    writeBytes(utf8);
+}
+
+void number(unsigned row, unsigned column, double value)
+{
+    std::printf("number %u %u %a\n", row, column, value);
+}
+
+class Workbook {
+public:
+    ~Workbook()
+    {
+        if (handle)
+            freexl_close(handle);
+    }
+    const void *handle = nullptr;
+};
+
+int read(const char *path)
+{
+    biffscan::Scan scan;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::printf("error %d\n", FREEXL_FILE_NOT_FOUND);
+            return 0;
+        }
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        switch (biffscan::containerOf(file)) {
+        case biffscan::Container::Zip:
+            std::printf("notxls zip\n");
+            return 0;
+        case biffscan::Container::Other:
+            std::printf("notxls other\n");
+            return 0;
+        default:
+            break;
+        }
+        scan = biffscan::scanFirstSheet(file);
+        if (!scan.ok) {
+            std::printf("damaged %s\n", scan.why.c_str());
+            return 0;
+        }
+    }
+
+    Workbook book;
+    int rc = freexl_open(path, &book.handle);
+    unsigned int sheets = 0;
+    if (rc == FREEXL_OK)
+        rc = freexl_get_info(book.handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
+    if (rc == FREEXL_OK && sheets == 0)
+        rc = FREEXL_BIFF_ILLEGAL_SHEET_INDEX;
+    if (rc == FREEXL_OK)
+        rc = freexl_select_active_worksheet(book.handle, 0);
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (rc == FREEXL_OK)
+        rc = freexl_worksheet_dimensions(book.handle, &rows, &columns);
+    if (rc != FREEXL_OK) {
+        std::printf("error %d\n", rc);
+        return 0;
+    }
+    const char *name = nullptr;
+    const std::string sheetName = freexl_get_worksheet_name(book.handle, 0, &name) == FREEXL_OK && name ? name : "";
+    std::printf("sheet %zu\n", sheetName.size());
+    writeBytes(sheetName);
+    std::printf("size %u %u\n", rows, unsigned(columns));
+
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned int c = 0; c < columns; ++c) {
+            if (scan.formulas.count({r, c}))
+                continue;
+            FreeXL_CellValue v;
+            rc = freexl_get_cell_value(book.handle, r, (unsigned short)c, &v);
+            if (rc != FREEXL_OK) {
+                std::printf("error %d\n", rc);
+                return 0;
+            }
+            switch (v.type) {
+            case FREEXL_CELL_INT:
+                std::printf("int %u %u %d\n", r, c, v.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                number(r, c, v.value.double_value);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                text(r, c, v.value.text_value ? v.value.text_value : "");
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    // The library reads a formula cell as empty: its stored result comes from the scan.
+    for (const auto &[cell, result] : scan.formulas) {
+        switch (result.kind) {
+        case biffscan::FormulaResult::Number:
+            number(cell.first, cell.second, result.number);
+            break;
+        case biffscan::FormulaResult::Text:
+            text(cell.first, cell.second, result.text);
+            break;
+        case biffscan::FormulaResult::Bool:
+            std::printf("formula %u %u bool\n", cell.first, cell.second);
+            break;
+        case biffscan::FormulaResult::Error:
+            std::printf("formula %u %u error\n", cell.first, cell.second);
+            break;
+        case biffscan::FormulaResult::EmptyText:
+            // Also what writers that compute nothing store: an empty result is not to be trusted.
+        case biffscan::FormulaResult::Unreadable:
+            std::printf("formula %u %u unreadable\n", cell.first, cell.second);
+            break;
+        }
+    }
+    std::printf("end\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: examdesk-xlsreader FILE.xls\n");
+        return 2;
+    }
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    try {
+        const int rc = read(argv[1]);
+        if (std::fflush(stdout) != 0)
+            return 1;
+        return rc;
+    } catch (const std::bad_alloc &) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "out of memory\n");
+        return 3;
+    }
+}
