@@ -167,7 +167,7 @@ void TestWorkbook::unreadableFiles_data()
     QTest::newRow("text file") << "notes.xls" << QByteArray("card,serial\n1,2\n");
     QTest::newRow("empty file") << "empty.xls" << QByteArray("");
     QTest::newRow("xlsx (zip)") << "book.xlsx"
-                                << QByteArray("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00", 16)
+                                << QByteArrayLiteral("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00")
                                        + QByteArray(600, 'x');
     QTest::newRow("damaged workbook") << "damaged.xls" << QByteArray("truncate");
 }
