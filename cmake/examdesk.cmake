@@ -23,6 +23,9 @@ function(examdesk_library name)
   endif()
 endfunction()
 
+# Seconds each test may take; the sanitizer build, whose tests run slower, sets more.
+set(EXAMDESK_TEST_TIMEOUT 240 CACHE STRING "CTest time-out of each test, in seconds")
+
 # examdesk_test(NAME SOURCES files... LIBS libs... [DATABASE])
 # A Qt Test executable registered with CTest. DATABASE tests run twice: on
 # SQLite and on the PostgreSQL server named by EXAMDESK_PG_* (skipped without one).
@@ -34,13 +37,13 @@ function(examdesk_test name)
   set(env "QT_QPA_PLATFORM=offscreen;EXAMDESK_SOURCE_DIR=${CMAKE_SOURCE_DIR};EXAMDESK_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(ARG_DATABASE)
     add_test(NAME ${name}_sqlite COMMAND ${name})
-    set_tests_properties(${name}_sqlite PROPERTIES TIMEOUT 240
+    set_tests_properties(${name}_sqlite PROPERTIES TIMEOUT ${EXAMDESK_TEST_TIMEOUT}
       ENVIRONMENT "${env};EXAMDESK_TEST_ENGINE=sqlite")
     add_test(NAME ${name}_postgresql COMMAND ${name})
-    set_tests_properties(${name}_postgresql PROPERTIES TIMEOUT 240
+    set_tests_properties(${name}_postgresql PROPERTIES TIMEOUT ${EXAMDESK_TEST_TIMEOUT}
       ENVIRONMENT "${env};EXAMDESK_TEST_ENGINE=postgresql")
   else()
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 240 ENVIRONMENT "${env}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${EXAMDESK_TEST_TIMEOUT} ENVIRONMENT "${env}")
   endif()
 endfunction()

@@ -86,10 +86,7 @@ QStringList operatorCodes(const QSqlDatabase &db)
 
 QString operatorName(const Tdbhouse &data, const QString &code)
 {
-    QString pattern = code;
-    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    const QString pattern = data.dialect().literalPattern(code);
     QSqlQuery q = sql::exec(data.main(),
                             QStringLiteral("select loginuser,dm from userk where dm %1 :tj escape '\\'\norder by dm")
                                 .arg(data.dialect().like()),

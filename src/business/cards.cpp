@@ -42,9 +42,12 @@ Refusal badDate(const QString &text)
 void queryStock(Tdbhouse &data, const QString &search)
 {
     const QString like = data.dialect().like();
+    const QString pattern = data.dialect().literalPattern(search);
     data.qkty->open(data.main(),
-                    QStringLiteral("select * from t_kwhb where tjkh %1 :tjkh or kbh %1 :kbh order by tjkh,kbh ").arg(like),
-                    {{":tjkh", search + QLatin1Char('%')}, {":kbh", search + QLatin1Char('%')}});
+                    QStringLiteral("select * from t_kwhb where tjkh %1 :tjkh escape '\\'"
+                                   " or kbh %1 :kbh escape '\\' order by tjkh,kbh ")
+                        .arg(like),
+                    {{":tjkh", pattern + QLatin1Char('%')}, {":kbh", pattern + QLatin1Char('%')}});
 }
 
 Refusal addStockRow(const QSqlDatabase &db, const QString &tjkh, const QString &kbh)
@@ -87,22 +90,28 @@ void importStockRow(const QSqlDatabase &db, const workbookimport::Row &row)
 int lookupStock(Tdbhouse &data, const QString &text)
 {
     const QString like = data.dialect().like();
+    const QString pattern = data.dialect().literalPattern(text);
     data.qdcty->open(data.main(),
-                     QStringLiteral("select * from t_kwhb where tjkh %1 :tjkh or kbh %1 :kbh order by tjkh ").arg(like),
-                     {{":tjkh", text + QLatin1Char('%')}, {":kbh", text + QLatin1Char('%')}});
+                     QStringLiteral("select * from t_kwhb where tjkh %1 :tjkh escape '\\'"
+                                    " or kbh %1 :kbh escape '\\' order by tjkh ")
+                         .arg(like),
+                     {{":tjkh", pattern + QLatin1Char('%')}, {":kbh", pattern + QLatin1Char('%')}});
     return data.qdcty->count();
 }
 
 void queryCards(Tdbhouse &data, const QString &nameOrPhone, const QString &number, const QString &state)
 {
     const QString like = data.dialect().like();
-    QStringList lines{QStringLiteral("select * from t_fkb where (xm %1 :xm or lxdh %1 :lxdh ) ").arg(like)};
-    QVariantMap params{{":xm", QLatin1Char('%') + nameOrPhone + QLatin1Char('%')},
-                       {":lxdh", QLatin1Char('%') + nameOrPhone + QLatin1Char('%')}};
+    QStringList lines{QStringLiteral("select * from t_fkb where (xm %1 :xm escape '\\'"
+                                     " or lxdh %1 :lxdh escape '\\' ) ").arg(like)};
+    const QString nameOrPhonePattern = data.dialect().literalPattern(nameOrPhone);
+    QVariantMap params{{":xm", QLatin1Char('%') + nameOrPhonePattern + QLatin1Char('%')},
+                       {":lxdh", QLatin1Char('%') + nameOrPhonePattern + QLatin1Char('%')}};
     if (!number.isEmpty()) {
-        lines << QStringLiteral(" and (tjkh %1 :tjkh or kbh %1 :kbh ) ").arg(like);
-        params.insert(QStringLiteral(":tjkh"), number + QLatin1Char('%'));
-        params.insert(QStringLiteral(":kbh"), number + QLatin1Char('%'));
+        lines << QStringLiteral(" and (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\' ) ").arg(like);
+        const QString numberPattern = data.dialect().literalPattern(number);
+        params.insert(QStringLiteral(":tjkh"), numberPattern + QLatin1Char('%'));
+        params.insert(QStringLiteral(":kbh"), numberPattern + QLatin1Char('%'));
     }
     if (!state.isEmpty() && state != StateAll) {
         lines << QStringLiteral(" and lb= :lb ");

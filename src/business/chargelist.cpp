@@ -37,13 +37,15 @@ void search(Tdbhouse &data, const Search &s)
     const QString like = data.dialect().like();
     QStringList lines;
     QVariantMap params;
-    lines << QStringLiteral("select * from t_xhhzb where (tjkh %1 :tjkh or kbh %1 :kbh or xm %1 :xm or "
-                            "lxdh %1 :lxdh ) ")
+    lines << QStringLiteral("select * from t_xhhzb where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
+                            " or xm %1 :xm escape '\\'"
+                            " or lxdh %1 :lxdh escape '\\' ) ")
                  .arg(like);
-    params.insert(QStringLiteral(":tjkh"), s.text + QStringLiteral("%"));
-    params.insert(QStringLiteral(":kbh"), s.text + QStringLiteral("%"));
-    params.insert(QStringLiteral(":xm"), QStringLiteral("%") + s.text + QStringLiteral("%"));
-    params.insert(QStringLiteral(":lxdh"), s.text + QStringLiteral("%"));
+    const QString pattern = data.dialect().literalPattern(s.text);
+    params.insert(QStringLiteral(":tjkh"), pattern + QStringLiteral("%"));
+    params.insert(QStringLiteral(":kbh"), pattern + QStringLiteral("%"));
+    params.insert(QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%"));
+    params.insert(QStringLiteral(":lxdh"), pattern + QStringLiteral("%"));
     if (!s.from.isEmpty()) {
         lines << QStringLiteral(" and drq>= :rq0 ");
         params.insert(QStringLiteral(":rq0"), fieldvalue::date(s.from));

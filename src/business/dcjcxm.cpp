@@ -19,24 +19,29 @@ void openAllItems(Tdbhouse &data)
 void searchItems(Tdbhouse &data, const QString &text)
 {
     const QString like = data.dialect().like();
+    const QString pattern = data.dialect().literalPattern(text);
     data.qdcty->open(data.main(),
-                     QStringLiteral("select * from t_jcxmb where tjmc %1 :tjmc or pyzjh %1 :pyzjh  order by %2 ")
+                     QStringLiteral("select * from t_jcxmb where tjmc %1 :tjmc escape '\\'"
+                                    " or pyzjh %1 :pyzjh escape '\\'  order by %2 ")
                          .arg(like, data.dialect().orderByPinyin(QStringLiteral("tjmc"))),
-                     {{QStringLiteral(":tjmc"), QStringLiteral("%") + text + QStringLiteral("%")},
-                      {QStringLiteral(":pyzjh"), QStringLiteral("%") + text + QStringLiteral("%")}});
+                     {{QStringLiteral(":tjmc"), QStringLiteral("%") + pattern + QStringLiteral("%")},
+                      {QStringLiteral(":pyzjh"), QStringLiteral("%") + pattern + QStringLiteral("%")}});
 }
 
 void searchCards(Tdbhouse &data, const QString &text)
 {
     const QString like = data.dialect().like();
+    const QString pattern = data.dialect().literalPattern(text);
     data.qdcty->open(data.main(),
-                     QStringLiteral("select * from t_fkb where (tjkh %1 :tjkh or kbh %1 :kbh or xm %1 :xm or lxdh %1 :lxdh)"
+                     QStringLiteral("select * from t_fkb where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
+                                    " or xm %1 :xm escape '\\'"
+                                    " or lxdh %1 :lxdh escape '\\')"
                                     " and lb= :lb  order by tjkh ")
                          .arg(like),
-                     {{QStringLiteral(":tjkh"), text + QStringLiteral("%")},
-                      {QStringLiteral(":kbh"), text + QStringLiteral("%")},
-                      {QStringLiteral(":xm"), QStringLiteral("%") + text + QStringLiteral("%")},
-                      {QStringLiteral(":lxdh"), QStringLiteral("%") + text + QStringLiteral("%")},
+                     {{QStringLiteral(":tjkh"), pattern + QStringLiteral("%")},
+                      {QStringLiteral(":kbh"), pattern + QStringLiteral("%")},
+                      {QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%")},
+                      {QStringLiteral(":lxdh"), QStringLiteral("%") + pattern + QStringLiteral("%")},
                       {QStringLiteral(":lb"), QStringLiteral("正常")}});
 }
 

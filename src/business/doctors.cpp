@@ -19,9 +19,12 @@ void removeByName(const QSqlDatabase &db, const QString &name)
 void query(Tdbhouse &data, const QString &name, const QString &phone)
 {
     const QString like = data.dialect().like();
-    QStringList lines{QStringLiteral("select * from jf_ygb where  (ygxm %1 :ygxm or pyzjh %1 :pyzjh )").arg(like)};
-    QVariantMap params{{QStringLiteral(":ygxm"), name + QLatin1Char('%')},
-                       {QStringLiteral(":pyzjh"), name + QLatin1Char('%')}};
+    QStringList lines{QStringLiteral("select * from jf_ygb where  (ygxm %1 :ygxm escape '\\'"
+                                     " or pyzjh %1 :pyzjh escape '\\' )")
+                          .arg(like)};
+    const QString pattern = data.dialect().typedPattern(name);
+    QVariantMap params{{QStringLiteral(":ygxm"), pattern + QLatin1Char('%')},
+                       {QStringLiteral(":pyzjh"), pattern + QLatin1Char('%')}};
     if (!phone.isEmpty()) {
         lines << QStringLiteral(" and lxdh= :lxdh ");
         params.insert(QStringLiteral(":lxdh"), phone);
@@ -43,14 +46,11 @@ QString addDoctor(const QSqlDatabase &db, const QString &name, const QString &co
     return {};
 }
 
-QString modifyDoctor(const QSqlDatabase &db, const QVariant &iid, const QString &name, const QString &contact,
-                     const QString &remark)
+void modifyDoctor(const QSqlDatabase &db, const QVariant &iid, const QString &name, const QString &contact,
+                  const QString &remark)
 {
-    if (name.isEmpty())
-        return NameRequired;
     sql::exec(db, QStringLiteral("update jf_ygb set ygxm= :ygxm,lxdh= :lxdh,bzsm= :bzsm where iid= :iid "),
-              {{":ygxm", name}, {":lxdh", sql::text(contact)}, {":bzsm", sql::text(remark)}, {":iid", iid}});
-    return {};
+              {{":ygxm", sql::text(name)}, {":lxdh", sql::text(contact)}, {":bzsm", sql::text(remark)}, {":iid", iid}});
 }
 
 void deleteDoctor(const QSqlDatabase &db, const QVariant &iid)

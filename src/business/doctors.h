@@ -20,10 +20,10 @@ void query(Tdbhouse &data, const QString &name, const QString &phone);
 // A new doctor replacing every row of the same name, in one transaction. Returns the
 // refusal to show (empty name), or an empty text when stored. Throws sql::Error.
 QString addDoctor(const QSqlDatabase &db, const QString &name, const QString &contact, const QString &remark);
-// Writes name, contact and remark of row iid; the name may be another doctor's. Refuses an
-// empty name like addDoctor.
-QString modifyDoctor(const QSqlDatabase &db, const QVariant &iid, const QString &name, const QString &contact,
-                     const QString &remark);
+// Writes name, contact and remark of row iid as typed: the name may be another doctor's or
+// empty (an empty name is stored as empty text).
+void modifyDoctor(const QSqlDatabase &db, const QVariant &iid, const QString &name, const QString &contact,
+                  const QString &remark);
 void deleteDoctor(const QSqlDatabase &db, const QVariant &iid);
 void deleteAllDoctors(const QSqlDatabase &db);
 

@@ -101,10 +101,13 @@ void openRecharges(Tdbhouse &data, const QString &search, const QString &from, c
     data.qkty->close();
     const QString like = data.dialect().like();
     DateRange statement;
-    statement.lines << QStringLiteral("select * from t_czb where (tjkh %1 :tjkh or kbh %1 :kbh or xm %1 :xm )").arg(like);
-    statement.params.insert(QStringLiteral(":tjkh"), search + QStringLiteral("%"));
-    statement.params.insert(QStringLiteral(":kbh"), search + QStringLiteral("%"));
-    statement.params.insert(QStringLiteral(":xm"), QStringLiteral("%") + search + QStringLiteral("%"));
+    statement.lines << QStringLiteral("select * from t_czb where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
+                                      " or xm %1 :xm escape '\\' )")
+                           .arg(like);
+    const QString pattern = data.dialect().literalPattern(search);
+    statement.params.insert(QStringLiteral(":tjkh"), pattern + QStringLiteral("%"));
+    statement.params.insert(QStringLiteral(":kbh"), pattern + QStringLiteral("%"));
+    statement.params.insert(QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%"));
     addOpenRange(statement, QStringLiteral("czrq"), from, to);
     statement.lines << QStringLiteral(" order by czrq,iid ");
     data.qkty->open(data.main(), statement.lines.join(QLatin1Char('\n')), statement.params);
@@ -114,14 +117,15 @@ void openBalances(Tdbhouse &data, const QString &search)
 {
     data.qkty->close();
     const QString like = data.dialect().like();
+    const QString pattern = data.dialect().literalPattern(search);
     data.qkty->open(data.main(),
-                    QStringLiteral("select * from t_fkb where tjkh %1 :tjkh or kbh %1 :kbh or xm %1 :xm or lxdh %1 :lxdh "
-                                   "order by tjkh,kbh ")
+                    QStringLiteral("select * from t_fkb where tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
+                                   " or xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\' order by tjkh,kbh ")
                         .arg(like),
-                    {{QStringLiteral(":tjkh"), search + QStringLiteral("%")},
-                     {QStringLiteral(":kbh"), search + QStringLiteral("%")},
-                     {QStringLiteral(":xm"), QStringLiteral("%") + search + QStringLiteral("%")},
-                     {QStringLiteral(":lxdh"), search + QStringLiteral("%")}});
+                    {{QStringLiteral(":tjkh"), pattern + QStringLiteral("%")},
+                     {QStringLiteral(":kbh"), pattern + QStringLiteral("%")},
+                     {QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%")},
+                     {QStringLiteral(":lxdh"), pattern + QStringLiteral("%")}});
 }
 
 bool correctTotals(Tdbhouse &data, const QString &tjkh, const QString &zczje, const QString &zxhje)

@@ -24,9 +24,10 @@ void replaceItem(const QSqlDatabase &db, const QString &name, const QString &mne
 void query(Tdbhouse &data, const QString &search)
 {
     const QString like = data.dialect().like();
-    const QString contains = QLatin1Char('%') + search + QLatin1Char('%');
+    const QString contains = QLatin1Char('%') + data.dialect().typedPattern(search) + QLatin1Char('%');
     data.qsfxmcx->open(data.main(),
-                       QStringLiteral("select * from t_jcxmb where (tjmc %1 :tjmc or pyzjh %1 :pyzjh) and lb= :lb \n"
+                       QStringLiteral("select * from t_jcxmb where (tjmc %1 :tjmc escape '\\'"
+                                      " or pyzjh %1 :pyzjh escape '\\') and lb= :lb \n"
                                       " order by %2 ")
                            .arg(like, data.dialect().orderByPinyin(QStringLiteral("tjmc"))),
                        {{":tjmc", contains}, {":pyzjh", contains}, {":lb", SingleItem}});

@@ -3,7 +3,6 @@
 #include "app/dbhouse.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
-#include "platform/text/trim.h"
 
 #include <QSet>
 
@@ -35,9 +34,10 @@ void search(Tdbhouse &data, const QString &text)
     data.qtchz->close();
     data.qtcmx->close();
     data.qtchz->open(data.main(),
-                     QStringLiteral("select * from t_tchzb where tcmc %1 :tcmc order by %2 ")
+                     QStringLiteral("select * from t_tchzb where tcmc %1 :tcmc escape '\\' order by %2 ")
                          .arg(data.dialect().like(), data.dialect().orderByPinyin(QStringLiteral("tcmc"))),
-                     {{QStringLiteral(":tcmc"), QStringLiteral("%") + text + QStringLiteral("%")}});
+                     {{QStringLiteral(":tcmc"),
+                       QStringLiteral("%") + data.dialect().typedPattern(text) + QStringLiteral("%")}});
     openContents(data, data.qtchz->text(QStringLiteral("tcmc")));
 }
 
@@ -68,7 +68,7 @@ double priceOf(const QList<Item> &items)
 
 QString refusal(const Package &package)
 {
-    if (text::trim(package.name).isEmpty())
+    if (package.name.isEmpty())
         return noNameMessage();
     if (package.items.isEmpty())
         return noItemMessage();
@@ -96,11 +96,11 @@ void startComposing(Tdbhouse &data)
                 {{QStringLiteral(":lb"), singleItemKind()}});
 }
 
-bool save(Tdbhouse &data, const Package &package, bool clearTicks)
+namespace {
+
+void store(Tdbhouse &data, const Package &package, bool clearTicks)
 {
-    if (!refusal(package).isEmpty())
-        return false;
-    const QString name = text::trim(package.name);
+    const QString &name = package.name;
     const double price = priceOf(package.items);
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
@@ -123,9 +123,30 @@ bool save(Tdbhouse &data, const Package &package, bool clearTicks)
                {QStringLiteral(":bzsm"), sql::text(package.remark)},
                {QStringLiteral(":lb"), packageKind()},
                {QStringLiteral(":sfxz"), false}});
-    if (clearTicks)
+    if (clearTicks) {
         sql::exec(db, QStringLiteral("update t_jcxmb set sfxz= :t0 "), {{QStringLiteral(":t0"), false}});
+        // Read while the cleared ticks are still locked by this transaction: a tick another
+        // desk posts once it commits is that desk's, not this one's.
+        if (data.qxzxm->isOpen())
+            data.qxzxm->requery(QStringLiteral("iid"));
+    }
     transaction.commit();
+}
+
+} // namespace
+
+bool save(Tdbhouse &data, const Package &package, bool clearTicks)
+{
+    if (!refusal(package).isEmpty())
+        return false;
+    try {
+        store(data, package, clearTicks);
+    } catch (const sql::Error &) {
+        // Rolled back: the offered items show the stored ticks again for another try.
+        if (clearTicks && data.qxzxm->isOpen())
+            data.qxzxm->requery(QStringLiteral("iid"));
+        throw;
+    }
     return true;
 }
 

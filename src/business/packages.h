@@ -33,7 +33,7 @@ QList<Item> tickedItems(const Dataset &list);
 double priceOf(const QList<Item> &items);
 
 struct Package {
-    QString name;   // as typed; stored trimmed
+    QString name;   // stored as typed
     QString remark;
     QList<Item> items;
 };
@@ -50,8 +50,9 @@ void startComposing(Tdbhouse &data);
 // Stores the package under its name in one transaction: its items and header replace the
 // stored ones of that name, and every price-list row of that name (of either kind) is
 // replaced by the package's row, priced at the sum of its items. With clearTicks, the
-// ticks of t_jcxmb are cleared in the same transaction. Nothing is written unless
-// refusal() is empty. Returns false, writing nothing, when it is not.
+// ticks of t_jcxmb are cleared in the same transaction and the items offered in qxzxm, when
+// open, are read again before it commits, so that they show this desk's (no) ticks. Nothing
+// is written unless refusal() is empty. Returns false, writing nothing, when it is not.
 bool save(Tdbhouse &data, const Package &package, bool clearTicks);
 
 // Deletes the package shown in row iid of t_tchzb, with its items and its price-list row,

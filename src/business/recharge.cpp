@@ -26,13 +26,16 @@ void openList(Tdbhouse &data, const ListSearch &search)
     const QString like = data.dialect().like();
     QStringList lines;
     QVariantMap params;
-    lines << QStringLiteral("select * from t_czb where (xm %1 :xm or lxdh %1 :lxdh )").arg(like);
-    params.insert(QStringLiteral(":xm"), QStringLiteral("%") + search.nameOrPhone + QStringLiteral("%"));
-    params.insert(QStringLiteral(":lxdh"), QStringLiteral("%") + search.nameOrPhone + QStringLiteral("%"));
+    lines << QStringLiteral("select * from t_czb where (xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\' )")
+                 .arg(like);
+    const QString nameOrPhone = data.dialect().literalPattern(search.nameOrPhone);
+    params.insert(QStringLiteral(":xm"), QStringLiteral("%") + nameOrPhone + QStringLiteral("%"));
+    params.insert(QStringLiteral(":lxdh"), QStringLiteral("%") + nameOrPhone + QStringLiteral("%"));
     if (!search.cardOrSerial.isEmpty()) {
-        lines << QStringLiteral(" and (tjkh %1 :tjkh or kbh %1 :kbh )").arg(like);
-        params.insert(QStringLiteral(":tjkh"), search.cardOrSerial + QStringLiteral("%"));
-        params.insert(QStringLiteral(":kbh"), search.cardOrSerial + QStringLiteral("%"));
+        lines << QStringLiteral(" and (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\' )").arg(like);
+        const QString cardOrSerial = data.dialect().literalPattern(search.cardOrSerial);
+        params.insert(QStringLiteral(":tjkh"), cardOrSerial + QStringLiteral("%"));
+        params.insert(QStringLiteral(":kbh"), cardOrSerial + QStringLiteral("%"));
     }
     if (!search.from.isEmpty()) {
         lines << QStringLiteral(" and czrq>= :rq0 ");

@@ -2,9 +2,7 @@
 #include "ui_xgysxx.h"
 
 #include "business/cardlist.h"
-#include "business/doctors.h"
 
-#include "platform/desktop/desktop.h"
 
 TFormxgysxx::TFormxgysxx(QWidget *parent)
     : QDialog(parent)
@@ -20,18 +18,9 @@ TFormxgysxx::TFormxgysxx(QWidget *parent)
     BitBtn1 = ui->BitBtn1;
     BitBtn2 = ui->BitBtn2;
     setUpCardDialog(this);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormxgysxx::BitBtn1Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFormxgysxx::~TFormxgysxx() = default;
 
-void TFormxgysxx::BitBtn1Click()
-{
-    if (Edit1->text().isEmpty()) {
-        desktop::message(doctors::NameRequired);
-        Edit1->setFocus();
-        return;
-    }
-    accept();
-}

@@ -12,7 +12,8 @@ namespace Ui {
 class TFormxgysxx;
 }
 
-// Changes the selected doctor: "确定" closes with Yes, "返回" with No; the list writes.
+// Changes the selected doctor: "确定" closes with Yes, "返回" with No; the list writes. No
+// field is checked.
 class TFormxgysxx : public QDialog {
     Q_OBJECT
 public:
@@ -27,10 +28,6 @@ public:
     QLineEdit *Edit4;
     QPushButton *BitBtn1;
     QPushButton *BitBtn2;
-
-public slots:
-    // Closes with Yes unless the name is empty.
-    void BitBtn1Click();
 
 private:
     std::unique_ptr<Ui::TFormxgysxx> ui;

@@ -37,7 +37,6 @@ void TFormxztc::BitBtn1Click()
     fieldvalue::reportErrors([this] {
         if (m_data->qtcmx->isOpen())
             m_data->qtcmx->requery(QStringLiteral("iid"));
-        m_items->requery(QStringLiteral("iid"));
     });
     Edit1->clear();
     Edit2->setText(QStringLiteral("0"));

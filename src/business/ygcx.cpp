@@ -121,16 +121,11 @@ void TFormygcx::spSkinButton2Click()
     form.Edit4->setText(list->text(QStringLiteral("bzsm")));
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
-    QString refusal;
-    if (!showDatabaseErrors([&] {
-            refusal = doctors::modifyDoctor(dbhouse->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
-                                            form.Edit3->text(), form.Edit4->text());
-            if (refusal.isEmpty())
-                list->requery(QStringLiteral("iid"));
-        }))
-        return;
-    if (!refusal.isEmpty())
-        desktop::message(refusal);
+    showDatabaseErrors([&] {
+        doctors::modifyDoctor(dbhouse->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
+                              form.Edit3->text(), form.Edit4->text());
+        list->requery(QStringLiteral("iid"));
+    });
 }
 
 void TFormygcx::spSkinButton3Click()

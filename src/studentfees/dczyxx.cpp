@@ -55,7 +55,8 @@ void TFormdczyxx::FormShow()
 void TFormdczyxx::spSkinButton1Click()
 {
     fieldvalue::reportErrors(
-        [this] { repayments::openPhrases(*m_data, QStringLiteral("%") + Edit1->text() + QStringLiteral("%")); });
+        [this] { repayments::openPhrases(
+            *m_data, QStringLiteral("%") + m_data->dialect().literalPattern(Edit1->text()) + QStringLiteral("%")); });
 }
 
 void TFormdczyxx::DBGrid1DblClick()

@@ -225,10 +225,11 @@ Totals search(Tdbhouse &data, const Search &search)
     QStringList restTotals;
     QVariantMap params = c.params;
     if (!search.student.isEmpty()) {
-        rest << s(" and (xsbh %1 :xsbh or xsxm %1 :xsxm ) ").arg(data.dialect().like());
+        rest << s(" and (xsbh %1 :xsbh escape '\\' or xsxm %1 :xsxm escape '\\' ) ").arg(data.dialect().like());
         restTotals << rest.last();
-        params.insert(s(":xsbh"), search.student + s("%"));
-        params.insert(s(":xsxm"), search.student + s("%"));
+        const QString student = data.dialect().typedPattern(search.student);
+        params.insert(s(":xsbh"), student + s("%"));
+        params.insert(s(":xsxm"), student + s("%"));
     }
     if (search.state == PayState::Paid) {
         rest << s(" and zwsfje<= :zwsfje ");

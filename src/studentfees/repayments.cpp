@@ -314,7 +314,7 @@ void writeReceipt(Tdbhouse &data, const Entry &entry, const TGlobal &settings)
 void openPhrases(Tdbhouse &data, const QString &pattern)
 {
     data.qzy->open(data.main(),
-                   QStringLiteral("select * from x_zyb where zymc %1 :zymc order by %2 ")
+                   QStringLiteral("select * from x_zyb where zymc %1 :zymc escape '\\' order by %2 ")
                        .arg(data.dialect().like(), data.dialect().orderByPinyin(QStringLiteral("zymc"))),
                    {{QStringLiteral(":zymc"), pattern}});
 }

@@ -89,7 +89,8 @@ bool reverse(Tdbhouse &data, qint64 iid);
 // written) for a date or an amount that does not convert or that capitals cannot write.
 void writeReceipt(Tdbhouse &data, const Entry &entry, const TGlobal &settings);
 
-// Opens qzy on the phrases matching the pattern (a LIKE pattern), in text order.
+// Opens qzy on the phrases matching the pattern (a LIKE pattern whose typed text went through
+// Dialect::literalPattern()), in text order.
 void openPhrases(Tdbhouse &data, const QString &pattern);
 void deletePhrase(Tdbhouse &data, qint64 iid);
 

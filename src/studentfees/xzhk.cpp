@@ -185,7 +185,7 @@ void TFormxzhk::BitBtn4Click()
 {
     Dataset *phrases = m_data->qzy;
     fieldvalue::reportErrors([&] {
-        repayments::openPhrases(*m_data, Edit8->text() + QStringLiteral("%"));
+        repayments::openPhrases(*m_data, m_data->dialect().literalPattern(Edit8->text()) + QStringLiteral("%"));
         if (phrases->count() == 1) {
             Edit8->setText(phrases->text(QStringLiteral("zymc")));
         } else if (phrases->count() > 1) {

@@ -148,7 +148,7 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("no section") << QByteArray("server_name=x\r\n");
         QTest::newRow("other section only") << QByteArray("[foo]\r\nserver_name=x\r\n");
-        QTest::newRow("garbage") << QByteArray("\x00\xff\xfe[[[=\n=\n", 12);
+        QTest::newRow("garbage") << QByteArrayLiteral("\x00\xff\xfe[[[=\n=\n");
         QTest::newRow("unterminated header") << QByteArray("[judge\r\nserver_name=x\r\n");
     }
     void badFilesGiveDefaults()

@@ -65,6 +65,8 @@ private slots:
     void stockRowRefusals();
     void stockSearchIsPrefix_data();
     void stockSearchIsPrefix();
+    void stockSearchTakesTheTextAsTyped_data();
+    void stockSearchTakesTheTextAsTyped();
     void stockImport_data();
     void stockImport();
     void importStoresNothingWhenARowFails();
@@ -128,6 +130,28 @@ void TestCards::stockSearchIsPrefix()
         cards::addStockRow(db.main(), n, s);
     cards::queryStock(*db.data(), search);
     QCOMPARE(column(db.data()->qkty, "tjkh"), numbers);
+}
+
+void TestCards::stockSearchTakesTheTextAsTyped_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("percent") << "1%" << QStringList{"1%5"};
+    QTest::newRow("underscore") << "1_" << QStringList{"1_5"};
+    QTest::newRow("backslash") << "1\\" << QStringList{"1\\5"};
+    QTest::newRow("backslash before a digit") << "1\\5" << QStringList{"1\\5"};
+}
+
+void TestCards::stockSearchTakesTheTextAsTyped()
+{
+    QFETCH(QString, search);
+    QFETCH(QStringList, numbers);
+    EXAMDESK_FRESH_DATABASES(db);
+    for (const QString n : {"1%5", "1\\5", "1_5", "105"})
+        cards::addStockRow(db.main(), n, "S");
+    cards::queryStock(*db.data(), search);
+    QCOMPARE(column(db.data()->qkty, "tjkh"), numbers);
+    QCOMPARE(cards::lookupStock(*db.data(), search), int(numbers.size()));
 }
 
 void TestCards::stockImport_data()

@@ -39,6 +39,14 @@ private slots:
         QTest::newRow("level 2: 髂") << "髂" << "q";
         QTest::newRow("level 2: 肽") << "肽" << "t";
         QTest::newRow("level 2: 亍") << "亍" << "c";
+        QTest::newRow("level 2, common reading: 牙龈") << "牙龈" << "yy";
+        QTest::newRow("level 2, common reading: 豆豉") << "豆豉" << "dc";
+        QTest::newRow("level 2, common reading: 蹒跚") << "蹒跚" << "ps";
+        QTest::newRow("level 2, common reading: 川芎") << "川芎" << "cx";
+        QTest::newRow("level 2, common reading: 艹") << "艹" << "c";
+        QTest::newRow("level 2, common reading: 丬") << "丬" << "p";
+        QTest::newRow("level 2, common reading: 碌碡") << "碌碡" << "lz";
+        QTest::newRow("level 2, common reading: 蚵") << "蚵" << "k";
         QTest::newRow("GBK/3: 丂") << "丂" << "y";
         QTest::newRow("GBK/4: 繞") << "繞" << "r";
         QTest::newRow("unit character 瓩") << "瓩" << "q";

@@ -92,6 +92,8 @@ void TestDoctors::search_data()
     QTest::newRow("phone equals the contact") << "" << "13800000001" << QStringList{"张伟"};
     QTest::newRow("part of a phone finds nothing") << "" << "138" << QStringList{};
     QTest::newRow("name and phone together") << "李" << "13800000001" << QStringList{};
+    QTest::newRow("an underscore matches any character") << "z_" << "" << QStringList{"张伟", "张三丰"};
+    QTest::newRow("a backslash is a plain character") << "\\z" << "" << QStringList{};
 }
 
 void TestDoctors::search()
@@ -137,8 +139,10 @@ void TestDoctors::modifyByRow()
     EXAMDESK_FRESH_DATABASES(db);
     store(db.main(), {"张伟=1=zw", "李四=2=ls"});
     const QVariant iid = sql::scalar(db.main(), "select iid from jf_ygb where ygxm= :n", {{":n", "李四"}});
-    QCOMPARE(doctors::modifyDoctor(db.main(), iid, "", "x", "y"), QStringLiteral("员工姓名不能为空！"));
-    QCOMPARE(doctors::modifyDoctor(db.main(), iid, "张伟", "", "外科"), QString());
+    doctors::modifyDoctor(db.main(), iid, QString(), "x", "y");
+    QCOMPARE(doctorRows(db.main()), QStringList({"张伟=1=", "=x=y"}));
+    QCOMPARE(sql::number(db.main(), "select count(*) from jf_ygb where ygxm= :n", {{":n", ""}}), 1.0);
+    doctors::modifyDoctor(db.main(), iid, "张伟", "", "外科");
     QCOMPARE(doctorRows(db.main()), QStringList({"张伟=1=", "张伟==外科"}));
 }
 
@@ -285,24 +289,24 @@ void TestDoctors::modifyDialog()
     QCOMPARE(fields, QStringList({"李四", "2", ""}));
     QCOMPARE(doctorRows(db.main()), QStringList({"张伟=1=", "李四=2="}));
 
-    // "确定" refuses an empty name and stays open; then writes the row, even under another's name.
-    int result = -1;
+    // "确定" writes the row as typed, even under another's name or with no name.
+    QString name;
     fake.dialogHandler = [&](QDialog *d) {
         auto *f = qobject_cast<TFormxgysxx *>(d);
-        f->Edit1->clear();
-        f->BitBtn1->click();
-        result = f->result();
-        f->Edit1->setText("张伟");
+        f->Edit1->setText(name);
         f->Edit4->setText("外科");
         f->BitBtn1->click();
         return f->result();
     };
+    name = "张伟";
     form.spSkinButton2Click();
-    QCOMPARE(fake.texts(), QStringList{"员工姓名不能为空！"});
-    QCOMPARE(result, 0);
     QCOMPARE(doctorRows(db.main()), QStringList({"张伟=1=", "张伟=2=外科"}));
     QCOMPARE(list->currentRow(), 1);
     QCOMPARE(list->text("bzsm"), QStringLiteral("外科"));
+    name.clear();
+    form.spSkinButton2Click();
+    QCOMPARE(fake.texts(), QStringList{});
+    QCOMPARE(doctorRows(db.main()), QStringList({"张伟=1=", "=2=外科"}));
 }
 
 void TestDoctors::importDialog()

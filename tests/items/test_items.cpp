@@ -181,6 +181,7 @@ void TestItems::search_data()
     QTest::newRow("mnemonic in another case") << "XC" << QStringList{"血常规"};
     QTest::newRow("packages are never listed") << "套餐" << QStringList{};
     QTest::newRow("an underscore matches any character") << "x_g" << QStringList{"血常规"};
+    QTest::newRow("a backslash is a plain character") << "\\c" << QStringList{};
 }
 
 void TestItems::search()

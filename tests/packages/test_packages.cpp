@@ -67,7 +67,7 @@ private slots:
         addThreeItems(db.main());
         packages::startComposing(*db.data());
         tick(*db.data()->qxzxm, {"血常规", "胸透", "彩超"});
-        const packages::Package p{" 全面套餐 ", "备注", packages::tickedItems(*db.data()->qxzxm)};
+        const packages::Package p{"全面套餐", "备注", packages::tickedItems(*db.data()->qxzxm)};
         QCOMPARE(packages::priceOf(p.items), 175.5);
         QVERIFY(packages::save(*db.data(), p, true));
         QCOMPARE(headerPrices(db.main(), "全面套餐"), QList<double>{175.5});
@@ -111,7 +111,6 @@ private slots:
         QTest::addColumn<bool>("withItem");
         QTest::addColumn<QString>("message");
         QTest::newRow("no name") << "" << true << packages::noNameMessage();
-        QTest::newRow("blanks only") << "  \t" << true << packages::noNameMessage();
         QTest::newRow("no item") << "套餐" << false << packages::noItemMessage();
         QTest::newRow("neither") << "" << false << packages::noNameMessage();
     }
@@ -130,6 +129,28 @@ private slots:
         QCOMPARE(sql::number(db.main(), "select count(*) from t_tchzb"), 0.0);
         QCOMPARE(sql::number(db.main(), "select count(*) from t_tcmxb"), 0.0);
         QCOMPARE(sql::number(db.main(), "select count(*) from t_jcxmb"), 0.0);
+    }
+
+    void nameIsStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blanks around") << " 全面套餐 ";
+        QTest::newRow("blanks only") << "  \t";
+    }
+
+    void nameIsStoredAsTyped()
+    {
+        QFETCH(QString, name);
+        EXAMDESK_FRESH_DATABASES(db);
+        QVERIFY(packages::save(*db.data(), {name, "", {{"血常规", 30}}}, true));
+        QCOMPARE(headerPrices(db.main(), name), QList<double>{30});
+        // Saved again from the modify dialog, which shows the stored name: still one package.
+        QVERIFY(packages::save(*db.data(), {name, "", {{"胸透", 45.5}}}, false));
+        QCOMPARE(headerPrices(db.main(), name), QList<double>{45.5});
+        QCOMPARE(contents(db.main(), name), QStringList{"胸透 45.5"});
+        QCOMPARE(priceListRows(db.main(), name), QStringList{"是套餐 45.5"});
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_tchzb"), 1.0);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_jcxmb"), 1.0);
     }
 
     void failedSaveLeavesTheStoredPackageWhole()
@@ -161,6 +182,42 @@ private slots:
         QVERIFY(packages::save(*other, {"乙", "", packages::tickedItems(*other->qxzxm)}, true));
         QCOMPARE(contents(db.main(), "乙"), QStringList{"彩超 100"});
         QCOMPARE(priceListRows(db.main(), "乙"), QStringList{"是套餐 100"});
+    }
+
+    void listAfterASaveShowsNoTicksOfOtherDesks()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeItems(db.main());
+        std::unique_ptr<Tdbhouse> other = db.secondDesk();
+        packages::startComposing(*db.data());
+        packages::startComposing(*other);
+        tick(*db.data()->qxzxm, {"血常规"});
+        // The other desk waits only briefly for a lock.
+        QSqlQuery wait(other->main());
+        QVERIFY(wait.exec(TestDatabases::requestedEngine() == Dialect::Engine::PostgreSQL
+                              ? QStringLiteral("set lock_timeout = 200")
+                              : QStringLiteral("pragma busy_timeout = 200")));
+        // The other desk ticks an item while this desk reads its list again after the save.
+        bool tried = false;
+        const QMetaObject::Connection during =
+            connect(db.data()->qxzxm, &Dataset::closed, this, [&] {
+                if (tried)
+                    return;
+                tried = true;
+                try {
+                    tick(*other->qxzxm, {"彩超"});
+                } catch (const sql::Error &) {
+                    // Refused while the save holds the ticks; tried again below.
+                }
+            });
+        QVERIFY(packages::save(*db.data(), {"甲", "", packages::tickedItems(*db.data()->qxzxm)}, true));
+        disconnect(during);
+        QVERIFY(tried);
+        QCOMPARE(db.data()->qxzxm->count(), 3);
+        QVERIFY(packages::tickedItems(*db.data()->qxzxm).isEmpty());
+        tick(*other->qxzxm, {"彩超"});
+        QCOMPARE(tickedRows(db.main(), "t_jcxmb"), 1);
+        QVERIFY(packages::tickedItems(*db.data()->qxzxm).isEmpty());
     }
 
     void workingListTicksTheItemsThePackageHolds()

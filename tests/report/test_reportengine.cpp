@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
 #include <tuple>
 
 // Preparing reports from the print tables, and the files made from them.
@@ -42,6 +43,8 @@ private slots:
     void spreadsheetOneRowPerLine();
     void damagedSavedReport_data();
     void damagedSavedReport();
+    void outOfRangeValueInSavedReport_data();
+    void outOfRangeValueInSavedReport();
     void textMapsOfPdf();
 
 private:
@@ -60,6 +63,44 @@ QStringList texts(const ReportPage &page, BandKind kind)
             list << i.text;
     }
     return list;
+}
+
+// Values in the byte order and layout of a saved report.
+template <typename... T>
+QByteArray streamed(const T &...values)
+{
+    QByteArray bytes;
+    QDataStream s(&bytes, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_4);
+    (s << ... << values);
+    return bytes;
+}
+
+// A saved report of one page whose stored bytes `from` (in the header, or else in the
+// deflated page) are replaced by `to`.
+QByteArray patchedSavedReport(const PreparedReport &report, const QByteArray &from, const QByteArray &to)
+{
+    const QByteArray bytes = report.toBytes();
+    const qsizetype magic = 8;
+    QDataStream s(bytes.mid(magic));
+    s.setVersion(QDataStream::Qt_6_4);
+    quint32 version = 0, rawSize = 0, packedSize = 0;
+    QString title;
+    QSizeF pageSize;
+    qint32 count = 0;
+    s >> version >> title >> pageSize >> count;
+    QByteArray header = bytes.left(magic + s.device()->pos());
+    s >> rawSize >> packedSize;
+    const qsizetype start = magic + s.device()->pos();
+    if (header.count(from) == 1)
+        return header.replace(from, to) + bytes.mid(header.size());
+    // qUncompress takes the raw size in front of zlib's stream.
+    QByteArray raw = qUncompress(streamed(rawSize) + bytes.mid(start, packedSize));
+    if (raw.count(from) != 1)
+        return {};
+    raw.replace(from, to);
+    const QByteArray packed = qCompress(raw).mid(4);
+    return header + streamed(quint32(raw.size()), quint32(packed.size())) + packed;
 }
 
 QString allText(const ReportPage &page)
@@ -681,6 +722,73 @@ void TestReportEngine::damagedSavedReport()
     QVERIFY(!PreparedReport::fromBytes(bytes, &kept, &error));
     QVERIFY2(error.contains(message), qPrintable(error));
     QCOMPARE(kept.title, QStringLiteral("kept"));
+}
+
+void TestReportEngine::outOfRangeValueInSavedReport_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto colour = [](qint8 spec) {
+        return streamed(spec, quint16(0xffff), quint16(0x1212), quint16(0x3434), quint16(0x5656));
+    };
+    const QByteArray alignWrapFrame = streamed(qint32(Qt::AlignLeft | Qt::AlignVCenter), false, qint32(5));
+    QTest::newRow("untouched") << colour(1) << colour(1);
+    QTest::newRow("colour of a spec that does not exist") << colour(1) << colour(9);
+    QTest::newRow("colour of a negative spec") << colour(1) << colour(-1);
+    QTest::newRow("colour of a spec the writer never uses") << colour(1) << colour(2);
+    QTest::newRow("alignment with a drawing flag")
+        << alignWrapFrame << streamed(qint32(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontPrint), false, qint32(5));
+    QTest::newRow("frame side that does not exist")
+        << alignWrapFrame << streamed(qint32(Qt::AlignLeft | Qt::AlignVCenter), false, qint32(16));
+    QTest::newRow("position not a number") << streamed(3.25) << streamed(nan);
+    QTest::newRow("position infinite") << streamed(3.25) << streamed(-inf);
+    QTest::newRow("negative width") << streamed(20.75) << streamed(-1.0);
+    QTest::newRow("line end far off") << streamed(66.5) << streamed(1e12);
+    QTest::newRow("font size zero") << streamed(10.5) << streamed(0.0);
+    QTest::newRow("font size huge") << streamed(10.5) << streamed(1e6);
+    QTest::newRow("line width not a number") << streamed(0.125) << streamed(nan);
+    QTest::newRow("negative padding") << streamed(1.375) << streamed(-1.0);
+    QTest::newRow("number infinite") << streamed(42.5) << streamed(inf);
+    QTest::newRow("negative band") << streamed(qint32(7), qint32(BandKind::DetailData))
+                                   << streamed(qint32(-7), qint32(BandKind::DetailData));
+    QTest::newRow("page height not a number") << streamed(297.0) << streamed(nan);
+    QTest::newRow("page wider than any paper") << streamed(210.0) << streamed(1e9);
+    QTest::newRow("page of no width") << streamed(210.0) << streamed(0.0);
+}
+
+void TestReportEngine::outOfRangeValueInSavedReport()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    PreparedReport r;
+    ReportItem item;
+    item.text = QStringLiteral("合计");
+    item.rect = QRectF(3.25, 4.5, 20.75, 6.125);
+    item.line = QLineF(-1.5, 2.5, 66.5, 8.25);
+    item.font = ReportFont{QStringLiteral("宋体"), 10.5, true, false};
+    item.align = Qt::AlignLeft | Qt::AlignVCenter;
+    item.frame = FrameLeft | FrameRight;
+    item.lineWidth = 0.125;
+    item.fill = QColor(0x12, 0x34, 0x56);
+    item.padding = 1.375;
+    item.number = 42.5;
+    item.band = 7;
+    item.bandKind = BandKind::DetailData;
+    r.pages = {ReportPage{{item}}};
+    const QByteArray bytes = patchedSavedReport(r, from, to);
+    QVERIFY(!bytes.isEmpty());
+    PreparedReport loaded;
+    QString error;
+    if (from == to) {
+        QVERIFY2(PreparedReport::fromBytes(bytes, &loaded, &error), qPrintable(error));
+        QVERIFY(loaded == r);
+        return;
+    }
+    QVERIFY(!PreparedReport::fromBytes(bytes, &loaded, &error));
+    QVERIFY2(error.contains(QStringLiteral("已损坏")), qPrintable(error));
+    QVERIFY(loaded.pages.isEmpty());
 }
 
 void TestReportEngine::textMapsOfPdf()

@@ -197,7 +197,7 @@ void TestWorkbook::unreadableFiles_data()
     QTest::newRow("text file") << "notes.xls" << QByteArray("card,serial\n1,2\n") << notXls;
     QTest::newRow("empty file") << "empty.xls" << QByteArray("") << notXls;
     QTest::newRow("xlsx renamed .xls") << "book.xls"
-                                       << QByteArray("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00", 16)
+                                       << QByteArrayLiteral("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00")
                                               + QByteArray(600, 'x')
                                        << notXls + QStringLiteral("，看来是 Excel 2007 以后的 .xlsx 工作簿");
     QTest::newRow("damaged workbook") << "damaged.xls" << QByteArray("truncate") << "已损坏";

@@ -25,6 +25,32 @@ QString Dialect::like() const
     return m_engine == Engine::PostgreSQL ? QStringLiteral("ilike") : QStringLiteral("like");
 }
 
+namespace {
+
+QString escaped(const QString &text, const QString &specials)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (specials.contains(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString Dialect::literalPattern(const QString &text) const
+{
+    return escaped(text, m_engine == Engine::SqlServer ? QStringLiteral("\\%_[") : QStringLiteral("\\%_"));
+}
+
+QString Dialect::typedPattern(const QString &text) const
+{
+    return escaped(text, m_engine == Engine::SqlServer ? QStringLiteral("\\[") : QStringLiteral("\\"));
+}
+
 QString Dialect::orderByPinyin(const QString &column) const
 {
     switch (m_engine) {

@@ -16,6 +16,12 @@ public:
 
     // The case-insensitive LIKE operator ("like", or "ilike" on PostgreSQL).
     QString like() const;
+    // Search texts bound to a LIKE. Every such LIKE is followed by the clause  escape '\'  so that
+    // a pattern means the same on every engine. literalPattern() makes a backslash, "%" and "_"
+    // (and "[" on SQL Server) plain characters; typedPattern() keeps "%" and "_" as wildcards, for
+    // the searches that pass them on as typed, and makes the rest plain.
+    QString literalPattern(const QString &text) const;
+    QString typedPattern(const QString &text) const;
     // Locking the rows a transaction reads and will change: lockedTable() stands for the
     // table name in the FROM clause, forUpdate() ends the SELECT. Nothing on SQLite,
     // whose write transaction already holds the whole file.

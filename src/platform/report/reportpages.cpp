@@ -11,18 +11,62 @@
 
 #include <zlib.h>
 
+#include <cmath>
+
 namespace {
 
 const QByteArray fileMagic("EXDKRPZ1");
 const quint32 fileVersion = 1;
 const quint32 largestPage = 64u << 20;
 const QDataStream::Version streamVersion = QDataStream::Qt_6_4;
+// Bounds of what a page can hold, in millimetres: the largest paper a template may name, and
+// a length far beyond any page for positions, which a report may place off the paper.
+const double largestPaper = 2000;
+const double largestLength = 100000;
+
+// Colours in the layout of QColor's stream operator (a spec byte, then alpha, red, green,
+// blue and a pad word), read by hand: QColor's own reader takes any spec byte, and painting
+// a colour of a spec that does not exist is undefined.
+void writeColour(QDataStream &s, const QColor &c)
+{
+    if (!c.isValid()) {
+        s << qint8(QColor::Invalid) << quint16(0xffff) << quint16(0) << quint16(0) << quint16(0) << quint16(0);
+        return;
+    }
+    const QRgba64 v = c.toRgb().rgba64();
+    s << qint8(QColor::Rgb) << v.alpha() << v.red() << v.green() << v.blue() << quint16(0);
+}
+
+bool readColour(QDataStream &s, QColor &c)
+{
+    qint8 spec = 0;
+    quint16 alpha = 0, red = 0, green = 0, blue = 0, pad = 0;
+    s >> spec >> alpha >> red >> green >> blue >> pad;
+    if (spec == qint8(QColor::Invalid))
+        c = QColor();
+    else if (spec == qint8(QColor::Rgb))
+        c = QColor::fromRgba64(red, green, blue, alpha);
+    else
+        return false;
+    return true;
+}
+
+bool isLength(double v, double largest = largestLength)
+{
+    return std::isfinite(v) && v >= 0 && v <= largest;
+}
+
+bool isPosition(double v)
+{
+    return std::isfinite(v) && std::abs(v) <= largestLength;
+}
 
 void writeItem(QDataStream &s, const ReportItem &i)
 {
     s << quint8(i.kind) << i.rect << i.line << i.text << i.font.family << i.font.size << i.font.bold
-      << i.font.italic << qint32(i.align) << i.wrap << qint32(i.frame) << i.lineWidth << i.fill << i.padding
-      << i.number.isValid() << (i.number.isValid() ? i.number.toDouble() : 0.0) << qint32(i.band)
+      << i.font.italic << qint32(i.align) << i.wrap << qint32(i.frame) << i.lineWidth;
+    writeColour(s, i.fill);
+    s << i.padding << i.number.isValid() << (i.number.isValid() ? i.number.toDouble() : 0.0) << qint32(i.band)
       << qint32(i.bandKind);
 }
 
@@ -33,9 +77,17 @@ bool readItem(QDataStream &s, ReportItem &i)
     bool hasNumber = false;
     double number = 0;
     s >> kind >> i.rect >> i.line >> i.text >> i.font.family >> i.font.size >> i.font.bold >> i.font.italic >>
-        align >> i.wrap >> frame >> i.lineWidth >> i.fill >> i.padding >> hasNumber >> number >> band >> bandKind;
-    if (s.status() != QDataStream::Ok || kind > ReportItem::Rect || bandKind < int(BandKind::ReportTitle) ||
-        bandKind > int(BandKind::Summary))
+        align >> i.wrap >> frame >> i.lineWidth;
+    const bool colourRead = readColour(s, i.fill);
+    s >> i.padding >> hasNumber >> number >> band >> bandKind;
+    if (s.status() != QDataStream::Ok || !colourRead || kind > ReportItem::Rect ||
+        bandKind < int(BandKind::ReportTitle) || bandKind > int(BandKind::Summary) || band < 0 ||
+        (align & ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) != 0 || frame < 0 || frame > FrameAll)
+        return false;
+    if (!isPosition(i.rect.x()) || !isPosition(i.rect.y()) || !isLength(i.rect.width()) ||
+        !isLength(i.rect.height()) || !isPosition(i.line.x1()) || !isPosition(i.line.y1()) ||
+        !isPosition(i.line.x2()) || !isPosition(i.line.y2()) || !(i.font.size >= 1 && i.font.size <= 200) ||
+        !isLength(i.lineWidth) || !isLength(i.padding) || (hasNumber && !std::isfinite(number)))
         return false;
     i.kind = ReportItem::Kind(kind);
     i.align = align;
@@ -144,7 +196,9 @@ bool PreparedReport::fromBytes(const QByteArray &bytes, PreparedReport *report, 
     qint32 count = 0;
     PreparedReport r;
     s >> version >> r.title >> r.pageSize >> count;
-    if (s.status() != QDataStream::Ok || version != fileVersion || count < 0 || !r.pageSize.isValid()) {
+    if (s.status() != QDataStream::Ok || version != fileVersion || count < 0 ||
+        !isLength(r.pageSize.width(), largestPaper) || !isLength(r.pageSize.height(), largestPaper) ||
+        r.pageSize.isEmpty()) {
         *error = corrupt();
         return false;
     }
