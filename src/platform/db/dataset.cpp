@@ -52,7 +52,7 @@ public:
             m_wholes.push_back(whole(v));
             break;
         case Kind::Text:
-            m_spans.push_back(intern(v.toString()));
+            m_spans.push_back(intern(*static_cast<const QString *>(v.constData())));
             break;
         default:
             m_variants.push_back(v);
@@ -151,15 +151,6 @@ public:
         for (size_t n = 0; n < order.size(); ++n)
             nulls[n] = m_nulls[size_t(order[n])];
         m_nulls = std::move(nulls);
-    }
-
-    void shrink()
-    {
-        m_reals.shrink_to_fit();
-        m_wholes.shrink_to_fit();
-        m_spans.shrink_to_fit();
-        m_chars.shrink_to_fit();
-        m_variants.shrink_to_fit();
     }
 
 private:
@@ -283,7 +274,7 @@ private:
     std::vector<Span> m_spans;
     std::vector<char16_t> m_chars;
     std::vector<QVariant> m_variants;
-    std::array<Span, 64> m_recent{};
+    std::array<Span, 1024> m_recent{};
 };
 
 Dataset::Dataset(const QString &name, QObject *parent)
@@ -348,8 +339,6 @@ void Dataset::load(QSqlQuery &q)
     }
     if (q.lastError().isValid())
         throw sql::Error(q.lastError().text());
-    for (auto &c : m_columns)
-        c->shrink();
     m_rowCount = rows;
     rebuildVisibleIndex();
 }
