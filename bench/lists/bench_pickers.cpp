@@ -41,7 +41,7 @@ void addCards(TestDatabases &db, int cards)
         sql::exec(db.main(), columns + QStringLiteral(
             "select '88' || lpad(cast(g as text), 7, '0'), 'K' || lpad(cast(g as text), 7, '0'),"
             " substr('张王李赵刘陈杨黄周吴', 1 + g % 10, 1) || substr(%1, 1 + (g / 10) % 26, 1) || substr(%1, 1 + (g / 260) % 26, 1),"
-            " '139' || lpad(cast((g * 7919) % 100000000 as text), 8, '0'), '男', '30', '第一中学',"
+            " '139' || lpad(cast((cast(g as bigint) * 7919) % 100000000 as text), 8, '0'), '男', '30', '第一中学',"
             " case when g % 50 = 0 then '禁用' else '正常' end, 1000, 0, 1000"
             " from generate_series(1, :cards) as g").arg(given),
                   {{QStringLiteral(":cards"), cards}});

@@ -13,6 +13,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <thread>
 
 class Dataset::Column {
 public:
@@ -22,6 +23,12 @@ public:
     }
 
     size_t size() const { return m_nulls.size(); }
+    // Rows to come, when the driver knows them: the arrays grow once.
+    void reserve(size_t rows)
+    {
+        m_expected = rows;
+        m_nulls.reserve(rows);
+    }
     bool isNull(size_t row) const { return m_nulls[row]; }
     bool isText() const { return m_kind == Kind::Text; }
     bool isReal() const { return m_kind == Kind::Real; }
@@ -178,6 +185,7 @@ private:
         switch (typeId) {
         case QMetaType::Double:
             m_kind = Kind::Real;
+            m_reals.reserve(m_expected);
             m_reals.resize(size());
             break;
         case QMetaType::Int:
@@ -185,10 +193,12 @@ private:
         case QMetaType::Bool:
         case QMetaType::QDate:
             m_kind = Kind::Whole;
+            m_wholes.reserve(m_expected);
             m_wholes.resize(size());
             break;
         case QMetaType::QString:
             m_kind = Kind::Text;
+            m_spans.reserve(m_expected);
             m_spans.resize(size());
             break;
         default:
@@ -266,6 +276,7 @@ private:
     }
 
     QMetaType m_nullType;
+    size_t m_expected = 0;
     Kind m_kind = Kind::Empty;
     int m_typeId = QMetaType::UnknownType;
     std::vector<bool> m_nulls;
@@ -331,6 +342,10 @@ void Dataset::load(QSqlQuery &q)
         m_columns.push_back(std::make_unique<Column>(record.field(i).metaType()));
     }
     const int n = record.count();
+    if (q.size() > 0) {
+        for (auto &c : m_columns)
+            c->reserve(size_t(q.size()));
+    }
     int rows = 0;
     while (q.next()) {
         for (int i = 0; i < n; ++i)
@@ -805,6 +820,27 @@ int compareKeys(const SortKey &a, const SortKey &b)
     return a.text->compare(*b.text);
 }
 
+// The collation keys of many texts, shared out among a few threads when there are many
+// (a year's card numbers): each thread has its own collator.
+std::vector<std::optional<QCollatorSortKey>> collationKeys(const std::vector<QStringView> &texts)
+{
+    std::vector<std::optional<QCollatorSortKey>> keys(texts.size());
+    auto compute = [&](size_t from, size_t to) {
+        const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+        for (size_t i = from; i < to; ++i)
+            keys[i].emplace(collator.sortKey(texts[i].toString()));
+    };
+    const size_t threads = texts.size() < 20000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::thread> workers;
+    const size_t share = (texts.size() + threads - 1) / threads;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(compute, std::min(texts.size(), t * share), std::min(texts.size(), (t + 1) * share));
+    compute(0, std::min(texts.size(), share));
+    for (std::thread &w : workers)
+        w.join();
+    return keys;
+}
+
 // Dense ranks (from 1; 0 stays for nulls) of the rows `order` lists sorted by less.
 template<class Less, class Equal>
 void rankSorted(std::vector<int> &order, std::vector<quint32> &ranks, Less less, Equal equal)
@@ -874,16 +910,13 @@ const std::vector<quint32> &Dataset::ranks(int index) const
             }
             idOfRow[size_t(r)] = it.value();
         }
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(distinct.size());
-        for (const QStringView t : distinct)
-            keys.push_back(chineseCollator().sortKey(t.toString()));
+        const std::vector<std::optional<QCollatorSortKey>> keys = collationKeys(distinct);
         std::vector<int> order(distinct.size());
         std::iota(order.begin(), order.end(), 0);
         std::vector<quint32> rankOfId(distinct.size(), 0);
         rankSorted(
-            order, rankOfId, [&](int x, int y) { return keys[size_t(x)].compare(keys[size_t(y)]) < 0; },
-            [&](int x, int y) { return keys[size_t(x)].compare(keys[size_t(y)]) == 0; });
+            order, rankOfId, [&](int x, int y) { return keys[size_t(x)]->compare(*keys[size_t(y)]) < 0; },
+            [&](int x, int y) { return keys[size_t(x)]->compare(*keys[size_t(y)]) == 0; });
         for (int r : rows)
             ranks[size_t(r)] = rankOfId[idOfRow[size_t(r)]];
         return ranks;
