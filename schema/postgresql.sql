@@ -292,6 +292,14 @@ create table s_xsb (
   lxdh varchar(50)
 );
 
+-- The number of the last upgrade step (schema/upgrade/<engine>/NNN-*.sql) this database has
+-- had. A database made from this file is current: when a step is added, this file gets its
+-- change too and the number here goes up with it.
+create table schema_version (
+  version integer not null
+);
+insert into schema_version (version) values (2);
+
 -- Substring search of the card and item pickers: trigram indexes serve "like '%text%'"
 -- and "ilike 'text%'" alike. pg_trgm comes with the server (contrib); it is a trusted
 -- extension, so the database's owner may create it.

@@ -292,6 +292,14 @@ create table s_xsb (
   lxdh TEXT
 );
 
+-- The number of the last upgrade step (schema/upgrade/<engine>/NNN-*.sql) this database has
+-- had. A database made from this file is current: when a step is added, this file gets its
+-- change too and the number here goes up with it.
+create table schema_version (
+  version integer not null
+);
+insert into schema_version (version) values (2);
+
 -- Substring search of the card and item pickers: FTS5 trigram tables over the searched
 -- columns, kept in step with their tables by triggers. A search narrows the rows through
 -- the index and then applies its own LIKE conditions, so the result is the plain query's.
