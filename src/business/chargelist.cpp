@@ -70,6 +70,7 @@ std::optional<StoredHeader> storedHeader(Tdbhouse &data, const QString &djh)
     if (!q.next())
         return std::nullopt;
     StoredHeader h;
+    h.iid = q.value(QStringLiteral("iid")).toLongLong();
     h.djh = djh;
     const QDate drq = sql::toDate(q.value(QStringLiteral("drq")));
     h.drq = drq.isValid() ? fieldvalue::dateText(drq) : QString();
@@ -128,12 +129,16 @@ void prepareScratch(Tdbhouse &data, const QString &djh, int blankLines)
 bool remove(Tdbhouse &data, const QString &djh)
 {
     const QSqlDatabase db = data.main();
+    const Dialect dialect = data.dialect();
     sql::Transaction transaction(db);
     QVariant iid;
     QString tjkh;
     double kzkkje = 0.0;
     {
-        QSqlQuery q = sql::exec(db, QStringLiteral("select iid, tjkh, kzkkje from t_xhhzb where djh= :djh "),
+        // Locked before its deduction is read: a re-save from another desk waits.
+        QSqlQuery q = sql::exec(db,
+                                QStringLiteral("select iid, tjkh, kzkkje from %1 where djh= :djh %2")
+                                    .arg(dialect.lockedTable(QStringLiteral("t_xhhzb")), dialect.forUpdate()),
                                 {{QStringLiteral(":djh"), djh}});
         if (!q.next())
             return false;
@@ -147,10 +152,18 @@ bool remove(Tdbhouse &data, const QString &djh)
         != 1)
         return false;
     sql::exec(db, QStringLiteral("delete from t_xhmxb where djh= :djh "), {{QStringLiteral(":djh"), djh}});
-    sql::exec(db, QStringLiteral("update t_fkb set zxhje=zxhje+ :t0 where tjkh= :tjkh "),
-              {{QStringLiteral(":t0"), -RoundTo(kzkkje, 2)}, {QStringLiteral(":tjkh"), tjkh}});
-    sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "),
-              {{QStringLiteral(":tjkh"), tjkh}});
+    const double refund = RoundTo(kzkkje, 2);
+    if (refund != 0.0) {
+        if (sql::affected(db, QStringLiteral("update t_fkb set zxhje=zxhje+ :t0 where tjkh= :tjkh "),
+                          {{QStringLiteral(":t0"), -refund}, {QStringLiteral(":tjkh"), tjkh}})
+            != 1) {
+            throw sql::Error(QStringLiteral("体检单%1扣费的体检卡“%2”已不存在（卡号可能已修改），原扣费%3无法退回，"
+                                            "体检单没有删除！")
+                                 .arg(djh, tjkh, money::text(refund)));
+        }
+        sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "),
+                  {{QStringLiteral(":tjkh"), tjkh}});
+    }
     transaction.commit();
     return true;
 }

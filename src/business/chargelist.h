@@ -28,6 +28,7 @@ void openLines(Tdbhouse &data, const QString &djh);
 // A stored sheet header as the exam sheet form shows it: every value as text, dates as
 // "YYYY-MM-DD", amounts as money texts.
 struct StoredHeader {
+    qint64 iid = 0; // what identifies this stored version of the sheet
     QString djh;
     QString drq;
     QString tjkh;
@@ -56,7 +57,8 @@ void prepareScratch(Tdbhouse &data, const QString &djh, int blankLines = 50);
 
 // Deletes sheet djh with its lines and gives its stored card deduction, rounded to cents,
 // back to its card, in one transaction. Returns false, changing nothing, when the sheet is
-// no longer stored (deleted from another desk meanwhile).
+// no longer stored (deleted from another desk meanwhile). Throws sql::Error, changing
+// nothing, when the deduction reaches no card (the card's number was changed since).
 bool remove(Tdbhouse &data, const QString &djh);
 
 // The first row of list whose djh starts with prefix, ignoring case; -1 when none does.

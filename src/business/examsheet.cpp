@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 
 #include <charconv>
+#include <cmath>
 
 namespace examsheet {
 
@@ -64,6 +65,8 @@ struct Amounts {
     double total, balance, deduction, balanceAfter, cash, change;
 };
 
+std::function<void()> beforeWrite;
+
 bool numberStored(const QSqlDatabase &main, const QString &number)
 {
     return sql::number(main, QStringLiteral("select count(*) as expr1001 from t_xhhzb where djh= :djh  "),
@@ -77,50 +80,119 @@ bool numberStored(const QSqlDatabase &main, const QString &number)
     throw sql::Error(e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed());
 }
 
-// One attempt at the whole save, in one transaction.
-SaveResult write(Tdbhouse &data, const Sheet &s, const QDate &date, const Amounts &a, const QList<Line> &lines,
-                 bool editing)
+SaveResult refused(const QString &message, Field focus)
+{
+    SaveResult r;
+    r.status = SaveResult::Status::Refused;
+    r.message = message;
+    r.focus = focus;
+    return r;
+}
+
+struct StoredSheet {
+    qint64 iid = 0;
+    QString card;
+    double deduction = 0;
+};
+
+struct LockedCard {
+    qint64 iid = 0;
+    QString serial, name, state;
+};
+
+// Locks the card rows with these numbers, in number order so two saves never wait for
+// each other crosswise, and reads the one to be charged.
+std::optional<LockedCard> lockCards(const Tdbhouse &data, QStringList numbers, const QString &charged)
+{
+    numbers.sort();
+    numbers.removeDuplicates();
+    const Dialect dialect = data.dialect();
+    const QString statement = QStringLiteral("select iid, tjkh, kbh, xm, lb from %1 where tjkh= :tjkh %2")
+                                  .arg(dialect.lockedTable(QStringLiteral("t_fkb")), dialect.forUpdate());
+    std::optional<LockedCard> card;
+    for (const QString &number : numbers) {
+        QSqlQuery q = sql::exec(data.main(), statement, {{QStringLiteral(":tjkh"), number}});
+        if (q.next() && number == charged) {
+            card = LockedCard{q.value(0).toLongLong(), sql::toText(q.value(2)), sql::toText(q.value(3)),
+                              sql::toText(q.value(4))};
+        }
+    }
+    return card;
+}
+
+// One attempt at the whole save under number, in one transaction.
+SaveResult write(Tdbhouse &data, const Sheet &s, const QString &number, const QDate &date, const Amounts &a,
+                 const QList<Line> &lines, bool editing)
 {
     const QSqlDatabase main = data.main();
+    const Dialect dialect = data.dialect();
     sql::Transaction transaction(main);
     SaveResult r;
-    r.number = s.number;
+    r.number = number;
 
-    bool stored = numberStored(main, r.number);
-    if (stored && !editing) {
+    std::optional<StoredSheet> stored;
+    if (editing) {
+        // The stored version is locked before its deduction is read: another desk's re-save
+        // or delete of it waits, and then finds it gone.
+        QSqlQuery q = sql::exec(main,
+                                QStringLiteral("select iid, tjkh, kzkkje from %1 where djh= :djh %2")
+                                    .arg(dialect.lockedTable(QStringLiteral("t_xhhzb")), dialect.forUpdate()),
+                                {{QStringLiteral(":djh"), r.number}});
+        if (q.next())
+            stored = StoredSheet{q.value(0).toLongLong(), sql::toText(q.value(1)), sql::toDouble(q.value(2))};
+        if (!stored || (s.storedIid != 0 && stored->iid != s.storedIid)) {
+            return refused(QStringLiteral("体检单%1已被其他收费台删除或重新保存，本次修改没有保存！"
+                                          "请关闭后重新打开这张体检单。")
+                               .arg(r.number),
+                           Field::None);
+        }
+    } else {
         // Another desk saved a sheet under this number since the reset.
-        r.renumberedFrom = r.number;
-        r.number = NextChargeDocNo(data);
-        stored = false;
+        while (numberStored(main, r.number))
+            r.number = NextChargeDocNo(data);
     }
 
-    const double cards = sql::number(main,
-                                     QStringLiteral("select count(*) as expr1001 from t_fkb where tjkh= :tjkh and lb= :lb "),
-                                     {{QStringLiteral(":tjkh"), s.cardNo}, {QStringLiteral(":lb"), Normal}});
-    if (cards != 1) {
-        r.status = SaveResult::Status::Refused;
-        r.message = QStringLiteral("没有卡号为“%1”的正常状态的体检卡，体检单没有保存！").arg(s.cardNo);
-        return r;
+    QStringList cardNumbers{s.cardNo};
+    if (stored)
+        cardNumbers << stored->card;
+    const std::optional<LockedCard> card = lockCards(data, cardNumbers, s.cardNo);
+    if (!card || card->state != Normal) {
+        return refused(QStringLiteral("没有卡号为“%1”的正常状态的体检卡，体检单没有保存！").arg(s.cardNo),
+                       Field::CardNo);
+    }
+    if (text::trim(card->serial) != text::trim(s.serial) || text::trim(card->name) != text::trim(s.name)) {
+        return refused(QStringLiteral("体检卡“%1”的卡编号是“%2”、姓名是“%3”，与本单的卡编号“%4”、姓名“%5”不符，"
+                                      "体检单没有保存！请重新查询体检卡。")
+                           .arg(s.cardNo, card->serial, card->name, s.serial, s.name),
+                       Field::CardNo);
     }
 
-    const QString charge = QStringLiteral("update t_fkb set zxhje=zxhje+ :t0 where tjkh= :tjkh ");
+    if (beforeWrite)
+        beforeWrite();
+
     const QString recompute = QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh ");
     if (stored) {
-        double storedDeduction = 0;
-        QString storedCard;
-        {
-            QSqlQuery q = sql::exec(main, QStringLiteral("select * from t_xhhzb where djh= :djh "),
-                                    {{QStringLiteral(":djh"), r.number}});
-            if (q.next()) {
-                storedDeduction = sql::toDouble(q.value(QStringLiteral("kzkkje")));
-                storedCard = sql::toText(q.value(QStringLiteral("tjkh")));
-            }
+        // The refund counts only through the delete of the very row read above, and only
+        // when it reaches one card.
+        if (sql::affected(main, QStringLiteral("delete from t_xhhzb where iid= :iid "),
+                          {{QStringLiteral(":iid"), stored->iid}})
+            != 1) {
+            return refused(QStringLiteral("体检单%1已被其他收费台删除或重新保存，本次修改没有保存！").arg(r.number),
+                           Field::None);
         }
-        sql::exec(main, charge,
-                  {{QStringLiteral(":t0"), -RoundTo(storedDeduction, 2)}, {QStringLiteral(":tjkh"), storedCard}});
-        sql::exec(main, recompute, {{QStringLiteral(":tjkh"), storedCard}});
         sql::exec(main, QStringLiteral("delete from t_xhmxb where djh= :djh "), {{QStringLiteral(":djh"), r.number}});
-        sql::exec(main, QStringLiteral("delete from t_xhhzb where djh= :djh "), {{QStringLiteral(":djh"), r.number}});
+        const double refund = RoundTo(stored->deduction, 2);
+        if (refund != 0.0) {
+            if (sql::affected(main, QStringLiteral("update t_fkb set zxhje=zxhje+ :t0 where tjkh= :tjkh "),
+                              {{QStringLiteral(":t0"), -refund}, {QStringLiteral(":tjkh"), stored->card}})
+                != 1) {
+                return refused(QStringLiteral("体检单%1原来扣费的体检卡“%2”已不存在（卡号可能已修改），"
+                                              "原扣费%3无法退回，本次修改没有保存！")
+                                   .arg(r.number, stored->card, money::text(refund)),
+                               Field::None);
+            }
+            sql::exec(main, recompute, {{QStringLiteral(":tjkh"), stored->card}});
+        }
         r.replaced = true;
     }
 
@@ -172,9 +244,25 @@ SaveResult write(Tdbhouse &data, const Sheet &s, const QDate &date, const Amount
                {QStringLiteral(":czy"), sql::text(user)},
                {QStringLiteral(":dwmc"), sql::text(s.unit)}});
 
-    if (sql::affected(main, charge, {{QStringLiteral(":t0"), a.deduction}, {QStringLiteral(":tjkh"), s.cardNo}}) != 1)
-        throw sql::Error(QStringLiteral("体检卡“%1”没有扣费，体检单没有保存！").arg(s.cardNo));
-    sql::exec(main, recompute, {{QStringLiteral(":tjkh"), s.cardNo}});
+    if (a.deduction > 0) {
+        // The balance is checked by the charge itself, so two desks cannot overdraw the card
+        // together; amounts are whole cents, half a cent absorbs the doubles' residue.
+        if (sql::affected(main,
+                          QStringLiteral("update t_fkb set zxhje=zxhje+ :t0 where iid= :iid and zczje-zxhje>= :least "),
+                          {{QStringLiteral(":t0"), a.deduction},
+                           {QStringLiteral(":iid"), card->iid},
+                           {QStringLiteral(":least"), a.deduction - 0.005}})
+            != 1) {
+            const double balance = sql::number(
+                main, QStringLiteral("select zczje-zxhje as expr1001 from t_fkb where iid= :iid "),
+                {{QStringLiteral(":iid"), card->iid}});
+            return refused(QStringLiteral("卡中扣费%1超过了体检卡“%2”的卡中金额%3，体检单没有保存！")
+                               .arg(money::text(a.deduction), s.cardNo, money::text(RoundTo(balance, 2))),
+                           Field::Deduction);
+        }
+    }
+    sql::exec(main, QStringLiteral("update t_fkb set ye=zczje-zxhje where iid= :iid "),
+              {{QStringLiteral(":iid"), card->iid}});
 
     transaction.commit();
     r.status = SaveResult::Status::Saved;
@@ -212,7 +300,8 @@ std::optional<QString> balanceAfter(const QString &balance, const QString &deduc
     const auto d = readAmount(deduction);
     if (!b || !d)
         return std::nullopt;
-    return money::text(static_cast<double>(*b - *d));
+    // Shown as whole cents: the residue of the doubles never reaches the field.
+    return money::text(RoundTo(static_cast<double>(*b - *d), 2));
 }
 
 std::optional<QString> change(const QString &deduction, const QString &cash, const QString &total)
@@ -222,7 +311,7 @@ std::optional<QString> change(const QString &deduction, const QString &cash, con
     const auto t = readAmount(total);
     if (!d || !c || !t)
         return std::nullopt;
-    return money::text(static_cast<double>(*d + *c - *t));
+    return money::text(RoundTo(static_cast<double>(*d + *c - *t), 2));
 }
 
 SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
@@ -242,34 +331,66 @@ SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
         const char *label;
         Field field;
         double &value;
-    } amounts[] = {{s.total, "合计金额", Field::Total, a.total},
-                   {s.balance, "卡中金额", Field::Balance, a.balance},
-                   {s.deduction, "卡中扣费", Field::Deduction, a.deduction},
-                   {s.balanceAfter, "卡中余额", Field::BalanceAfter, a.balanceAfter},
-                   {s.cash, "现金金额", Field::Cash, a.cash},
-                   {s.change, "找零金额", Field::Change, a.change}};
+        bool typed; // typed by the operator: whole cents
+    } amounts[] = {{s.total, "合计金额", Field::Total, a.total, false},
+                   {s.balance, "卡中金额", Field::Balance, a.balance, false},
+                   {s.deduction, "卡中扣费", Field::Deduction, a.deduction, true},
+                   {s.balanceAfter, "卡中余额", Field::BalanceAfter, a.balanceAfter, false},
+                   {s.cash, "现金金额", Field::Cash, a.cash, true},
+                   {s.change, "找零金额", Field::Change, a.change, false}};
     for (const auto &m : amounts) {
         try {
-            m.value = fieldvalue::amount(m.text);
+            if (m.typed) {
+                m.value = fieldvalue::money(m.text);
+            } else {
+                m.value = fieldvalue::amount(m.text);
+                fieldvalue::checkSize(m.value, m.text);
+                m.value = RoundTo(m.value, 2);
+            }
         } catch (const fieldvalue::InputError &e) {
             return invalid(QString::fromUtf8(m.label) + e.message(), m.field);
         }
+    }
+    if (a.deduction < 0)
+        return invalid(QStringLiteral("卡中扣费不能小于0！"), Field::Deduction);
+    if (a.cash < 0)
+        return invalid(QStringLiteral("现金金额不能小于0！"), Field::Cash);
+    a.change = RoundTo(a.deduction + a.cash - a.total, 2);
+    if (a.change < 0) {
+        return invalid(QStringLiteral("卡中扣费加现金金额不足合计金额%1（还差%2），体检单没有保存！")
+                           .arg(money::text(a.total), money::text(-a.change)),
+                       Field::Cash);
     }
 
     SaveResult r;
     try {
         const QList<Line> lines = countedLines(data.local());
-        // A new sheet whose number another desk stored at the same moment fails on the
-        // unique number; the next attempt takes the next free one.
-        for (int attempt = 1;; ++attempt) {
-            try {
-                r = write(data, s, date, a, lines, editing);
-                break;
-            } catch (const sql::Error &) {
-                if (editing || attempt >= 3 || !numberStored(data.main(), s.number))
-                    throw;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const Line &line = lines.at(i);
+            for (double v : {line.quantity, line.price, line.amount}) {
+                if (!std::isfinite(v) || std::fabs(v) >= fieldvalue::MoneyLimit) {
+                    return invalid(QStringLiteral("“%1”这一行的数量、单价或金额超出了范围（小于1000000000），"
+                                                  "体检单没有保存！")
+                                       .arg(line.name),
+                                   Field::Total);
+                }
             }
         }
+        // A new sheet whose number another desk stores at the same moment fails on the
+        // unique number; it then takes the next free one, for as long as the day has one.
+        QString number = s.number;
+        for (;;) {
+            try {
+                r = write(data, s, number, date, a, lines, editing);
+                break;
+            } catch (const sql::Error &) {
+                if (editing || !numberStored(data.main(), number))
+                    throw;
+                number = NextChargeDocNo(data);
+            }
+        }
+        if (r.status == SaveResult::Status::Saved && r.number != s.number)
+            r.renumberedFrom = s.number;
     } catch (const sql::Error &e) {
         r = SaveResult();
         r.status = SaveResult::Status::Failed;
@@ -279,13 +400,28 @@ SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
     if (r.status != SaveResult::Status::Saved)
         return r;
 
-    // The scratch lines without a quantity leave the sheet; nothing depends on them.
+    // The scratch lines without a quantity leave the sheet. Nothing is lost when this fails:
+    // the sheet is stored, and the next reset or edit load empties the scratch table.
     try {
         sql::exec(data.local(), QStringLiteral("delete from t_xhmxb where sl= :sl "), {{QStringLiteral(":sl"), 0.0}});
         sql::exec(data.local(), QStringLiteral("delete from t_xhmxb where  sl is null "));
-    } catch (const sql::Error &) {
+    } catch (const sql::Error &e) {
+        qWarning("exam sheet %s saved; the blank scratch lines stay: %s", qPrintable(r.number),
+                 qPrintable(e.message()));
     }
     return r;
+}
+
+qint64 storedIid(Tdbhouse &data, const QString &number)
+{
+    return sql::scalar(data.main(), QStringLiteral("select iid from t_xhhzb where djh= :djh "),
+                       {{QStringLiteral(":djh"), number}})
+        .toLongLong();
+}
+
+void setBeforeWriteHook(std::function<void()> hook)
+{
+    beforeWrite = std::move(hook);
 }
 
 void insertBlankLines(const QSqlDatabase &local, const QString &djh, int count)

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Tdbhouse;
@@ -31,6 +32,9 @@ struct Sheet {
     QString balanceAfter; // "卡中余额"
     QString cash;         // "现金金额"
     QString change;       // "找零金额"
+    // The stored sheet an edit replaces: the iid of its header as read when the form
+    // loaded it. 0 leaves it open: then the sheet stored under `number` is replaced.
+    qint64 storedIid = 0;
 };
 
 // The field a message is about, so the form can put the cursor there.
@@ -53,12 +57,13 @@ struct SaveResult {
     enum class Status {
         Saved,   // header, lines and card charge committed
         Invalid, // a field is missing or does not convert; nothing written
-        Refused, // no card in state "正常" with that number; nothing written
+        Refused, // the data does not allow it (card, holder, balance, the edited sheet
+                 // gone or replaced, a refund reaching no card); nothing written
         Failed   // the database refused; rolled back, nothing written
     };
     Status status = Status::Failed;
     QString message; // Invalid, Refused: the sheet's own message; Failed: the database's
-    Field focus = Field::None;
+    Field focus = Field::None; // Invalid, Refused: the field the message is about
     QString number;         // Saved: the number the sheet is stored under
     QString renumberedFrom; // Saved: the number another desk took meanwhile, when it did
     bool replaced = false;  // Saved: a stored version was given back and replaced
@@ -67,11 +72,25 @@ struct SaveResult {
 
 // Saves the sheet with the counted scratch lines of the local file (those with a quantity
 // other than 0, in iid order) to the main database in one transaction: for a stored sheet
-// opened for editing (editing) the stored version's deduction goes back to its card and
-// the version is deleted; then lines, header and the charge of the card. A new sheet whose
-// number is stored meanwhile takes the next free number. Every field is checked before the
-// first write. After the commit the uncounted scratch lines are removed.
+// opened for editing (editing) the stored version is locked, its deduction goes back to
+// its card and the version is deleted; then lines, header and the charge of the card. A
+// new sheet whose number is stored meanwhile takes the next free number (renumberedFrom).
+// Every field is checked before the first write: money fields are finite, below
+// 1,000,000,000 and the typed ones have at most two decimals; deduction and cash are not
+// negative and cover the total. Refused, with nothing written: an edited sheet that is no
+// longer stored or was replaced since it was opened (storedIid), a stored deduction that
+// reaches no card, a card not in state "正常" or whose serial and holder are not those on
+// the sheet, a deduction above the card's balance as stored at the save. After the commit
+// the uncounted scratch lines are removed.
 SaveResult save(Tdbhouse &data, const Sheet &sheet, bool editing);
+
+// The header iid of the sheet stored under number, or 0 when none is.
+qint64 storedIid(Tdbhouse &data, const QString &number);
+
+// Test seam: called inside save's transaction once the stored sheet and the cards are read
+// and locked, before the first write, so a test can let another desk act exactly there.
+// An empty function switches it off.
+void setBeforeWriteHook(std::function<void()> hook);
 
 // Adds count blank scratch lines of sheet djh to the local t_xhmxb, inside the caller's
 // transaction. Throws sql::Error.

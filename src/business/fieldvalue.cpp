@@ -1,8 +1,11 @@
 #include "fieldvalue.h"
 
+#include "common/rounding.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/money.h"
+
+#include <cmath>
 
 namespace fieldvalue {
 
@@ -39,6 +42,21 @@ double amount(const QString &text)
     double value = 0.0;
     if (!money::parse(text, &value))
         throw InputError(QStringLiteral("“%1”不是有效的数字").arg(text));
+    return value;
+}
+
+void checkSize(double value, const QString &text)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= MoneyLimit)
+        throw InputError(QStringLiteral("“%1”超出了金额的范围（小于1000000000）").arg(text));
+}
+
+double money(const QString &text)
+{
+    const double value = amount(text);
+    checkSize(value, text);
+    if (RoundTo(value, 2) != value)
+        throw InputError(QStringLiteral("“%1”最多只能有两位小数").arg(text));
     return value;
 }
 

@@ -28,6 +28,13 @@ QDate parseDate(const QString &text);
 QDate date(const QString &text);
 // An amount as typed; an empty text counts as 0. Throws InputError for anything else.
 double amount(const QString &text);
+// Amounts of money stay below this in size.
+constexpr double MoneyLimit = 1e9;
+// An amount of money as typed: a number below MoneyLimit in size with at most two
+// decimals; an empty text counts as 0. Throws InputError for anything else.
+double money(const QString &text);
+// Throws InputError when value (read from text) is not finite or not below MoneyLimit.
+void checkSize(double value, const QString &text);
 
 // Runs a handler's work; a field text that does not convert or a database error is shown
 // in an error box. Returns false when one was shown.

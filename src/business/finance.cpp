@@ -50,9 +50,11 @@ void openLines(Tdbhouse &data, const QString &from, const QString &to, const QSt
 Takings sumTakings(Tdbhouse &data, const QString &from, const QString &to)
 {
     DateRange statement;
-    // A sheet whose cash or deduction is missing still counts with the other amount.
-    statement.lines << QStringLiteral("select sum(kzkkje) as expr1001,sum(xjje) as expr1002,"
-                                      "sum(coalesce(kzkkje,0)+coalesce(xjje,0)) as expr1003 from t_xhhzb where 1=1 ");
+    // Cash kept is the cash tendered less the change handed back; a sheet whose cash,
+    // change or deduction is missing still counts with the other amounts.
+    statement.lines << QStringLiteral("select sum(kzkkje) as expr1001,sum(coalesce(xjje,0)-coalesce(zlje,0)) as expr1002,"
+                                      "sum(coalesce(kzkkje,0)+coalesce(xjje,0)-coalesce(zlje,0)) as expr1003 "
+                                      "from t_xhhzb where 1=1 ");
     addOpenRange(statement, QStringLiteral("drq"), from, to);
     QSqlQuery q = sql::exec(data.main(), statement.lines.join(QLatin1Char('\n')), statement.params);
     Takings t;

@@ -8,11 +8,11 @@ class Tdbhouse;
 // recharges, card balances and the correction of a card's totals.
 namespace finance {
 
-// Card deductions, cash and both of the exam sheets of a period, each rounded to cents.
+// The takings of the exam sheets of a period, each rounded to cents.
 struct Takings {
-    double tjkje = 0.0;
-    double xjje = 0.0;
-    double zje = 0.0;
+    double tjkje = 0.0; // card deductions, Σ kzkkje
+    double xjje = 0.0;  // cash kept: cash tendered less change, Σ (xjje − zlje)
+    double zje = 0.0;   // both
 };
 
 // The takings of the sheets dated from..to ("YYYY-MM-DD"; an empty end is open).

@@ -52,7 +52,8 @@ bool balanceAfter(const QString &before, const QString &amount, QString *after)
     double a = 0.0;
     if (!money::parse(before, &b) || !money::parse(amount, &a))
         return false;
-    *after = money::text(b + a);
+    // Shown as whole cents: the residue of the doubles never reaches the field.
+    *after = money::text(RoundTo(b + a, 2));
     return true;
 }
 
@@ -73,9 +74,23 @@ QString save(Tdbhouse &data, const Entry &entry)
     if (!missing.isEmpty())
         return missing;
     const QDate czrq = fieldvalue::date(entry.czrq);
-    const double kyye = fieldvalue::amount(entry.kyye);
+    // Text that is no number throws like the other fields; a number that is no amount of
+    // money, or not above 0, is refused with its message.
     const double czje = fieldvalue::amount(entry.czje);
-    const double kxye = fieldvalue::amount(entry.kxye);
+    try {
+        fieldvalue::money(entry.czje);
+    } catch (const fieldvalue::InputError &e) {
+        return QStringLiteral("充值金额") + e.message() + QStringLiteral("！");
+    }
+    if (czje <= 0)
+        return QStringLiteral("充值金额必须大于0！");
+    double kyye = 0.0;
+    double kxye = 0.0;
+    for (const auto &[text, value] : {std::pair{&entry.kyye, &kyye}, std::pair{&entry.kxye, &kxye}}) {
+        *value = fieldvalue::amount(*text);
+        fieldvalue::checkSize(*value, *text);
+        *value = RoundTo(*value, 2);
+    }
 
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
@@ -115,7 +130,10 @@ bool remove(Tdbhouse &data, qint64 iid)
     QString tjkh;
     double czje = 0.0;
     {
-        QSqlQuery q = sql::exec(db, QStringLiteral("select tjkh, czje from t_czb where iid= :iid "),
+        const Dialect dialect = data.dialect();
+        QSqlQuery q = sql::exec(db,
+                                QStringLiteral("select tjkh, czje from %1 where iid= :iid %2")
+                                    .arg(dialect.lockedTable(QStringLiteral("t_czb")), dialect.forUpdate()),
                                 {{QStringLiteral(":iid"), iid}});
         if (!q.next())
             return false;
@@ -127,8 +145,13 @@ bool remove(Tdbhouse &data, qint64 iid)
     if (sql::affected(db, QStringLiteral("delete from t_czb where iid= :iid "), {{QStringLiteral(":iid"), iid}})
         != 1)
         return false;
-    sql::exec(db, QStringLiteral("update t_fkb set zczje=zczje+ :t0 where tjkh= :tjkh "),
-              {{QStringLiteral(":t0"), -RoundTo(czje, 2)}, {QStringLiteral(":tjkh"), tjkh}});
+    if (sql::affected(db, QStringLiteral("update t_fkb set zczje=zczje+ :t0 where tjkh= :tjkh "),
+                      {{QStringLiteral(":t0"), -RoundTo(czje, 2)}, {QStringLiteral(":tjkh"), tjkh}})
+        != 1) {
+        throw sql::Error(QStringLiteral("充值的体检卡“%1”已不存在（卡号可能已修改），充值金额%2无法从卡中扣回，"
+                                        "充值记录没有删除！")
+                             .arg(tjkh, money::text(RoundTo(czje, 2))));
+    }
     sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "),
               {{QStringLiteral(":tjkh"), tjkh}});
     transaction.commit();

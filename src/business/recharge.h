@@ -45,13 +45,16 @@ bool balanceAfter(const QString &before, const QString &amount, QString *after);
 QString missingField(const Entry &entry);
 
 // Records a recharge: its row and the card's totals, in one transaction. The card must be
-// the one card in state "正常" with that number and serial. Returns an empty text when
-// stored, else the message for the operator, with nothing written.
+// the one card in state "正常" with that number and serial; the amount a number above 0 with
+// at most two decimals, below 1,000,000,000. Returns an empty text when stored, else the
+// message for the operator, with nothing written.
 // Throws fieldvalue::InputError before anything is written, sql::Error (rolled back).
 QString save(Tdbhouse &data, const Entry &entry);
 
 // Deletes one recharge and takes its amount, rounded to cents, back off its card, in one
 // transaction. Returns false, changing nothing, when the recharge is no longer stored.
+// Throws sql::Error, changing nothing, when the amount reaches no card (its number was
+// changed since).
 bool remove(Tdbhouse &data, qint64 iid);
 
 } // namespace recharge

@@ -239,6 +239,7 @@ void Tformxhgl::editStoredSheet(const chargelist::StoredHeader &h)
 {
     TFormxzrk form(this, m_data);
     form.ini2->click();
+    form.setStoredIid(h.iid);
     form.Edit2->setText(h.djh);
     form.Edit1->setText(h.drq);
     form.Edit9->setText(h.tjkh);

@@ -7,6 +7,7 @@
 #include "business/sheetprint.h"
 #include "common/brdate.h"
 #include "common/docno.h"
+#include "common/rounding.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 #include "platform/report/report.h"
@@ -27,6 +28,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 
 TFormxzrk *Formxzrk = nullptr;
@@ -252,7 +254,17 @@ TFormxzrk::TFormxzrk(QWidget *owner, Tdbhouse *data)
     connect(DBGrid1, &QAbstractItemView::pressed, this, &TFormxzrk::DBGrid1CellClick);
     DBGrid1->installEventFilter(this);
 
-    connect(m_data, &Tdbhouse::scratchTotalChanged, Edit26, &QLineEdit::setText);
+    // A line's amount and the total are whole cents before they are shown or stored; the
+    // data module has set je to sl x dj just before.
+    connect(&lines, &Dataset::beforePost, this, [](Dataset &d, int row) {
+        const double je = sql::toDouble(d.value(row, AmountField));
+        if (std::isfinite(je))
+            d.setValue(row, AmountField, RoundTo(je, 2));
+    });
+    connect(m_data, &Tdbhouse::scratchTotalChanged, Edit26, [this](const QString &total) {
+        double value = 0;
+        Edit26->setText(money::parse(total, &value) ? money::text(RoundTo(value, 2)) : total);
+    });
     connect(Edit26, &QLineEdit::textChanged, this, &TFormxzrk::Edit26Change);
     connect(Edit28, &QLineEdit::textChanged, this, &TFormxzrk::Edit28Change);
     connect(Edit30, &QLineEdit::textChanged, this, &TFormxzrk::Edit30Change);
@@ -297,6 +309,7 @@ examsheet::Sheet TFormxzrk::sheet() const
     s.balanceAfter = Edit29->text();
     s.cash = Edit30->text();
     s.change = Edit31->text();
+    s.storedIid = m_editing ? m_storedIid : 0;
     return s;
 }
 
@@ -348,6 +361,7 @@ void TFormxzrk::iniClick()
         }
         openLines();
         m_editing = false;
+        m_storedIid = 0;
     } catch (const sql::Error &e) {
         desktop::error(e.message());
     }
@@ -413,7 +427,8 @@ void TFormxzrk::BitBtn5Click()
         if (e->text().isEmpty())
             e->setText(QStringLiteral("0"));
     }
-    postLine();
+    if (!postLine())
+        return;
 
     sheetprint::SheetHeader header;
     try {
@@ -513,11 +528,14 @@ void TFormxzrk::BitBtn6Click()
     }
     // Post the current line even when unchanged, so that its amount and the total are current.
     const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : lines.currentRow();
+    // A line the local file refuses would be missing from the sheet: the save stops.
     try {
         if (lines.pendingRow() < 0 && row >= 0)
             lines.setValue(row, QuantityField, lines.value(row, QuantityField));
         lines.post();
-    } catch (const sql::Error &) {
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+        return;
     }
 
     const examsheet::SaveResult r = examsheet::save(*m_data, sheet(), m_editing);
@@ -528,7 +546,7 @@ void TFormxzrk::BitBtn6Click()
         return;
     case examsheet::SaveResult::Status::Refused:
         desktop::message(r.message);
-        focusField(examsheet::Field::CardNo);
+        focusField(r.focus);
         return;
     case examsheet::SaveResult::Status::Failed:
         desktop::error(r.message);
@@ -536,8 +554,6 @@ void TFormxzrk::BitBtn6Click()
     case examsheet::SaveResult::Status::Saved:
         break;
     }
-    // Whether a stored version was replaced decides, not how the form was opened: an edited
-    // sheet deleted meanwhile from another desk is stored again as a new one.
     if (r.replaced) {
         desktop::message(QStringLiteral("修改成功！"));
         accept();
@@ -582,15 +598,18 @@ void TFormxzrk::focusField(examsheet::Field field)
         target->setFocus();
 }
 
-void TFormxzrk::postLine()
+bool TFormxzrk::postLine()
 {
     Dataset &lines = *m_data->qxhmxbd;
     if (!lines.isOpen() || lines.isEmpty())
-        return;
+        return true;
     try {
         lines.post();
-    } catch (const sql::Error &) {
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+        return false;
     }
+    return true;
 }
 
 void TFormxzrk::DBGrid1CellClick()
@@ -620,7 +639,9 @@ void TFormxzrk::sortLines(int column)
                                     : Qt::AscendingOrder;
     try {
         lines.sort(column, order);
-    } catch (const sql::Error &) {
+    } catch (const sql::Error &e) {
+        desktop::error(e.message());
+        return;
     }
     header->setSortIndicator(column, order);
 }

@@ -34,6 +34,9 @@ public:
     bool isEditingStoredSheet() const { return m_editing; }
     // The header as the fields hold it.
     examsheet::Sheet sheet() const;
+    // The stored sheet the edit flow loaded (its header iid): the save replaces that sheet
+    // only. Set after `ini2`; `ini` forgets it.
+    void setStoredIid(qint64 iid) { m_storedIid = iid; }
 
     QFrame *Panel1;
     QLabel *Label1;
@@ -120,7 +123,8 @@ private:
     void openLines();
     void takeCard();
     void pickItem(int row);
-    void postLine();
+    // Posts the current line; a refusal of the local file is shown and gives false.
+    bool postLine();
     void focusField(examsheet::Field field);
     void recomputeBalanceAfter();
     void recomputeChange();
@@ -129,6 +133,7 @@ private:
     std::unique_ptr<Ui::TFormxzrk> ui;
     Tdbhouse *m_data;
     bool m_editing = false;
+    qint64 m_storedIid = 0;
     bool m_movingWithinRow = false;
 };
 

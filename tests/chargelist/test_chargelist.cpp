@@ -201,6 +201,46 @@ private slots:
         QCOMPARE(totals(db, "K001"), (Totals{1000, 0.125, 999.875}));
     }
 
+    // The card's number was changed in the card records since the sheet was saved.
+    void deleteRefusedWhenTheRefundReachesNoCard()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeSheets(db);
+        sql::exec(db.main(), "update t_fkb set tjkh='K009' where tjkh='K001'");
+        try {
+            chargelist::remove(*db.data(), "TJ240315010001");
+            QFAIL("the delete was not refused");
+        } catch (const sql::Error &e) {
+            QVERIFY2(e.message().contains("体检卡“K001”已不存在"), qPrintable(e.message()));
+        }
+        QCOMPARE(totals(db, "K009"), (Totals{1000, 100.125, 1000 - 100.125}));
+        QCOMPARE(count(db.main(), "select count(*) from t_xhhzb where djh=:djh", "TJ240315010001"), 1);
+        QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", "TJ240315010001"), 3);
+    }
+
+    // A delete waits for a save of the same sheet from another desk (here it gives up at
+    // once), and is then a plain delete of what that desk stored.
+    void deleteWaitsForAnotherDesksSave()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeSheets(db);
+        auto other = db.secondDesk();
+        {
+            QSqlQuery q(other->main());
+            QVERIFY(q.exec(db.engine() == Dialect::Engine::PostgreSQL ? "set lock_timeout = 200"
+                                                                       : "pragma busy_timeout = 200"));
+        }
+        {
+            sql::Transaction holding(db.main());
+            sql::exec(db.main(), QStringLiteral("select iid from %1 where djh='TJ240315010001' %2")
+                                     .arg(db.data()->dialect().lockedTable("t_xhhzb"), db.data()->dialect().forUpdate()));
+            QVERIFY_THROWS_EXCEPTION(sql::Error, chargelist::remove(*other, "TJ240315010001"));
+        }
+        QCOMPARE(totals(db, "K001").zxhje, 100.125);
+        QVERIFY(chargelist::remove(*other, "TJ240315010001"));
+        QCOMPARE(totals(db, "K001").zxhje, 0.125);
+    }
+
     void storedHeaderAsTexts()
     {
         EXAMDESK_FRESH_DATABASES(db);
@@ -208,6 +248,7 @@ private slots:
         const auto h = chargelist::storedHeader(*db.data(), "TJ240201010001");
         QVERIFY(h.has_value());
         QCOMPARE(h->djh, QStringLiteral("TJ240201010001"));
+        QCOMPARE(h->iid, qint64(sql::number(db.main(), "select iid from t_xhhzb where djh='TJ240201010001'")));
         QCOMPARE(h->drq, QStringLiteral("2024-02-01"));
         QCOMPARE(h->tjkh, QStringLiteral("K001"));
         QCOMPARE(h->kbh, QStringLiteral("S1"));

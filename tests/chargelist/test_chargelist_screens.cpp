@@ -1,4 +1,5 @@
 #include "app/dbhouse.h"
+#include "business/chargelist.h"
 #include "business/xhgl.h"
 #include "business/xzrk.h"
 #include "../recharge/cardaccounts.h"
@@ -232,6 +233,7 @@ private slots:
                                 sheet->Edit30->text()};
             scratch = db.data()->qxhmxbd->count();
             sheet->Edit28->setText("80");
+            sheet->Edit30->setText("40");
             sheet->BitBtn6Click();
             return sheet->result();
         };
@@ -247,6 +249,41 @@ private slots:
         QCOMPARE(db.data()->qtchz->text("djh"), QStringLiteral("TJ240315010001"));
         QCOMPARE(lineSheets(db), QStringList{"TJ240315010001"});
         QCOMPARE(form.dbgrid1->currentIndex().row(), db.data()->qtchz->currentRow());
+    }
+
+    // The edit form the list opened replaces only that stored sheet: here another desk
+    // deleted it and stored another patient's sheet under its number meanwhile.
+    void editOfASheetReplacedMeanwhileIsRefused()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addSheets(db);
+        auto other = db.secondDesk();
+        Tformxhgl form;
+        form.show();
+        db.data()->qtchz->setCurrentRow(1);
+        QString number;
+        desk.dialogHandler = [&](QDialog *dialog) {
+            auto *sheet = qobject_cast<TFormxzrk *>(dialog);
+            if (!sheet)
+                return int(QDialog::Rejected);
+            number = sheet->Edit2->text();
+            chargelist::remove(*other, number);
+            addSheet(db, number, QDate(2024, 3, 15), "K002", 30, {30});
+            sheet->Edit28->setText("80");
+            sheet->Edit30->setText("40");
+            sheet->BitBtn6Click();
+            return sheet->result();
+        };
+        form.BitBtn6Click();
+        QCOMPARE(number, QStringLiteral("TJ240315010001"));
+        QCOMPARE(desk.texts().size(), 1);
+        QVERIFY2(desk.texts().first().contains("已被其他收费台删除或重新保存"), qPrintable(desk.texts().first()));
+        QCOMPARE(cardaccounts::totals(db, "K001"), (cardaccounts::Totals{500, 0, 500}));
+        QCOMPARE(cardaccounts::totals(db, "K002"), (cardaccounts::Totals{500, 60.125, 439.875}));
+        QCOMPARE(sql::toText(sql::scalar(db.main(), "select tjkh from t_xhhzb where djh='TJ240315010001'")),
+                 QStringLiteral("K002"));
+        QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhmxb where djh='TJ240315010001'")), 1);
     }
 
     void exportsWriteEitherList()

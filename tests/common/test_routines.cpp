@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <limits>
+
 class TestRoutines : public QObject {
     Q_OBJECT
 
@@ -80,6 +82,17 @@ private slots:
         QTest::newRow("small with digits") << 0.00001234 << "0.00001234";
         QTest::newRow("large, no exponent") << 1e15 << "1000000000000000";
         QTest::newRow("past fifteen digits") << 123456789012345678.0 << "123456789012346000";
+        QTest::newRow("ten decimals") << 1e-10 << "0.0000000001";
+        QTest::newRow("tiny negative") << -1e-20 << "0";
+        QTest::newRow("negative below ten decimals") << -4e-11 << "0";
+        QTest::newRow("residue of a sum") << 10.1 + 20.2 - 30.3 << "0";
+        QTest::newRow("negative small") << -0.00001 << "-0.00001";
+        QTest::newRow("64-digit integer part") << 1e63 << "1" + QString(63, '0');
+        QTest::newRow("largest double") << std::numeric_limits<double>::max() << "179769313486232" + QString(294, '0');
+        QTest::newRow("lowest double") << std::numeric_limits<double>::lowest()
+                                       << "-179769313486232" + QString(294, '0');
+        QTest::newRow("a cent short of a billion") << 999999999.99 << "999999999.99";
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "0";
     }
     void moneyText()
     {

@@ -1,3 +1,4 @@
+#include "business/chargelist.h"
 #include "business/dcjcxm.h"
 #include "business/examsheet.h"
 #include "common/docno.h"
@@ -7,6 +8,9 @@
 #include "support/testdb.h"
 
 #include <QtTest>
+
+#include <functional>
+#include <optional>
 
 using examsheet::Field;
 using examsheet::SaveResult;
@@ -36,7 +40,7 @@ examsheet::Sheet sheetFor(const QString &number, const QString &card, const QStr
     s.number = number;
     s.cardNo = card;
     s.serial = QStringLiteral("A") + card.right(3);
-    s.name = QStringLiteral("张三");
+    s.name = card == K2 ? QStringLiteral("李四") : QStringLiteral("张三");
     s.sex = QStringLiteral("男");
     s.age = QStringLiteral("30");
     s.phone = QStringLiteral("13900001111");
@@ -66,6 +70,61 @@ public:
 double count(const QSqlDatabase &db, const QString &statement, const QString &djh)
 {
     return sql::number(db, statement, {{":djh", djh}});
+}
+
+// A sheet paying total with deduction and cash, the change as the form computes it.
+examsheet::Sheet paying(const QString &number, const QString &card, const QString &total, const QString &deduction,
+                        const QString &cash)
+{
+    examsheet::Sheet s = sheetFor(number, card, deduction, cash, QString());
+    s.total = total;
+    s.change = examsheet::change(deduction, cash, total).value_or(QStringLiteral("0"));
+    return s;
+}
+
+// Where the other desk would wait for a lock, it gives up at once (a failed action that
+// writes nothing), so a test can let it try inside this desk's transaction.
+void giveUpOnLocks(Tdbhouse &desk)
+{
+    QSqlQuery q(desk.main());
+    QVERIFY(q.exec(desk.dialect().engine() == Dialect::Engine::PostgreSQL ? "set lock_timeout = 200"
+                                                                           : "pragma busy_timeout = 200"));
+}
+
+// Runs action once, the first time a save reaches the point between its reads and its
+// writes; saves the action itself runs do not call it again.
+class BetweenReadAndWrite {
+public:
+    explicit BetweenReadAndWrite(std::function<void()> action, int times = 1)
+    {
+        examsheet::setBeforeWriteHook([this, action, times] {
+            if (m_inside || m_runs >= times)
+                return;
+            m_inside = true;
+            ++m_runs;
+            action();
+            m_inside = false;
+        });
+    }
+    ~BetweenReadAndWrite() { examsheet::setBeforeWriteHook({}); }
+    int runs() const { return m_runs; }
+
+private:
+    bool m_inside = false;
+    int m_runs = 0;
+};
+
+struct Stored {
+    QString tjkh;
+    double kzkkje = 0;
+};
+
+std::optional<Stored> storedSheet(const QSqlDatabase &main, const QString &djh)
+{
+    QSqlQuery q = sql::exec(main, "select tjkh, kzkkje from t_xhhzb where djh=:d", {{":d", djh}});
+    if (!q.next())
+        return std::nullopt;
+    return Stored{q.value(0).toString(), q.value(1).toDouble()};
 }
 
 } // namespace
@@ -139,7 +198,8 @@ private slots:
         QTest::newRow("same card, deduction 80") << "100" << K1 << "80" << 280.0 << 0.0;
         QTest::newRow("card changed") << "100" << K2 << "80" << 200.0 << 80.0;
         QTest::newRow("deduction 0") << "100" << K1 << "0" << 200.0 << 0.0;
-        // The stored 0.125 goes back rounded to 0.12 (ties to even).
+        // A stored 0.125 (from before deductions were whole cents) goes back rounded to 0.12
+        // (ties to even).
         QTest::newRow("three decimals given back rounded") << "0.125" << K1 << "0" << 200.005 << 0.0;
     }
     void reSaveGivesBackAndChargesAgain()
@@ -153,12 +213,17 @@ private slots:
         Desk desk(db);
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, first, "60", "10"), false).status),
+        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
                  int(SaveResult::Status::Saved));
+        if (first != "100") {
+            sql::exec(db.main(), "update t_xhhzb set kzkkje=:k where djh=:d", {{":k", first.toDouble()}, {":d", number}});
+            sql::exec(db.main(), "update t_fkb set zxhje=:z, ye=zczje-:z where tjkh=:t",
+                      {{":z", 200 + first.toDouble()}, {":t", K1}});
+        }
         const double firstIid = sql::number(db.main(), "select min(iid) from t_xhmxb");
 
         fillScratch(db.local(), number, {{QStringLiteral("血常规"), 1.0, 25.0}, {QStringLiteral("肝功能"), 1.0, 55.0}});
-        examsheet::Sheet s = sheetFor(number, secondCard, second, "0", "0");
+        examsheet::Sheet s = sheetFor(number, secondCard, second, second == "0" ? "80" : "0", "0");
         s.total = QStringLiteral("80");
         const SaveResult r = examsheet::save(*db.data(), s, true);
         QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
@@ -282,6 +347,44 @@ private slots:
         QCOMPARE(totals(db.main(), K1).zxhje, 275.0);
     }
 
+    // Whichever write of a re-save onto another card fails, nothing of it stays.
+    void failingWriteOfAReSaveLeavesNothing()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, usualLines());
+        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(SaveResult::Status::Saved));
+        examsheet::Sheet s = paying(number, K2, "55", "55", "0");
+        s.storedIid = examsheet::storedIid(*db.data(), number);
+        const auto state = [&] {
+            return QStringList{QString::number(totals(db.main(), K1).zxhje), QString::number(totals(db.main(), K2).zxhje),
+                               QString::number(totals(db.main(), K1).ye), QString::number(totals(db.main(), K2).ye),
+                               sql::toText(sql::scalar(db.main(), "select tjkh from t_xhhzb where djh=:d", {{":d", number}})),
+                               QString::number(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number))};
+        };
+        const QStringList before = state();
+        sql::faults::failWrite(0);
+        for (int k = 1;; ++k) {
+            fillScratch(db.local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
+            sql::faults::failWrite(k);
+            const SaveResult r = examsheet::save(*db.data(), s, true);
+            const int writes = sql::faults::writesSeen();
+            sql::faults::failWrite(0);
+            if (r.status == SaveResult::Status::Saved) {
+                QVERIFY(k > 8);
+                break;
+            }
+            QCOMPARE(int(r.status), int(SaveResult::Status::Failed));
+            QVERIFY2(sql::faults::injected(r.message), qPrintable(r.message));
+            QVERIFY(writes >= k);
+            QCOMPARE(state(), before);
+        }
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 200, 300}));
+        QCOMPARE(totals(db.main(), K2), (Totals{300, 55, 245}));
+    }
+
     void twoDesksSavingTheSameNewNumber()
     {
         EXAMDESK_FRESH_DATABASES(db);
@@ -315,6 +418,314 @@ private slots:
         QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", r.number), 1.0);
         QCOMPARE(totals(db.main(), K1), (Totals{500, 300, 200}));
         QCOMPARE(totals(db.main(), K2), (Totals{300, 55, 245}));
+    }
+
+    void paymentsAreChecked_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("deduction");
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("focus");
+        QTest::addColumn<QString>("message");
+        const int invalid = int(SaveResult::Status::Invalid);
+        const int refused = int(SaveResult::Status::Refused);
+        const QString a2 = QStringLiteral("A002");
+        const QString li = QStringLiteral("李四");
+        QTest::newRow("deduction above the stored balance")
+            << K2 << a2 << li << 1.0 << 60.0 << "60" << "400" << "0" << refused << int(Field::Deduction) << "卡中扣费400超过";
+        QTest::newRow("nothing paid") << K2 << a2 << li << 1.0 << 135.5 << "135.5" << "0" << "0" << invalid
+                                      << int(Field::Cash) << "卡中扣费加现金金额不足合计金额135.5（还差135.5）";
+        QTest::newRow("cash short") << K2 << a2 << li << 1.0 << 150.0 << "150" << "100" << "20" << invalid
+                                    << int(Field::Cash) << "还差30";
+        QTest::newRow("negative deduction") << K2 << a2 << li << 1.0 << 60.0 << "60" << "-10" << "70" << invalid
+                                            << int(Field::Deduction) << "卡中扣费不能小于0！";
+        QTest::newRow("negative cash") << K2 << a2 << li << 1.0 << 60.0 << "60" << "100" << "-40" << invalid
+                                       << int(Field::Cash) << "现金金额不能小于0！";
+        QTest::newRow("deduction with three decimals")
+            << K2 << a2 << li << 1.0 << 60.0 << "60" << "60.005" << "0" << invalid << int(Field::Deduction)
+            << "卡中扣费“60.005”最多只能有两位小数";
+        QTest::newRow("cash with three decimals") << K2 << a2 << li << 1.0 << 60.0 << "60" << "0" << "60.001"
+                                                  << invalid << int(Field::Cash) << "现金金额“60.001”最多只能有两位小数";
+        QTest::newRow("deduction of 1e20") << K2 << a2 << li << 1.0 << 60.0 << "60" << "1e20" << "0" << invalid
+                                           << int(Field::Deduction) << "卡中扣费“1e20”超出了金额的范围";
+        QTest::newRow("cash of a billion") << K2 << a2 << li << 1.0 << 60.0 << "60" << "0" << "1000000000"
+                                           << invalid << int(Field::Cash) << "现金金额“1000000000”超出了金额的范围";
+        QTest::newRow("total of 1e300") << K2 << a2 << li << 1e150 << 1e150 << "1e300" << "0" << "0" << invalid
+                                        << int(Field::Total) << "合计金额“1e300”超出了金额的范围";
+        QTest::newRow("line too large, total shown as 0")
+            << K2 << a2 << li << 1e150 << 1e150 << "0" << "0" << "0" << invalid << int(Field::Total) << "“体检”这一行";
+        QTest::newRow("holder of another card") << K2 << a2 << "张三" << 1.0 << 60.0 << "60" << "60" << "0"
+                                                << refused << int(Field::CardNo) << "与本单的卡编号“A002”、姓名“张三”不符";
+        QTest::newRow("serial of another card") << K2 << "A001" << li << 1.0 << 60.0 << "60" << "60" << "0"
+                                                << refused << int(Field::CardNo) << "不符";
+    }
+    void paymentsAreChecked()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, serial);
+        QFETCH(QString, name);
+        QFETCH(double, quantity);
+        QFETCH(double, price);
+        QFETCH(QString, total);
+        QFETCH(QString, deduction);
+        QFETCH(QString, cash);
+        QFETCH(int, status);
+        QFETCH(int, focus);
+        QFETCH(QString, message);
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, {{QStringLiteral("体检"), quantity, price}});
+        examsheet::Sheet s = paying(number, card, total, deduction, cash);
+        s.serial = serial;
+        s.name = name;
+        const SaveResult r = examsheet::save(*db.data(), s, false);
+        QCOMPARE(int(r.status), status);
+        QVERIFY2(r.message.contains(message), qPrintable(r.message));
+        QCOMPARE(int(r.focus), focus);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 0.0);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhmxb"), 0.0);
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 200, 300}));
+        QCOMPARE(totals(db.main(), K2), (Totals{300, 0, 300}));
+        QCOMPARE(sql::number(db.local(), "select count(*) from t_xhmxb"), 50.0);
+    }
+
+    void deductionUpToTheStoredBalance_data()
+    {
+        QTest::addColumn<double>("recharged");
+        QTest::addColumn<double>("charged");
+        QTest::addColumn<QString>("deduction");
+        QTest::newRow("whole balance") << 300.0 << 0.0 << "300";
+        // 100.3 - 100 leaves a balance a little below 0.3 in doubles.
+        QTest::newRow("balance with residue") << 100.3 << 100.0 << "0.3";
+        QTest::newRow("deduction 0 on a card below 0") << 0.0 << 10.0 << "0";
+    }
+    void deductionUpToTheStoredBalance()
+    {
+        QFETCH(double, recharged);
+        QFETCH(double, charged);
+        QFETCH(QString, deduction);
+        EXAMDESK_FRESH_DATABASES(db);
+        addCard(db.main(), {K1, QStringLiteral("A001"), QStringLiteral("张三"), recharged, charged});
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, {{QStringLiteral("体检"), 1.0, 0.3}});
+        const examsheet::Sheet s = paying(number, K1, "0.3", deduction, deduction == "0" ? "0.3" : "0");
+        const SaveResult r = examsheet::save(*db.data(), s, false);
+        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        QCOMPARE(totals(db.main(), K1).zxhje, charged + deduction.toDouble());
+    }
+
+    void computedAmountsAreWholeCents()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        QCOMPARE(examsheet::change("10.1", "20.2", "30.3").value(), QStringLiteral("0"));
+        QCOMPARE(examsheet::balanceAfter("0.3", "0.1").value(), QStringLiteral("0.2"));
+        // The change is stored as computed, whatever the field showed.
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, {{QStringLiteral("体检"), 1.0, 30.3}});
+        examsheet::Sheet s = paying(number, K1, "30.3", "10.1", "20.2");
+        s.change = QStringLiteral("0.00000000000000000173");
+        QCOMPARE(int(examsheet::save(*db.data(), s, false).status), int(SaveResult::Status::Saved));
+        QCOMPARE(sql::number(db.main(), "select zlje from t_xhhzb where djh=:d", {{":d", number}}), 0.0);
+    }
+
+    // Another desk acting between this desk's reads and writes waits for its locks (here:
+    // gives up at once); once this desk has committed, it is refused and changes nothing.
+    void secondDeskWaitsAndIsThenRefused_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<double>("k1Charged");
+        QTest::addColumn<double>("k2Charged");
+        QTest::newRow("both re-save the sheet") << "re-save" << 280.0 << 0.0;
+        // Deleting the re-saved sheet afterwards is a plain delete.
+        QTest::newRow("the other deletes it") << "delete" << 200.0 << 0.0;
+        QTest::newRow("both charge 200 of a card holding 300") << "overdraw" << 300.0 << 200.0;
+    }
+    void secondDeskWaitsAndIsThenRefused()
+    {
+        QFETCH(QString, action);
+        QFETCH(double, k1Charged);
+        QFETCH(double, k2Charged);
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        std::unique_ptr<Tdbhouse> other = db.secondDesk();
+        other->CurrentUserId = QStringLiteral("02");
+        giveUpOnLocks(*other);
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, usualLines());
+        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(SaveResult::Status::Saved));
+        const qint64 opened = examsheet::storedIid(*db.data(), number);
+        QVERIFY(opened > 0);
+
+        // What the other desk tries, once inside this desk's save and once after it.
+        const auto otherTries = [&]() -> QString {
+            if (action == "delete") {
+                try {
+                    return chargelist::remove(*other, number) ? "deleted" : "not stored";
+                } catch (const sql::Error &e) {
+                    return "failed";
+                }
+            }
+            examsheet::Sheet s = action == "re-save" ? paying(number, K1, "150", "50", "100")
+                                                     : paying("TJ240315020001", K2, "200", "200", "0");
+            s.storedIid = opened;
+            fillScratch(other->local(), s.number, {{QStringLiteral("体检"), 1.0, s.total.toDouble()}});
+            const SaveResult r = examsheet::save(*other, s, action == "re-save");
+            return r.status == SaveResult::Status::Saved     ? QString("saved")
+                   : r.status == SaveResult::Status::Failed ? QString("failed")
+                                                              : r.message;
+        };
+        QString inside;
+        {
+            BetweenReadAndWrite hook([&] { inside = otherTries(); });
+            examsheet::Sheet s = action == "overdraw" ? paying(number, K2, "200", "200", "0")
+                                                      : paying(number, K1, "80", "80", "0");
+            if (action == "overdraw")
+                s.number = QStringLiteral("TJ240315010002");
+            s.storedIid = opened;
+            fillScratch(db.local(), s.number, {{QStringLiteral("体检"), 1.0, s.total.toDouble()}});
+            const SaveResult r = examsheet::save(*db.data(), s, action != "overdraw");
+            QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+            QCOMPARE(hook.runs(), 1);
+        }
+        QCOMPARE(inside, QStringLiteral("failed"));
+        const QString after = otherTries();
+        if (action == "delete") {
+            QCOMPARE(after, QStringLiteral("deleted"));
+        } else {
+            QVERIFY2(after.contains(action == "re-save" ? "已被其他收费台删除或重新保存" : "超过"), qPrintable(after));
+        }
+        QCOMPARE(totals(db.main(), K1).zxhje, k1Charged);
+        QCOMPARE(totals(db.main(), K1).ye, 500 - k1Charged);
+        QCOMPARE(totals(db.main(), K2).zxhje, k2Charged);
+        QCOMPARE(totals(db.main(), K2).ye, 300 - k2Charged);
+        if (action != "delete")
+            QCOMPARE(storedSheet(db.main(), number)->kzkkje, action == "overdraw" ? 100.0 : 80.0);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), action == "overdraw" ? 2.0 : action == "delete" ? 0.0 : 1.0);
+    }
+
+    // The edit form replaces only the stored sheet it loaded.
+    void editReplacesOnlyTheSheetItOpened_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("deleted") << "delete";
+        QTest::newRow("deleted, number taken by another patient's sheet") << "delete, new";
+        QTest::newRow("saved again from another desk") << "re-save";
+    }
+    void editReplacesOnlyTheSheetItOpened()
+    {
+        QFETCH(QString, meanwhile);
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        std::unique_ptr<Tdbhouse> other = db.secondDesk();
+        other->CurrentUserId = QStringLiteral("01");
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, usualLines());
+        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(SaveResult::Status::Saved));
+        const qint64 opened = examsheet::storedIid(*db.data(), number);
+
+        std::optional<Stored> expected;
+        if (meanwhile.startsWith("delete"))
+            QVERIFY(chargelist::remove(*other, number));
+        if (meanwhile == "delete, new") {
+            fillScratch(other->local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
+            const SaveResult r = examsheet::save(*other, paying(number, K2, "55", "55", "0"), false);
+            QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+            QCOMPARE(r.number, number);
+            expected = Stored{K2, 55};
+        }
+        if (meanwhile == "re-save") {
+            fillScratch(other->local(), number, {{QStringLiteral("肝功能"), 1.0, 90.0}});
+            examsheet::Sheet s = paying(number, K1, "90", "90", "0");
+            s.storedIid = opened;
+            QCOMPARE(int(examsheet::save(*other, s, true).status), int(SaveResult::Status::Saved));
+            expected = Stored{K1, 90};
+        }
+        const Totals k1 = totals(db.main(), K1);
+        const Totals k2 = totals(db.main(), K2);
+
+        fillScratch(db.local(), number, {{QStringLiteral("血常规"), 1.0, 25.0}});
+        examsheet::Sheet s = paying(number, K1, "25", "25", "0");
+        s.storedIid = opened;
+        const SaveResult r = examsheet::save(*db.data(), s, true);
+        QCOMPARE(int(r.status), int(SaveResult::Status::Refused));
+        QVERIFY2(r.message.contains("体检单TJ240315010001已被其他收费台删除或重新保存"), qPrintable(r.message));
+        QCOMPARE(totals(db.main(), K1), k1);
+        QCOMPARE(totals(db.main(), K2), k2);
+        const std::optional<Stored> now = storedSheet(db.main(), number);
+        QCOMPARE(now.has_value(), expected.has_value());
+        if (now) {
+            QCOMPARE(now->tjkh, expected->tjkh);
+            QCOMPARE(now->kzkkje, expected->kzkkje);
+        }
+    }
+
+    void refundMustReachItsCard()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, usualLines());
+        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(SaveResult::Status::Saved));
+        const qint64 opened = examsheet::storedIid(*db.data(), number);
+        // The card's number is corrected in the card records.
+        sql::exec(db.main(), "update t_fkb set tjkh='8800011' where tjkh=:k", {{":k", K1}});
+
+        fillScratch(db.local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
+        examsheet::Sheet s = paying(number, K2, "55", "55", "0");
+        s.storedIid = opened;
+        const SaveResult r = examsheet::save(*db.data(), s, true);
+        QCOMPARE(int(r.status), int(SaveResult::Status::Refused));
+        QVERIFY2(r.message.contains("体检卡“8800001”已不存在"), qPrintable(r.message));
+        QCOMPARE(totals(db.main(), "8800011"), (Totals{500, 300, 200}));
+        QCOMPARE(totals(db.main(), K2), (Totals{300, 0, 300}));
+        QCOMPARE(storedSheet(db.main(), number)->kzkkje, 100.0);
+        QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number), 3.0);
+    }
+
+    // While another desk keeps taking the number a new sheet is about to be stored under,
+    // the sheet takes the next free one, however often that happens.
+    void newSheetAlwaysFindsAFreeNumber()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        if (db.engine() == Dialect::Engine::SQLite)
+            QSKIP("on SQLite the number is checked under the write lock: no other desk can store one meanwhile "
+                  "(twoDesksSavingTheSameNewNumber shows the renumbering)");
+        Desk desk(db);
+        std::unique_ptr<Tdbhouse> other = db.secondDesk();
+        other->CurrentUserId = QStringLiteral("01");
+        FakeDesktop fake;
+        const QString number = NextChargeDocNo(*db.data());
+        QStringList taken;
+        BetweenReadAndWrite hook(
+            [&] {
+                const QString next = NextChargeDocNo(*other);
+                fillScratch(other->local(), next, {{QStringLiteral("肝功能"), 1.0, 55.0}});
+                const SaveResult r = examsheet::save(*other, paying(next, K2, "5", "5", "0"), false);
+                QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+                taken << r.number;
+            },
+            5);
+        fillScratch(db.local(), number, usualLines());
+        const SaveResult r = examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false);
+        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        QCOMPARE(hook.runs(), 5);
+        QCOMPARE(taken.size(), 5);
+        QCOMPARE(taken.first(), number);
+        QCOMPARE(r.renumberedFrom, number);
+        QCOMPARE(r.number, number.left(10) + QStringLiteral("0006"));
+        QCOMPARE(totals(db.main(), K1).zxhje, 300.0);
+        QCOMPARE(totals(db.main(), K2).zxhje, 25.0);
     }
 
     void chargeMustReachANormalCard_data()

@@ -375,6 +375,40 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
+    // The local file refuses the post of the line being edited (full disk, read-only or
+    // locked file): the save stops with the file's message, nothing is stored or charged,
+    // and the form keeps what was typed.
+    void refusedLinePostStopsTheSave()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        seed(db);
+        FakeDesktop fake;
+        TFormxzrk form(nullptr, db.data());
+        form.ini->click();
+        QVERIFY(showForm(form));
+        const QString number = form.Edit2->text();
+        form.Edit9->setText(K1);
+        form.BitBtn3->click();
+        Dataset &lines = *db.data()->qxhmxbd;
+        form.DBGrid1->setCurrentIndex(at(form, 0, 2));
+        lines.setValue(0, "xmmc", "血常规");
+        lines.setValue(0, "dj", 35.0);
+        lines.setValue(0, "sl", 2.0);
+        QVERIFY(QSqlQuery(db.local()).exec("create trigger refuse_line before update on t_xhmxb"
+                                           " begin select raise(abort, 'database or disk is full'); end"));
+        form.Edit28->setText("70");
+        form.BitBtn6->click();
+        QCOMPARE(fake.texts().size(), 1);
+        QVERIFY2(fake.texts().first().contains("database or disk is full"), qPrintable(fake.texts().first()));
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 0.0);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhmxb"), 0.0);
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 200, 300}));
+        QCOMPARE(form.Edit2->text(), number);
+        QCOMPARE(form.Edit9->text(), K1);
+        QCOMPARE(form.Edit28->text(), QStringLiteral("70"));
+        QVERIFY(form.isVisible());
+    }
+
     void editedSheetIsReplacedAndCloses()
     {
         EXAMDESK_FRESH_DATABASES(db);
@@ -391,17 +425,33 @@ private slots:
             first.BitBtn3->click();
             first.Edit26->setText("70");
             first.Edit28->setText("70");
-            // Opened for editing but not stored (deleted meanwhile): saved as a new sheet, and
-            // the form goes on with the next one.
+            // Opened for editing but no longer stored (deleted meanwhile from another desk):
+            // refused, nothing stored, the form stays as typed.
             first.BitBtn6->click();
-            QVERIFY(fake.shown.isEmpty());
+            QCOMPARE(fake.texts().size(), 1);
+            QVERIFY2(fake.texts().first().contains("体检单TJ240301010007已被其他收费台删除或重新保存"),
+                     qPrintable(fake.texts().first()));
             QVERIFY(first.result() != QDialog::Accepted);
-            QVERIFY(!first.isEditingStoredSheet());
-            QCOMPARE(first.Edit2->text(), QStringLiteral("TJ240315010001"));
-            QCOMPARE(db.data()->qxhmxbd->count(), 50);
+            QVERIFY(first.isEditingStoredSheet());
+            QCOMPARE(first.Edit2->text(), number);
+            QCOMPARE(first.Edit28->text(), QStringLiteral("70"));
+            QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 0.0);
         }
-        QCOMPARE(totals(db.main(), K1), (Totals{500, 270, 230}));
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 200, 300}));
         QCOMPARE(Formxzrk, nullptr);
+
+        // The stored sheet the charge list opens.
+        fillScratch(db.local(), number, {{"血常规", 2.0, 35.0}});
+        examsheet::Sheet stored;
+        stored.date = "2024-03-01";
+        stored.number = number;
+        stored.cardNo = K1;
+        stored.serial = "A001";
+        stored.name = "张三";
+        stored.total = "70";
+        stored.deduction = "70";
+        QCOMPARE(int(examsheet::save(*db.data(), stored, false).status), int(examsheet::SaveResult::Status::Saved));
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 270, 230}));
 
         // As the charge list edits it: scratch lines, number, re-read, stored header.
         fake.clear();
@@ -409,6 +459,7 @@ private slots:
         TFormxzrk form(nullptr, db.data());
         form.Edit2->setText(number);
         form.ini2->click();
+        form.setStoredIid(examsheet::storedIid(*db.data(), number));
         QVERIFY(form.isEditingStoredSheet());
         QCOMPARE(form.Edit2->text(), number);
         QCOMPARE(db.data()->qxhmxbd->count(), 50);

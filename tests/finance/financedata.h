@@ -11,10 +11,11 @@ namespace financedata {
 
 // An exam sheet's takings; a null amount is stored as NULL.
 inline void addSheet(const TestDatabases &db, const QString &djh, const QDate &drq, const QVariant &kzkkje,
-                     const QVariant &xjje)
+                     const QVariant &xjje, const QVariant &zlje = QVariant())
 {
-    sql::exec(db.main(), "insert into t_xhhzb (djh, drq, tjkh, kzkkje, xjje) values (:djh, :drq, 'K001', :k, :x)",
-              {{":djh", djh}, {":drq", drq}, {":k", kzkkje}, {":x", xjje}});
+    sql::exec(db.main(),
+              "insert into t_xhhzb (djh, drq, tjkh, kzkkje, xjje, zlje) values (:djh, :drq, 'K001', :k, :x, :z)",
+              {{":djh", djh}, {":drq", drq}, {":k", kzkkje}, {":x", xjje}, {":z", zlje}});
 }
 
 // A charged line of a sheet; returns its iid.

@@ -105,6 +105,33 @@ private slots:
         QCOMPARE((Amounts{rows[0][0].toDouble(), rows[0][1].toDouble(), rows[0][2].toDouble()}), expected);
     }
 
+    // Cash kept is the cash tendered less the change handed back; the total then equals the
+    // sum of the sheet totals.
+    void takingsCountTheChangeHandedBack_data()
+    {
+        QTest::addColumn<Amounts>("deductions");
+        QTest::addColumn<Amounts>("cash");
+        QTest::addColumn<Amounts>("change");
+        QTest::addColumn<Amounts>("expected");
+        QTest::newRow("card and cash, change 10") << Amounts{100} << Amounts{60} << Amounts{10}
+                                                   << Amounts{100, 50, 150};
+        QTest::newRow("cash only, change 20") << Amounts{0} << Amounts{100} << Amounts{20} << Amounts{0, 80, 80};
+        QTest::newRow("a day of both") << Amounts{100, 0, 12.34} << Amounts{60, 100, 0.66} << Amounts{10, 20, 0}
+                                       << Amounts{112.34, 130.66, 243};
+    }
+    void takingsCountTheChangeHandedBack()
+    {
+        QFETCH(Amounts, deductions);
+        QFETCH(Amounts, cash);
+        QFETCH(Amounts, change);
+        QFETCH(Amounts, expected);
+        EXAMDESK_FRESH_DATABASES(db);
+        for (int i = 0; i < deductions.size(); ++i)
+            addSheet(db, QStringLiteral("D%1").arg(i), QDate(2024, 3, 1), deductions[i], cash[i], change[i]);
+        const finance::Takings t = finance::sumTakings(*db.data(), "2024-03-01", "2024-03-01");
+        QCOMPARE((Amounts{t.tjkje, t.xjje, t.zje}), expected);
+    }
+
     void takingsWithABadDateKeepTheLastResult_data()
     {
         QTest::addColumn<QString>("from");

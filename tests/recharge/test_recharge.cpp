@@ -62,10 +62,9 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<double>("stored");
         QTest::newRow("whole amount") << "100" << 100.0;
-        QTest::newRow("three decimals kept") << "10.125" << 10.125;
-        QTest::newRow("zero") << "0" << 0.0;
-        QTest::newRow("empty counts as zero") << "" << 0.0;
-        QTest::newRow("negative lowers the total") << "-50" << -50.0;
+        QTest::newRow("two decimals") << "10.12" << 10.12;
+        QTest::newRow("one cent") << "0.01" << 0.01;
+        QTest::newRow("a balance a cent below a billion") << "999999699.99" << 999999699.99;
     }
     void saveRecordsRowAndCardTotals()
     {
@@ -128,6 +127,28 @@ private slots:
         QCOMPARE(totals(db, "K002"), (Totals{80, 0, 80}));
     }
 
+    void amountMustBeAboveZero_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("zero") << "0" << "充值金额必须大于0！";
+        QTest::newRow("empty") << "" << "充值金额必须大于0！";
+        QTest::newRow("negative") << "-5000" << "充值金额必须大于0！";
+        QTest::newRow("three decimals") << "10.125" << "充值金额“10.125”最多只能有两位小数！";
+        QTest::newRow("a billion") << "1000000000" << "充值金额“1000000000”超出了金额的范围（小于1000000000）！";
+        QTest::newRow("1e20") << "1e20" << "充值金额“1e20”超出了金额的范围（小于1000000000）！";
+    }
+    void amountMustBeAboveZero()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, message);
+        EXAMDESK_FRESH_DATABASES(db);
+        cardaccounts::add(db, "K001", "B1", "张三", "正常", 500, 200);
+        QCOMPARE(recharge::save(*db.data(), entryFor("K001", "B1", amount)), message);
+        QCOMPARE(recharges(db), 0);
+        QCOMPARE(totals(db, "K001"), (Totals{500, 200, 300}));
+    }
+
     void saveStopsOnTextThatIsNoValue_data()
     {
         QTest::addColumn<QString>("czrq");
@@ -171,6 +192,7 @@ private slots:
         QTest::newRow("no float noise") << "0.1" << "0.2" << true << "0.3";
         QTest::newRow("empty is zero") << "" << "" << true << "0";
         QTest::newRow("negative") << "300" << "-500.5" << true << "-200.5";
+        QTest::newRow("residue of the doubles") << "30.3" << "-30.2" << true << "0.1";
         QTest::newRow("lone minus") << "300" << "-" << false << "";
         QTest::newRow("lone point") << "300" << "." << false << "";
     }
@@ -254,9 +276,9 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         cardaccounts::add(db, "K001", "B1", "张三", "正常", 500, 200);
         cardaccounts::add(db, "K002", "B2", "李四", "正常", 70, 0);
-        recharge::Entry e = entryFor("K001", "B1", QString::number(amount, 'g', 17));
-        QCOMPARE(recharge::save(*db.data(), e), QString());
-        QCOMPARE(totals(db, "K001").zczje, 500 + amount);
+        // Stored before amounts were whole cents.
+        addRecharge(db, "K001", QDate(2024, 3, 15), amount);
+        sql::exec(db.main(), "update t_fkb set zczje=zczje+:a, ye=ye+:a where tjkh='K001'", {{":a", amount}});
 
         QVERIFY(recharge::remove(*db.data(), iidOf(db, "K001")));
 
@@ -265,13 +287,19 @@ private slots:
         QCOMPARE(totals(db, "K002"), (Totals{70, 0, 70}));
     }
 
+    // The card's number was changed since: the amount would come off no card.
     void deleteOfRechargeWhoseCardIsGone()
     {
         EXAMDESK_FRESH_DATABASES(db);
         cardaccounts::add(db, "K002", "B2", "李四", "正常", 70, 0);
         addRecharge(db, "K001", QDate(2024, 3, 15), 10);
-        QVERIFY(recharge::remove(*db.data(), iidOf(db, "K001")));
-        QCOMPARE(recharges(db), 0);
+        try {
+            recharge::remove(*db.data(), iidOf(db, "K001"));
+            QFAIL("the delete was not refused");
+        } catch (const sql::Error &e) {
+            QVERIFY2(e.message().contains("体检卡“K001”已不存在"), qPrintable(e.message()));
+        }
+        QCOMPARE(recharges(db), 1);
         QCOMPARE(totals(db, "K002"), (Totals{70, 0, 70}));
     }
 
