@@ -298,4 +298,15 @@ create table s_xsb (
 create table schema_version (
   version integer not null
 );
-insert into schema_version (version) values (1);
+insert into schema_version (version) values (2);
+
+-- Substring search of the card and item pickers: trigram indexes serve "like '%text%'"
+-- and "ilike 'text%'" alike. pg_trgm comes with the server (contrib); it is a trusted
+-- extension, so the database's owner may create it.
+create extension if not exists pg_trgm;
+create index ix_t_fkb_tjkh_trgm on t_fkb using gin (tjkh gin_trgm_ops);
+create index ix_t_fkb_kbh_trgm on t_fkb using gin (kbh gin_trgm_ops);
+create index ix_t_fkb_xm_trgm on t_fkb using gin (xm gin_trgm_ops);
+create index ix_t_fkb_lxdh_trgm on t_fkb using gin (lxdh gin_trgm_ops);
+create index ix_t_jcxmb_tjmc_trgm on t_jcxmb using gin (tjmc gin_trgm_ops);
+create index ix_t_jcxmb_pyzjh_trgm on t_jcxmb using gin (pyzjh gin_trgm_ops);

@@ -298,4 +298,4 @@ create table s_xsb (
 create table schema_version (
   version integer not null
 );
-insert into schema_version (version) values (1);
+insert into schema_version (version) values (2);

@@ -10,39 +10,85 @@
 
 namespace lookups {
 
+namespace {
+
+// Whether a search text can go through the SQLite trigram table `table`: at least three
+// characters (shorter texts have no trigram) and no character that a LIKE pattern treats
+// specially, on a database that has the table (one made before it runs the plain query).
+bool trigramSearchable(Tdbhouse &data, const QString &table, const QString &text)
+{
+    if (data.dialect().engine() != Dialect::Engine::SQLite)
+        return false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\') || c == QLatin1Char('['))
+            return false;
+    }
+    if (text.toUcs4().size() < 3)
+        return false;
+    return sql::scalar(data.main(), QStringLiteral("select count(*) from sqlite_master where name= :name "),
+                       {{QStringLiteral(":name"), table}})
+               .toInt()
+           > 0;
+}
+
+// The search text as one FTS5 phrase: any row holding it anywhere in the indexed columns.
+QString ftsPhrase(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
 void openAllItems(Tdbhouse &data)
 {
     data.qdcty->open(data.main(), QStringLiteral("select * from t_jcxmb    order by %1 ")
                                       .arg(data.dialect().orderByPinyin(QStringLiteral("tjmc"))));
 }
 
+// On PostgreSQL the trigram indexes serve the plain statement as it stands; on SQLite the
+// trigram table first narrows the rows to those holding the text, and the plain
+// conditions then decide, so both give exactly the plain statement's rows.
 void searchItems(Tdbhouse &data, const QString &text)
 {
     const QString like = data.dialect().like();
     const QString pattern = data.dialect().literalPattern(text);
+    const bool indexed = trigramSearchable(data, QStringLiteral("t_jcxmb_search"), text);
+    QVariantMap params{{QStringLiteral(":tjmc"), QStringLiteral("%") + pattern + QStringLiteral("%")},
+                       {QStringLiteral(":pyzjh"), QStringLiteral("%") + pattern + QStringLiteral("%")}};
+    QString narrowed;
+    if (indexed) {
+        narrowed = QStringLiteral("iid in (select rowid from t_jcxmb_search where t_jcxmb_search match :search) and ");
+        params.insert(QStringLiteral(":search"), ftsPhrase(text));
+    }
     data.qdcty->open(data.main(),
-                     QStringLiteral("select * from t_jcxmb where tjmc %1 :tjmc escape '\\'"
-                                    " or pyzjh %1 :pyzjh escape '\\'  order by %2 ")
-                         .arg(like, data.dialect().orderByPinyin(QStringLiteral("tjmc"))),
-                     {{QStringLiteral(":tjmc"), QStringLiteral("%") + pattern + QStringLiteral("%")},
-                      {QStringLiteral(":pyzjh"), QStringLiteral("%") + pattern + QStringLiteral("%")}});
+                     QStringLiteral("select * from t_jcxmb where %3(tjmc %1 :tjmc escape '\\' or pyzjh %1 :pyzjh escape '\\')  order by %2 ")
+                         .arg(like, data.dialect().orderByPinyin(QStringLiteral("tjmc")), narrowed),
+                     params);
 }
 
 void searchCards(Tdbhouse &data, const QString &text)
 {
     const QString like = data.dialect().like();
     const QString pattern = data.dialect().literalPattern(text);
+    const bool indexed = trigramSearchable(data, QStringLiteral("t_fkb_search"), text);
+    QVariantMap params{{QStringLiteral(":tjkh"), pattern + QStringLiteral("%")},
+                       {QStringLiteral(":kbh"), pattern + QStringLiteral("%")},
+                       {QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%")},
+                       {QStringLiteral(":lxdh"), QStringLiteral("%") + pattern + QStringLiteral("%")},
+                       {QStringLiteral(":lb"), QStringLiteral("正常")}};
+    QString narrowed;
+    if (indexed) {
+        narrowed = QStringLiteral("iid in (select rowid from t_fkb_search where t_fkb_search match :search) and ");
+        params.insert(QStringLiteral(":search"), ftsPhrase(text));
+    }
     data.qdcty->open(data.main(),
-                     QStringLiteral("select * from t_fkb where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
-                                    " or xm %1 :xm escape '\\'"
-                                    " or lxdh %1 :lxdh escape '\\')"
+                     QStringLiteral("select * from t_fkb where %2(tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
+                                    " or xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\')"
                                     " and lb= :lb  order by tjkh ")
-                         .arg(like),
-                     {{QStringLiteral(":tjkh"), pattern + QStringLiteral("%")},
-                      {QStringLiteral(":kbh"), pattern + QStringLiteral("%")},
-                      {QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%")},
-                      {QStringLiteral(":lxdh"), QStringLiteral("%") + pattern + QStringLiteral("%")},
-                      {QStringLiteral(":lb"), QStringLiteral("正常")}});
+                         .arg(like, narrowed),
+                     params);
 }
 
 } // namespace lookups

@@ -34,13 +34,14 @@ void addOpenRange(DateRange &statement, const QString &column, const QString &fr
     }
 }
 
-void openLines(Tdbhouse &data, const QString &from, const QString &to, const QString &order)
+// A year of a busy centre is a million lines: only the fields the screen shows are read.
+void openLines(Tdbhouse &data, const QString &from, const QString &to, const QString &fields, const QString &order)
 {
     data.qkty->close();
     const QDate first = fieldvalue::date(from);
     const QDate last = fieldvalue::date(to);
     data.qkty->open(data.main(),
-                    QStringLiteral("select * from t_xhmxb where drq>= :rq0 and drq<= :rq1 order by %1 ").arg(order),
+                    QStringLiteral("select %1 from t_xhmxb where drq>= :rq0 and drq<= :rq1 order by %2 ").arg(fields, order),
                     {{QStringLiteral(":rq0"), first}, {QStringLiteral(":rq1"), last}});
 }
 
@@ -88,12 +89,12 @@ void storeTakings(Tdbhouse &data, const QString &from, const QString &to)
 
 void openItemLines(Tdbhouse &data, const QString &from, const QString &to)
 {
-    openLines(data, from, to, QStringLiteral("djh,iid"));
+    openLines(data, from, to, QStringLiteral("drq,xmmc,dj,sl,je"), QStringLiteral("djh,iid"));
 }
 
 void openUnitLines(Tdbhouse &data, const QString &from, const QString &to)
 {
-    openLines(data, from, to, QStringLiteral("drq,iid"));
+    openLines(data, from, to, QStringLiteral("drq,tjkh,xm,xb,nl,dwmc,je"), QStringLiteral("drq,iid"));
 }
 
 void openRecharges(Tdbhouse &data, const QString &search, const QString &from, const QString &to)

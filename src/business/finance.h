@@ -25,7 +25,8 @@ Takings sumTakings(Tdbhouse &data, const QString &from, const QString &to);
 void storeTakings(Tdbhouse &data, const QString &from, const QString &to);
 
 // Opens qkty on the charged lines of t_xhmxb dated from..to, both dates required:
-// by sheet (item query) or by date (unit query). Throws as sumTakings.
+// by sheet (item query: drq, xmmc, dj, sl, je) or by date (unit query: drq, tjkh, xm,
+// xb, nl, dwmc, je), with the fields the screens show. Throws as sumTakings.
 void openItemLines(Tdbhouse &data, const QString &from, const QString &to);
 void openUnitLines(Tdbhouse &data, const QString &from, const QString &to);
 

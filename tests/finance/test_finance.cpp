@@ -163,14 +163,18 @@ private slots:
 
     void chargedLines_data()
     {
+        // The unit query reads the unit screen's fields only, without the item name: its
+        // lines are told apart by their amounts.
         QTest::addColumn<bool>("byItem");
+        QTest::addColumn<QString>("field");
         QTest::addColumn<QStringList>("items");
-        QTest::newRow("item query: by sheet, then entry") << true << QStringList{"血常规", "胸透", "心电图", "肝功能"};
-        QTest::newRow("unit query: by date, then entry") << false << QStringList{"心电图", "血常规", "胸透", "肝功能"};
+        QTest::newRow("item query: by sheet, then entry") << true << "xmmc" << QStringList{"血常规", "胸透", "心电图", "肝功能"};
+        QTest::newRow("unit query: by date, then entry") << false << "je" << QStringList{"30", "15.5", "80", "60"};
     }
     void chargedLines()
     {
         QFETCH(bool, byItem);
+        QFETCH(QString, field);
         QFETCH(QStringList, items);
         EXAMDESK_FRESH_DATABASES(db);
         addLine(db, "D2", QDate(2024, 3, 10), "心电图", 1, 30);
@@ -183,7 +187,7 @@ private slots:
             finance::openItemLines(*db.data(), "2024-03-10", "2024-03-31");
         else
             finance::openUnitLines(*db.data(), "2024-03-10", "2024-03-31");
-        QCOMPARE(column(*db.data()->qkty, "xmmc"), items);
+        QCOMPARE(column(*db.data()->qkty, field), items);
     }
 
     void chargedLinesNeedBothDates_data()

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSqlRecord>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -195,6 +196,106 @@ private slots:
         for (int r = 0; r < s.items.count(); ++r)
             names << s.items.value(r, "tjmc").toString();
         QCOMPARE(names, (QStringList{"阿姨", "李四", "王五", "张三"}));
+    }
+
+    // The list hands back each value as the driver read it: type, value and null alike.
+    void valuesComeBackAsRead_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("texts, amounts, flags, nulls") << "select iid, tjmc, je, sfxz, bzsm from t_jcxmb order by iid";
+        QTest::newRow("dates, repeated and empty texts") << "select drq, xmmc, czy, sl, zdjh from t_xhmxb order by iid";
+        QTest::newRow("expressions") << "select count(*) as n, sum(je) as total, max(tjmc) as last from t_jcxmb";
+        QTest::newRow("no rows") << "select tjmc, je from t_jcxmb where 1=0";
+    }
+    void valuesComeBackAsRead()
+    {
+        QFETCH(QString, statement);
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        for (int i = 0; i < 40; ++i) {
+            sql::exec(db.main(), "insert into t_xhmxb (drq, xmmc, czy, sl, zdjh) values (:d, :x, :c, :s, :z)",
+                      {{":d", QDate(2024, 3, 1 + i % 3)}, {":x", i % 4 ? QStringLiteral("心电图") : QStringLiteral("B超")},
+                       {":c", i % 5 ? QVariant(QStringLiteral("管理员")) : QVariant(QMetaType(QMetaType::QString))},
+                       {":s", i}, {":z", QString("")}});
+        }
+        if (db.engine() == Dialect::Engine::SQLite) // a column whose rows hold different types
+            sql::exec(db.main(), "insert into t_xhmxb (drq, xmmc, sl) values ('2024-03-09', 12, 'several')");
+        Dataset list(QStringLiteral("list"));
+        list.open(db.main(), statement);
+        QSqlQuery q = sql::exec(db.main(), statement);
+        int row = 0;
+        while (q.next()) {
+            for (int f = 0; f < q.record().count(); ++f) {
+                const QVariant expected = q.value(f);
+                const QVariant actual = list.value(row, f);
+                QCOMPARE(actual.isNull(), expected.isNull());
+                if (!expected.isNull()) {
+                    QCOMPARE(actual.typeId(), expected.typeId());
+                    QCOMPARE(actual, expected);
+                }
+            }
+            ++row;
+        }
+        QCOMPARE(list.count(), row);
+    }
+
+    void sortKeepsEachRowTogether()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        for (int i = 0; i < 30; ++i) {
+            sql::exec(db.main(), "insert into t_jcxmb (tjmc, pyzjh, je, sfxz) values (:n, :p, :j, :s)",
+                      {{":n", QStringList{"张三", "李四", "阿姨", "B超"}.at(i % 4)}, {":p", QString::number(i)},
+                       {":j", double(i % 7)}, {":s", i % 2 == 0}});
+        }
+        Dataset list(QStringLiteral("list"));
+        list.open(db.main(), "select pyzjh, tjmc, je, sfxz from t_jcxmb order by iid");
+        QHash<QString, QString> rows; // pyzjh -> the rest of its row
+        auto rowText = [&](int r) {
+            return QStringLiteral("%1|%2|%3").arg(list.value(r, "tjmc").toString(), list.value(r, "je").toString(),
+                                                  list.value(r, "sfxz").toString());
+        };
+        list.setValue(3, "tjmc", QStringLiteral("王五"));
+        list.cancel();
+        list.setValue(5, "tjmc", QStringLiteral("王五"));
+        for (int r = 0; r < list.count(); ++r)
+            rows.insert(list.value(r, "pyzjh").toString(), rowText(r));
+        list.sortBy({{"tjmc", Qt::AscendingOrder}, {"je", Qt::DescendingOrder}});
+        QStringList names;
+        for (int r = 0; r < list.count(); ++r) {
+            QCOMPARE(rowText(r), rows.value(list.value(r, "pyzjh").toString()));
+            if (names.isEmpty() || names.last() != list.value(r, "tjmc").toString())
+                names << list.value(r, "tjmc").toString();
+            if (r > 0 && list.value(r, "tjmc") == list.value(r - 1, "tjmc"))
+                QVERIFY(list.value(r, "je").toDouble() <= list.value(r - 1, "je").toDouble());
+        }
+        QCOMPARE(names, (QStringList{"阿姨", "李四", "王五", "张三", "B超"}));
+    }
+
+    void editOfAnotherTypeIsUndoneAsRead()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        Dataset list(QStringLiteral("list"));
+        list.open(db.main(), "select iid, tjmc, je from t_jcxmb order by iid");
+        list.setValue(0, "je", QStringLiteral("not a number"));
+        QCOMPARE(list.value(0, "je"), QVariant(QStringLiteral("not a number")));
+        list.cancel();
+        QCOMPARE(list.value(0, "je").typeId(), int(QMetaType::Double));
+        QCOMPARE(list.value(0, "je").toDouble(), 20.5);
+        QVERIFY(list.value(3, "je").isNull());
+    }
+
+    // A sum of many amounts is the total of their cents, not of their rounding errors.
+    void sumOfManyAmountsIsExact()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        sql::Transaction t(db.main());
+        for (int i = 0; i < 1000; ++i)
+            sql::exec(db.main(), "insert into t_jcxmb (tjmc, je) values ('x', :j)", {{":j", i % 2 ? 0.1 : 0.7}});
+        t.commit();
+        Dataset list(QStringLiteral("list"));
+        list.open(db.main(), "select je from t_jcxmb");
+        QVERIFY2(list.sum("je") == 400.0, qPrintable(QString::number(list.sum("je"), 'g', 17)));
     }
 
     void footerShowsTextsAndSumsOverAllRows()

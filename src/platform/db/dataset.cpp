@@ -3,18 +3,298 @@
 #include "platform/text/money.h"
 
 #include <QCollator>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <numeric>
 #include <optional>
+#include <thread>
+
+class Dataset::Column {
+public:
+    explicit Column(QMetaType nullType)
+        : m_nullType(nullType)
+    {
+    }
+
+    size_t size() const { return m_nulls.size(); }
+    // Rows to come, when the driver knows them: the arrays grow once.
+    void reserve(size_t rows)
+    {
+        m_expected = rows;
+        m_nulls.reserve(rows);
+    }
+    bool isNull(size_t row) const { return m_nulls[row]; }
+    bool isText() const { return m_kind == Kind::Text; }
+    bool isReal() const { return m_kind == Kind::Real; }
+    bool isVariant() const { return m_kind == Kind::Variant; }
+    // Type of the stored values, when all of one type.
+    int typeId() const { return m_kind == Kind::Variant || m_kind == Kind::Empty ? QMetaType::UnknownType : m_typeId; }
+
+    void append(const QVariant &v)
+    {
+        if (v.isNull()) {
+            if (m_kind == Kind::Variant)
+                m_variants.push_back(v);
+            else
+                pushDefault();
+            m_nulls.push_back(true);
+            return;
+        }
+        if (m_kind == Kind::Empty)
+            start(v.typeId());
+        if (m_kind != Kind::Variant && !fits(v))
+            toVariants();
+        m_nulls.push_back(false);
+        switch (m_kind) {
+        case Kind::Real:
+            m_reals.push_back(v.toDouble());
+            break;
+        case Kind::Whole:
+            m_wholes.push_back(whole(v));
+            break;
+        case Kind::Text:
+            m_spans.push_back(intern(*static_cast<const QString *>(v.constData())));
+            break;
+        default:
+            m_variants.push_back(v);
+            break;
+        }
+    }
+
+    void set(size_t row, const QVariant &v)
+    {
+        if (v.isNull() && m_kind != Kind::Variant) {
+            m_nulls[row] = true;
+            return;
+        }
+        if (m_kind == Kind::Empty)
+            start(v.typeId());
+        if (m_kind != Kind::Variant && !fits(v))
+            toVariants();
+        m_nulls[row] = v.isNull();
+        switch (m_kind) {
+        case Kind::Real:
+            m_reals[row] = v.toDouble();
+            break;
+        case Kind::Whole:
+            m_wholes[row] = whole(v);
+            break;
+        case Kind::Text:
+            m_spans[row] = intern(v.toString());
+            break;
+        default:
+            m_variants[row] = v;
+            break;
+        }
+    }
+
+    QVariant value(size_t row) const
+    {
+        if (m_kind == Kind::Variant)
+            return m_variants[row];
+        if (m_nulls[row])
+            return QVariant(m_nullType);
+        switch (m_kind) {
+        case Kind::Real:
+            return m_reals[row];
+        case Kind::Whole:
+            switch (m_typeId) {
+            case QMetaType::Int:
+                return int(m_wholes[row]);
+            case QMetaType::Bool:
+                return m_wholes[row] != 0;
+            case QMetaType::QDate:
+                return QDate::fromJulianDay(m_wholes[row]);
+            default:
+                return qlonglong(m_wholes[row]);
+            }
+        case Kind::Text:
+            return text(row).toString();
+        default:
+            return {};
+        }
+    }
+
+    QStringView text(size_t row) const
+    {
+        const Span s = m_spans[row];
+        if (s.size == 0)
+            return QStringView(u"");
+        return QStringView(m_chars.data() + s.start, qsizetype(s.size));
+    }
+
+    double number(size_t row) const
+    {
+        switch (m_kind) {
+        case Kind::Real:
+            return m_nulls[row] ? 0.0 : m_reals[row];
+        case Kind::Whole:
+            return m_nulls[row] || m_typeId == QMetaType::QDate ? 0.0 : double(m_wholes[row]);
+        case Kind::Empty:
+            return 0.0;
+        default:
+            return sql::toDouble(value(row));
+        }
+    }
+
+    double real(size_t row) const { return m_reals[row]; }
+    qint64 wholeAt(size_t row) const { return m_wholes[row]; }
+    const QVariant &variant(size_t row) const { return m_variants[row]; }
+
+    // new row n = old row order[n]
+    void permute(const std::vector<int> &order)
+    {
+        permuteVector(m_reals, order);
+        permuteVector(m_wholes, order);
+        permuteVector(m_spans, order);
+        permuteVector(m_variants, order);
+        std::vector<bool> nulls(order.size());
+        for (size_t n = 0; n < order.size(); ++n)
+            nulls[n] = m_nulls[size_t(order[n])];
+        m_nulls = std::move(nulls);
+    }
+
+private:
+    enum class Kind { Empty, Real, Whole, Text, Variant };
+    struct Span {
+        quint32 start = 0;
+        quint32 size = 0;
+    };
+
+    template<class T>
+    static void permuteVector(std::vector<T> &v, const std::vector<int> &order)
+    {
+        if (v.empty())
+            return;
+        std::vector<T> out;
+        out.reserve(v.size());
+        for (int from : order)
+            out.push_back(std::move(v[size_t(from)]));
+        v = std::move(out);
+    }
+
+    void start(int typeId)
+    {
+        m_typeId = typeId;
+        switch (typeId) {
+        case QMetaType::Double:
+            m_kind = Kind::Real;
+            m_reals.reserve(m_expected);
+            m_reals.resize(size());
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+        case QMetaType::QDate:
+            m_kind = Kind::Whole;
+            m_wholes.reserve(m_expected);
+            m_wholes.resize(size());
+            break;
+        case QMetaType::QString:
+            m_kind = Kind::Text;
+            m_spans.reserve(m_expected);
+            m_spans.resize(size());
+            break;
+        default:
+            toVariants();
+            break;
+        }
+    }
+
+    bool fits(const QVariant &v) const
+    {
+        if (v.typeId() != m_typeId)
+            return false;
+        // The pool addresses four thousand million characters; more go to variants.
+        return m_kind != Kind::Text
+               || m_chars.size() + size_t(static_cast<const QString *>(v.constData())->size())
+                      <= std::numeric_limits<quint32>::max();
+    }
+
+    static qint64 whole(const QVariant &v)
+    {
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toJulianDay();
+        return v.toLongLong();
+    }
+
+    void pushDefault()
+    {
+        switch (m_kind) {
+        case Kind::Real:
+            m_reals.push_back(0.0);
+            break;
+        case Kind::Whole:
+            m_wholes.push_back(0);
+            break;
+        case Kind::Text:
+            m_spans.push_back({});
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Texts repeat down a list (a sheet's lines share its date, card and holder; units and
+    // items recur): a value equal to a recent one shares its characters.
+    Span intern(const QString &s)
+    {
+        const size_t n = size_t(s.size());
+        if (n == 0)
+            return {};
+        const size_t slot = qHash(QStringView(s)) & (m_recent.size() - 1);
+        const Span r = m_recent[slot];
+        if (r.size == n && std::equal(s.utf16(), s.utf16() + n, m_chars.data() + r.start))
+            return r;
+        const Span added{quint32(m_chars.size()), quint32(n)};
+        m_chars.insert(m_chars.end(), s.utf16(), s.utf16() + n);
+        m_recent[slot] = added;
+        return added;
+    }
+
+    void toVariants()
+    {
+        if (m_kind == Kind::Variant)
+            return;
+        std::vector<QVariant> variants;
+        variants.reserve(size());
+        const Kind old = m_kind;
+        for (size_t r = 0; r < size(); ++r)
+            variants.push_back(old == Kind::Empty ? QVariant(m_nullType) : value(r));
+        m_kind = Kind::Variant;
+        m_variants = std::move(variants);
+        m_reals = {};
+        m_wholes = {};
+        m_spans = {};
+        m_chars = {};
+    }
+
+    QMetaType m_nullType;
+    size_t m_expected = 0;
+    Kind m_kind = Kind::Empty;
+    int m_typeId = QMetaType::UnknownType;
+    std::vector<bool> m_nulls;
+    std::vector<double> m_reals;
+    std::vector<qint64> m_wholes;
+    std::vector<Span> m_spans;
+    std::vector<char16_t> m_chars;
+    std::vector<QVariant> m_variants;
+    std::array<Span, 1024> m_recent{};
+};
 
 Dataset::Dataset(const QString &name, QObject *parent)
     : QAbstractTableModel(parent)
 {
     setObjectName(name);
 }
+
+Dataset::~Dataset() = default;
 
 void Dataset::open(const QSqlDatabase &db, const QString &statement, sql::Params params)
 {
@@ -32,9 +312,17 @@ void Dataset::open(const QSqlDatabase &db, const QString &statement, const QVari
     m_statement = statement;
     m_params = params;
     beginResetModel();
-    load(q);
+    try {
+        load(q);
+    } catch (...) {
+        m_columns.clear();
+        m_rowCount = 0;
+        rebuildVisibleIndex();
+        endResetModel();
+        throw;
+    }
     m_open = true;
-    m_current = m_rows.empty() ? -1 : 0;
+    m_current = m_rowCount == 0 ? -1 : 0;
     endResetModel();
     emit opened();
     emit currentRowChanged(m_current);
@@ -45,18 +333,29 @@ void Dataset::load(QSqlQuery &q)
     const QSqlRecord record = q.record();
     m_fields.clear();
     m_types.clear();
+    m_columns.clear();
+    dropRanks();
+    m_rowCount = 0;
     for (int i = 0; i < record.count(); ++i) {
         m_fields << record.fieldName(i);
         m_types.push_back(QMetaType::Type(record.field(i).metaType().id()));
+        m_columns.push_back(std::make_unique<Column>(record.field(i).metaType()));
     }
     const int n = record.count();
-    m_rows.clear();
-    while (q.next()) {
-        Row row(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            row[size_t(i)] = q.value(i);
-        m_rows.push_back(std::move(row));
+    if (q.size() > 0) {
+        for (auto &c : m_columns)
+            c->reserve(size_t(q.size()));
     }
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < n; ++i)
+            m_columns[size_t(i)]->append(q.value(i));
+        ++rows;
+    }
+    if (q.lastError().isValid())
+        throw sql::Error(q.lastError().text());
+    m_rowCount = rows;
+    rebuildVisibleIndex();
 }
 
 void Dataset::requery(const QString &keyField)
@@ -73,10 +372,13 @@ void Dataset::requery(const QString &keyField)
 
 void Dataset::close()
 {
-    if (!m_open && m_rows.empty())
+    if (!m_open && m_rowCount == 0)
         return;
     beginResetModel();
-    m_rows.clear();
+    for (auto &c : m_columns)
+        c = std::make_unique<Column>(QMetaType());
+    m_rowCount = 0;
+    dropRanks();
     m_open = false;
     m_current = -1;
     m_pending = -1;
@@ -98,12 +400,28 @@ QVariant Dataset::value(int row, int index) const
 {
     if (row < 0 || row >= count() || index < 0 || index >= m_fields.size())
         return {};
-    return m_rows[size_t(row)][size_t(index)];
+    return m_columns[size_t(index)]->value(size_t(row));
 }
 
 QVariant Dataset::value(int row, const QString &field) const
 {
     return value(row, fieldIndex(field));
+}
+
+Dataset::Row Dataset::rowValues(int row) const
+{
+    Row values;
+    values.reserve(m_columns.size());
+    for (const auto &c : m_columns)
+        values.push_back(c->value(size_t(row)));
+    return values;
+}
+
+void Dataset::putRow(int row, const Row &values)
+{
+    for (size_t i = 0; i < m_columns.size() && i < values.size(); ++i)
+        m_columns[i]->set(size_t(row), values[i]);
+    dropRanks();
 }
 
 void Dataset::setCurrentRow(int row)
@@ -127,8 +445,9 @@ bool Dataset::locate(const QString &f, const QVariant &v)
     if (index < 0)
         return false;
     const QString wanted = v.toString();
+    const Column &column = *m_columns[size_t(index)];
     for (int r = 0; r < count(); ++r) {
-        const QVariant &cell = m_rows[size_t(r)][size_t(index)];
+        const QVariant cell = column.value(size_t(r));
         if (cell == v || (!cell.isNull() && cell.toString() == wanted)) {
             setCurrentRow(r);
             return true;
@@ -142,17 +461,41 @@ double Dataset::sum(const QString &f) const
     const int index = fieldIndex(f);
     if (index < 0)
         return 0.0;
+    // Compensated (Neumaier) summation: a year of amounts adds up to the exact total of
+    // its cents instead of gathering rounding errors row by row.
+    const Column &column = *m_columns[size_t(index)];
     double total = 0.0;
-    for (const Row &row : m_rows)
-        total += sql::toDouble(row[size_t(index)]);
-    return total;
+    double compensation = 0.0;
+    for (size_t r = 0; r < size_t(m_rowCount); ++r) {
+        const double x = column.number(r);
+        const double t = total + x;
+        if (std::fabs(total) >= std::fabs(x))
+            compensation += (total - t) + x;
+        else
+            compensation += (x - t) + total;
+        total = t;
+    }
+    return total + compensation;
 }
 
 void Dataset::setVisibleFields(const QStringList &fields)
 {
     beginResetModel();
     m_visible = fields;
+    rebuildVisibleIndex();
     endResetModel();
+}
+
+void Dataset::rebuildVisibleIndex()
+{
+    m_visibleIndex.clear();
+    for (const QString &f : visibleFields())
+        m_visibleIndex.push_back(fieldIndex(f));
+}
+
+int Dataset::visibleIndex(int column) const
+{
+    return column >= 0 && size_t(column) < m_visibleIndex.size() ? m_visibleIndex[size_t(column)] : -1;
 }
 
 QStringList Dataset::visibleFields() const
@@ -162,8 +505,9 @@ QStringList Dataset::visibleFields() const
 
 QString Dataset::fieldOfColumn(int column) const
 {
-    const QStringList fields = visibleFields();
-    return column >= 0 && column < fields.size() ? fields.at(column) : QString();
+    if (m_visible.isEmpty())
+        return column >= 0 && column < m_fields.size() ? m_fields.at(column) : QString();
+    return column >= 0 && column < m_visible.size() ? m_visible.at(column) : QString();
 }
 
 int Dataset::columnOfField(const QString &field) const
@@ -211,7 +555,12 @@ bool Dataset::isNumericField(int index) const
 QString Dataset::displayText(int row, const QString &f) const
 {
     const int index = fieldIndex(f);
-    const QVariant v = value(row, index);
+    if (row < 0 || row >= count() || index < 0)
+        return QString();
+    const Column &column = *m_columns[size_t(index)];
+    if (column.isText())
+        return column.isNull(size_t(row)) ? QString() : column.text(size_t(row)).toString();
+    const QVariant v = column.value(size_t(row));
     if (v.isNull())
         return QString();
     switch (v.typeId()) {
@@ -259,7 +608,7 @@ void Dataset::setEditableFields(const QStringList &fields)
 
 bool Dataset::isCheckable(const QString &field) const
 {
-    return m_checkable.contains(field, Qt::CaseInsensitive);
+    return !m_checkable.isEmpty() && m_checkable.contains(field, Qt::CaseInsensitive);
 }
 
 bool Dataset::setValue(int row, const QString &f, const QVariant &v)
@@ -271,9 +620,10 @@ bool Dataset::setValue(int row, const QString &f, const QVariant &v)
         post();
     if (m_pending < 0) {
         m_pending = row;
-        m_pendingOriginal = m_rows[size_t(row)];
+        m_pendingOriginal = rowValues(row);
     }
-    m_rows[size_t(row)][size_t(index)] = v;
+    m_columns[size_t(index)]->set(size_t(row), v);
+    dropRanks(index);
     const int column = columnOfField(f);
     if (column >= 0)
         emit dataChanged(this->index(row, column), this->index(row, column));
@@ -290,7 +640,7 @@ void Dataset::post()
         if (m_poster)
             m_poster(*this, row);
     } catch (...) {
-        m_rows[size_t(row)] = m_pendingOriginal;
+        putRow(row, m_pendingOriginal);
         m_pending = -1;
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         throw;
@@ -305,7 +655,7 @@ void Dataset::cancel()
     if (m_pending < 0)
         return;
     const int row = m_pending;
-    m_rows[size_t(row)] = m_pendingOriginal;
+    putRow(row, m_pendingOriginal);
     m_pending = -1;
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
@@ -317,7 +667,7 @@ int Dataset::rowCount(const QModelIndex &parent) const
 
 int Dataset::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(visibleFields().size());
+    return parent.isValid() ? 0 : int(m_visible.isEmpty() ? m_fields.size() : m_visible.size());
 }
 
 QVariant Dataset::data(const QModelIndex &index, int role) const
@@ -335,13 +685,13 @@ QVariant Dataset::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return displayText(index.row(), f);
     case Qt::EditRole: {
-        const QVariant v = value(index.row(), f);
+        const QVariant v = value(index.row(), visibleIndex(index.column()));
         if (v.typeId() == QMetaType::Double)
             return money::text(v.toDouble());
         return v;
     }
     case Qt::TextAlignmentRole:
-        if (isNumericField(fieldIndex(f)))
+        if (isNumericField(visibleIndex(index.column())))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     default:
@@ -362,6 +712,8 @@ Qt::ItemFlags Dataset::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (!index.isValid())
+        return f;
+    if (m_checkable.isEmpty() && m_editable.isEmpty())
         return f;
     const QString name = fieldOfColumn(index.column());
     if (isCheckable(name))
@@ -398,10 +750,16 @@ bool isNumericType(int type)
            || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float;
 }
 
-// One cell prepared for sorting, so that a sort of many rows converts each value once.
-// Comparing two keys gives what comparing the cells would: nulls first, a number
-// against the other cell's number, two dates as dates, anything else as texts in
-// Chinese order (pinyin), as the lists are ordered by the database.
+const QCollator &chineseCollator()
+{
+    static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    return collator;
+}
+
+// One cell of a column whose rows mix types, prepared for sorting. Comparing two keys
+// gives what comparing the cells would: nulls first, a number against the other cell's
+// number, two dates as dates, anything else as texts in Chinese order (pinyin), as the
+// lists are ordered by the database.
 struct SortKey {
     bool null = true;
     bool numeric = false;
@@ -411,19 +769,13 @@ struct SortKey {
     std::optional<QCollatorSortKey> text;
 };
 
-QCollatorSortKey textKey(const QString &text)
+std::vector<SortKey> mixedSortKeys(const std::vector<QVariant> &cells)
 {
-    static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-    return collator.sortKey(text);
-}
-
-std::vector<SortKey> sortKeys(const std::vector<std::vector<QVariant>> &rows, int index)
-{
-    std::vector<SortKey> keys(rows.size());
+    std::vector<SortKey> keys(cells.size());
     bool anyNumeric = false;
     bool anyOther = false;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const QVariant &v = rows[r][size_t(index)];
+    for (size_t r = 0; r < cells.size(); ++r) {
+        const QVariant &v = cells[r];
         SortKey &k = keys[r];
         if (v.isNull())
             continue;
@@ -436,7 +788,7 @@ std::vector<SortKey> sortKeys(const std::vector<std::vector<QVariant>> &rows, in
             continue;
         }
         anyOther = true;
-        k.text = textKey(v.toString());
+        k.text = chineseCollator().sortKey(v.toString());
         if (type == QMetaType::QDate) {
             k.date = true;
             k.day = v.toDate().toJulianDay();
@@ -444,14 +796,14 @@ std::vector<SortKey> sortKeys(const std::vector<std::vector<QVariant>> &rows, in
     }
     // Only a column that mixes numbers with other values compares them across kinds.
     if (anyNumeric && anyOther) {
-        for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t r = 0; r < cells.size(); ++r) {
             SortKey &k = keys[r];
             if (k.null)
                 continue;
             if (k.numeric)
-                k.text = textKey(rows[r][size_t(index)].toString());
+                k.text = chineseCollator().sortKey(cells[r].toString());
             else
-                k.number = rows[r][size_t(index)].toDouble();
+                k.number = cells[r].toDouble();
         }
     }
     return keys;
@@ -468,7 +820,124 @@ int compareKeys(const SortKey &a, const SortKey &b)
     return a.text->compare(*b.text);
 }
 
+// The collation keys of many texts, shared out among a few threads when there are many
+// (a year's card numbers): each thread has its own collator.
+std::vector<std::optional<QCollatorSortKey>> collationKeys(const std::vector<QStringView> &texts)
+{
+    std::vector<std::optional<QCollatorSortKey>> keys(texts.size());
+    auto compute = [&](size_t from, size_t to) {
+        const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+        for (size_t i = from; i < to; ++i)
+            keys[i].emplace(collator.sortKey(texts[i].toString()));
+    };
+    const size_t threads = texts.size() < 20000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::thread> workers;
+    const size_t share = (texts.size() + threads - 1) / threads;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(compute, std::min(texts.size(), t * share), std::min(texts.size(), (t + 1) * share));
+    compute(0, std::min(texts.size(), share));
+    for (std::thread &w : workers)
+        w.join();
+    return keys;
+}
+
+// Dense ranks (from 1; 0 stays for nulls) of the rows `order` lists sorted by less.
+template<class Less, class Equal>
+void rankSorted(std::vector<int> &order, std::vector<quint32> &ranks, Less less, Equal equal)
+{
+    std::sort(order.begin(), order.end(), less);
+    quint32 rank = 0;
+    for (size_t n = 0; n < order.size(); ++n) {
+        if (n == 0 || !equal(order[n - 1], order[n]))
+            ++rank;
+        ranks[size_t(order[n])] = rank;
+    }
+}
+
 } // namespace
+
+void Dataset::dropRanks(int index) const
+{
+    if (index < 0) {
+        m_ranks.clear();
+        return;
+    }
+    if (size_t(index) < m_ranks.size())
+        m_ranks[size_t(index)].clear();
+}
+
+const std::vector<quint32> &Dataset::ranks(int index) const
+{
+    if (m_ranks.size() < m_columns.size())
+        m_ranks.resize(m_columns.size());
+    std::vector<quint32> &ranks = m_ranks[size_t(index)];
+    const size_t n = size_t(m_rowCount);
+    if (ranks.size() == n && n > 0)
+        return ranks;
+    ranks.assign(n, 0);
+    const Column &c = *m_columns[size_t(index)];
+    std::vector<int> rows;
+    rows.reserve(n);
+    if (c.isVariant()) {
+        std::vector<QVariant> cells;
+        cells.reserve(n);
+        for (size_t r = 0; r < n; ++r)
+            cells.push_back(c.variant(r));
+        const std::vector<SortKey> keys = mixedSortKeys(cells);
+        // Nulls compare below everything and take rank 1 here.
+        rows.resize(n);
+        std::iota(rows.begin(), rows.end(), 0);
+        rankSorted(
+            rows, ranks, [&](int x, int y) { return compareKeys(keys[size_t(x)], keys[size_t(y)]) < 0; },
+            [&](int x, int y) { return compareKeys(keys[size_t(x)], keys[size_t(y)]) == 0; });
+        return ranks;
+    }
+    for (size_t r = 0; r < n; ++r) {
+        if (!c.isNull(r))
+            rows.push_back(int(r));
+    }
+    if (c.isText()) {
+        // Each distinct text gets its collation key once; rows share the rank of their text.
+        QHash<QStringView, quint32> ids;
+        std::vector<QStringView> distinct;
+        std::vector<quint32> idOfRow(n, 0);
+        for (int r : rows) {
+            const QStringView t = c.text(size_t(r));
+            auto it = ids.constFind(t);
+            if (it == ids.constEnd()) {
+                it = ids.insert(t, quint32(distinct.size()));
+                distinct.push_back(t);
+            }
+            idOfRow[size_t(r)] = it.value();
+        }
+        const std::vector<std::optional<QCollatorSortKey>> keys = collationKeys(distinct);
+        std::vector<int> order(distinct.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::vector<quint32> rankOfId(distinct.size(), 0);
+        rankSorted(
+            order, rankOfId, [&](int x, int y) { return keys[size_t(x)]->compare(*keys[size_t(y)]) < 0; },
+            [&](int x, int y) { return keys[size_t(x)]->compare(*keys[size_t(y)]) == 0; });
+        for (int r : rows)
+            ranks[size_t(r)] = rankOfId[idOfRow[size_t(r)]];
+        return ranks;
+    }
+    if (c.isReal()) {
+        rankSorted(
+            rows, ranks, [&](int x, int y) { return c.real(size_t(x)) < c.real(size_t(y)); },
+            [&](int x, int y) { return !(c.real(size_t(x)) < c.real(size_t(y))) && !(c.real(size_t(y)) < c.real(size_t(x))); });
+        return ranks;
+    }
+    if (c.typeId() == QMetaType::Bool) {
+        // Booleans compare as their texts, "false" before "true".
+        for (int r : rows)
+            ranks[size_t(r)] = c.wholeAt(size_t(r)) ? 2 : 1;
+        return ranks;
+    }
+    rankSorted(
+        rows, ranks, [&](int x, int y) { return c.wholeAt(size_t(x)) < c.wholeAt(size_t(y)); },
+        [&](int x, int y) { return c.wholeAt(size_t(x)) == c.wholeAt(size_t(y)); });
+    return ranks;
+}
 
 void Dataset::sort(int column, Qt::SortOrder order)
 {
@@ -480,43 +949,49 @@ void Dataset::sort(int column, Qt::SortOrder order)
 
 void Dataset::sortBy(const QList<QPair<QString, Qt::SortOrder>> &keys)
 {
-    if (m_rows.size() < 2)
+    if (m_rowCount < 2)
         return;
     if (m_pending >= 0)
         post();
-    std::vector<std::pair<std::vector<SortKey>, Qt::SortOrder>> columns;
+    std::vector<std::pair<int, Qt::SortOrder>> indexes;
     for (const auto &k : keys) {
         const int i = fieldIndex(k.first);
         if (i >= 0)
-            columns.emplace_back(sortKeys(m_rows, i), k.second);
+            indexes.emplace_back(i, k.second);
     }
-    if (columns.empty())
+    if (indexes.empty())
         return;
+    std::vector<std::pair<const std::vector<quint32> *, Qt::SortOrder>> columns;
+    for (const auto &[i, direction] : indexes)
+        columns.emplace_back(&ranks(i), direction);
     emit layoutAboutToBeChanged();
-    std::vector<int> order(m_rows.size());
+    std::vector<int> order(static_cast<size_t>(m_rowCount));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
         for (const auto &[column, direction] : columns) {
-            int c = compareKeys(column[size_t(x)], column[size_t(y)]);
-            if (c != 0)
-                return direction == Qt::AscendingOrder ? c < 0 : c > 0;
+            const quint32 a = (*column)[size_t(x)];
+            const quint32 b = (*column)[size_t(y)];
+            if (a != b)
+                return direction == Qt::AscendingOrder ? a < b : a > b;
         }
         return false;
     });
-    std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    int newCurrent = -1;
-    for (size_t n = 0; n < order.size(); ++n) {
-        if (order[n] == m_current)
-            newCurrent = int(n);
-        sorted.push_back(std::move(m_rows[size_t(order[n])]));
+    for (auto &c : m_columns)
+        c->permute(order);
+    for (auto &r : m_ranks) {
+        if (r.size() != order.size())
+            continue;
+        std::vector<quint32> permuted(order.size());
+        for (size_t n = 0; n < order.size(); ++n)
+            permuted[n] = r[size_t(order[n])];
+        r = std::move(permuted);
     }
-    m_rows = std::move(sorted);
-    const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
     std::vector<int> position(order.size());
     for (size_t n = 0; n < order.size(); ++n)
         position[size_t(order[n])] = int(n);
+    const int newCurrent = m_current >= 0 ? position[size_t(m_current)] : -1;
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
     for (const QModelIndex &i : before)
         after << index(position[size_t(i.row())], i.column());
     changePersistentIndexList(before, after);

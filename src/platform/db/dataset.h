@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // A named list of rows read at once from a statement, with a current row, as the screens
@@ -18,6 +19,7 @@ class Dataset : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit Dataset(const QString &name, QObject *parent = nullptr);
+    ~Dataset() override;
 
     QString name() const { return objectName(); }
 
@@ -31,8 +33,8 @@ public:
     void close();
 
     bool isOpen() const { return m_open; }
-    bool isEmpty() const { return m_rows.empty(); }
-    int count() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rowCount == 0; }
+    int count() const { return m_rowCount; }
     QString statement() const { return m_statement; }
     // The connection of the last open, looked up by name so that the dataset never keeps
     // a connection alive after it was closed.
@@ -104,9 +106,21 @@ signals:
     void afterPost(Dataset &dataset, int row);
 
 private:
+    // One field of every row, stored by type: numbers, whole numbers and dates in plain
+    // arrays, texts in one character pool, other values (and columns whose rows mix
+    // types) as variants. A million rows of a few fields fit in tens of megabytes.
+    class Column;
     using Row = std::vector<QVariant>;
     void load(QSqlQuery &query);
     bool isNumericField(int index) const;
+    int visibleIndex(int column) const; // field index of a view column, -1 if none
+    void rebuildVisibleIndex();
+    Row rowValues(int row) const;
+    void putRow(int row, const Row &values);
+    // Ranks of a column's values in sort order (equal values share a rank), computed once
+    // per column until its values change.
+    const std::vector<quint32> &ranks(int index) const;
+    void dropRanks(int index = -1) const;
 
     QString m_connection;
     QString m_statement;
@@ -114,9 +128,11 @@ private:
     bool m_open = false;
     QStringList m_fields;
     std::vector<QMetaType::Type> m_types;
-    std::vector<Row> m_rows;
+    std::vector<std::unique_ptr<Column>> m_columns;
+    int m_rowCount = 0;
     int m_current = -1;
     QStringList m_visible;
+    std::vector<int> m_visibleIndex;
     QHash<QString, QString> m_captions;
     QHash<QString, QString> m_formats;
     QStringList m_checkable;
@@ -124,6 +140,7 @@ private:
     int m_pending = -1;
     Row m_pendingOriginal;
     Poster m_poster;
+    mutable std::vector<std::vector<quint32>> m_ranks;
 };
 
 // A poster that writes the given fields of the pending row back with
