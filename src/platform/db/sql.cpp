@@ -1,12 +1,15 @@
 #include "sql.h"
 
+#include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 
 namespace sql {
 
-Error::Error(const QString &message)
+Error::Error(const QString &message, bool connectionLost)
     : std::runtime_error(message.toStdString())
     , m_message(message)
+    , m_connectionLost(connectionLost)
 {
 }
 
@@ -49,6 +52,49 @@ bool isSqlite(const QSqlDatabase &db)
     return db.driverName() == QLatin1String("QSQLITE");
 }
 
+ConnectionLostHandler lostHandler;
+QSet<QString> openTransactions; // connection names with a Transaction open
+
+// Whether a statement on db failed because the link to the server is gone: a probe fails
+// too, and not merely because the failed statement aborted the transaction (25P02).
+bool connectionGone(const QSqlDatabase &db)
+{
+    if (!db.isValid() || isSqlite(db))
+        return false;
+    if (!db.isOpen())
+        return true;
+    QSqlQuery probe(db);
+    if (probe.exec(QStringLiteral("select 1")))
+        return false;
+    return probe.lastError().nativeErrorCode() != QLatin1String("25P02");
+}
+
+QSqlDatabase databaseOf(const QSqlDriver *driver)
+{
+    const QStringList names = QSqlDatabase::connectionNames();
+    for (const QString &name : names) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.driver() == driver)
+            return db;
+    }
+    return {};
+}
+
+// Throws the error of a failed statement on db; when the connection is gone, the handler
+// first hears of it and adds its word to the message.
+[[noreturn]] void fail(const QSqlDatabase &db, const QSqlError &error, bool outcomeUnknown)
+{
+    QString message = describe(error);
+    if (!connectionGone(db))
+        throw Error(message);
+    if (lostHandler) {
+        const QString what = lostHandler(db, outcomeUnknown);
+        if (!what.isEmpty())
+            message = message.isEmpty() ? what : message + QLatin1Char('\n') + what;
+    }
+    throw Error(message, true);
+}
+
 } // namespace
 
 namespace faults {
@@ -71,12 +117,21 @@ bool injected(const QString &message)
 
 } // namespace faults
 
+void setConnectionLostHandler(ConnectionLostHandler handler)
+{
+    lostHandler = std::move(handler);
+}
+
 void run(QSqlQuery &q)
 {
-    if (isWrite(q.lastQuery()))
+    const bool write = isWrite(q.lastQuery());
+    if (write)
         countWrite();
-    if (!q.exec())
-        throw Error(describe(q.lastError()));
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        const QSqlDatabase db = databaseOf(q.driver());
+        fail(db, error, write && !openTransactions.contains(db.connectionName()));
+    }
 }
 
 QSqlQuery query(const QSqlDatabase &db)
@@ -91,7 +146,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &statement, Params params)
     QSqlQuery q = query(db);
     q.setForwardOnly(true);
     if (!q.prepare(statement))
-        throw Error(describe(q.lastError()));
+        fail(db, q.lastError(), false);
     for (const Param &p : params)
         q.bindValue(p.first, p.second);
     run(q);
@@ -103,7 +158,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantM
     QSqlQuery q = query(db);
     q.setForwardOnly(true);
     if (!q.prepare(statement))
-        throw Error(describe(q.lastError()));
+        fail(db, q.lastError(), false);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(it.key(), it.value());
     run(q);
@@ -172,15 +227,17 @@ Transaction::Transaction(const QSqlDatabase &db)
         if (!q.exec(QStringLiteral("begin immediate")))
             throw Error(describe(q.lastError()));
     } else if (!m_db.transaction()) {
-        throw Error(describe(m_db.lastError()));
+        fail(m_db, m_db.lastError(), false);
     }
     m_open = true;
+    openTransactions.insert(m_db.connectionName());
 }
 
 Transaction::~Transaction()
 {
     if (!m_open)
         return;
+    openTransactions.remove(m_db.connectionName());
     if (m_sqlite)
         QSqlQuery(m_db).exec(QStringLiteral("rollback"));
     else
@@ -189,25 +246,17 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    QString why;
-    try {
-        countWrite();
-        if (m_sqlite) {
-            QSqlQuery q(m_db);
-            if (!q.exec(QStringLiteral("commit")))
-                why = describe(q.lastError());
-        } else if (!m_db.commit()) {
-            why = describe(m_db.lastError());
-        }
-    } catch (const Error &e) {
-        why = e.message();
+    // The destructor rolls back what a failed commit left open.
+    countWrite();
+    if (m_sqlite) {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("commit")))
+            throw Error(describe(q.lastError()));
+    } else if (!m_db.commit()) {
+        fail(m_db, m_db.lastError(), true);
     }
-    if (why.isEmpty()) {
-        m_open = false;
-        return;
-    }
-    // The destructor rolls back what the failed commit left open.
-    throw Error(why);
+    openTransactions.remove(m_db.connectionName());
+    m_open = false;
 }
 
 } // namespace sql
