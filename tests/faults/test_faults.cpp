@@ -166,7 +166,7 @@ void addPackage(TestDatabases &db)
 void addDoctors(TestDatabases &db)
 {
     for (const char *name : {"李医生", "王医生"})
-        sql::exec(db.main(), "insert into jf_ygb (ygxm, lxfs, bzsm) values (:n, '1', '')", {{":n", QString::fromUtf8(name)}});
+        sql::exec(db.main(), "insert into jf_ygb (ygxm, lxdh, bzsm) values (:n, '1', '')", {{":n", QString::fromUtf8(name)}});
 }
 
 void addOperator(TestDatabases &db)
@@ -198,6 +198,17 @@ void addFeeDoc(TestDatabases &db, const QString &djh, bool ticked)
                   "'1001', '李四', '', :x, :a, 0, :a, 0, :a, '', 'admin', '', :f)",
                   {{":djh", djh}, {":drq", QDate(2024, 3, 10)}, {":x", QString::fromUtf8(name)}, {":a", amount},
                    {":f", ticked}});
+}
+
+// Two documents listed on the fee-document screen; ticked: the operator then ticked both
+// documents and their lines (the search itself clears the document ticks).
+void listedFeeDocs(TestDatabases &db, bool ticked)
+{
+    addFeeDoc(db, "D1", ticked);
+    addFeeDoc(db, "D2", ticked);
+    feedocs::search(*db.data(), wideSearch());
+    if (ticked)
+        sql::exec(db.main(), "update s_sfhzb set sfxz=:f", {{":f", true}});
 }
 
 QList<qint64> lineIds(TestDatabases &db, const QString &djh)
@@ -315,8 +326,8 @@ QMap<QString, Case> cases()
                             workbookimport::importFile(db.main(), path, items::importItemRow);
                             return done();
                         }};
-    c["package save"] = {addPackage, [](TestDatabases &db) {
-                             addItem(db, "肝功", 80);
+    c["package save"] = {[](TestDatabases &db) { addPackage(db); addItem(db, "肝功", 80); },
+                         [](TestDatabases &db) {
                              return packages::save(*db.data(), {"入职套餐", "改", {{"血常规", 20}, {"肝功", 80}}}, true)
                                  ? done()
                                  : refused("refused");
@@ -381,15 +392,13 @@ QMap<QString, Case> cases()
                                return done();
                            }};
     // Student fees.
-    c["fee payment of every listed document"] = {[](TestDatabases &db) { addFeeDoc(db, "D1", false); addFeeDoc(db, "D2", false); },
+    c["fee payment of every listed document"] = {[](TestDatabases &db) { listedFeeDocs(db, false); },
                                                  [](TestDatabases &db) {
-                                                     feedocs::search(*db.data(), wideSearch());
                                                      feedocs::payAll(*db.data(), {"王五", "2024-03-15"}, {});
                                                      return done();
                                                  }};
-    c["fee payment of ticked lines"] = {[](TestDatabases &db) { addFeeDoc(db, "D1", true); addFeeDoc(db, "D2", true); },
+    c["fee payment of ticked lines"] = {[](TestDatabases &db) { listedFeeDocs(db, true); },
                                         [](TestDatabases &db) {
-                                            feedocs::search(*db.data(), wideSearch());
                                             feedocs::payTicked(*db.data(), {"王五", "2024-03-15"}, {});
                                             return done();
                                         }};
@@ -411,9 +420,8 @@ QMap<QString, Case> cases()
                                 feedocs::deleteLine(*db.data(), lineIds(db, "D1").first(), "D1");
                                 return done();
                             }};
-    c["fee documents deleted"] = {[](TestDatabases &db) { addFeeDoc(db, "D1", true); addFeeDoc(db, "D2", true); },
+    c["fee documents deleted"] = {[](TestDatabases &db) { listedFeeDocs(db, true); },
                                   [](TestDatabases &db) {
-                                      feedocs::search(*db.data(), wideSearch());
                                       return feedocs::deleteTicked(*db.data()) == 2 ? done() : refused("not deleted");
                                   }};
     c["repayment"] = {[](TestDatabases &db) { addFeeDoc(db, "D1", true); },
@@ -464,6 +472,18 @@ private slots:
             QTest::newRow(qPrintable(name)) << name;
     }
     void everyWriteFailsWholly()
+    {
+        try {
+            runCase();
+        } catch (const sql::Error &e) {
+            QFAIL(qPrintable("fixture: " + e.message()));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+    }
+
+private:
+    void runCase()
     {
         QFETCH(QString, action);
         const Case c = cases().value(action);
