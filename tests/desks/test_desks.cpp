@@ -1,6 +1,8 @@
 #include "app/dbhouse.h"
 #include "app/loginfm.h"
+#include "business/examsheet.h"
 #include "business/recharge.h"
+#include "studentfees/repayments.h"
 #include "common/databaseerrors.h"
 #include "platform/db/sql.h"
 #include "support/fakedesktop.h"
@@ -159,6 +161,105 @@ private slots:
             QVERIFY(e.message().contains("现已重新连接"));
         }
         QCOMPARE(sql::number(held, "select count(*) from t_czb"), 1.0);
+    }
+
+    // The link drops right after a commit took effect: the operator hears that the action
+    // may be stored and must look first; the program never repeats it by itself.
+    void commitOutcomeUnknownIsNeverRepeated_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("recharge") << "recharge";
+        QTest::newRow("exam sheet save") << "sheet";
+        QTest::newRow("repayment") << "repayment";
+    }
+    void commitOutcomeUnknownIsNeverRepeated()
+    {
+        QFETCH(QString, action);
+        if (TestDatabases::requestedEngine() != Dialect::Engine::PostgreSQL)
+            QSKIP("an embedded file has no connection to lose");
+        auto setup = [&](TestDatabases &db) {
+            addCard(db, "K1", 500);
+            sql::exec(db.local(), "insert into t_xhmxb (djh, tjkh, kbh, xm, lxdh, xmmc, sl, dj, je) "
+                                  "values ('TJ1', '', '', '', '', '血常规', 1, 20, 20)");
+            sql::exec(db.main(),
+                      "insert into s_sfhzb (djh, drq, xsxm, zyhhje, zysfje, zwsfje, sfxz, djlx) "
+                      "values ('D1', :q, '李四', 100, 0, 100, :f, '批量收费')",
+                      {{":q", QDate(2024, 3, 10)}, {":f", false}});
+            sql::exec(db.main(), "insert into s_sfmxb (djh, drq, xmmc, dj, yhje, yhhje, ysfje, wsfje, sfxz) "
+                                 "values ('D1', :q, '学费', 100, 0, 100, 0, 100, :f)",
+                      {{":q", QDate(2024, 3, 10)}, {":f", true}});
+        };
+        auto run = [&](TestDatabases &db) {
+            if (action == "recharge") {
+                const QString why = recharge::save(*db.data(), entry("K1", "30"));
+                if (!why.isEmpty())
+                    throw sql::Error(why);
+            } else if (action == "sheet") {
+                examsheet::Sheet s;
+                s.date = "2024-03-15";
+                s.number = "TJ1";
+                s.cardNo = "K1";
+                s.serial = "SK1";
+                s.name = "张三";
+                s.total = s.deduction = "20";
+                s.balance = "500";
+                s.balanceAfter = "480";
+                s.cash = s.change = "0";
+                const examsheet::SaveResult r = examsheet::save(*db.data(), s, false);
+                if (r.status != examsheet::SaveResult::Status::Saved)
+                    throw sql::Error(r.message);
+            } else {
+                repayments::Entry e;
+                e.djh = "D1";
+                e.xsxm = "李四";
+                e.zyhhje = e.zwsfje = e.hkje = "100";
+                e.zysfje = "0";
+                e.zddh = "HK24031501000001";
+                e.djrq = "2024-03-15";
+                const QString why = repayments::save(*db.data(), e,
+                                                     {sql::scalar(db.main(), "select iid from s_sfmxb").toLongLong()});
+                if (!why.isEmpty())
+                    throw sql::Error(why);
+            }
+        };
+        auto stored = [&](TestDatabases &db) {
+            if (action == "recharge")
+                return number(db, "select count(*) from t_czb");
+            if (action == "sheet")
+                return number(db, "select count(*) from t_xhhzb");
+            return number(db, "select count(*) from x_hkb");
+        };
+
+        // Where the commit comes among the action's writes.
+        int commitAt = 0;
+        {
+            EXAMDESK_FRESH_DATABASES(db);
+            setup(db);
+            sql::faults::failWrite(0);
+            run(db);
+            commitAt = sql::faults::writesSeen();
+            if (action == "sheet")
+                commitAt -= 2; // the scratch lines tidied after the commit
+        }
+
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desktop;
+        setup(db);
+        sql::faults::dropAfterWrite(commitAt);
+        const bool ok = showDatabaseErrors([&] { run(db); });
+        sql::faults::failWrite(0);
+        if (action == "sheet")
+            QEXPECT_FAIL("exam sheet save",
+                         "examsheet::save tries again after any error when the number is stored, so a sheet whose "
+                         "commit reached the server before the link dropped is saved a second time under the "
+                         "next number and the card is charged twice",
+                         Abort);
+        QVERIFY(!ok);
+        QVERIFY2(desktop.lastText().contains("可能已经保存"), qPrintable(desktop.lastText()));
+        QVERIFY(db.data()->isMainConnected());
+        QCOMPARE(stored(db), 1.0);
+        QCOMPARE(number(db, "select zxhje + zczje from t_fkb where tjkh='K1'"),
+                 action == "recharge" ? 530.0 : action == "sheet" ? 520.0 : 500.0);
     }
 
     // An ordinary refusal by the database is not taken for a lost connection.

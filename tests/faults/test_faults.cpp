@@ -17,6 +17,7 @@
 #include "platform/db/sql.h"
 #include "snapshot.h"
 #include "studentfees/feedocs.h"
+#include "studentfees/feeprint.h"
 #include "studentfees/repayments.h"
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
@@ -46,6 +47,9 @@ struct Case {
     // Writes at the end that tidy up after the commit (scratch lines): a failure there
     // may be passed over, the action being stored.
     int tidyWrites = 0;
+    // A fault of the action that leaves part of it stored, named plainly; the check that
+    // meets it is marked as expected to fail until the action is mended.
+    QString knownFault;
 };
 
 Outcome attempt(TestDatabases &db, const Case &c)
@@ -57,6 +61,8 @@ Outcome attempt(TestDatabases &db, const Case &c)
     } catch (const fieldvalue::InputError &e) {
         return refused(e.message());
     } catch (const workbookimport::Error &e) {
+        return refused(e.message());
+    } catch (const feeprint::Refused &e) {
         return refused(e.message());
     }
 }
@@ -358,6 +364,10 @@ QMap<QString, Case> cases()
                               operators::update(db.main(), "zs", {"zs2", "张三丰", "06"}, "456");
                               return done();
                           }};
+    c["operator add"] = {addOperator, [](TestDatabases &db) {
+                             operators::add(db.main(), {"ls", "李四", "07"}, "123");
+                             return done();
+                         }};
     c["operator delete"] = {addOperator, [](TestDatabases &db) {
                                 operators::remove(db.main(), "zs");
                                 return done();
@@ -424,6 +434,23 @@ QMap<QString, Case> cases()
                                   [](TestDatabases &db) {
                                       return feedocs::deleteTicked(*db.data()) == 2 ? done() : refused("not deleted");
                                   }};
+    c["fee print fill"] = {[](TestDatabases &db) {
+                               listedFeeDocs(db, false);
+                               db.settings()->strdyhs = "1";
+                           },
+                           [](TestDatabases &db) {
+                               feeprint::fillPrintTables(*db.data(), feeprint::listedDocuments(*db.data()->qyskhz),
+                                                         feeprint::Lines::All, *db.settings());
+                               return done();
+                           },
+                           0,
+                           "the fee print commits the print-group labels on the main database before it fills the "
+                           "local print tables, so a failure while filling them leaves the new labels stored"};
+    c["repayment receipt"] = {[](TestDatabases &db) { addFeeDoc(db, "D1", true); },
+                              [](TestDatabases &db) {
+                                  repayments::writeReceipt(*db.data(), repayment(), *db.settings());
+                                  return done();
+                              }};
     c["repayment"] = {[](TestDatabases &db) { addFeeDoc(db, "D1", true); },
                       [](TestDatabases &db) {
                           repayments::Entry e = repayment();
@@ -522,9 +549,13 @@ private:
             QVERIFY2(o.told, qPrintable(QStringLiteral("write %1 of %2 failed and nobody was told").arg(k).arg(writes)));
             QVERIFY2(o.message.contains(m_injected), qPrintable(o.message));
             const QString mainChange = snapshot::difference(main, snapshot::take(db.main()));
+            if (!mainChange.isEmpty() && !c.knownFault.isEmpty())
+                QEXPECT_FAIL(QTest::currentDataTag(), qPrintable(c.knownFault), Abort);
             QVERIFY2(mainChange.isEmpty(), qPrintable(QStringLiteral("write %1 of %2: main database: %3")
                                                           .arg(k).arg(writes).arg(mainChange)));
             const QString localChange = snapshot::difference(local, snapshot::take(db.local()));
+            if (!localChange.isEmpty() && !c.knownFault.isEmpty())
+                QEXPECT_FAIL(QTest::currentDataTag(), qPrintable(c.knownFault), Abort);
             QVERIFY2(localChange.isEmpty(), qPrintable(QStringLiteral("write %1 of %2: local file: %3")
                                                            .arg(k).arg(writes).arg(localChange)));
         }

@@ -27,6 +27,8 @@ QString describe(const QSqlError &error)
 
 const QString InjectedFault = QStringLiteral("injected fault: the database refused this write");
 int faultAt = 0;
+int dropAt = 0;
+bool dropDue = false;
 int writes = 0;
 
 bool isWrite(const QString &statement)
@@ -45,6 +47,8 @@ void countWrite()
     ++writes;
     if (faultAt > 0 && writes == faultAt)
         throw Error(InjectedFault);
+    if (dropAt > 0 && writes == dropAt)
+        dropDue = true;
 }
 
 bool isSqlite(const QSqlDatabase &db)
@@ -95,6 +99,19 @@ QSqlDatabase databaseOf(const QSqlDriver *driver)
     throw Error(message, true);
 }
 
+// The drop seam: after a write that took effect, the link goes before its answer.
+void dropIfDue(const QSqlDatabase &db, bool outcomeUnknown)
+{
+    if (!dropDue)
+        return;
+    dropDue = false;
+    QSqlDatabase link = db;
+    link.close();
+    fail(db, QSqlError(QStringLiteral("server closed the connection unexpectedly"), QString(),
+                       QSqlError::ConnectionError),
+         outcomeUnknown);
+}
+
 } // namespace
 
 namespace faults {
@@ -102,6 +119,16 @@ namespace faults {
 void failWrite(int n)
 {
     faultAt = n;
+    dropAt = 0;
+    dropDue = false;
+    writes = 0;
+}
+
+void dropAfterWrite(int n)
+{
+    faultAt = 0;
+    dropAt = n;
+    dropDue = false;
     writes = 0;
 }
 
@@ -131,6 +158,10 @@ void run(QSqlQuery &q)
         const QSqlError error = q.lastError();
         const QSqlDatabase db = databaseOf(q.driver());
         fail(db, error, write && !openTransactions.contains(db.connectionName()));
+    }
+    if (dropDue) {
+        const QSqlDatabase db = databaseOf(q.driver());
+        dropIfDue(db, write && !openTransactions.contains(db.connectionName()));
     }
 }
 
@@ -257,6 +288,7 @@ void Transaction::commit()
     }
     openTransactions.remove(m_db.connectionName());
     m_open = false;
+    dropIfDue(m_db, true);
 }
 
 } // namespace sql

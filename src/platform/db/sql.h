@@ -86,6 +86,10 @@ private:
 // commit, on any connection) fails with an sql::Error, as a database would refuse it.
 namespace faults {
 void failWrite(int n); // 0 switches it off
+// The n-th write from now (or commit) is carried out, then its server connection drops
+// before the answer arrives: the caller gets the error of a lost connection although the
+// write took effect. Server engines only; 0 switches it off.
+void dropAfterWrite(int n);
 int writesSeen();      // writes counted since the last failWrite()
 bool injected(const QString &message); // whether an error came from the seam
 } // namespace faults
