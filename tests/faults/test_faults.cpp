@@ -14,6 +14,7 @@
 #include "business/recharge.h"
 #include "business/sheetprint.h"
 #include "business/workbookimport.h"
+#include "business/xzrk.h"
 #include "platform/db/sql.h"
 #include "snapshot.h"
 #include "studentfees/feedocs.h"
@@ -47,6 +48,9 @@ struct Case {
     // Writes at the end that tidy up after the commit (scratch lines): a failure there
     // may be passed over, the action being stored.
     int tidyWrites = 0;
+    // Writes before the action proper whose failure the screen ignores (posting the grid's
+    // current line): the action goes on and is stored.
+    int leadWrites = 0;
     // A fault of the action that leaves part of it stored, named plainly; the check that
     // meets it is marked as expected to fail until the action is mended.
     QString knownFault;
@@ -250,6 +254,33 @@ QMap<QString, Case> cases()
     // Exam sheets and the card deduction.
     c["exam sheet save"] = {[](TestDatabases &db) { addCard(db, "K1", 500); fillScratch(db, SheetNo); },
                             [](TestDatabases &db) { return saveSheet(db, "50", false); }, 2};
+    // Through the screen: "保存体检单" shows the database's refusal; after a save the sheet
+    // resets for the next one (a new number, the scratch lines emptied and 50 blank rows).
+    c["exam sheet save on its screen"] = {[](TestDatabases &db) { addCard(db, "K1", 500); fillScratch(db, SheetNo); },
+                                          [](TestDatabases &db) {
+                                              FakeDesktop desktop;
+                                              TFormxzrk form(nullptr, db.data());
+                                              form.ini2->click();
+                                              const examsheet::Sheet s = sheet("50");
+                                              form.Edit1->setText(s.date);
+                                              form.Edit2->setText(s.number);
+                                              form.Edit9->setText(s.cardNo);
+                                              form.Edit17->setText(s.serial);
+                                              form.Edit19->setText(s.name);
+                                              form.Edit26->setText(s.total);
+                                              form.Edit27->setText(s.balance);
+                                              form.Edit28->setText(s.deduction);
+                                              form.Edit29->setText(s.balanceAfter);
+                                              form.Edit30->setText(s.cash);
+                                              form.Edit31->setText(s.change);
+                                              form.BitBtn6->click();
+                                              for (const FakeDesktop::Shown &b : desktop.shown) {
+                                                  if (b.kind == desktop::BoxKind::Error)
+                                                      return refused(b.text);
+                                              }
+                                              return done();
+                                          },
+                                          2 + 1 + 50 + 1, 1};
     c["exam sheet re-save"] = {[](TestDatabases &db) {
                                    storedSheet(db);
                                    chargelist::prepareScratch(*db.data(), SheetNo, 3);
@@ -443,7 +474,7 @@ QMap<QString, Case> cases()
                                                          feeprint::Lines::All, *db.settings());
                                return done();
                            },
-                           0,
+                           0, 0,
                            "the fee print commits the print-group labels on the main database before it fills the "
                            "local print tables, so a failure while filling them leaves the new labels stored"};
     c["repayment receipt"] = {[](TestDatabases &db) { addFeeDoc(db, "D1", true); },
@@ -533,19 +564,34 @@ private:
                      "the action changed nothing");
         }
         QVERIFY(writes >= 1);
+        qInfo("%s: %d writes", qPrintable(action), writes);
 
-        EXAMDESK_FRESH_DATABASES(db);
-        c.setup(db);
-        const snapshot::Tables main = snapshot::take(db.main());
-        const snapshot::Tables local = snapshot::take(db.local());
-        for (int k = 1; k <= writes; ++k) {
+        std::unique_ptr<TestDatabases> fixture;
+        snapshot::Tables main;
+        snapshot::Tables local;
+        auto freshFixture = [&] {
+            fixture.reset();
+            fixture = std::make_unique<TestDatabases>();
+            QVERIFY2(fixture->ok(), qPrintable(fixture->error()));
+            c.setup(*fixture);
+            main = snapshot::take(fixture->main());
+            local = snapshot::take(fixture->local());
+        };
+        freshFixture();
+        for (int k = 1; k <= writes && !QTest::currentTestFailed(); ++k) {
+            TestDatabases &db = *fixture;
             sql::faults::failWrite(k);
             const Outcome o = attempt(db, c);
             const int seen = sql::faults::writesSeen();
             sql::faults::failWrite(0);
             QVERIFY2(seen >= k, qPrintable(QStringLiteral("write %1 of %2 never came").arg(k).arg(writes)));
             if (k > writes - c.tidyWrites)
-                break; // the action is stored; only its tidying failed
+                break; // the action is stored; only its tidying after the commit failed
+            if (k <= c.leadWrites) {
+                // The screen passed over the failed write and stored the action.
+                freshFixture();
+                continue;
+            }
             QVERIFY2(o.told, qPrintable(QStringLiteral("write %1 of %2 failed and nobody was told").arg(k).arg(writes)));
             QVERIFY2(o.message.contains(m_injected), qPrintable(o.message));
             const QString mainChange = snapshot::difference(main, snapshot::take(db.main()));
