@@ -159,7 +159,7 @@ bool Tdbhouse::connectMain(const QString &host, QString *error)
         m_connectionError.clear();
         return true;
     }
-    m_connectionError = connection::describeEndpoint(s) + QStringLiteral("\n原因：") + why;
+    m_connectionError = connection::describeEndpoint(s) + QStringLiteral("\n原因：") + why.simplified();
     if (error)
         *error = why;
     return false;
@@ -181,7 +181,7 @@ bool Tdbhouse::ReconnectServer()
         m_connectionError.clear();
         return true;
     }
-    m_connectionError = connection::describeEndpoint(s) + QStringLiteral("\n原因：") + why;
+    m_connectionError = connection::describeEndpoint(s) + QStringLiteral("\n原因：") + why.simplified();
     return false;
 }
 
