@@ -1,8 +1,11 @@
 #include "sql.h"
 
+#include <QMutex>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+
+#include <atomic>
 
 namespace sql {
 
@@ -26,10 +29,11 @@ QString describe(const QSqlError &error)
 }
 
 const QString InjectedFault = QStringLiteral("injected fault: the database refused this write");
-int faultAt = 0;
-int dropAt = 0;
-bool dropDue = false;
-int writes = 0;
+// Desks of a test may run in threads of their own.
+std::atomic<int> faultAt = 0;
+std::atomic<int> dropAt = 0;
+std::atomic<bool> dropDue = false;
+std::atomic<int> writes = 0;
 
 bool isWrite(const QString &statement)
 {
@@ -44,10 +48,10 @@ bool isWrite(const QString &statement)
 
 void countWrite()
 {
-    ++writes;
-    if (faultAt > 0 && writes == faultAt)
+    const int n = ++writes;
+    if (faultAt > 0 && n == faultAt)
         throw Error(InjectedFault);
-    if (dropAt > 0 && writes == dropAt)
+    if (dropAt > 0 && n == dropAt)
         dropDue = true;
 }
 
@@ -57,7 +61,25 @@ bool isSqlite(const QSqlDatabase &db)
 }
 
 ConnectionLostHandler lostHandler;
-QSet<QString> openTransactions; // connection names with a Transaction open
+
+// Connection names with a Transaction open.
+QMutex transactionsLock;
+QSet<QString> openTransactions;
+
+void setTransactionOpen(const QString &connection, bool open)
+{
+    QMutexLocker lock(&transactionsLock);
+    if (open)
+        openTransactions.insert(connection);
+    else
+        openTransactions.remove(connection);
+}
+
+bool inTransaction(const QString &connection)
+{
+    QMutexLocker lock(&transactionsLock);
+    return openTransactions.contains(connection);
+}
 
 // Whether a statement on db failed because the link to the server is gone: a probe fails
 // too, and not merely because the failed statement aborted the transaction (25P02).
@@ -157,11 +179,11 @@ void run(QSqlQuery &q)
     if (!q.exec()) {
         const QSqlError error = q.lastError();
         const QSqlDatabase db = databaseOf(q.driver());
-        fail(db, error, write && !openTransactions.contains(db.connectionName()));
+        fail(db, error, write && !inTransaction(db.connectionName()));
     }
     if (dropDue) {
         const QSqlDatabase db = databaseOf(q.driver());
-        dropIfDue(db, write && !openTransactions.contains(db.connectionName()));
+        dropIfDue(db, write && !inTransaction(db.connectionName()));
     }
 }
 
@@ -261,14 +283,14 @@ Transaction::Transaction(const QSqlDatabase &db)
         fail(m_db, m_db.lastError(), false);
     }
     m_open = true;
-    openTransactions.insert(m_db.connectionName());
+    setTransactionOpen(m_db.connectionName(), true);
 }
 
 Transaction::~Transaction()
 {
     if (!m_open)
         return;
-    openTransactions.remove(m_db.connectionName());
+    setTransactionOpen(m_db.connectionName(), false);
     if (m_sqlite)
         QSqlQuery(m_db).exec(QStringLiteral("rollback"));
     else
@@ -286,7 +308,7 @@ void Transaction::commit()
     } else if (!m_db.commit()) {
         fail(m_db, m_db.lastError(), true);
     }
-    openTransactions.remove(m_db.connectionName());
+    setTransactionOpen(m_db.connectionName(), false);
     m_open = false;
     dropIfDue(m_db, true);
 }
