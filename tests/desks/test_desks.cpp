@@ -463,6 +463,10 @@ private:
             while (q.next())
                 storedSheets.insert(q.value(0).toString(), sql::toDouble(q.value(1)));
         }
+        for (const QString &djh : storedSheets.keys()) {
+            if (!sheets.contains(djh))
+                qWarning("stored, not counted done: %s", qPrintable(djh));
+        }
         QCOMPARE(storedSheets.keys(), sheets.keys());
         for (auto it = sheets.cbegin(); it != sheets.cend(); ++it)
             QVERIFY2(qAbs(storedSheets.value(it.key()) - it.value()) < cent, qPrintable("deduction of " + it.key()));
