@@ -6,6 +6,8 @@
 #include "platform/desktop/desktop.h"
 #include "platform/text/money.h"
 
+#include <QDir>
+#include <QList>
 #include <QSqlError>
 
 Tdbhouse *dbhouse = nullptr;
@@ -18,6 +20,30 @@ bool isEngineName(const QString &name)
 {
     const QString n = name.trimmed().toLower();
     return n == QLatin1String("sqlite") || Dialect::engineFromName(n) != Dialect::Engine::SQLite;
+}
+
+QList<Tdbhouse *> &liveDataModules()
+{
+    static QList<Tdbhouse *> modules;
+    return modules;
+}
+
+// A server connection that went away is opened again at once on the same endpoint; the
+// failed action is not repeated: the operator is told to check and do it again.
+QString reconnectAfterLoss(const QSqlDatabase &db, bool outcomeUnknown)
+{
+    for (Tdbhouse *data : liveDataModules()) {
+        if (data->mainConnectionName() != db.connectionName())
+            continue;
+        if (!data->ReconnectServer())
+            return QStringLiteral("与数据库服务器的连接已断开，重新连接没有成功，请检查网络和服务器后再试。\n")
+                + data->lastConnectionError();
+        if (outcomeUnknown)
+            return QStringLiteral("与数据库服务器的连接断开过，现已重新连接。刚才的操作可能已经保存，"
+                                  "请先查看结果，确实没有保存再重做。");
+        return QStringLiteral("与数据库服务器的连接断开过，现已重新连接。刚才的操作没有保存，请再做一次。");
+    }
+    return {};
 }
 
 } // namespace
@@ -58,10 +84,14 @@ Tdbhouse::Tdbhouse(TGlobal *settings, const QString &connectionSuffix, QObject *
                                    QStringLiteral("je")}));
     connect(qxhmxbd, &Dataset::beforePost, this, &Tdbhouse::qxhmxbdBeforePost);
     connect(qxhmxbd, &Dataset::afterPost, this, &Tdbhouse::qxhmxbdAfterPost);
+
+    liveDataModules().append(this);
+    sql::setConnectionLostHandler(reconnectAfterLoss);
 }
 
 Tdbhouse::~Tdbhouse()
 {
+    liveDataModules().removeAll(this);
     // Datasets hold no query; only the connections need closing.
     disconnectAll();
 }
@@ -119,15 +149,20 @@ bool Tdbhouse::connectMain(const QString &host, QString *error)
     }
     const MainDatabaseSettings s = mainSettings(host);
     m_dialect = Dialect(s.engine);
+    QString why;
     // The host must be a host name or an address on every engine, as it would have to be
     // for a server; anything else fails like an unreachable server.
     if (!connection::isHostNameOrAddress(host)) {
         connection::close(m_mainName);
-        if (error)
-            *error = QStringLiteral("not a host name or address: %1").arg(host);
-        return false;
+        why = QStringLiteral("not a host name or address: %1").arg(host);
+    } else if (connection::openMain(m_mainName, s, &why)) {
+        m_connectionError.clear();
+        return true;
     }
-    return connection::openMain(m_mainName, s, error);
+    m_connectionError = connection::describeEndpoint(s) + QStringLiteral("\n原因：") + why.simplified();
+    if (error)
+        *error = why;
+    return false;
 }
 
 bool Tdbhouse::isMainConnected() const
@@ -135,9 +170,45 @@ bool Tdbhouse::isMainConnected() const
     return QSqlDatabase::contains(m_mainName) && main().isOpen();
 }
 
-void Tdbhouse::ReconnectServer()
+bool Tdbhouse::ReconnectServer()
 {
-    connectMain(m_settings->server_name, nullptr);
+    if (!isEngineName(m_settings->db_engine) || !connection::isHostNameOrAddress(m_settings->server_name))
+        return connectMain(m_settings->server_name, nullptr);
+    const MainDatabaseSettings s = mainSettings(m_settings->server_name);
+    m_dialect = Dialect(s.engine);
+    QString why;
+    if (connection::reopenMain(m_mainName, s, &why)) {
+        m_connectionError.clear();
+        return true;
+    }
+    m_connectionError = connection::describeEndpoint(s) + QStringLiteral("\n原因：") + why.simplified();
+    return false;
+}
+
+QString Tdbhouse::localFileInUseMessage(const QString &folder)
+{
+    return QStringLiteral("本程序已经在文件夹“%1”中运行，同一文件夹不能再启动一个。\n"
+                          "请使用已经打开的窗口；另一个收费台请从它自己的程序文件夹启动。")
+        .arg(QDir::toNativeSeparators(folder));
+}
+
+bool Tdbhouse::lockLocalFile(QString *message)
+{
+    if (m_localLock && m_localLock->isLocked())
+        return true;
+    m_localLock = std::make_unique<QLockFile>(localFilePath() + QStringLiteral(".lock"));
+    // Only a lock whose process has ended is stale, however long the program has run.
+    m_localLock->setStaleLockTime(0);
+    if (m_localLock->tryLock(0))
+        return true;
+    if (message) {
+        if (m_localLock->error() == QLockFile::LockFailedError)
+            *message = localFileInUseMessage(desktop::programFolder());
+        else
+            *message = QStringLiteral("不能建立锁文件：%1").arg(localFilePath() + QStringLiteral(".lock"));
+    }
+    m_localLock.reset();
+    return false;
 }
 
 void Tdbhouse::disconnectAll()

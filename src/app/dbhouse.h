@@ -4,9 +4,12 @@
 #include "platform/db/dataset.h"
 #include "platform/db/dialect.h"
 
+#include <QLockFile>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+
+#include <memory>
 
 class TGlobal;
 
@@ -37,8 +40,19 @@ public:
     // engine name the settings misspell fails like an unreachable server.
     bool connectMain(const QString &host, QString *error = nullptr);
     bool isMainConnected() const;
-    // Closes and reopens adoacccon on the host and port of the settings; errors swallowed.
-    void ReconnectServer();
+    // Closes and reopens adoacccon on the host and port of the settings (the endpoint the
+    // login used), keeping the connection object. Errors are not shown; false when the
+    // server did not answer, the reason in lastConnectionError().
+    bool ReconnectServer();
+    // What the last connect or reconnect of adoacccon gave: engine, host, port (or file)
+    // on their own lines and the driver's reason; empty after a success.
+    QString lastConnectionError() const { return m_connectionError; }
+    // Takes the lock file beside the local file (dat/kvqdemo.db.lock), held while this data
+    // module lives, so that a second instance started from the same folder cannot share the
+    // scratch tables of the local file. False when another running instance holds it.
+    bool lockLocalFile(QString *message = nullptr);
+    // Shown when another instance of the program holds the local file.
+    static QString localFileInUseMessage(const QString &folder);
     // Disconnects both connections, errors ignored.
     void disconnectAll();
     MainDatabaseSettings mainSettings(const QString &host) const;
@@ -95,6 +109,8 @@ private:
     Dataset *make(const char *name);
 
     TGlobal *m_settings;
+    std::unique_ptr<QLockFile> m_localLock;
+    QString m_connectionError;
     QString m_mainName;
     QString m_localName;
     Dialect m_dialect;

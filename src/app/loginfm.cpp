@@ -221,7 +221,7 @@ void Tloginfm::BitBtn1Click()
     }
     switch (result) {
     case LoginResult::NoConnection:
-        desktop::message(QStringLiteral("SQL数据库连接不对！"));
+        desktop::message(QStringLiteral("SQL数据库连接不对！\n") + dbhouse->lastConnectionError());
         desktop::quit();
         done(QDialog::Rejected);
         return;

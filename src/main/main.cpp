@@ -3,6 +3,7 @@
 #include "app/formmain.h"
 #include "app/global.h"
 #include "app/product.h"
+#include "platform/desktop/desktop.h"
 
 int main(int argc, char *argv[])
 {
@@ -11,6 +12,16 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QString::fromUtf16(product::name));
     auto *mainWindow = new TFormmain();
     dbhouse = new Tdbhouse(GlobalSettings);
+    QString inUse;
+    if (!dbhouse->lockLocalFile(&inUse)) {
+        // Two instances in one folder would share the scratch tables of the local file. The
+        // settings are not freed, which would write them: they are the running instance's.
+        desktop::message(inUse);
+        delete mainWindow;
+        delete dbhouse;
+        dbhouse = nullptr;
+        return 1;
+    }
     // Start-up goes on in the main window once it shows, with the message loop running.
     mainWindow->showMaximized();
     const int rc = app.exec();

@@ -384,7 +384,13 @@ private slots:
             return dialog->result();
         };
         QTRY_VERIFY_WITH_TIMEOUT(!window.Timer1->isActive(), 3000);
-        QCOMPARE(fake.texts(), messages);
+        // The connection message names the endpoint and the reason beneath its first line.
+        QStringList firstLines;
+        for (const QString &text : fake.texts())
+            firstLines << text.section(QLatin1Char('\n'), 0, 0);
+        QCOMPARE(firstLines, messages);
+        if (action == "bad host")
+            QVERIFY2(fake.lastText().contains("no such host!"), qPrintable(fake.lastText()));
         QCOMPARE(fake.quitCalls > 0, ends);
         QCOMPARE(db.data()->LoginSucceeded, !ends);
         QCOMPARE(db.data()->isMainConnected(), !ends);

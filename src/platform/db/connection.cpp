@@ -1,6 +1,7 @@
 #include "connection.h"
 
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -237,30 +238,40 @@ QString odbcValue(const QString &value)
     return QLatin1Char('{') + escaped + QLatin1Char('}');
 }
 
-bool openMain(const QString &connectionName, const MainDatabaseSettings &s, QString *error)
-{
-    using Engine = Dialect::Engine;
-    if (s.engine == Engine::SQLite)
-        return openSqliteFile(connectionName, s.sqliteFile, error);
+namespace {
 
+// Checks host and port of a server engine; false with the reason in *error.
+bool checkEndpoint(const MainDatabaseSettings &s, int *port, QString *error)
+{
     if (!isHostNameOrAddress(s.host)) {
-        close(connectionName);
         if (error)
             *error = QStringLiteral("not a host name or address: %1").arg(s.host);
         return false;
     }
     bool portOk = false;
-    const int port = s.port.toInt(&portOk);
-    if (!portOk || port <= 0 || port > 65535) {
-        close(connectionName);
+    *port = s.port.toInt(&portOk);
+    if (!portOk || *port <= 0 || *port > 65535) {
         if (error)
             *error = QStringLiteral("not a port number: %1").arg(s.port);
         return false;
     }
+    return true;
+}
 
-    QSqlDatabase db;
-    if (s.engine == Engine::PostgreSQL) {
-        db = fresh(connectionName, QStringLiteral("QPSQL"));
+QString driverFor(Dialect::Engine engine)
+{
+    switch (engine) {
+    case Dialect::Engine::PostgreSQL: return QStringLiteral("QPSQL");
+    case Dialect::Engine::SqlServer: return QStringLiteral("QODBC");
+    case Dialect::Engine::SQLite: break;
+    }
+    return QStringLiteral("QSQLITE");
+}
+
+// Sets the endpoint and login of a server connection (closed) from the settings.
+void configureServer(QSqlDatabase &db, const MainDatabaseSettings &s, int port)
+{
+    if (s.engine == Dialect::Engine::PostgreSQL) {
         db.setHostName(s.host);
         db.setPort(port);
         db.setUserName(s.user);
@@ -268,7 +279,6 @@ bool openMain(const QString &connectionName, const MainDatabaseSettings &s, QStr
         db.setDatabaseName(s.name);
         db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(s.timeoutSeconds));
     } else {
-        db = fresh(connectionName, QStringLiteral("QODBC"));
         const QString dsn = QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;"
                                            "TDS_Version=7.4;ClientCharset=UTF-8")
                                 .arg(odbcValue(s.host), QString::number(port), odbcValue(s.name),
@@ -278,12 +288,70 @@ bool openMain(const QString &connectionName, const MainDatabaseSettings &s, QStr
                                  .arg(s.timeoutSeconds));
     }
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+}
+
+} // namespace
+
+bool openMain(const QString &connectionName, const MainDatabaseSettings &s, QString *error)
+{
+    if (s.engine == Dialect::Engine::SQLite)
+        return openSqliteFile(connectionName, s.sqliteFile, error);
+    int port = 0;
+    if (!checkEndpoint(s, &port, error)) {
+        close(connectionName);
+        return false;
+    }
+    QSqlDatabase db = fresh(connectionName, driverFor(s.engine));
+    configureServer(db, s, port);
     if (!db.open()) {
         if (error)
             *error = lastError(db);
         return false;
     }
     return true;
+}
+
+bool reopenMain(const QString &connectionName, const MainDatabaseSettings &s, QString *error)
+{
+    if (!QSqlDatabase::contains(connectionName)
+        || QSqlDatabase::database(connectionName, false).driverName() != driverFor(s.engine))
+        return openMain(connectionName, s, error);
+    QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    db.close();
+    if (s.engine == Dialect::Engine::SQLite) {
+        if (!QFileInfo(s.sqliteFile).isFile()) {
+            if (error)
+                *error = QStringLiteral("unable to open database file: %1").arg(s.sqliteFile);
+            return false;
+        }
+        db.setDatabaseName(QFileInfo(s.sqliteFile).absoluteFilePath());
+        if (!db.open()) {
+            if (error)
+                *error = lastError(db);
+            return false;
+        }
+        registerPinyinCollation(db);
+        QSqlQuery(db).exec(QStringLiteral("pragma foreign_keys = off"));
+        return true;
+    }
+    int port = 0;
+    if (!checkEndpoint(s, &port, error))
+        return false;
+    configureServer(db, s, port);
+    if (!db.open()) {
+        if (error)
+            *error = lastError(db);
+        return false;
+    }
+    return true;
+}
+
+QString describeEndpoint(const MainDatabaseSettings &s)
+{
+    if (s.engine == Dialect::Engine::SQLite)
+        return QStringLiteral("数据库：sqlite\n文件：%1").arg(QDir::toNativeSeparators(s.sqliteFile));
+    return QStringLiteral("数据库：%1\n服务器：%2\n端口：%3")
+        .arg(Dialect::engineName(s.engine), s.host, s.port);
 }
 
 void close(const QString &connectionName)

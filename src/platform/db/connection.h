@@ -27,6 +27,14 @@ bool isHostNameOrAddress(const QString &text);
 // is not created. Returns false with the reason in *error.
 bool openMain(const QString &connectionName, const MainDatabaseSettings &settings, QString *error);
 
+// Closes the named connection and opens it again on the endpoint of the settings, keeping
+// the connection object, so that copies of it that callers hold work again. Opens it
+// afresh when there is none (or of another engine).
+bool reopenMain(const QString &connectionName, const MainDatabaseSettings &settings, QString *error);
+
+// Engine, host and port (or the file) of the settings, one per line, for the operator.
+QString describeEndpoint(const MainDatabaseSettings &settings);
+
 // Opens the named connection on an SQLite file that must already exist.
 bool openSqliteFile(const QString &connectionName, const QString &path, QString *error);
 

@@ -1,12 +1,18 @@
 #include "sql.h"
 
+#include <QMutex>
+#include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
+
+#include <atomic>
 
 namespace sql {
 
-Error::Error(const QString &message)
+Error::Error(const QString &message, bool connectionLost)
     : std::runtime_error(message.toStdString())
     , m_message(message)
+    , m_connectionLost(connectionLost)
 {
 }
 
@@ -23,8 +29,11 @@ QString describe(const QSqlError &error)
 }
 
 const QString InjectedFault = QStringLiteral("injected fault: the database refused this write");
-int faultAt = 0;
-int writes = 0;
+// Desks of a test may run in threads of their own.
+std::atomic<int> faultAt = 0;
+std::atomic<int> dropAt = 0;
+std::atomic<bool> dropDue = false;
+std::atomic<int> writes = 0;
 
 bool isWrite(const QString &statement)
 {
@@ -39,14 +48,90 @@ bool isWrite(const QString &statement)
 
 void countWrite()
 {
-    ++writes;
-    if (faultAt > 0 && writes == faultAt)
+    const int n = ++writes;
+    if (faultAt > 0 && n == faultAt)
         throw Error(InjectedFault);
+    if (dropAt > 0 && n == dropAt)
+        dropDue = true;
 }
 
 bool isSqlite(const QSqlDatabase &db)
 {
     return db.driverName() == QLatin1String("QSQLITE");
+}
+
+ConnectionLostHandler lostHandler;
+
+// Connection names with a Transaction open.
+QMutex transactionsLock;
+QSet<QString> openTransactions;
+
+void setTransactionOpen(const QString &connection, bool open)
+{
+    QMutexLocker lock(&transactionsLock);
+    if (open)
+        openTransactions.insert(connection);
+    else
+        openTransactions.remove(connection);
+}
+
+bool inTransaction(const QString &connection)
+{
+    QMutexLocker lock(&transactionsLock);
+    return openTransactions.contains(connection);
+}
+
+// Whether a statement on db failed because the link to the server is gone: a probe fails
+// too, and not merely because the failed statement aborted the transaction (25P02).
+bool connectionGone(const QSqlDatabase &db)
+{
+    if (!db.isValid() || isSqlite(db))
+        return false;
+    if (!db.isOpen())
+        return true;
+    QSqlQuery probe(db);
+    if (probe.exec(QStringLiteral("select 1")))
+        return false;
+    return probe.lastError().nativeErrorCode() != QLatin1String("25P02");
+}
+
+QSqlDatabase databaseOf(const QSqlDriver *driver)
+{
+    const QStringList names = QSqlDatabase::connectionNames();
+    for (const QString &name : names) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.driver() == driver)
+            return db;
+    }
+    return {};
+}
+
+// Throws the error of a failed statement on db; when the connection is gone, the handler
+// first hears of it and adds its word to the message.
+[[noreturn]] void fail(const QSqlDatabase &db, const QSqlError &error, bool outcomeUnknown)
+{
+    QString message = describe(error);
+    if (!connectionGone(db))
+        throw Error(message);
+    if (lostHandler) {
+        const QString what = lostHandler(db, outcomeUnknown);
+        if (!what.isEmpty())
+            message = message.isEmpty() ? what : message + QLatin1Char('\n') + what;
+    }
+    throw Error(message, true);
+}
+
+// The drop seam: after a write that took effect, the link goes before its answer.
+void dropIfDue(const QSqlDatabase &db, bool outcomeUnknown)
+{
+    if (!dropDue)
+        return;
+    dropDue = false;
+    QSqlDatabase link = db;
+    link.close();
+    fail(db, QSqlError(QStringLiteral("server closed the connection unexpectedly"), QString(),
+                       QSqlError::ConnectionError),
+         outcomeUnknown);
 }
 
 } // namespace
@@ -56,6 +141,16 @@ namespace faults {
 void failWrite(int n)
 {
     faultAt = n;
+    dropAt = 0;
+    dropDue = false;
+    writes = 0;
+}
+
+void dropAfterWrite(int n)
+{
+    faultAt = 0;
+    dropAt = n;
+    dropDue = false;
     writes = 0;
 }
 
@@ -71,12 +166,25 @@ bool injected(const QString &message)
 
 } // namespace faults
 
+void setConnectionLostHandler(ConnectionLostHandler handler)
+{
+    lostHandler = std::move(handler);
+}
+
 void run(QSqlQuery &q)
 {
-    if (isWrite(q.lastQuery()))
+    const bool write = isWrite(q.lastQuery());
+    if (write)
         countWrite();
-    if (!q.exec())
-        throw Error(describe(q.lastError()));
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        const QSqlDatabase db = databaseOf(q.driver());
+        fail(db, error, write && !inTransaction(db.connectionName()));
+    }
+    if (dropDue) {
+        const QSqlDatabase db = databaseOf(q.driver());
+        dropIfDue(db, write && !inTransaction(db.connectionName()));
+    }
 }
 
 QSqlQuery query(const QSqlDatabase &db)
@@ -91,7 +199,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &statement, Params params)
     QSqlQuery q = query(db);
     q.setForwardOnly(true);
     if (!q.prepare(statement))
-        throw Error(describe(q.lastError()));
+        fail(db, q.lastError(), false);
     for (const Param &p : params)
         q.bindValue(p.first, p.second);
     run(q);
@@ -103,7 +211,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantM
     QSqlQuery q = query(db);
     q.setForwardOnly(true);
     if (!q.prepare(statement))
-        throw Error(describe(q.lastError()));
+        fail(db, q.lastError(), false);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(it.key(), it.value());
     run(q);
@@ -172,15 +280,17 @@ Transaction::Transaction(const QSqlDatabase &db)
         if (!q.exec(QStringLiteral("begin immediate")))
             throw Error(describe(q.lastError()));
     } else if (!m_db.transaction()) {
-        throw Error(describe(m_db.lastError()));
+        fail(m_db, m_db.lastError(), false);
     }
     m_open = true;
+    setTransactionOpen(m_db.connectionName(), true);
 }
 
 Transaction::~Transaction()
 {
     if (!m_open)
         return;
+    setTransactionOpen(m_db.connectionName(), false);
     if (m_sqlite)
         QSqlQuery(m_db).exec(QStringLiteral("rollback"));
     else
@@ -189,25 +299,18 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    QString why;
-    try {
-        countWrite();
-        if (m_sqlite) {
-            QSqlQuery q(m_db);
-            if (!q.exec(QStringLiteral("commit")))
-                why = describe(q.lastError());
-        } else if (!m_db.commit()) {
-            why = describe(m_db.lastError());
-        }
-    } catch (const Error &e) {
-        why = e.message();
+    // The destructor rolls back what a failed commit left open.
+    countWrite();
+    if (m_sqlite) {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("commit")))
+            throw Error(describe(q.lastError()));
+    } else if (!m_db.commit()) {
+        fail(m_db, m_db.lastError(), true);
     }
-    if (why.isEmpty()) {
-        m_open = false;
-        return;
-    }
-    // The destructor rolls back what the failed commit left open.
-    throw Error(why);
+    setTransactionOpen(m_db.connectionName(), false);
+    m_open = false;
+    dropIfDue(m_db, true);
 }
 
 } // namespace sql

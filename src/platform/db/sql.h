@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <utility>
@@ -16,12 +17,24 @@ namespace sql {
 // A failed statement or connection; what() and message() carry the database's own text.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString &message);
+    explicit Error(const QString &message, bool connectionLost = false);
     QString message() const { return m_message; }
+    // The statement failed because the connection to the server was gone. Whether a
+    // commit (or a write outside a transaction) that failed so took effect is unknown,
+    // so such an action must never be repeated by itself.
+    bool connectionLost() const { return m_connectionLost; }
 
 private:
     QString m_message;
+    bool m_connectionLost = false;
 };
+
+// Called when a statement on db failed because its server connection is gone, before the
+// error is thrown. outcomeUnknown: the failing statement was a commit or a write outside a
+// transaction, which the server may have carried out. Returns what the program did about
+// it, for the operator (added below the database's message). One handler per process.
+using ConnectionLostHandler = std::function<QString(const QSqlDatabase &db, bool outcomeUnknown)>;
+void setConnectionLostHandler(ConnectionLostHandler handler);
 
 using Param = std::pair<QString, QVariant>; // {":name", value}
 using Params = std::initializer_list<Param>;
@@ -73,6 +86,10 @@ private:
 // commit, on any connection) fails with an sql::Error, as a database would refuse it.
 namespace faults {
 void failWrite(int n); // 0 switches it off
+// The n-th write from now (or commit) is carried out, then its server connection drops
+// before the answer arrives: the caller gets the error of a lost connection although the
+// write took effect. Server engines only; 0 switches it off.
+void dropAfterWrite(int n);
 int writesSeen();      // writes counted since the last failWrite()
 bool injected(const QString &message); // whether an error came from the seam
 } // namespace faults
