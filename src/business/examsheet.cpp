@@ -383,8 +383,9 @@ SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
             try {
                 r = write(data, s, number, date, a, lines, editing);
                 break;
-            } catch (const sql::Error &) {
-                if (editing || !numberStored(data.main(), number))
+            } catch (const sql::Error &e) {
+                // A link lost at the commit may have stored the sheet: never save it again.
+                if (editing || e.connectionLost() || !numberStored(data.main(), number))
                     throw;
                 number = NextChargeDocNo(data);
             }

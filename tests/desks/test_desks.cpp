@@ -248,12 +248,6 @@ private slots:
         sql::faults::dropAfterWrite(commitAt);
         const bool ok = showDatabaseErrors([&] { run(db); });
         sql::faults::failWrite(0);
-        if (action == "sheet")
-            QEXPECT_FAIL("exam sheet save",
-                         "examsheet::save tries again after any error when the number is stored, so a sheet whose "
-                         "commit reached the server before the link dropped is saved a second time under the "
-                         "next number and the card is charged twice",
-                         Abort);
         QVERIFY(!ok);
         QVERIFY2(desktop.lastText().contains("可能已经保存"), qPrintable(desktop.lastText()));
         QVERIFY(db.data()->isMainConnected());
