@@ -249,6 +249,22 @@ create table x_hkb (
 create unique index ux_x_hkb_zddh on x_hkb (zddh);
 create index ix_x_hkb_qkdh on x_hkb (qkdh);
 
+-- Every repayment number ever given, kept after a reversal so that no number is given twice.
+create table x_hkdh (
+  iid integer primary key autoincrement,
+  zddh TEXT not null
+);
+create unique index ux_x_hkdh_zddh on x_hkdh (zddh);
+
+-- What each stored repayment paid on each line, so that its reversal gives back exactly that.
+create table x_hkmx (
+  iid integer primary key autoincrement,
+  zddh TEXT not null,
+  mxid integer not null,
+  je REAL
+);
+create index ix_x_hkmx_zddh on x_hkmx (zddh);
+
 create table x_zyb (
   iid integer primary key autoincrement,
   zymc TEXT

@@ -134,7 +134,7 @@ TFormsfbjgl::TFormsfbjgl(QWidget *parent, Tdbhouse *data)
                                   QStringLiteral("zwsfje"), QStringLiteral("skr"),   QStringLiteral("sfrq")};
     documents->setCheckableFields({});
     documents->setEditableFields(editable);
-    documents->setPoster(rowUpdater(QStringLiteral("s_sfhzb"), QStringLiteral("iid"), editable));
+    documents->setPoster(feedocs::postHeader);
     dbgrid2->setReadOnly(false);
     dbgrid2->setRowSelect(false);
 
@@ -310,8 +310,13 @@ void TFormsfbjgl::BitBtn8Click()
     if (!desktop::ask(QStringLiteral("您确定要删除您选择的这条记录吗？")))
         return;
     const qint64 iid = records->field(QStringLiteral("iid")).toLongLong();
-    if (!fieldvalue::reportErrors([&] { repayments::reverse(*m_data, iid); }))
+    QString refusal;
+    if (!fieldvalue::reportErrors([&] { repayments::reverse(*m_data, iid, &refusal); }))
         return;
+    if (!refusal.isEmpty()) {
+        desktop::message(refusal);
+        return;
+    }
     returnToCurrentDocument();
     fieldvalue::reportErrors([records] { records->requery(); });
 }

@@ -139,6 +139,8 @@ void TFormxzhk::spSkinButton1Click()
         return;
     }
     Edit6->setText(e.zddh);
+    if (e.renumbered)
+        desktop::message(repayments::renumberedMessage(e.zddh));
     // The form closes after the save: the receipt stays open over the screen behind it.
     previewReceipt(parentWidget() ? parentWidget() : this);
     try {

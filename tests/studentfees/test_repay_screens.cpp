@@ -126,7 +126,9 @@ private slots:
         QCOMPARE(shownNumber, QStringLiteral("HK24031500100001"));
         QVERIFY(payees >= 1);
         QCOMPARE(desk.lastText(), QStringLiteral("数据保存成功！"));
-        QCOMPARE(sql::scalar(db.main(), "select bz from x_hkb").toString(), QStringLiteral("%1|%2|%3").arg(a).arg(b).arg(c));
+        // The line that owed nothing was not paid by the repayment, so it is not recorded.
+        QCOMPARE(sql::scalar(db.main(), "select bz from x_hkb").toString(), QStringLiteral("%1|%2").arg(a).arg(b));
+        QCOMPARE(line(db, c, "ysfje"), 0.0);
         QCOMPARE(sql::scalar(db.local(), "select jedx from x_hkbdy").toString(), QStringLiteral("壹佰伍拾元伍角整"));
         QCOMPARE(sql::scalar(db.main(), "select skr from x_hkb").toString(),
                  QStringLiteral("王五") + QString(18, QChar(u'甲')));
