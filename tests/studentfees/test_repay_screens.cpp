@@ -154,6 +154,44 @@ private slots:
         QCOMPARE(db.data()->qyskcx->value(0, "wsfje").toDouble(), 0.0);
     }
 
+    void documentGridChecksWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("date") << "sfrq" << "2024-3-2" << "2024-03-02";
+        QTest::newRow("date text") << "sfrq" << "abc" << "";
+        QTest::newRow("payee of 30") << "skr" << QString(30, QChar(u'王')) << "";
+        QTest::newRow("payee") << "skr" << "王五" << "王五";
+    }
+
+    void documentGridChecksWhatIsTyped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        TFormsfbjgl form;
+        form.show();
+        Dataset &documents = *db.data()->qyskhz;
+        // Another desk pays the document after the list was read.
+        sql::exec(db.secondDesk()->main(), "update s_sfhzb set zysfje=100, zwsfje=0, skr='李四'");
+        documents.setValue(0, field, typed);
+        if (stored.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(sql::Error, documents.post());
+        else
+            documents.post();
+        const QVariant value = sql::scalar(db.main(), "select " + field + " from s_sfhzb");
+        if (field == "sfrq")
+            QCOMPARE(sql::toDate(value), QDate::fromString(stored, "yyyy-MM-dd"));
+        else
+            QCOMPARE(value.toString(), stored.isEmpty() ? QStringLiteral("李四") : stored);
+        QCOMPARE(document(db, "D1", "zysfje"), 100.0);
+        QCOMPARE(document(db, "D1", "zwsfje"), 0.0);
+    }
+
     void reversalAnsweredNoChangesNothing()
     {
         EXAMDESK_FRESH_DATABASES(db);
