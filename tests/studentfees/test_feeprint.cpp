@@ -131,8 +131,8 @@ private slots:
         QTest::newRow("default") << "5" << 5;
         QTest::newRow("blanks around") << " 8 " << 8;
         QTest::newRow("one") << "1" << 1;
-        QTest::newRow("zero") << "0" << 0;
-        QTest::newRow("negative") << "-3" << 0;
+        QTest::newRow("zero: one a bill") << "0" << 1;
+        QTest::newRow("negative: one a bill") << "-3" << 1;
         QTest::newRow("empty") << "" << 0;
         QTest::newRow("decimal") << "5.5" << 0;
         QTest::newRow("text") << "五" << 0;
@@ -156,6 +156,8 @@ private slots:
         QTest::addColumn<QList<int>>("groupSizes");
         QTest::newRow("12 lines by 5") << 12 << "5" << QList<int>{5, 5, 2};
         QTest::newRow("one a bill") << 3 << "1" << QList<int>{1, 1, 1};
+        QTest::newRow("zero: one a bill") << 3 << "0" << QList<int>{1, 1, 1};
+        QTest::newRow("negative: one a bill") << 2 << "-2" << QList<int>{1, 1};
         QTest::newRow("exactly full") << 5 << "5" << QList<int>{5};
         QTest::newRow("fewer than a bill") << 2 << "5" << QList<int>{2};
     }
@@ -284,7 +286,6 @@ private slots:
         QTest::addColumn<QString>("perBill");
         QTest::addColumn<double>("price");
         QTest::newRow("setting not a number") << "abc" << 10.0;
-        QTest::newRow("setting zero") << "0" << 10.0;
         QTest::newRow("total too large for capitals") << "5" << 2e9;
     }
     void refusedPrintWritesNothing()
@@ -318,6 +319,37 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(sql::Error,
                                  fillPrintTables(*db.data(), {{"F1", true}}, Lines::All, *db.settings()));
         QCOMPARE(column(db.local(), "select zdjh from tb_mxb"), QStringList{"previous"});
+        // Nor are the new labels left in the main database.
+        QCOMPARE(lineLabels(db.main(), "F1"), repeated("old", 2));
+        QCOMPARE(headerLabel(db.main(), "F1"), QStringLiteral("old"));
+    }
+
+    // Whichever write fails, labels and bills are stored together or not at all.
+    void labelsAndBillsTogether()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addDocument(db.main(), "F1", numberedLines(2));
+        int write = 1;
+        for (;; ++write) {
+            sql::exec(db.local(), "delete from tb_mxb");
+            sql::exec(db.local(), "insert into tb_mxb (zdjh) values ('previous')");
+            sql::faults::failWrite(write);
+            bool failed = false;
+            try {
+                fillPrintTables(*db.data(), {{"F1", true}}, Lines::All, *db.settings());
+            } catch (const sql::Error &e) {
+                QVERIFY(sql::faults::injected(e.message()));
+                failed = true;
+            }
+            sql::faults::failWrite(0);
+            if (!failed)
+                break;
+            QCOMPARE(lineLabels(db.main(), "F1"), repeated("old", 2));
+            QVERIFY(!column(db.local(), "select zdjh from tb_mxb").contains("F1_1"));
+        }
+        QVERIFY(write > 5);
+        QCOMPARE(lineLabels(db.main(), "F1"), (QStringList{"F1_1", "F1_1"}));
+        QCOMPARE(column(db.local(), "select zdjh from tb_mxb"), (QStringList{"F1_1", "F1_1"}));
     }
 
     // An unpaid line has no payment date on its bill rather than a made-up one.
