@@ -215,7 +215,9 @@ QString anyEntry()
 
 QStringList lookupList(Tdbhouse &data, const QString &listName)
 {
-    QSqlQuery q = sql::exec(data.main(), s("select * from s_fzb where bz= :bz order by nr "), {{s(":bz"), listName}});
+    QSqlQuery q = sql::exec(data.main(),
+                            s("select * from s_fzb where bz= :bz order by %1 ").arg(data.dialect().orderByPinyin(s("nr"))),
+                            {{s(":bz"), listName}});
     QStringList entries;
     while (q.next())
         entries << sql::toText(q.value(s("nr")));
@@ -339,7 +341,9 @@ void selectAll(Tdbhouse &data, bool selected)
 
 QStringList payees(Tdbhouse &data)
 {
-    QSqlQuery q = sql::exec(data.main(), s("select distinct loginuser from userk order by loginuser "));
+    // Grouped rather than distinct: PostgreSQL orders distinct rows only by the listed column itself.
+    QSqlQuery q = sql::exec(data.main(), s("select loginuser from userk group by loginuser order by %1 ")
+                                             .arg(data.dialect().orderByPinyin(s("loginuser"))));
     QStringList names;
     while (q.next())
         names << sql::toText(q.value(0));
@@ -463,7 +467,8 @@ void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress)
 QStringList classItems(Tdbhouse &data, const QString &xxmc, const QString &njmc, const QString &bjmc)
 {
     QSqlQuery q = sql::exec(data.main(),
-                            s("select * from s_bjsfxmb where xxmc= :xxmc and njmc= :njmc and bjmc= :bjmc order by xmmc "),
+                            s("select * from s_bjsfxmb where xxmc= :xxmc and njmc= :njmc and bjmc= :bjmc order by %1 ")
+                                .arg(data.dialect().orderByPinyin(s("xmmc"))),
                             {{s(":xxmc"), sql::text(xxmc)}, {s(":njmc"), sql::text(njmc)}, {s(":bjmc"), sql::text(bjmc)}});
     QStringList items;
     while (q.next())

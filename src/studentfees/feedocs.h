@@ -20,7 +20,7 @@ QString batchKind();
 // The first entry of every filter list; it means no condition.
 QString anyEntry();
 
-// The entries of one lookup list of s_fzb ("学校名称", "年级名称", ...), in stored order.
+// The entries of one lookup list of s_fzb ("学校名称", "年级名称", ...), in pinyin order.
 QStringList lookupList(Tdbhouse &data, const QString &listName);
 
 // Captions, tick boxes, editable columns and posters of qyskhz and qyskcx.
@@ -85,7 +85,7 @@ void documentClicked(Tdbhouse &data);
 // reopens qyskhz on its first row.
 void selectAll(Tdbhouse &data, bool selected);
 
-// The operator names the payee list offers.
+// The operator names the payee list offers, in pinyin order.
 QStringList payees(Tdbhouse &data);
 
 struct Payment {
@@ -107,7 +107,7 @@ void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress);
 // stored lines, those paid before included.
 void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress);
 
-// The fee items of a class (s_bjsfxmb), by name.
+// The fee items of a class (s_bjsfxmb), in pinyin order of their names.
 QStringList classItems(Tdbhouse &data, const QString &xxmc, const QString &njmc, const QString &bjmc);
 
 // One line as the line dialog holds it (texts of its fields).

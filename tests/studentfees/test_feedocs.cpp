@@ -180,6 +180,42 @@ private slots:
         QCOMPARE(db.data()->qyskhz->value(2, "sfxz").toBool(), state);
     }
 
+    void lookupListsInPinyinOrder_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("school") << "学校名称";
+        QTest::newRow("term") << "学期";
+        QTest::newRow("payee") << "payee";
+        QTest::newRow("item") << "item";
+    }
+
+    void lookupListsInPinyinOrder()
+    {
+        // By code point 安 < 张 < 李; by pinyin an < li < zhang.
+        QFETCH(QString, list);
+        EXAMDESK_FRESH_DATABASES(db);
+        const QStringList names = {"张", "李", "安"};
+        QStringList found;
+        if (list == "payee") {
+            sql::exec(db.main(), "delete from userk");
+            int code = 0; // two operators of one name are listed once
+            for (const QString &n : names + QStringList{"李"})
+                sql::exec(db.main(), "insert into userk (dm, loginuser) values (:dm, :n)",
+                          {{":dm", QStringLiteral("u%1").arg(++code)}, {":n", n}});
+            found = feedocs::payees(*db.data());
+        } else if (list == "item") {
+            for (const QString &n : names)
+                sql::exec(db.main(), "insert into s_bjsfxmb (xxmc, njmc, bjmc, xmmc) values ('一中', '一年级', '一班', :n)",
+                          {{":n", n}});
+            found = feedocs::classItems(*db.data(), "一中", "一年级", "一班");
+        } else {
+            for (const QString &n : names)
+                sql::exec(db.main(), "insert into s_fzb (bz, nr) values (:bz, :n)", {{":bz", list}, {":n", n}});
+            found = feedocs::lookupList(*db.data(), list);
+        }
+        QCOMPARE(found, (QStringList{"安", "李", "张"}));
+    }
+
     void headerEditedInPlace_data()
     {
         QTest::addColumn<QString>("field");
