@@ -12,6 +12,7 @@
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 #include "platform/report/report.h"
+#include "platform/report/reportdesigner.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -180,7 +181,11 @@ void TFormxzhk::previewReceipt(QWidget *over)
 void TFormxzhk::spSkinButton3Click()
 {
     loadTemplate();
-    rmkdst->design(this);
+    // Modal as the entry form itself: nothing behind the designer takes input meanwhile.
+    ReportDesigner *designer = rmkdst->design(this);
+    designer->hide();
+    designer->setWindowModality(Qt::ApplicationModal);
+    designer->show();
 }
 
 void TFormxzhk::BitBtn4Click()

@@ -502,7 +502,10 @@ private slots:
         QCOMPARE(previews.first()->pageCount(), int(bills.size()));
 
         screen->N2->trigger();
-        QCOMPARE(screen->findChildren<ReportDesigner *>().size(), 1);
+        const QList<ReportDesigner *> designers = screen->findChildren<ReportDesigner *>();
+        QCOMPARE(designers.size(), 1);
+        QVERIFY(designers.first()->isModal());
+        designers.first()->close();
     }
 
     void screenRefusesBadSetting()

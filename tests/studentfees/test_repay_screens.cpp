@@ -2,6 +2,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "platform/grid/listgrid.h"
+#include "platform/report/reportdesigner.h"
 #include "platform/report/reportpreview.h"
 #include "repaydata.h"
 #include "studentfees/dczyxx.h"
@@ -240,6 +241,18 @@ private slots:
         QCOMPARE(shown, dialogShown);
         QCOMPARE(form.Edit8->text(), summary);
         QVERIFY(!db.data()->qzy->isOpen());
+    }
+
+    void receiptDesignerIsModal()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        TFormxzhk form;
+        form.spSkinButton3->click();
+        const QList<ReportDesigner *> designers = form.findChildren<ReportDesigner *>();
+        QCOMPARE(designers.size(), 1);
+        QVERIFY(designers.first()->isModal());
+        designers.first()->close();
     }
 
     void phraseDialogSearchesDeletesAndPicks()
