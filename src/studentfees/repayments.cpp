@@ -143,6 +143,11 @@ QString changedMessage()
     return QStringLiteral("该单据已被修改，请返回重新查询后再补交！");
 }
 
+QString linesOfAnotherDocumentMessage()
+{
+    return QStringLiteral("下方列出的明细不是当前单据的，请先点击该单据再补交！");
+}
+
 QString otherDocumentMessage()
 {
     return QStringLiteral("这条补交记录列有其他单据的明细，不能删除！");
@@ -225,8 +230,11 @@ QString saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, dou
     QList<PaidLine> paid;
     for (qint64 iid : lineIds) {
         const auto found = outstanding.constFind(iid);
-        if (found == outstanding.cend())
-            return changedMessage();
+        if (found == outstanding.cend()) {
+            const QVariant owner = sql::scalar(db, QStringLiteral("select djh from s_sfmxb where iid= :iid "),
+                                               {{QStringLiteral(":iid"), iid}});
+            return owner.isValid() ? linesOfAnotherDocumentMessage() : changedMessage();
+        }
         owed += found.value();
         // A line that owes nothing is not changed, so the repayment does not record it.
         if (found.value() != 0)

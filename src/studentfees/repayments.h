@@ -70,6 +70,9 @@ QString missingField(const Entry &entry);
 QString noAmountMessage();
 // Shown when the document or a ticked line changed after the entry form opened.
 QString changedMessage();
+// Shown when the ticked lines belong to another document than the one repaid (the document
+// row was moved without a click, so the line list is still the previous document's).
+QString linesOfAnotherDocumentMessage();
 // Shown when a reversal is refused because its record names another document's lines.
 QString otherDocumentMessage();
 // Tells the operator the number a repayment was stored under instead of the one shown.

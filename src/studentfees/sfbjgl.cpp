@@ -276,6 +276,13 @@ void TFormsfbjgl::BitBtn2Click()
     }
     dbgrid1->postPending();
     Dataset *lines = m_data->qyskcx;
+    const QString current = documents->text(QStringLiteral("djh"));
+    for (int row = 0; lines->isOpen() && row < lines->count(); ++row) {
+        if (sql::toText(lines->value(row, QStringLiteral("djh"))) != current) {
+            desktop::message(repayments::linesOfAnotherDocumentMessage());
+            return;
+        }
+    }
     const double amount = lines->isOpen() ? repayments::tickedOutstanding(*lines) : 0.0;
     const QList<qint64> lineIds = lines->isOpen() ? repayments::tickedLineIds(*lines) : QList<qint64>();
     if (lines->isOpen() && !lines->isEmpty())

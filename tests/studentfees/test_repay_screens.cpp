@@ -6,6 +6,7 @@
 #include "platform/report/reportpreview.h"
 #include "repaydata.h"
 #include "studentfees/dczyxx.h"
+#include "studentfees/repayments.h"
 #include "studentfees/sfbjgl.h"
 #include "studentfees/xzhk.h"
 #include "support/fakedesktop.h"
@@ -84,6 +85,37 @@ private slots:
         form.BitBtn2Click();
         QCOMPARE(desk.lastText(), QStringLiteral("此记录没有欠款，不用补交！"));
         QVERIFY(!opened);
+    }
+
+    void aKeyboardMoveOfTheDocumentRowIsNamed()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        addDocument(db, "D2", QDate(2024, 3, 1), 50, 0, 50);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100);
+        addLine(db, "D2", "书费", 50, 0, 50);
+        bool opened = false;
+        desk.dialogHandler = [&](QDialog *) {
+            opened = true;
+            return int(QDialog::Rejected);
+        };
+        TFormsfbjgl form;
+        form.show();
+        // The lines shown are D1's; the arrow key moves the document row to D2 without a click.
+        db.data()->qyskhz->setCurrentRow(1);
+        form.BitBtn2Click();
+        QCOMPARE(desk.lastText(), repayments::linesOfAnotherDocumentMessage());
+        QVERIFY(!opened);
+
+        // A caller saving those lines for D2 is told the same.
+        repayments::Entry e;
+        e.djh = "D2";
+        e.xsxm = QStringLiteral("李四");
+        e.hkje = QStringLiteral("100");
+        e.djrq = QStringLiteral("2024-03-15");
+        QCOMPARE(repayments::save(*db.data(), e, {a}), repayments::linesOfAnotherDocumentMessage());
+        QCOMPARE(count(db, "x_hkb"), 0);
     }
 
     void repaymentIsSavedAndTheListReturnsToTheDocument()
