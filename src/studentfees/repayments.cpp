@@ -369,7 +369,7 @@ bool reverse(Tdbhouse &data, qint64 iid, QString *refusal)
             bool isNumber = false;
             const qint64 line = piece.trimmed().toLongLong(&isNumber);
             if (isNumber)
-                paid.append({line, -1});
+                paid.append({line, 0});
         }
     }
 
@@ -390,9 +390,11 @@ bool reverse(Tdbhouse &data, qint64 iid, QString *refusal)
                 *refusal = otherDocumentMessage();
             return false;
         }
-        double amount = std::min(std::max(ysfje, 0.0), std::max(left, 0.0));
-        if (p.amount >= 0)
-            amount = std::min(amount, p.amount);
+        // Exactly what was paid, but never more than the line still holds as received; an
+        // older record gives back what the line received, up to what is left of its amount.
+        double amount = amountsKept ? p.amount : std::max(left, 0.0);
+        if (amount > 0)
+            amount = std::min(amount, std::max(ysfje, 0.0));
         left -= amount;
         if (amount != 0)
             giveBack.append({p.iid, amount});
