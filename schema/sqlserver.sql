@@ -307,3 +307,11 @@ create table s_xsb (
   bjmc nvarchar(50),
   lxdh nvarchar(50)
 );
+
+-- The number of the last upgrade step (schema/upgrade/<engine>/NNN-*.sql) this database has
+-- had. A database made from this file is current: when a step is added, this file gets its
+-- change too and the number here goes up with it.
+create table schema_version (
+  version integer not null
+);
+insert into schema_version (version) values (2);

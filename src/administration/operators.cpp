@@ -72,25 +72,54 @@ void add(const QSqlDatabase &db, const Operator &row, const QString &password)
                {QStringLiteral(":userid"), sql::text(row.id)}});
 }
 
-void update(const QSqlDatabase &db, const QString &originalCode, const Operator &row, const QString &password)
+bool maySetPasswordWithoutOld(const QString &actor, const QString &code)
+{
+    return isSuperUser(actor) || actor == code;
+}
+
+bool update(const QSqlDatabase &db, const QString &originalCode, const Operator &row, const QString &password,
+            bool passwordMustMatch)
 {
     const QString hashed = password::hash(password);
     sql::Transaction transaction(db);
-    const int changed = sql::affected(
-        db,
-        QStringLiteral("update userk set dm=:dm, loginuser=:loginuser, pd=:pd, userid=:userid\n"
-                       "where dm=:old"),
-        {{QStringLiteral(":dm"), row.code},
-         {QStringLiteral(":loginuser"), sql::text(row.name)},
-         {QStringLiteral(":pd"), hashed},
-         {QStringLiteral(":userid"), sql::text(row.id)},
-         {QStringLiteral(":old"), originalCode}});
+    // The stored value the password was checked against: the update below changes the row
+    // only while it still holds that value.
+    QVariant stored;
+    if (passwordMustMatch) {
+        QSqlQuery q = sql::exec(db, QStringLiteral("select pd from userk where dm=:old"),
+                                {{QStringLiteral(":old"), originalCode}});
+        if (q.next()) {
+            stored = q.value(0);
+            if (!password::verify(sql::toText(stored), password))
+                return false;
+        }
+    }
+    const int changed =
+        passwordMustMatch
+            ? sql::affected(db,
+                            QStringLiteral("update userk set dm=:dm, loginuser=:loginuser, pd=:pd, userid=:userid\n"
+                                           "where dm=:old and pd=:stored"),
+                            {{QStringLiteral(":dm"), row.code},
+                             {QStringLiteral(":loginuser"), sql::text(row.name)},
+                             {QStringLiteral(":pd"), hashed},
+                             {QStringLiteral(":userid"), sql::text(row.id)},
+                             {QStringLiteral(":old"), originalCode},
+                             {QStringLiteral(":stored"), stored}})
+            : sql::affected(db,
+                            QStringLiteral("update userk set dm=:dm, loginuser=:loginuser, pd=:pd, userid=:userid\n"
+                                           "where dm=:old"),
+                            {{QStringLiteral(":dm"), row.code},
+                             {QStringLiteral(":loginuser"), sql::text(row.name)},
+                             {QStringLiteral(":pd"), hashed},
+                             {QStringLiteral(":userid"), sql::text(row.id)},
+                             {QStringLiteral(":old"), originalCode}});
     if (changed != 1)
         throw sql::Error(QStringLiteral("没有找到用户 %1").arg(originalCode));
     if (row.code != originalCode)
         sql::exec(db, QStringLiteral("update yhqxb set loginuser=:dm where loginuser=:old"),
                   {{QStringLiteral(":dm"), row.code}, {QStringLiteral(":old"), originalCode}});
     transaction.commit();
+    return true;
 }
 
 int count(const QSqlDatabase &db)

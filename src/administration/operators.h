@@ -30,10 +30,17 @@ Refusal check(const QSqlDatabase &db, const Operator &row, const QString &origin
 // Stores a new operator with the hash of password. Throws sql::Error (a code that is
 // already taken among them).
 void add(const QSqlDatabase &db, const Operator &row, const QString &password);
+// Whether the operator logged in as actor may give the operator code a password without
+// knowing the old one: the super user may for everyone, the others only for themselves.
+bool maySetPasswordWithoutOld(const QString &actor, const QString &code);
+
 // Rewrites the operator stored under originalCode, its password included; a changed code
-// takes the operator's rights along. One transaction; throws sql::Error, then nothing
-// changed (also when no operator is stored under originalCode).
-void update(const QSqlDatabase &db, const QString &originalCode, const Operator &row, const QString &password);
+// takes the operator's rights along. With passwordMustMatch, password must be the one
+// stored (it then stays the operator's password); false, and nothing written, when it is
+// not. One transaction; throws sql::Error, then nothing changed (also when no operator is
+// stored under originalCode, or its password changed meanwhile).
+bool update(const QSqlDatabase &db, const QString &originalCode, const Operator &row, const QString &password,
+            bool passwordMustMatch = false);
 
 int count(const QSqlDatabase &db);
 // Deletes an operator and its rights in one transaction.

@@ -1,6 +1,7 @@
 #include "qdlj2.h"
 
 #include "app/global.h"
+#include "platform/desktop/desktop.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,11 @@ TFormqdlj2::TFormqdlj2(QLineEdit *target, TGlobal &settings, QWidget *parent)
 void TFormqdlj2::BitBtn2Click()
 {
     if (target()) {
+        // Linux folder names may hold line breaks, which the settings file must not.
+        if (TGlobal::holdsControlCharacter(currentFolder())) {
+            desktop::message(TGlobal::controlCharacterMessage(QStringLiteral("自动备份目录")));
+            return;
+        }
         target()->setText(currentFolder());
         m_settings.strautopath = target()->text();
         m_settings.SaveSettings();

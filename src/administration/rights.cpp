@@ -49,22 +49,30 @@ bool isProtected(const QString &code)
     return trimmed == QLatin1String("admin") || trimmed == QLatin1String("ADMIN");
 }
 
-void trimFirstOperatorCode(const QSqlDatabase &db)
+QString trimFirstOperatorCode(const QSqlDatabase &db)
 {
     sql::Transaction transaction(db);
     QSqlQuery q = sql::exec(db, QStringLiteral("select dm from userk"));
     if (!q.next())
-        return;
+        return QString();
     const QString code = sql::toText(q.value(0));
     q.finish();
     const QString trimmed = text::trim(code);
     if (trimmed == code)
-        return;
+        return QString();
+    // Two operators would share a code: that is for the operator screen to settle, where
+    // one of them can be given another code or deleted.
+    if (!sql::scalar(db, QStringLiteral("select dm from userk where dm=:dm"), {{QStringLiteral(":dm"), trimmed}})
+             .isNull())
+        return QStringLiteral("用户代号“%1”去掉首尾空格后与用户“%2”的代号相同，两者都没有改动。"
+                              "请在用户管理中给其中一个改用别的代号。")
+            .arg(code, trimmed);
     sql::exec(db, QStringLiteral("update userk set dm=:dm where dm=:old"),
               {{QStringLiteral(":dm"), trimmed}, {QStringLiteral(":old"), code}});
     sql::exec(db, QStringLiteral("update yhqxb set loginuser=:dm where loginuser=:old"),
               {{QStringLiteral(":dm"), trimmed}, {QStringLiteral(":old"), code}});
     transaction.commit();
+    return QString();
 }
 
 QStringList operatorCodes(const QSqlDatabase &db)

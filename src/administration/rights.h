@@ -14,9 +14,10 @@ namespace rights {
 bool isProtected(const QString &code);
 
 // Rewrites the code of the first operator stored without leading and trailing blanks,
-// its rights along with it, in one transaction. Throws sql::Error (the trimmed code is
-// another operator's). The other operators keep their codes.
-void trimFirstOperatorCode(const QSqlDatabase &db);
+// its rights along with it, in one transaction. The other operators keep their codes.
+// When the trimmed code is another operator's, nothing is written and the result names
+// both codes (empty otherwise). Throws sql::Error.
+QString trimFirstOperatorCode(const QSqlDatabase &db);
 // Every operator code, in the order stored.
 QStringList operatorCodes(const QSqlDatabase &db);
 // The name of the first operator whose code begins with code.

@@ -137,16 +137,13 @@ Tuserfm::Tuserfm(QWidget *parent)
     connect(DBEdit1, &QLineEdit::returnPressed, DBEdit2, qOverload<>(&QWidget::setFocus));
     connect(DBEdit2, &QLineEdit::returnPressed, DBEdit3, qOverload<>(&QWidget::setFocus));
     connect(DBEdit3, &QLineEdit::returnPressed, this, &Tuserfm::BitBtn1Click);
-    for (QLineEdit *edit : {DBEdit1, DBEdit2})
+    // Typing into a field changes the row shown: the code field is editable while browsing
+    // too (but for the super user's code), the id field always.
+    for (QLineEdit *edit : {DBEdit1, DBEdit2, DBEdit3})
         connect(edit, &QLineEdit::textEdited, this, [this] {
-            if (m_mode == Mode::Modify)
+            if (m_mode != Mode::Add)
                 m_changed = true;
         });
-    // The id is always editable: typing into it changes the row shown.
-    connect(DBEdit3, &QLineEdit::textEdited, this, [this] {
-        if (m_mode != Mode::Add)
-            m_changed = true;
-    });
 }
 
 Tuserfm::~Tuserfm()
@@ -226,7 +223,8 @@ void Tuserfm::spSkinButton1Click()
     DBEdit1->clear();
     DBEdit2->clear();
     DBEdit3->clear();
-    DBEdit2->setFocus();
+    // The code comes first, as the fields are laid out.
+    DBEdit1->setFocus();
 }
 
 void Tuserfm::BitBtn2Click()
@@ -321,19 +319,28 @@ void Tuserfm::BitBtn1Click()
         if (result != QDialog::Accepted || dbhouse->EnteredPassword.isEmpty())
             return;
     }
+    // Only the super user may give another operator a password without knowing the old
+    // one: for anyone else the password typed must be that operator's own, which stays.
+    const bool mustKnowPassword =
+        m_mode != Mode::Add && !operators::maySetPasswordWithoutOld(dbhouse->CurrentUserCode, m_originalCode);
+    bool saved = true;
     try {
         if (!isPending())
             throw sql::Error(QString());
         if (m_mode == Mode::Add)
             operators::add(dbhouse->main(), row, dbhouse->EnteredPassword);
         else
-            operators::update(dbhouse->main(), m_originalCode, row, dbhouse->EnteredPassword);
+            saved = operators::update(dbhouse->main(), m_originalCode, row, dbhouse->EnteredPassword, mustKnowPassword);
     } catch (const sql::Error &) {
         desktop::information(QStringLiteral("用户重复，请重新输入!"));
         setMode(Mode::Browse);
         return;
     }
     dbhouse->EnteredPassword.clear();
+    if (!saved) {
+        desktop::message(QStringLiteral("原密码输入不对！"));
+        return;
+    }
     setFieldsEditable(false);
     setMode(Mode::Browse);
     showDatabaseErrors([this] { reopenList(); });

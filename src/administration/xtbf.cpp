@@ -79,7 +79,12 @@ void TFormxtbf::showEvent(QShowEvent *event)
 
 void TFormxtbf::closeEvent(QCloseEvent *event)
 {
-    if (!Edit213->text().isEmpty() && GlobalSettings) {
+    // A line break would write a line of its own into the settings file: such a folder is
+    // refused and the setting keeps its value (the screen still closes, as the main
+    // window may be closing it).
+    if (TGlobal::holdsControlCharacter(Edit213->text()))
+        desktop::message(TGlobal::controlCharacterMessage(QStringLiteral("自动备份目录")));
+    else if (!Edit213->text().isEmpty() && GlobalSettings) {
         GlobalSettings->strautopath = Edit213->text();
         GlobalSettings->SaveSettings();
     }
@@ -201,6 +206,9 @@ void TFormxtbf::BitBtn1Click()
         return;
     case backup::Result::WrongFolder:
         desktop::information(QStringLiteral("备份路径不对，不能备份！"));
+        return;
+    case backup::Result::TargetIsLink:
+        desktop::information(QStringLiteral("备份路径下的 kvqdemo.db 是一个符号链接，不能备份到那里！"));
         return;
     default:
         desktop::information(QStringLiteral("数据备份出错，请确定退出了所有应用程序！"));

@@ -166,7 +166,10 @@ bool Tyhsqglfm::reloadGranted()
 void Tyhsqglfm::FormShow()
 {
     ComboBox1->setFocus();
-    showDatabaseErrors([] { rights::trimFirstOperatorCode(dbhouse->main()); });
+    QString collision;
+    showDatabaseErrors([&] { collision = rights::trimFirstOperatorCode(dbhouse->main()); });
+    if (!collision.isEmpty())
+        desktop::message(collision);
     showDatabaseErrors([this] {
         rights::openCatalogue(*dbhouse);
         ComboBox1->clear();

@@ -22,6 +22,11 @@ const UpdateStep updateSteps[] = {{0, 2000}, {30, 1000}, {60, 700}, {100, 500}};
 
 } // namespace
 
+QString TFormzxbz::noUpgradeMessage()
+{
+    return QStringLiteral("本程序不能自动升级，什么也没有改动。新版本请向供应商索取。");
+}
+
 TFormzxbz::TFormzxbz(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TFormzxbz>())
@@ -67,7 +72,9 @@ void TFormzxbz::nextUpdateStep()
     }
     ui->pg1->hide();
     ui->Panel1->setEnabled(true);
-    desktop::message(QStringLiteral("已升级完成！"));
+    // Nothing is fetched or installed here, so the end of the animation must not claim an
+    // upgrade took place.
+    desktop::message(noUpgradeMessage());
 }
 
 void TFormzxbz::BitBtn3Click()

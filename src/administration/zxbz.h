@@ -18,6 +18,9 @@ public:
     explicit TFormzxbz(QWidget *parent = nullptr);
     ~TFormzxbz() override;
 
+    // What the update button says at the end: that nothing was upgraded.
+    static QString noUpgradeMessage();
+
 public slots:
     void BitBtn6Click();
     void BitBtn3Click();

@@ -207,8 +207,33 @@ void TGlobal::LoadSettings()
     }
 }
 
+bool TGlobal::holdsControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph)
+            return true;
+    }
+    return false;
+}
+
+QString TGlobal::controlCharacterMessage(const QString &label)
+{
+    return QStringLiteral("%1不能含有换行符或其他控制字符！").arg(label);
+}
+
 bool TGlobal::SaveSettings()
 {
+    int n = 0;
+    const Key *table = keys(&n);
+    for (int k = 0; k < n; ++k) {
+        if (table[k].saved && holdsControlCharacter(this->*(table[k].field))) {
+            m_lastError = QStringLiteral("设置 %1 含有换行符或其他控制字符，设置文件没有保存。")
+                              .arg(QString::fromLatin1(table[k].name));
+            return false;
+        }
+    }
     IniFile ini = readIni(IniFileName);
     // A file that exists but cannot be read is never replaced: its other keys would be lost.
     if (!ini.error.isEmpty()) {
@@ -223,8 +248,6 @@ bool TGlobal::SaveSettings()
         begin = int(ini.lines.size()) - 1;
         end = int(ini.lines.size());
     }
-    int n = 0;
-    const Key *table = keys(&n);
     // Where the section's content ends, before any blank lines that separate it from the next.
     int insertAt = end;
     while (insertAt - 1 > begin && trimmedBytes(ini.lines[size_t(insertAt - 1)]).isEmpty())
@@ -249,7 +272,8 @@ bool TGlobal::SaveSettings()
     }
 
     QSaveFile file(IniFileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         m_lastError = file.errorString();
         return false;
     }

@@ -14,12 +14,20 @@ public:
     TGlobal &operator=(const TGlobal &) = delete;
 
     void LoadSettings();
-    // Writes every saved key; other keys and sections of the file stay as they are.
-    // Returns false (with the reason in lastError()) when the file cannot be written.
+    // Writes every saved key; other keys and sections of the file stay as they are. The file
+    // is readable by its owner only (it holds db_password). Returns false (with the reason
+    // in lastError()) when the file cannot be written, or when a key holds a control
+    // character: then nothing is written.
     bool SaveSettings();
     QString lastError() const { return m_lastError; }
 
     static QString defaultIniFileName();
+
+    // Whether text holds a line break or another control character: such a value would
+    // write lines of its own into the file, so no saved key may hold one.
+    static bool holdsControlCharacter(const QString &text);
+    // The refusal shown when such a value is typed into the field labelled label.
+    static QString controlCharacterMessage(const QString &label);
 
     QString IniFileName;
 

@@ -6,6 +6,7 @@
 #include "formmain.h"
 #include "global.h"
 #include "password.h"
+#include "schemaupgrade.h"
 
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
@@ -17,12 +18,19 @@
 #include <QTimer>
 
 LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code,
-                  const QString &password)
+                  const QString &password, QString *refusal)
 {
     if (!data.connectMain(host))
         return LoginResult::NoConnection;
     settings.server_name = host;
     settings.SaveSettings();
+
+    const schemaupgrade::Outcome upgrade = schemaupgrade::bringUpToDate(data.main(), data.dialect().engine());
+    if (!upgrade.ok) {
+        if (refusal)
+            *refusal = upgrade.message;
+        return LoginResult::SchemaOutdated;
+    }
 
     QString stored;
     {
@@ -37,19 +45,16 @@ LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const 
         data.CurrentUserName = sql::toText(q.value(3));
         data.CurrentUserPassword = stored;
     }
-    bool upgrade = false;
-    if (!password::verify(stored, password, &upgrade))
+    bool plain = false;
+    if (!password::verify(stored, password, &plain))
         return LoginResult::WrongPassword;
-    if (upgrade) {
-        // A password from before hashing: store its hash now. Should that fail, the
-        // plain value stays and is replaced at a later login.
-        try {
-            const QString hashed = password::hash(password);
-            sql::exec(data.main(), QStringLiteral("update userk set pd=:pd where dm=:dm"),
-                      {{QStringLiteral(":pd"), hashed}, {QStringLiteral(":dm"), data.CurrentUserCode}});
-            data.CurrentUserPassword = hashed;
-        } catch (const sql::Error &) {
-        }
+    if (plain) {
+        // A password from before hashing: store its hash now (the schema upgrade made room
+        // for it). An error goes to the caller, and the login fails with it.
+        const QString hashed = password::hash(password);
+        sql::exec(data.main(), QStringLiteral("update userk set pd=:pd where dm=:dm"),
+                  {{QStringLiteral(":pd"), hashed}, {QStringLiteral(":dm"), data.CurrentUserCode}});
+        data.CurrentUserPassword = hashed;
     }
     data.LoginSucceeded = true;
     return LoginResult::LoggedIn;
@@ -68,12 +73,16 @@ QStringList grantedEntries(Tdbhouse &data, const QString &userCode)
 void applyRights(const QList<QMenu *> &topMenus, const QStringList &granted)
 {
     const int n = int(topMenus.size());
+    // The business items start closed also for an operator without any rights row, so
+    // withdrawing every right never opens the layout's items again.
+    for (int i = 0; i < n - 2; ++i) {
+        for (QAction *item : topMenus[i]->actions())
+            item->setEnabled(false);
+    }
     for (const QString &entry : granted) {
         for (int i = 0; i < n - 2; ++i) {
             if (topMenus[i]->objectName() == entry)
                 topMenus[i]->menuAction()->setEnabled(true);
-            for (QAction *item : topMenus[i]->actions())
-                item->setEnabled(false);
         }
     }
     for (const QString &entry : granted) {
@@ -188,10 +197,21 @@ void Tloginfm::BitBtn1Click()
         ui->Edit1->setFocus();
         return;
     }
+    // The host and the code go into the settings file, where a line break would write a
+    // line of its own.
+    for (QLineEdit *edit : {ui->Edit3, ui->Edit1}) {
+        if (TGlobal::holdsControlCharacter(edit->text())) {
+            desktop::message(TGlobal::controlCharacterMessage(edit == ui->Edit3 ? QStringLiteral("服务器电脑名称或IP")
+                                                                                : QStringLiteral("用户代码")));
+            edit->setFocus();
+            return;
+        }
+    }
     LoginResult result;
+    QString refusal;
     try {
         desktop::WaitCursor wait;
-        result = logIn(*dbhouse, *GlobalSettings, ui->Edit3->text(), code, typedPassword);
+        result = logIn(*dbhouse, *GlobalSettings, ui->Edit3->text(), code, typedPassword, &refusal);
         if (result == LoginResult::LoggedIn)
             ApplyRights();
     } catch (const sql::Error &e) {
@@ -204,6 +224,9 @@ void Tloginfm::BitBtn1Click()
         desktop::message(QStringLiteral("SQL数据库连接不对！"));
         desktop::quit();
         done(QDialog::Rejected);
+        return;
+    case LoginResult::SchemaOutdated:
+        desktop::message(refusal);
         return;
     case LoginResult::UnknownUser:
         desktop::message(QStringLiteral("用户或密码输入不对！"));

@@ -17,22 +17,24 @@ namespace Ui {
 class Tloginfm;
 }
 
-// What one login attempt came to (the connection, the code, the password).
-enum class LoginResult { NoConnection, UnknownUser, WrongPassword, LoggedIn };
+// What one login attempt came to (the connection, the schema, the code, the password).
+enum class LoginResult { NoConnection, SchemaOutdated, UnknownUser, WrongPassword, LoggedIn };
 
 // One attempt: connects adoacccon to host, remembers the host in the settings (saved),
-// looks the code up in userk exactly as typed and checks the password. On success the
-// login state of data is filled and LoginSucceeded set; a password still stored in plain
-// text is replaced by its hash. Throws sql::Error when the lookup itself fails.
+// brings an older main database up to the current schema (schemaupgrade), looks the code
+// up in userk exactly as typed and checks the password. On success the login state of data
+// is filled and LoginSucceeded set; a password still stored in plain text is replaced by
+// its hash. SchemaOutdated: the upgrade could not run, *refusal says what to run by hand.
+// Throws sql::Error when the lookup itself fails.
 LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code,
-                  const QString &password);
+                  const QString &password, QString *refusal = nullptr);
 
 // The menu entries granted to an operator (yhqxb.funcename of its rows).
 QStringList grantedEntries(Tdbhouse &data, const QString &userCode);
 
-// Applies granted entries to the top menus of the main menu, in menu order: with no entries
-// nothing changes; otherwise the items of all but the last two menus are disabled and then
-// exactly the granted items of all but the last menu are enabled. Visibility never changes.
+// Applies granted entries to the top menus of the main menu, in menu order: the items of all
+// but the last two menus are disabled, also when nothing is granted, and then exactly the
+// granted items of all but the last menu are enabled. Visibility never changes.
 void applyRights(const QList<QMenu *> &topMenus, const QStringList &granted);
 
 // The login dialog, shown modally by the main window once per run.

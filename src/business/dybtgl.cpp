@@ -4,6 +4,7 @@
 #include "app/global.h"
 #include "platform/desktop/desktop.h"
 
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QShowEvent>
 
@@ -49,6 +50,15 @@ void TFormdybtgl::FormShow()
 
 void TFormdybtgl::BitBtn1Click()
 {
+    // A line break would write a line of its own into the settings file.
+    for (QLineEdit *edit : {Edit1, Edit2}) {
+        if (TGlobal::holdsControlCharacter(edit->text())) {
+            const QString label = edit == Edit1 ? QStringLiteral("体检单抬头名称") : QStringLiteral("医院地址");
+            desktop::message(TGlobal::controlCharacterMessage(label));
+            edit->setFocus();
+            return;
+        }
+    }
     GlobalSettings->s_gsmc = Edit1->text();
     GlobalSettings->s_gsdz = Edit2->text();
     // A file that cannot be written must not be reported as saved.

@@ -9,8 +9,10 @@
 QChar &NumericKeyFilter(QChar &key);
 
 // Applies NumericKeyFilter to the key presses of the widgets it is installed on: a key whose
-// character the filter turns into nothing is swallowed. Keys without a character (arrows,
-// Delete, function keys), Tab and Enter pass, so focus moves and Enter handlers still work.
+// character the filter turns into nothing is swallowed. Keys without a character, Tab and
+// Enter pass, so focus moves and Enter handlers still work; so do Delete, Backspace, the
+// arrows, Home, End and Ctrl+A/C/V/X/Z. A line edit it watches also gets a validator, so
+// pasted or dropped text with any other character than '-', '.' and digits is refused.
 class NumericKeyEventFilter : public QObject {
     Q_OBJECT
 public:

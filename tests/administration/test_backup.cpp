@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -56,14 +58,19 @@ private slots:
     void backUpFolders_data();
     void backUpFolders();
     void backUpReplacesEarlierCopy();
+    void backUpNeverFollowsLink_data();
+    void backUpNeverFollowsLink();
+    void copyReplacesLinkItself();
     void restoreSources_data();
     void restoreSources();
     void restoreReplacesLiveFile();
+    void restoreKeepsReplacedFile();
 
     void screenShowsRestoreOnlyToAdmin_data();
     void screenShowsRestoreOnlyToAdmin();
     void screenBacksUpAndCloses();
     void pickersChooseFolder();
+    void autoBackupFolderWithLineBreakIsRefused();
 };
 
 void TestBackup::backUpFolders_data()
@@ -106,6 +113,59 @@ void TestBackup::backUpReplacesEarlierCopy()
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("kvqdemo.db")});
 }
 
+// A link named like the backup file in the folder, pointing at a file elsewhere (or at
+// nothing): the backup refuses it and neither the link nor its target changes.
+void TestBackup::backUpNeverFollowsLink_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("link to another file") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+void TestBackup::backUpNeverFollowsLink()
+{
+    QFETCH(bool, dangling);
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    const QString folder = db.folder() + QStringLiteral("/backup");
+    QVERIFY(QDir().mkpath(folder));
+    const QString victim = db.folder() + QStringLiteral("/precious.txt");
+    if (!dangling)
+        writeFile(victim, "someone else's file");
+    QVERIFY(QFile::link(victim, folder + QStringLiteral("/kvqdemo.db")));
+    QCOMPARE(backup::backUp(*db.data(), folder), backup::Result::TargetIsLink);
+    QVERIFY(QFileInfo(folder + QStringLiteral("/kvqdemo.db")).isSymLink());
+    QCOMPARE(QFileInfo::exists(victim), !dangling);
+    if (!dangling)
+        QCOMPARE(contents(victim), QByteArray("someone else's file"));
+    QVERIFY(db.local().isOpen());
+
+    // The screen names the refusal.
+    TFormxtbf form;
+    form.show();
+    form.RadioButton2->click();
+    form.Edit1->setText(folder);
+    form.spb1->click();
+    QCOMPARE(desk.lastText(), QStringLiteral("备份路径下的 kvqdemo.db 是一个符号链接，不能备份到那里！"));
+}
+
+// Should a link appear at the target after the check, the copy replaces the link itself.
+void TestBackup::copyReplacesLinkItself()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source"));
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    const QString target = dir.filePath(QStringLiteral("target"));
+    writeFile(source, "copy");
+    writeFile(victim, "untouched");
+    QVERIFY(QFile::link(victim, target));
+    QVERIFY(backup::copyReplacing(source, target));
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QCOMPARE(contents(target), QByteArray("copy"));
+    QCOMPARE(contents(victim), QByteArray("untouched"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), (QStringList{"source", "target", "victim"}));
+}
+
 void TestBackup::restoreSources_data()
 {
     QTest::addColumn<QString>("source");
@@ -115,6 +175,10 @@ void TestBackup::restoreSources_data()
     QTest::newRow("the live file, another form") << "dat/./../dat/kvqdemo.db" << int(backup::Result::WrongSource);
     QTest::newRow("not a database") << "notes.db" << int(backup::Result::WrongSource);
     QTest::newRow("a folder") << "dat" << int(backup::Result::SourceMissing);
+    QTest::newRow("another program's database") << "other.db" << int(backup::Result::WrongSource);
+    QTest::newRow("the main database") << "dat/xxsfdb.db" << int(backup::Result::WrongSource);
+    QTest::newRow("a truncated backup") << "truncated.db" << int(backup::Result::WrongSource);
+    QTest::newRow("a damaged backup") << "damaged.db" << int(backup::Result::WrongSource);
 }
 
 void TestBackup::restoreSources()
@@ -124,8 +188,34 @@ void TestBackup::restoreSources()
     EXAMDESK_FRESH_DATABASES(db);
     writeFile(db.folder() + QStringLiteral("/notes.db"), "plain text, no database");
     markLocal(db, QStringLiteral("live"));
+    // Fill the file so that it spans many pages, then make broken copies of it.
+    {
+        sql::Transaction fill(db.local());
+        for (int i = 0; i < 400; ++i)
+            sql::exec(db.local(), QStringLiteral("insert into t_jcxmlsb (tjmc) values (:x)"),
+                      {{QStringLiteral(":x"), QStringLiteral("项目%1").arg(i).repeated(20)}});
+        fill.commit();
+    }
+    const QByteArray live = contents(db.data()->localFilePath());
+    writeFile(db.folder() + QStringLiteral("/truncated.db"), live.left(live.size() / 2));
+    QByteArray damaged = live;
+    for (qsizetype i = live.size() / 2; i < live.size() / 2 + 4096 && i < damaged.size(); ++i)
+        damaged[i] = char(0x5a);
+    writeFile(db.folder() + QStringLiteral("/damaged.db"), damaged);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(db.folder() + QStringLiteral("/other.db"));
+        QVERIFY(other.open());
+        sql::exec(other, QStringLiteral("create table t_xhmxb (iid integer)"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    const QStringList before = QDir(db.folder() + QStringLiteral("/dat")).entryList(QDir::Files);
+
     QCOMPARE(int(backup::restore(*db.data(), db.folder() + QLatin1Char('/') + source)), result);
     QCOMPARE(localMark(db), QStringLiteral("live"));
+    // Nothing is left behind beside the live file.
+    QCOMPARE(QDir(db.folder() + QStringLiteral("/dat")).entryList(QDir::Files), before);
 }
 
 void TestBackup::restoreReplacesLiveFile()
@@ -138,6 +228,27 @@ void TestBackup::restoreReplacesLiveFile()
     QCOMPARE(backup::restore(*db.data(), folder + QStringLiteral("/kvqdemo.db")), backup::Result::Done);
     QVERIFY(db.local().isOpen());
     QCOMPARE(localMark(db), QStringLiteral("saved"));
+}
+
+// The file a restore replaces stays beside it under a dated name, also on a second
+// restore within the same second.
+void TestBackup::restoreKeepsReplacedFile()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    markLocal(db, QStringLiteral("saved"));
+    const QString folder = db.folder() + QStringLiteral("/backup");
+    QCOMPARE(backup::backUp(*db.data(), folder), backup::Result::Done);
+    markLocal(db, QStringLiteral("first"));
+    const QByteArray first = contents(db.data()->localFilePath());
+    QCOMPARE(backup::restore(*db.data(), folder + QStringLiteral("/kvqdemo.db")), backup::Result::Done);
+    markLocal(db, QStringLiteral("second"));
+    const QByteArray second = contents(db.data()->localFilePath());
+    QCOMPARE(backup::restore(*db.data(), folder + QStringLiteral("/kvqdemo.db")), backup::Result::Done);
+    QCOMPARE(localMark(db), QStringLiteral("saved"));
+    const QString dat = db.folder() + QStringLiteral("/dat/");
+    QCOMPARE(contents(dat + QStringLiteral("kvqdemo-20240315-103000.db")), first);
+    QCOMPARE(contents(dat + QStringLiteral("kvqdemo-20240315-103000-2.db")), second);
 }
 
 void TestBackup::screenShowsRestoreOnlyToAdmin_data()
@@ -215,6 +326,22 @@ void TestBackup::pickersChooseFolder()
         reread.LoadSettings();
         QCOMPARE(reread.strautopath, db.settings()->strautopath);
     }
+}
+
+void TestBackup::autoBackupFolderWithLineBreakIsRefused()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    auto *form = new TFormxtbf;
+    form->show();
+    const QString shown = form->Edit213->text();
+    form->Edit213->setText(QStringLiteral("/tmp/x\n[总部]"));
+    desk.clear();
+    form->close();
+    QCOMPARE(desk.texts(), QStringList{TGlobal::controlCharacterMessage(QStringLiteral("自动备份目录"))});
+    QCOMPARE(db.settings()->strautopath, shown);
+    TGlobal reread(db.iniPath());
+    QVERIFY(!TGlobal::holdsControlCharacter(reread.strautopath));
 }
 
 QTEST_MAIN(TestBackup)

@@ -70,6 +70,10 @@ private slots:
     void screenDeleteRefusals();
     void screenPasswordChange();
     void screenRename();
+    void screenCodeTypedWhileBrowsingIsSaved();
+    void screenAddStartsInCodeField();
+    void screenPasswordWithoutOld_data();
+    void screenPasswordWithoutOld();
 };
 
 void TestOperators::checkRefuses_data()
@@ -375,6 +379,103 @@ void TestOperators::screenRename()
     QCOMPARE(form.DBEdit2->text(), QStringLiteral("主管"));
     QCOMPARE(sql::toText(sql::scalar(db.main(), QStringLiteral("select loginuser from userk where dm='admin'"))),
              QStringLiteral("主管"));
+}
+
+// A code typed over the one shown while browsing is what "保存" stores.
+void TestOperators::screenCodeTypedWhileBrowsingIsSaved()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
+    sql::exec(db.main(), QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
+    FakeDesktop desk;
+    db.data()->ClickedUserCode.clear();
+    Tuserfm form;
+    form.show();
+    form.Timer1Timer();
+    Dataset *list = db.data()->quserk;
+    QVERIFY(list->locate(QStringLiteral("dm"), QStringLiteral("zs")));
+    form.DBGrid1CellClick(list->currentRow());
+    QCOMPARE(form.mode(), Tuserfm::Mode::Browse);
+    QVERIFY(!form.DBEdit1->isReadOnly());
+    form.DBEdit1->setFocus();
+    form.DBEdit1->selectAll();
+    QTest::keyClicks(form.DBEdit1, QStringLiteral("ww"));
+    QVERIFY(form.isPending());
+    desk.dialogHandler = typeAndConfirm({QStringLiteral("5")});
+    form.spSkinButton5->click();
+    QVERIFY2(desk.texts().isEmpty(), qPrintable(desk.texts().join(';')));
+    QCOMPARE(operators::count(db.main()), 2);
+    QCOMPARE(rightsOf(db.main(), QStringLiteral("ww")), 1);
+    QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("ww")), QStringLiteral("5")));
+}
+
+void TestOperators::screenAddStartsInCodeField()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    Tuserfm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Timer1Timer();
+    form.spSkinButton1->click();
+    QCOMPARE(form.focusWidget(), form.DBEdit1);
+    QTest::keyClicks(form.DBEdit1, QStringLiteral("li"));
+    QCOMPARE(form.DBEdit1->text(), QStringLiteral("li"));
+    QVERIFY(form.DBEdit2->text().isEmpty());
+}
+
+// Typing an id and Enter saves the row shown with the password typed next: only the super
+// user may set another operator's password that way; anyone else must type the one stored.
+void TestOperators::screenPasswordWithoutOld_data()
+{
+    QTest::addColumn<QString>("actor");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("super user, another operator") << "admin" << "zs" << "777" << true;
+    QTest::newRow("operator, own row") << "zs" << "zs" << "777" << true;
+    QTest::newRow("operator, the super user's row") << "zs" << "admin" << "777" << false;
+    QTest::newRow("operator, another operator") << "zs" << "ls" << "777" << false;
+    QTest::newRow("operator, another, knowing its password") << "zs" << "ls" << "3" << true;
+    QTest::newRow("operator coded ADMIN is not the super user") << "ADMIN" << "ls" << "777" << false;
+}
+void TestOperators::screenPasswordWithoutOld()
+{
+    QFETCH(QString, actor);
+    QFETCH(QString, row);
+    QFETCH(QString, typed);
+    QFETCH(bool, saved);
+    EXAMDESK_FRESH_DATABASES(db);
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), password::hash(QStringLiteral("2")));
+    addPlain(db.main(), QStringLiteral("ls"), QStringLiteral("06"), password::hash(QStringLiteral("3")));
+    addPlain(db.main(), QStringLiteral("ADMIN"), QStringLiteral("07"), password::hash(QStringLiteral("4")));
+    const QString before = storedPassword(db.main(), row);
+    const QString id = sql::toText(sql::scalar(db.main(), QStringLiteral("select userid from userk where dm=:dm"),
+                                               {{QStringLiteral(":dm"), row}}));
+    db.data()->CurrentUserCode = actor;
+    db.data()->ClickedUserCode.clear();
+    FakeDesktop desk;
+    Tuserfm form;
+    form.show();
+    form.Timer1Timer();
+    Dataset *list = db.data()->quserk;
+    QVERIFY(list->locate(QStringLiteral("dm"), row));
+    form.DBGrid1CellClick(list->currentRow());
+    form.DBEdit3->setFocus();
+    form.DBEdit3->selectAll();
+    QTest::keyClicks(form.DBEdit3, id.left(1));
+    QTest::keyClicks(form.DBEdit3, id.mid(1));
+    desk.dialogHandler = typeAndConfirm({typed});
+    QTest::keyClick(form.DBEdit3, Qt::Key_Return);
+    if (saved) {
+        QVERIFY2(desk.texts().isEmpty(), qPrintable(desk.texts().join(';')));
+        QVERIFY(password::verify(storedPassword(db.main(), row), typed));
+        QCOMPARE(form.mode(), Tuserfm::Mode::Browse);
+    } else {
+        QCOMPARE(desk.texts(), QStringList{QStringLiteral("原密码输入不对！")});
+        QCOMPARE(storedPassword(db.main(), row), before);
+        QVERIFY(form.isPending());
+    }
 }
 
 QTEST_MAIN(TestOperators)

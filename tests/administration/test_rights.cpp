@@ -57,7 +57,9 @@ private slots:
 
     void screenGrantsAndWithdraws();
     void screenTrimsFirstOperatorCode();
+    void screenNamesTrimCollision();
     void grantAppliesAtNextLogin();
+    void withdrawingAllClosesEveryItem();
     void screenRefusals();
 };
 
@@ -229,6 +231,31 @@ void TestRights::screenTrimsFirstOperatorCode()
     form.close();
 }
 
+// " zs " trimmed is "zs", which another operator holds: both stay, and the screen says so
+// in words each time instead of showing the database's refusal.
+void TestRights::screenNamesTrimCollision()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    sql::exec(db.main(), QStringLiteral("delete from userk"));
+    addOperator(db.main(), QStringLiteral(" zs "), QStringLiteral("张三"));
+    addOperator(db.main(), QStringLiteral("zs"), QStringLiteral("张三二"));
+    rights::grantItem(db.main(), QStringLiteral(" zs "), QStringLiteral("m_xtwh"), QStringLiteral("s_csh"));
+    FakeDesktop desk;
+    for (int open = 0; open < 2; ++open) {
+        desk.clear();
+        Tyhsqglfm form;
+        form.show();
+        QCOMPARE(desk.texts().size(), 1);
+        QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Plain);
+        QVERIFY(desk.lastText().contains(QStringLiteral("“ zs ”")));
+        QVERIFY(desk.lastText().contains(QStringLiteral("“zs”")));
+        QCOMPARE(form.ComboBox1->count(), 2);
+        form.close();
+    }
+    QCOMPARE(rightsOf(db.main(), QStringLiteral(" zs ")), (QStringList{QStringLiteral("m_xtwh"), QStringLiteral("s_csh")}));
+    QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), QStringList());
+}
+
 void TestRights::grantAppliesAtNextLogin()
 {
     EXAMDESK_FRESH_DATABASES(db);
@@ -256,6 +283,39 @@ void TestRights::grantAppliesAtNextLogin()
     QVERIFY(xtwh.menuAction()->isEnabled());
     QVERIFY(csh->isEnabled());
     QVERIFY(!sjbf->isEnabled());
+}
+
+// "全部撤消" must not hand the operator the layout's items at the next login.
+void TestRights::withdrawingAllClosesEveryItem()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addOperator(db.main(), QStringLiteral("zs"), QStringLiteral("张三"));
+    rights::grantItem(db.main(), QStringLiteral("zs"), QStringLiteral("m_rccl"), QStringLiteral("N26"));
+    FakeDesktop desk;
+    Tyhsqglfm form;
+    form.show();
+    form.ComboBox1->setCurrentIndex(form.ComboBox1->findText(QStringLiteral("zs")));
+    form.ComboBox1Change();
+    form.Look2Enter();
+    form.SB4->click();
+    QCOMPARE(desk.lastText(), QStringLiteral("用户权限删除成功！"));
+    form.close();
+
+    QMenu rccl, xtwh, help;
+    rccl.setObjectName(QStringLiteral("m_rccl"));
+    QAction *recharge = rccl.addAction(QStringLiteral("体检卡充值"));
+    recharge->setObjectName(QStringLiteral("N26"));
+    QAction *issue = rccl.addAction(QStringLiteral("办卡登记"));
+    issue->setObjectName(QStringLiteral("N25"));
+    xtwh.setObjectName(QStringLiteral("m_xtwh"));
+    QAction *exit = help.addAction(QStringLiteral("退出"));
+    const QStringList granted = grantedEntries(*db.data(), QStringLiteral("zs"));
+    QVERIFY(granted.isEmpty());
+    applyRights({&rccl, &xtwh, &help}, granted);
+    QVERIFY(!recharge->isEnabled());
+    QVERIFY(!issue->isEnabled());
+    QVERIFY(exit->isEnabled());
+    QVERIFY(rccl.menuAction()->isEnabled());
 }
 
 void TestRights::screenRefusals()

@@ -226,6 +226,15 @@ private slots:
         QTest::newRow("connection string") << "x;UID=sa" << false;
         QTest::newRow("blank") << "db server" << false;
         QTest::newRow("braces") << "{x}" << false;
+        QTest::newRow("underscore, as local networks name hosts") << "front_desk-2" << true;
+        QTest::newRow("underscore in a dotted name") << "db_1.centre.local" << true;
+        QTest::newRow("name with a trailing line feed") << "dbserver\n" << false;
+        QTest::newRow("address with a trailing line feed") << "127.0.0.1\n" << false;
+        QTest::newRow("line feed inside") << "db\nserver" << false;
+        QTest::newRow("tab") << "db\tserver" << false;
+        QTest::newRow("wide letters") << "服务器" << false;
+        QTest::newRow("empty label") << "db..local" << false;
+        QTest::newRow("label starting with a hyphen") << "-db" << false;
     }
     void hostChecks()
     {

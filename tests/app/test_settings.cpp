@@ -189,6 +189,53 @@ private slots:
         QVERIFY(read().startsWith("[Other]\r\nkeep=me\r\n"));
     }
 
+    // The file holds db_password: others on the machine must not read it, whether the
+    // program makes the file or rewrites one that was readable by all.
+    void fileIsReadableByItsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new file") << false;
+        QTest::newRow("file readable by all") << true;
+    }
+    void fileIsReadableByItsOwnerOnly()
+    {
+        QFETCH(bool, existing);
+        if (existing) {
+            write("[judge]\r\nserver_name=db1\r\n");
+            QVERIFY(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        TGlobal g(path());
+        QVERIFY(g.SaveSettings());
+        QCOMPARE(QFile::permissions(path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void controlCharactersAreNeverWritten_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("line feed and another key") << QStringLiteral("x\ndb_engine=sqlite");
+        QTest::newRow("carriage return") << QStringLiteral("x\ry");
+        QTest::newRow("tab") << QStringLiteral("x\ty");
+        QTest::newRow("next line (C1)") << QString::fromUtf16(u"x\u0085y");
+        QTest::newRow("paragraph separator") << QString::fromUtf16(u"x\u2029y");
+    }
+    void controlCharactersAreNeverWritten()
+    {
+        QFETCH(QString, value);
+        write("[judge]\r\ndb_engine=postgresql\r\n");
+        const QByteArray before = read();
+        QVERIFY(TGlobal::holdsControlCharacter(value));
+        TGlobal g(path());
+        g.s_gsdz = value;
+        QVERIFY(!g.SaveSettings());
+        QVERIFY(g.lastError().contains(QStringLiteral("s_gsdz")));
+        QCOMPARE(read(), before);
+        g.s_gsdz = QStringLiteral("滨江路\u3000号"); // full-width space is ordinary text
+        QVERIFY(g.SaveSettings());
+        QCOMPARE(TGlobal(path()).db_engine, QStringLiteral("postgresql"));
+    }
+
     void unwritableFileIsReported()
     {
         TGlobal g(dir.filePath(QStringLiteral("missing/folder/x.ini")));

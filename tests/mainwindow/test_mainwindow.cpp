@@ -216,6 +216,9 @@ private slots:
         QTest::newRow("wrong password") << "admin" << "2" << "口令错误!,请核对后重新输入！";
         QTest::newRow("password with a blank") << "admin" << "1 " << "口令错误!,请核对后重新输入！";
         QTest::newRow("right password") << "admin" << "1" << "";
+        // The code goes into the settings file after a login, where it would write a line.
+        QTest::newRow("code with a line break") << "admin\ndb_engine=sqlite" << "1"
+                                                << TGlobal::controlCharacterMessage(QStringLiteral("用户代码"));
     }
     void loginMessages()
     {
@@ -235,7 +238,7 @@ private slots:
         QCOMPARE(db.data()->LoginSucceeded, message.isEmpty());
         QCOMPARE(fake.quitCalls, 0);
         // The host is remembered once the connection stood, whatever the code and password.
-        const bool connected = !code.isEmpty() && !password.isEmpty();
+        const bool connected = !code.isEmpty() && !password.isEmpty() && !TGlobal::holdsControlCharacter(code);
         QCOMPARE(savedSetting(db.iniPath(), "server_name"), connected ? host : QStringLiteral("old-desk"));
         QCOMPARE(dialog.result(), int(message.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
         if (message.isEmpty()) {
@@ -330,6 +333,24 @@ private slots:
         QVERIFY2(fake.texts().isEmpty(), qPrintable(fake.texts().join('|')));
     }
 
+    // A host with a line break is refused before any connection, and the dialog stays.
+    void loginRefusesHostWithLineBreak()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        const QString host = db.settings()->server_name;
+        FakeDesktop fake;
+        TFormmain window;
+        Tloginfm dialog(&window);
+        typeLogin(dialog, host + QStringLiteral("\n[总部]"), QStringLiteral("admin"), QStringLiteral("1"));
+        QCOMPARE(fake.texts(), QStringList{TGlobal::controlCharacterMessage(QStringLiteral("服务器电脑名称或IP"))});
+        QCOMPARE(fake.quitCalls, 0);
+        QVERIFY(!db.data()->LoginSucceeded);
+        QCOMPARE(db.settings()->server_name, host);
+        fake.clear();
+        typeLogin(dialog, host, QStringLiteral("admin"), QStringLiteral("1"));
+        QVERIFY(db.data()->LoginSucceeded);
+    }
+
     void loginFromTimer_data()
     {
         QTest::addColumn<QString>("action");
@@ -375,8 +396,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("rights");
         QTest::addColumn<QStringList>("enabled");
-        QTest::newRow("no rows") << QStringList()
-                                 << allBut({"N14", "N5", "s_xzczy", "s_czysqgl", "s_sjbf", "s_csh"});
+        // Withdrawing every right closes every business item.
+        QTest::newRow("no rows") << QStringList() << QStringList{"N4", "N9", "n22"};
         QTest::newRow("only N26") << QStringList{"N26"} << QStringList{"N26", "N4", "N9", "n22"};
         QTest::newRow("only s_csh") << QStringList{"s_csh"} << QStringList{"N4", "N9", "n22", "s_csh"};
         QTest::newRow("a top menu and items") << QStringList{"m_rccl", "N14", "s_xzczy"}
@@ -599,7 +620,7 @@ private slots:
         QVERIFY(!child<QPushButton>(Formzxbz, "BitBtn3")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 60, 4000);
         QVERIFY(fake.texts().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(fake.texts(), QStringList{"已升级完成！"}, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(fake.texts(), QStringList{TFormzxbz::noUpgradeMessage()}, 3000);
         QVERIFY(bar->isHidden());
         QVERIFY(child<QPushButton>(Formzxbz, "BitBtn3")->isEnabled());
     }

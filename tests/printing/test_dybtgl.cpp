@@ -96,6 +96,41 @@ private slots:
         GlobalSettings = nullptr;
     }
 
+    // A line break would end the line of the key: "db_engine=sqlite" on a line of its own
+    // would override the real setting, "[总部]" would end the section.
+    void lineBreaksAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("message");
+        const QString nameRefused = TGlobal::controlCharacterMessage(QStringLiteral("体检单抬头名称"));
+        const QString addressRefused = TGlobal::controlCharacterMessage(QStringLiteral("医院地址"));
+        QTest::newRow("another key in the name") << "康宁\ndb_engine=sqlite" << "路" << nameRefused;
+        QTest::newRow("another section in the address") << "康宁" << "路\r\n[总部]" << addressRefused;
+        QTest::newRow("carriage return alone") << "康\r宁" << "路" << nameRefused;
+        QTest::newRow("tab") << "康宁" << "路\t5号" << addressRefused;
+        QTest::newRow("Unicode line separator") << QString::fromUtf16(u"康宁\u2028x") << "路" << nameRefused;
+    }
+    void lineBreaksAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(QString, message);
+        FakeDesktop desk;
+        const QByteArray before = fileBytes();
+        TGlobal settings(iniPath());
+        GlobalSettings = &settings;
+        TFormdybtgl form;
+        form.show();
+        form.Edit1->setText(name);
+        form.Edit2->setText(address);
+        form.BitBtn1->click();
+        QCOMPARE(desk.texts(), QStringList{message});
+        QCOMPARE(fileBytes(), before);
+        QCOMPARE(settings.s_gsmc, QStringLiteral("康宁"));
+        GlobalSettings = nullptr;
+    }
+
     void unwritableFileIsNotReportedAsSaved()
     {
         FakeDesktop desk;

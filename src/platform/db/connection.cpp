@@ -19,11 +19,18 @@ bool isHostNameOrAddress(const QString &text)
 {
     if (text.isEmpty() || text.size() > 253)
         return false;
+    // Every character is checked: a line break must never reach a connection string or
+    // the settings file.
+    for (const QChar c : text) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+            return false;
+    }
     QHostAddress address;
     if (address.setAddress(text))
         return true;
-    static const QRegularExpression label(
-        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    // Local networks name hosts with '_' too, although RFC 1123 does not allow it.
+    static const QRegularExpression label(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Za-z0-9_]([A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?")));
     const QStringList labels = text.split(QLatin1Char('.'));
     for (const QString &l : labels) {
         if (!label.match(l).hasMatch())

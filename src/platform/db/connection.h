@@ -19,7 +19,8 @@ struct MainDatabaseSettings {
 
 namespace connection {
 
-// Whether text is a host name (RFC 1123 labels) or an IPv4 or IPv6 address.
+// Whether text is a host name (RFC 1123 labels, with '_' as local networks use it) or an
+// IPv4 or IPv6 address; no blank or control character anywhere.
 bool isHostNameOrAddress(const QString &text);
 
 // Opens (or reopens) the named connection on the main database. A missing SQLite file

@@ -1,0 +1,6 @@
+-- Operator passwords are stored as hashes of up to 128 characters, where older databases
+-- declared userk.pd with 10.
+alter table userk alter column pd type varchar(128);
+create table if not exists schema_version (version integer not null);
+delete from schema_version;
+insert into schema_version (version) values (1);
