@@ -1,5 +1,6 @@
 #include "app/dbhouse.h"
 #include "app/global.h"
+#include "app/schemaupgrade.h"
 #include "business/fieldvalue.h"
 #include "common/docno.h"
 #include "platform/db/dataset.h"
@@ -344,6 +345,27 @@ private slots:
         QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
         QCOMPARE(e.zddh, QStringLiteral("HK24031500100001"));
         QVERIFY(!e.renumbered);
+    }
+
+    void anOlderDatabaseGetsTheRepaymentTables()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        sql::exec(db.main(), "drop table x_hkdh");
+        sql::exec(db.main(), "drop table x_hkmx");
+        sql::exec(db.main(), "update schema_version set version=1");
+        const schemaupgrade::Outcome outcome = schemaupgrade::bringUpToDate(db.main(), db.engine());
+        QVERIFY2(outcome.ok, qPrintable(outcome.message));
+        QCOMPARE(outcome.from, 1);
+        QCOMPARE(outcome.to, 2);
+
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        repayments::Entry e = entryFor("D1", 0, 100, "100");
+        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        QVERIFY(repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong()));
+        QCOMPARE(line(db, a, "wsfje"), 100.0);
+        QCOMPARE(count(db, "x_hkdh"), 1);
     }
 
     void reversalGivesBackWhatItsRepaymentChanged_data()
