@@ -10,6 +10,7 @@
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
+#include <QSqlError>
 #include <QtTest>
 
 using namespace repaydata;
@@ -351,8 +352,11 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        sql::exec(db.main(), "drop table x_hkdh");
-        sql::exec(db.main(), "drop table x_hkmx");
+        // DDL cannot be prepared on PostgreSQL: run it directly.
+        for (const char *drop : {"drop table x_hkdh", "drop table x_hkmx"}) {
+            QSqlQuery q(db.main());
+            QVERIFY2(q.exec(QString::fromLatin1(drop)), qPrintable(q.lastError().text()));
+        }
         sql::exec(db.main(), "update schema_version set version=1");
         const schemaupgrade::Outcome outcome = schemaupgrade::bringUpToDate(db.main(), db.engine());
         QVERIFY2(outcome.ok, qPrintable(outcome.message));
