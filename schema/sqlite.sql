@@ -249,6 +249,22 @@ create table x_hkb (
 create unique index ux_x_hkb_zddh on x_hkb (zddh);
 create index ix_x_hkb_qkdh on x_hkb (qkdh);
 
+-- Every repayment number ever given, kept after a reversal so that no number is given twice.
+create table x_hkdh (
+  iid integer primary key autoincrement,
+  zddh TEXT not null
+);
+create unique index ux_x_hkdh_zddh on x_hkdh (zddh);
+
+-- What each stored repayment paid on each line, so that its reversal gives back exactly that.
+create table x_hkmx (
+  iid integer primary key autoincrement,
+  zddh TEXT not null,
+  mxid integer not null,
+  je REAL
+);
+create index ix_x_hkmx_zddh on x_hkmx (zddh);
+
 create table x_zyb (
   iid integer primary key autoincrement,
   zymc TEXT
@@ -298,7 +314,7 @@ create table s_xsb (
 create table schema_version (
   version integer not null
 );
-insert into schema_version (version) values (2);
+insert into schema_version (version) values (3);
 
 -- Substring search of the card and item pickers: FTS5 trigram tables over the searched
 -- columns, kept in step with their tables by triggers. A search narrows the rows through

@@ -249,6 +249,22 @@ create table x_hkb (
 create unique index ux_x_hkb_zddh on x_hkb (zddh);
 create index ix_x_hkb_qkdh on x_hkb (qkdh);
 
+-- Every repayment number ever given, kept after a reversal so that no number is given twice.
+create table x_hkdh (
+  iid int identity(1,1) primary key,
+  zddh nvarchar(30) not null
+);
+create unique index ux_x_hkdh_zddh on x_hkdh (zddh);
+
+-- What each stored repayment paid on each line, so that its reversal gives back exactly that.
+create table x_hkmx (
+  iid int identity(1,1) primary key,
+  zddh nvarchar(30) not null,
+  mxid integer not null,
+  je float(53)
+);
+create index ix_x_hkmx_zddh on x_hkmx (zddh);
+
 create table x_zyb (
   iid int identity(1,1) primary key,
   zymc nvarchar(255)
@@ -298,4 +314,4 @@ create table s_xsb (
 create table schema_version (
   version integer not null
 );
-insert into schema_version (version) values (2);
+insert into schema_version (version) values (3);

@@ -56,7 +56,8 @@ QString NextChargeDocNo()
 QString NextRepaymentDocNo(const Tdbhouse &data)
 {
     return nextNumber(data, QStringLiteral("HK"),
-                      QStringLiteral("select max(zddh) as expr1000 from x_hkb where zddh like :zddh escape '!'"),
+                      QStringLiteral("select max(zddh) as expr1000 from (select zddh from x_hkb union all "
+                                     "select zddh from x_hkdh) numbers where zddh like :zddh escape '!'"),
                       QStringLiteral(":zddh"), 5);
 }
 

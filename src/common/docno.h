@@ -14,6 +14,7 @@ class Tdbhouse;
 QString NextChargeDocNo(const Tdbhouse &data);
 QString NextChargeDocNo(); // on dbhouse
 
-// "HK" + YYMMDD + id + five digits, the number of the next repayment (x_hkb.zddh).
+// "HK" + YYMMDD + id + five digits, the number of the next repayment (x_hkb.zddh), after
+// every number ever given (x_hkdh keeps those of reversed repayments).
 QString NextRepaymentDocNo(const Tdbhouse &data);
 QString NextRepaymentDocNo(); // on dbhouse

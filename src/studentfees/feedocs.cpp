@@ -3,8 +3,11 @@
 #include "app/dbhouse.h"
 #include "business/fieldvalue.h"
 #include "platform/db/dataset.h"
+#include "platform/db/dialect.h"
 #include "platform/db/sql.h"
 #include "platform/text/money.h"
+
+#include <QSqlError>
 
 #include <vector>
 
@@ -22,11 +25,20 @@ QVariant nullDate()
     return QVariant(QMetaType(QMetaType::QDate));
 }
 
+// The longest payee the header and line tables hold.
+constexpr int payeeLength = 20;
+
 // A value typed into an editable header column, as the column stores it.
 QVariant headerValue(const QString &field, const QVariant &value)
 {
-    if (field == QLatin1String("skr"))
-        return sql::text(value.toString());
+    if (field == QLatin1String("sfxz"))
+        return value.toBool();
+    if (field == QLatin1String("skr")) {
+        const QString text = value.toString();
+        if (text.size() > payeeLength)
+            throw fieldvalue::InputError(s("收款人“%1”太长，最多%2个字").arg(text).arg(payeeLength));
+        return sql::text(text);
+    }
     if (field == QLatin1String("sfrq")) {
         if (value.metaType().id() == QMetaType::QDate || value.metaType().id() == QMetaType::QDateTime)
             return value.toDate();
@@ -40,25 +52,6 @@ QVariant headerValue(const QString &field, const QVariant &value)
     if (value.metaType().id() == QMetaType::Double)
         return value;
     return fieldvalue::amount(value.toString());
-}
-
-void postHeader(Dataset &list, int row)
-{
-    static const QStringList amounts = {s("zyhje"), s("zyhhje"), s("zysfje"), s("zwsfje"), s("skr"), s("sfrq")};
-    QVariantMap params;
-    params.insert(s(":sfxz"), list.value(row, s("sfxz")).toBool());
-    for (const QString &field : amounts) {
-        try {
-            params.insert(QLatin1Char(':') + field, headerValue(field, list.value(row, field)));
-        } catch (const fieldvalue::InputError &e) {
-            throw sql::Error(e.message());
-        }
-    }
-    params.insert(s(":iid"), list.value(row, s("iid")));
-    sql::exec(list.database(),
-              s("update s_sfhzb set sfxz= :sfxz,zyhje= :zyhje,zyhhje= :zyhhje,zysfje= :zysfje,zwsfje= :zwsfje,"
-                "skr= :skr,sfrq= :sfrq where iid= :iid "),
-              params);
 }
 
 // The search's conditions in order; totals differ from the list only in blanks.
@@ -107,21 +100,18 @@ Sums readSums(QSqlQuery &query)
     return sums;
 }
 
-// Writes the sums of a document's lines into its header (and, from the context menu, the
-// class and payment date that the edited line carries).
+// Writes the sums of a document's stored lines into its header (and, from the context
+// menu, the class and payment date that the edited line carries). The caller holds the
+// document's lock, so no other desk's line change falls between the sums and the write.
 void recomputeHeader(const QSqlDatabase &db, const QString &djh, const LineChange *classChange,
                      const QVariant &sfrq)
 {
-    QSqlQuery sum = sql::exec(db,
-                              s("select sum(dj) as expr1001,sum(yhje) as expr1002,sum(yhhje) as expr1003,"
-                                "sum(ysfje) as expr1004,sum(wsfje) as expr1005 from s_sfmxb  where djh= :djh "),
-                              {{s(":djh"), djh}});
-    const Sums sums = readSums(sum);
-    QVariantMap params = {{s(":zdj"), sums.values[0]},
-                          {s(":zyhje"), sums.values[1]},
-                          {s(":zyhhje"), sums.values[2]},
-                          {s(":zysfje"), sums.values[3]},
-                          {s(":zwsfje"), sums.values[4]},
+    const LineSums sums = lineSums(db, djh);
+    QVariantMap params = {{s(":zdj"), sums.dj},
+                          {s(":zyhje"), sums.yhje},
+                          {s(":zyhhje"), sums.yhhje},
+                          {s(":zysfje"), sums.ysfje},
+                          {s(":zwsfje"), sums.wsfje},
                           {s(":djh"), djh}};
     if (classChange) {
         params.insert(s(":bjmc"), sql::text(classChange->bjmc));
@@ -162,6 +152,57 @@ std::vector<ListedDocument> listedDocuments(const Dataset &list)
 
 } // namespace
 
+void postHeader(Dataset &list, int row)
+{
+    static const QStringList columns = {s("sfxz"),   s("zyhje"), s("zyhhje"), s("zysfje"),
+                                        s("zwsfje"), s("skr"),   s("sfrq")};
+    const QStringList changed = list.changedFields();
+    QStringList sets;
+    QVariantMap params;
+    for (const QString &field : columns) {
+        if (!changed.contains(field, Qt::CaseInsensitive))
+            continue;
+        try {
+            params.insert(QLatin1Char(':') + field, headerValue(field, list.value(row, field)));
+        } catch (const fieldvalue::InputError &e) {
+            throw sql::Error(e.message());
+        }
+        sets << field + s("= :") + field;
+    }
+    if (sets.isEmpty())
+        return;
+    params.insert(s(":iid"), list.value(row, s("iid")));
+    sql::exec(list.database(), s("update s_sfhzb set ") + sets.join(QLatin1Char(',')) + s(" where iid= :iid "), params);
+}
+
+bool lockDocument(Tdbhouse &data, const QString &djh)
+{
+    const Dialect &dialect = data.dialect();
+    QSqlQuery q = sql::exec(data.main(),
+                            s("select iid from ") + dialect.lockedTable(s("s_sfhzb")) + s(" where djh= :djh ")
+                                + dialect.forUpdate(),
+                            {{s(":djh"), djh}});
+    return q.next();
+}
+
+LineSums lineSums(const QSqlDatabase &db, const QString &djh)
+{
+    QSqlQuery q = sql::exec(db,
+                            s("select count(*),sum(dj),sum(yhje),sum(yhhje),sum(ysfje),sum(wsfje) from s_sfmxb "
+                              "where djh= :djh "),
+                            {{s(":djh"), djh}});
+    LineSums sums;
+    if (q.next()) {
+        sums.count = q.value(0).toInt();
+        sums.dj = sql::toDouble(q.value(1));
+        sums.yhje = sql::toDouble(q.value(2));
+        sums.yhhje = sql::toDouble(q.value(3));
+        sums.ysfje = sql::toDouble(q.value(4));
+        sums.wsfje = sql::toDouble(q.value(5));
+    }
+    return sums;
+}
+
 QString batchKind()
 {
     return s("批量收费");
@@ -174,7 +215,9 @@ QString anyEntry()
 
 QStringList lookupList(Tdbhouse &data, const QString &listName)
 {
-    QSqlQuery q = sql::exec(data.main(), s("select * from s_fzb where bz= :bz order by nr "), {{s(":bz"), listName}});
+    QSqlQuery q = sql::exec(data.main(),
+                            s("select * from s_fzb where bz= :bz order by %1 ").arg(data.dialect().orderByPinyin(s("nr"))),
+                            {{s(":bz"), listName}});
     QStringList entries;
     while (q.next())
         entries << sql::toText(q.value(s("nr")));
@@ -299,7 +342,9 @@ void selectAll(Tdbhouse &data, bool selected)
 
 QStringList payees(Tdbhouse &data)
 {
-    QSqlQuery q = sql::exec(data.main(), s("select distinct loginuser from userk order by loginuser "));
+    // Grouped rather than distinct: PostgreSQL orders distinct rows only by the listed column itself.
+    QSqlQuery q = sql::exec(data.main(), s("select loginuser from userk group by loginuser order by %1 ")
+                                             .arg(data.dialect().orderByPinyin(s("loginuser"))));
     QStringList names;
     while (q.next())
         names << sql::toText(q.value(0));
@@ -308,77 +353,123 @@ QStringList payees(Tdbhouse &data)
 
 namespace {
 
-using PayDocument = std::function<void(const QSqlDatabase &db, const ListedDocument &doc, const QDate &date,
-                                       const QVariant &payee)>;
+// The statements of one payment run, prepared once and bound per document and line.
+struct PayStatements {
+    explicit PayStatements(const QSqlDatabase &db)
+        : ticked(sql::query(db)), line(sql::query(db)), allLines(sql::query(db)), header(sql::query(db))
+    {
+        prepare(ticked, "select sfxz from s_sfhzb where iid= :iid ");
+        prepare(line, "update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where iid= :iid ");
+        prepare(allLines,
+                "update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where djh= :djh ");
+        prepare(header, "update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje,skr= :skr,sfrq= :sfrq where iid= :iid ");
+    }
+    static void prepare(QSqlQuery &q, const char *statement)
+    {
+        if (!q.prepare(s(statement)))
+            throw sql::Error(q.lastError().text());
+    }
+    QSqlQuery ticked, line, allLines, header;
+};
 
-// Pays the listed documents one after the other in one transaction, after checking the date.
+using PayDocument = std::function<void(Tdbhouse &data, PayStatements &statements, const ListedDocument &doc,
+                                       const QDate &date, const QVariant &payee)>;
+
+// Pays the listed documents one after the other in one transaction, after checking the
+// date and the payee. Each document is locked before it is read.
 void payListed(Tdbhouse &data, const Payment &payment, const Progress &progress, const PayDocument &pay)
 {
     const QDate date = fieldvalue::date(payment.date);
-    const QVariant payee = sql::text(payment.payee);
+    const QVariant payee = headerValue(s("skr"), payment.payee);
     const std::vector<ListedDocument> docs = listedDocuments(*data.qyskhz);
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
+    PayStatements statements(db);
     int step = 0;
     for (const ListedDocument &doc : docs) {
         if (progress)
             progress(++step, int(docs.size()));
-        pay(db, doc, date, payee);
+        if (lockDocument(data, doc.djh))
+            pay(data, statements, doc, date, payee);
     }
     transaction.commit();
+}
+
+// The header's received and outstanding amounts: the sums of its stored lines; a document
+// without lines is paid `paid` of its amount after discount.
+void writeHeaderPaid(Tdbhouse &data, PayStatements &statements, const ListedDocument &doc, const QDate &date,
+                     const QVariant &payee, bool paidInFull)
+{
+    const QSqlDatabase db = data.main();
+    const LineSums sums = lineSums(db, doc.djh);
+    double zysfje = sums.ysfje;
+    double zwsfje = sums.wsfje;
+    if (sums.count == 0) {
+        const double zyhhje = sql::number(db, s("select zyhhje from s_sfhzb where iid= :iid "), {{s(":iid"), doc.iid}});
+        zysfje = paidInFull ? zyhhje : 0.0;
+        zwsfje = paidInFull ? 0.0 : zyhhje;
+    }
+    QSqlQuery &q = statements.header;
+    q.bindValue(s(":zysfje"), zysfje);
+    q.bindValue(s(":zwsfje"), zwsfje);
+    q.bindValue(s(":skr"), payee);
+    q.bindValue(s(":sfrq"), date);
+    q.bindValue(s(":iid"), doc.iid);
+    sql::run(q);
 }
 
 } // namespace
 
 void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress)
 {
-    payListed(data, payment, progress, [](const QSqlDatabase &db, const ListedDocument &doc, const QDate &date,
-                                          const QVariant &payee) {
-        sql::exec(db,
-                  s("update s_sfhzb set zysfje=coalesce(zyhhje,0),zwsfje= :zwsfje,skr= :skr,sfrq= :sfrq where iid= :iid "),
-                  {{s(":zwsfje"), 0.0}, {s(":skr"), payee}, {s(":sfrq"), date}, {s(":iid"), doc.iid}});
-        sql::exec(db, s("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where djh= :djh "),
-                  {{s(":wsfje"), 0.0}, {s(":skr"), payee}, {s(":sfrq"), date}, {s(":djh"), doc.djh}});
+    payListed(data, payment, progress, [](Tdbhouse &data, PayStatements &statements, const ListedDocument &doc,
+                                          const QDate &date, const QVariant &payee) {
+        QSqlQuery &q = statements.allLines;
+        q.bindValue(s(":wsfje"), 0.0);
+        q.bindValue(s(":skr"), payee);
+        q.bindValue(s(":sfrq"), date);
+        q.bindValue(s(":djh"), doc.djh);
+        sql::run(q);
+        writeHeaderPaid(data, statements, doc, date, payee, true);
     });
 }
 
 void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress)
 {
-    payListed(data, payment, progress, [](const QSqlDatabase &db, const ListedDocument &doc, const QDate &date,
-                                          const QVariant &payee) {
-        QSqlQuery header = sql::exec(db, s("select sfxz,zyhhje from s_sfhzb where iid= :iid "), {{s(":iid"), doc.iid}});
-        if (!header.next() || !header.value(0).toBool())
+    payListed(data, payment, progress, [](Tdbhouse &data, PayStatements &statements, const ListedDocument &doc,
+                                          const QDate &date, const QVariant &payee) {
+        QSqlQuery &header = statements.ticked;
+        header.bindValue(s(":iid"), doc.iid);
+        sql::run(header);
+        const bool documentTicked = header.next() && header.value(0).toBool();
+        header.finish();
+        if (!documentTicked)
             return;
-        const double zyhhje = sql::toDouble(header.value(1));
 
-        struct Line {
-            QVariant iid;
-            double yhhje;
-        };
-        std::vector<Line> ticked;
-        QSqlQuery lines = sql::exec(db, s("select iid,yhhje,sfxz from s_sfmxb where djh= :djh order by iid "),
+        std::vector<QVariant> ticked;
+        QSqlQuery lines = sql::exec(data.main(), s("select iid,sfxz from s_sfmxb where djh= :djh order by iid "),
                                     {{s(":djh"), doc.djh}});
         while (lines.next()) {
-            if (lines.value(2).toBool())
-                ticked.push_back({lines.value(0), sql::toDouble(lines.value(1))});
+            if (lines.value(1).toBool())
+                ticked.push_back(lines.value(0));
         }
-        double paid = 0;
-        for (const Line &line : ticked) {
-            paid += line.yhhje;
-            sql::exec(db, s("update s_sfmxb set ysfje= :ysfje,wsfje= :wsfje,skr= :skr,sfrq= :sfrq where iid= :iid "),
-                      {{s(":ysfje"), line.yhhje}, {s(":wsfje"), 0.0}, {s(":skr"), payee}, {s(":sfrq"), date},
-                       {s(":iid"), line.iid}});
+        QSqlQuery &q = statements.line;
+        for (const QVariant &iid : ticked) {
+            q.bindValue(s(":wsfje"), 0.0);
+            q.bindValue(s(":skr"), payee);
+            q.bindValue(s(":sfrq"), date);
+            q.bindValue(s(":iid"), iid);
+            sql::run(q);
         }
-        sql::exec(db, s("update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje,skr= :skr,sfrq= :sfrq where iid= :iid "),
-                  {{s(":zysfje"), paid}, {s(":zwsfje"), zyhhje - paid}, {s(":skr"), payee}, {s(":sfrq"), date},
-                   {s(":iid"), doc.iid}});
+        writeHeaderPaid(data, statements, doc, date, payee, false);
     });
 }
 
 QStringList classItems(Tdbhouse &data, const QString &xxmc, const QString &njmc, const QString &bjmc)
 {
     QSqlQuery q = sql::exec(data.main(),
-                            s("select * from s_bjsfxmb where xxmc= :xxmc and njmc= :njmc and bjmc= :bjmc order by xmmc "),
+                            s("select * from s_bjsfxmb where xxmc= :xxmc and njmc= :njmc and bjmc= :bjmc order by %1 ")
+                                .arg(data.dialect().orderByPinyin(s("xmmc"))),
                             {{s(":xxmc"), sql::text(xxmc)}, {s(":njmc"), sql::text(njmc)}, {s(":bjmc"), sql::text(bjmc)}});
     QStringList items;
     while (q.next())
@@ -410,27 +501,30 @@ void checkLine(const LineChange &change)
     checked(change);
 }
 
+QString lineGoneMessage()
+{
+    return s("该明细已被其他站点删除，请重新查询！");
+}
+
 void saveLine(Tdbhouse &data, qint64 iid, const QString &djh, const LineChange &change)
 {
     const CheckedLine c = checked(change);
     QVariantMap params = {{s(":xmmc"), sql::text(change.xmmc)}, {s(":dj"), c.dj},       {s(":yhje"), c.yhje},
                           {s(":yhhje"), c.yhhje},                {s(":ysfje"), c.ysfje}, {s(":wsfje"), c.wsfje},
                           {s(":sfrq"), c.sfrq},                  {s(":bzsm"), sql::text(change.bzsm)},
-                          {s(":iid"), iid}};
+                          {s(":iid"), iid},                      {s(":djh"), djh}};
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
+    lockDocument(data, djh);
+    QString statement = s("update s_sfmxb set xmmc= :xmmc,dj= :dj,yhje= :yhje,yhhje= :yhhje,ysfje= :ysfje,"
+                          "wsfje= :wsfje,sfrq= :sfrq ,bzsm= :bzsm");
     if (change.withClass) {
         params.insert(s(":bjmc"), sql::text(change.bjmc));
-        sql::exec(db,
-                  s("update s_sfmxb set xmmc= :xmmc,dj= :dj,yhje= :yhje,yhhje= :yhhje,ysfje= :ysfje,wsfje= :wsfje,"
-                    "sfrq= :sfrq ,bzsm= :bzsm,bjmc= :bjmc where iid= :iid "),
-                  params);
-    } else {
-        sql::exec(db,
-                  s("update s_sfmxb set xmmc= :xmmc,dj= :dj,yhje= :yhje,yhhje= :yhhje,ysfje= :ysfje,wsfje= :wsfje,"
-                    "sfrq= :sfrq ,bzsm= :bzsm where iid= :iid "),
-                  params);
+        statement += s(",bjmc= :bjmc");
     }
+    statement += s(" where iid= :iid and djh= :djh ");
+    if (sql::exec(db, statement, params).numRowsAffected() != 1)
+        throw fieldvalue::InputError(lineGoneMessage());
     recomputeHeader(db, djh, change.withClass ? &change : nullptr, c.sfrq);
     transaction.commit();
 }
@@ -439,7 +533,10 @@ void deleteLine(Tdbhouse &data, qint64 iid, const QString &djh)
 {
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
-    sql::exec(db, s("delete from s_sfmxb where iid= :iid "), {{s(":iid"), iid}});
+    lockDocument(data, djh);
+    if (sql::affected(db, s("delete from s_sfmxb where iid= :iid and djh= :djh "), {{s(":iid"), iid}, {s(":djh"), djh}})
+        != 1)
+        throw fieldvalue::InputError(lineGoneMessage());
     recomputeHeader(db, djh, nullptr, QVariant());
     transaction.commit();
 }
@@ -451,7 +548,10 @@ int deleteTicked(Tdbhouse &data)
     sql::Transaction transaction(db);
     int deleted = 0;
     for (const ListedDocument &doc : docs) {
-        const QVariant ticked = sql::scalar(db, s("select sfxz from s_sfhzb where iid= :iid "), {{s(":iid"), doc.iid}});
+        const QVariant ticked = sql::scalar(db,
+                                            s("select sfxz from ") + data.dialect().lockedTable(s("s_sfhzb"))
+                                                + s(" where iid= :iid ") + data.dialect().forUpdate(),
+                                            {{s(":iid"), doc.iid}});
         if (!ticked.toBool())
             continue;
         sql::exec(db, s("delete from s_sfmxb where djh= :djh "), {{s(":djh"), doc.djh}});

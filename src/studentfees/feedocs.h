@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class Dataset;
+class QSqlDatabase;
 class Tdbhouse;
 
 // What the fee-document screen does to the data: the lookup lists, the search over the
@@ -18,11 +20,32 @@ QString batchKind();
 // The first entry of every filter list; it means no condition.
 QString anyEntry();
 
-// The entries of one lookup list of s_fzb ("学校名称", "年级名称", ...), in stored order.
+// The entries of one lookup list of s_fzb ("学校名称", "年级名称", ...), in pinyin order.
 QStringList lookupList(Tdbhouse &data, const QString &listName);
 
 // Captions, tick boxes, editable columns and posters of qyskhz and qyskcx.
 void prepareLists(Tdbhouse &data);
+
+// Stores the pending row of a document list (qyskhz): only the columns the operator
+// changed, so that what another desk stored meanwhile in the others stays. Dates and the
+// payee are checked first (sql::Error with the message for the operator, nothing written).
+void postHeader(Dataset &list, int row);
+
+// Inside a write transaction: takes the lock of a document's header row, which every
+// change of the document's lines or totals takes first. False when no header has that
+// number.
+bool lockDocument(Tdbhouse &data, const QString &djh);
+
+// The sums of a document's stored lines; count is the number of lines.
+struct LineSums {
+    int count = 0;
+    double dj = 0;
+    double yhje = 0;
+    double yhhje = 0;
+    double ysfje = 0;
+    double wsfje = 0;
+};
+LineSums lineSums(const QSqlDatabase &db, const QString &djh);
 
 enum class PayState { All, Paid, Unpaid };
 
@@ -62,7 +85,7 @@ void documentClicked(Tdbhouse &data);
 // reopens qyskhz on its first row.
 void selectAll(Tdbhouse &data, bool selected);
 
-// The operator names the payee list offers.
+// The operator names the payee list offers, in pinyin order.
 QStringList payees(Tdbhouse &data);
 
 struct Payment {
@@ -73,16 +96,18 @@ struct Payment {
 // Called once per listed document, before it is paid: step counts from 1 to total.
 using Progress = std::function<void(int step, int total)>;
 
-// Pays every listed document in full, header and lines, in one transaction. Amounts come
-// from the rows as stored. Throws fieldvalue::InputError before anything is written,
-// sql::Error (rolled back).
+// Pays every listed document in full, header and lines, in one transaction, each document
+// locked before it is read. Amounts come from the rows as stored; the header then holds the
+// sums of its stored lines. Throws fieldvalue::InputError for the date or payee before
+// anything is written, sql::Error (rolled back).
 void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress);
 
 // Pays the ticked lines of every listed document that is ticked (as stored), in one
-// transaction: the header's received amount is the sum of the lines paid.
+// transaction: the header's received and outstanding amounts are the sums of all its
+// stored lines, those paid before included.
 void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress);
 
-// The fee items of a class (s_bjsfxmb), by name.
+// The fee items of a class (s_bjsfxmb), in pinyin order of their names.
 QStringList classItems(Tdbhouse &data, const QString &xxmc, const QString &njmc, const QString &bjmc);
 
 // One line as the line dialog holds it (texts of its fields).
@@ -102,12 +127,16 @@ struct LineChange {
 // Checks the texts of a line change as saveLine reads them; throws fieldvalue::InputError.
 void checkLine(const LineChange &change);
 
-// Writes one line and recomputes its document's five amounts from its lines, in one
-// transaction. Throws fieldvalue::InputError before anything is written, sql::Error.
+// Writes one line and recomputes its document's five amounts from its stored lines, in
+// one transaction with the document locked. Throws fieldvalue::InputError for a text that
+// does not convert (before anything is written) or when the line is no longer one of the
+// document's (lineGoneMessage(), rolled back), sql::Error (rolled back).
 void saveLine(Tdbhouse &data, qint64 iid, const QString &djh, const LineChange &change);
 
-// Deletes one line and recomputes its document's amounts, in one transaction.
+// Deletes one line and recomputes its document's amounts, in one transaction with the
+// document locked; throws as saveLine when the line is gone.
 void deleteLine(Tdbhouse &data, qint64 iid, const QString &djh);
+QString lineGoneMessage();
 
 // Deletes every listed document that is ticked (as stored) with its lines, in one
 // transaction. Returns the number of documents deleted.

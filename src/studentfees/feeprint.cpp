@@ -1,5 +1,7 @@
 #include "feeprint.h"
 
+#include <algorithm>
+
 #include "app/dbhouse.h"
 #include "app/global.h"
 #include "common/capitals.h"
@@ -127,13 +129,12 @@ std::vector<DocumentLines> readAndLabel(const QSqlDatabase &main, const QList<Do
     return read;
 }
 
-// Stores the labels in one transaction: each document's labels are cleared, then its
-// labelled lines and its header (the last label) are written.
+// Stores the labels inside the caller's transaction: each document's labels are cleared,
+// then its labelled lines and its header (the last label) are written.
 void writeLabels(const QSqlDatabase &main, const std::vector<DocumentLines> &documents)
 {
     const QString djhParam = QStringLiteral(":djh");
     const QString zdjhParam = QStringLiteral(":zdjh");
-    sql::Transaction transaction(main);
     for (const DocumentLines &document : documents) {
         sql::exec(main, QStringLiteral("update s_sfmxb set zdjh= :zdjh where djh= :djh  "),
                   {{zdjhParam, sql::text(QString())}, {djhParam, document.djh}});
@@ -148,7 +149,6 @@ void writeLabels(const QSqlDatabase &main, const std::vector<DocumentLines> &doc
         sql::exec(main, QStringLiteral("update s_sfhzb set zdjh= :zdjh where djh= :djh  "),
                   {{zdjhParam, sql::text(last)}, {djhParam, document.djh}});
     }
-    transaction.commit();
 }
 
 struct Totals {
@@ -240,10 +240,11 @@ int linesPerBill(const QString &strdyhs)
 {
     bool ok = false;
     const int lines = text::trim(strdyhs).toInt(&ok);
-    if (!ok || lines < 1)
-        throw Refused(QStringLiteral("每张收费单的打印行数（strdyhs）应为不小于1的整数，现为“%1”，请先在系统设置中改正。")
+    if (!ok)
+        throw Refused(QStringLiteral("每张收费单的打印行数（strdyhs）应为整数，现为“%1”，请先在系统设置中改正。")
                           .arg(strdyhs));
-    return lines;
+    // 0 or less: every line is a group of its own.
+    return std::max(lines, 1);
 }
 
 int labelPrintGroups(Tdbhouse &data, const QStringList &documents, Lines which, const QString &strdyhs)
@@ -254,7 +255,9 @@ int labelPrintGroups(Tdbhouse &data, const QStringList &documents, Lines which, 
         list.append({djh, false});
     int labelled = 0;
     const std::vector<DocumentLines> read = readAndLabel(data.main(), list, which, perBill, &labelled);
+    sql::Transaction transaction(data.main());
     writeLabels(data.main(), read);
+    transaction.commit();
     return labelled;
 }
 
@@ -271,6 +274,9 @@ PrintTables fillPrintTables(Tdbhouse &data, const QList<Document> &documents, Li
             totals[i] = totalsOf(read[i], which);
     }
 
+    // The labels and the print tables are stored together or not at all: the labels wait
+    // uncommitted until the local file holds the bills.
+    sql::Transaction labels(data.main());
     writeLabels(data.main(), read);
 
     const QSqlDatabase local = data.local();
@@ -298,6 +304,18 @@ PrintTables fillPrintTables(Tdbhouse &data, const QList<Document> &documents, Li
             result.lines += ixh;
         }
         transaction.commit();
+    }
+    try {
+        labels.commit();
+    } catch (const sql::Error &) {
+        // The labels were rolled back: bills printed from the tables would carry labels the
+        // main database does not hold, so the tables are emptied (they are refilled before
+        // every print) and the error is shown.
+        sql::Transaction undo(local);
+        sql::exec(local, QStringLiteral("delete from tb_khb "));
+        sql::exec(local, QStringLiteral("delete from tb_mxb "));
+        undo.commit();
+        throw;
     }
 
     data.qkh->open(local, QStringLiteral("select * from tb_khb order by iid "));

@@ -42,8 +42,8 @@ private:
     QString m_message;
 };
 
-// Lines per bill from the setting strdyhs: a whole number of at least 1 (blanks around
-// it ignored). Throws Refused for anything else.
+// Lines per bill from the setting strdyhs: a whole number (blanks around it ignored); 0 or
+// less means one line a bill. Throws Refused for anything else.
 int linesPerBill(const QString &strdyhs);
 
 // The hidden labelling buttons: clears the labels of every listed document and labels its
@@ -62,8 +62,10 @@ struct PrintTables {
 // bills in group order. The rows written are those just read and labelled, so another
 // desk labelling the same documents meanwhile cannot mix its groups into this print.
 // Reopens qkh in the order written and closes qdd for the report to read afresh.
+// The labels are committed only after the print tables: either both are stored or neither
+// (when the main commit fails last, the print tables are emptied).
 // Throws Refused (bad setting, or a total the capitals cannot spell; nothing written) or
-// sql::Error (the failing transaction rolled back).
+// sql::Error (rolled back).
 PrintTables fillPrintTables(Tdbhouse &data, const QList<Document> &documents, Lines which,
                             const TGlobal &settings);
 

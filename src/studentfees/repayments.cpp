@@ -8,8 +8,13 @@
 #include "common/rounding.h"
 #include "common/splitstring.h"
 #include "platform/db/dataset.h"
+#include "platform/db/dialect.h"
 #include "platform/db/sql.h"
 
+#include <QHash>
+#include <QSqlError>
+
+#include <algorithm>
 #include <cmath>
 
 namespace repayments {
@@ -138,76 +143,128 @@ QString changedMessage()
     return QStringLiteral("该单据已被修改，请返回重新查询后再补交！");
 }
 
-// Takes the write locks of a document's header and lines before they are read, so that
-// what is read stays true until the transaction ends (another desk waits meanwhile).
-static int lockDocument(const QSqlDatabase &db, const QString &djh)
+QString linesOfAnotherDocumentMessage()
 {
-    const int headers = sql::affected(db, QStringLiteral("update s_sfhzb set sfxz=sfxz where djh= :djh "),
-                                      {{QStringLiteral(":djh"), djh}});
-    sql::exec(db, QStringLiteral("update s_sfmxb set sfxz=sfxz where djh= :djh "), {{QStringLiteral(":djh"), djh}});
-    return headers;
+    return QStringLiteral("下方列出的明细不是当前单据的，请先点击该单据再补交！");
 }
 
-QString save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds)
+QString otherDocumentMessage()
 {
-    const QString missing = missingField(entry);
-    if (!missing.isEmpty())
-        return missing;
-    fieldvalue::amount(entry.zwsfje);
-    fieldvalue::amount(entry.zysfje);
-    const double hkje = fieldvalue::amount(entry.hkje);
-    if (!(hkje > 0))
-        return noAmountMessage();
-    const QDate djrq = fieldvalue::date(entry.djrq);
+    return QStringLiteral("这条补交记录列有其他单据的明细，不能删除！");
+}
 
+QString renumberedMessage(const QString &zddh)
+{
+    return QStringLiteral("原自动单号已被其他站点使用，本次补交的单号改为 %1。").arg(zddh);
+}
+
+namespace {
+
+// Attempts of one save while other desks keep taking the number it chose; each failed
+// attempt means another repayment was stored, so this bounds only a runaway.
+constexpr int saveAttempts = 100;
+
+struct PaidLine {
+    qint64 iid;
+    double amount;
+};
+
+bool numberTaken(const QSqlDatabase &db, const QString &zddh)
+{
+    return sql::number(db, QStringLiteral("select count(*) from x_hkdh where zddh= :zddh "),
+                       {{QStringLiteral(":zddh"), zddh}})
+               > 0
+           || sql::number(db, QStringLiteral("select count(*) from x_hkb where zddh= :zddh "),
+                          {{QStringLiteral(":zddh"), zddh}})
+                  > 0;
+}
+
+// The received and outstanding sums of the document's lines into its header; the caller
+// holds the document's lock.
+void storeLineTotals(const QSqlDatabase &db, const QString &djh, bool rounded, const QDate *sfrq)
+{
+    const feedocs::LineSums sums = feedocs::lineSums(db, djh);
+    const double zysfje = rounded ? RoundTo(sums.ysfje, 2) : sums.ysfje;
+    const double zwsfje = rounded ? RoundTo(sums.wsfje, 2) : sums.wsfje;
+    if (sfrq)
+        sql::exec(db,
+                  QStringLiteral("update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje,sfrq= :sfrq  where djh= :djh "),
+                  {{QStringLiteral(":zysfje"), zysfje},
+                   {QStringLiteral(":zwsfje"), zwsfje},
+                   {QStringLiteral(":sfrq"), *sfrq},
+                   {QStringLiteral(":djh"), djh}});
+    else
+        sql::exec(db, QStringLiteral("update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje where djh= :djh "),
+                  {{QStringLiteral(":zysfje"), zysfje}, {QStringLiteral(":zwsfje"), zwsfje}, {QStringLiteral(":djh"), djh}});
+}
+
+QSqlQuery prepared(const QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery q = sql::query(db);
+    if (!q.prepare(statement))
+        throw sql::Error(q.lastError().text());
+    return q;
+}
+
+// One attempt of the save in its own transaction; entry.zddh holds the number it used.
+QString saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double hkje, const QDate &djrq)
+{
     const QSqlDatabase db = data.main();
+    const Dialect &dialect = data.dialect();
     sql::Transaction transaction(db);
-    if (lockDocument(db, entry.djh) == 0)
+    if (!feedocs::lockDocument(data, entry.djh))
         return changedMessage();
 
-    // The ticked lines must still owe what the form shows; another desk may have paid or
-    // changed them since it opened.
+    // The ticked lines must still be the document's and still owe what the form shows;
+    // another desk may have paid, moved or changed them since it opened.
+    QHash<qint64, double> outstanding;
+    {
+        QSqlQuery q = sql::exec(db,
+                                QStringLiteral("select iid, wsfje from ") + dialect.lockedTable(QStringLiteral("s_sfmxb"))
+                                    + QStringLiteral(" where djh= :djh ") + dialect.forUpdate(),
+                                {{QStringLiteral(":djh"), entry.djh}});
+        while (q.next())
+            outstanding.insert(q.value(0).toLongLong(), sql::toDouble(q.value(1)));
+    }
     double owed = 0;
+    QList<PaidLine> paid;
     for (qint64 iid : lineIds) {
-        QSqlQuery q = sql::exec(db, QStringLiteral("select wsfje from s_sfmxb where iid= :iid and djh= :djh "),
-                                {{QStringLiteral(":iid"), iid}, {QStringLiteral(":djh"), entry.djh}});
-        if (!q.next())
-            return changedMessage();
-        owed += sql::toDouble(q.value(0));
+        const auto found = outstanding.constFind(iid);
+        if (found == outstanding.cend()) {
+            const QVariant owner = sql::scalar(db, QStringLiteral("select djh from s_sfmxb where iid= :iid "),
+                                               {{QStringLiteral(":iid"), iid}});
+            return owner.isValid() ? linesOfAnotherDocumentMessage() : changedMessage();
+        }
+        owed += found.value();
+        // A line that owes nothing is not changed, so the repayment does not record it.
+        if (found.value() != 0)
+            paid.append({iid, found.value()});
     }
     if (std::fabs(owed - hkje) >= 0.005)
         return changedMessage();
 
-    // The document moves from its stored totals, not from what the form showed.
-    double zysfje = 0;
-    double zwsfje = 0;
-    {
-        QSqlQuery q = sql::exec(db, QStringLiteral("select zysfje, zwsfje from s_sfhzb where djh= :djh "),
-                                {{QStringLiteral(":djh"), entry.djh}});
-        if (q.next()) {
-            zysfje = sql::toDouble(q.value(0));
-            zwsfje = sql::toDouble(q.value(1));
-        }
-    }
-    sql::exec(db, QStringLiteral("update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje,sfrq= :sfrq  where djh= :djh "),
-              {{QStringLiteral(":zysfje"), RoundTo(zysfje + hkje, 2)},
-               {QStringLiteral(":zwsfje"), RoundTo(zwsfje - hkje, 2)},
-               {QStringLiteral(":sfrq"), djrq},
-               {QStringLiteral(":djh"), entry.djh}});
-
-    QStringList ids;
-    for (qint64 iid : lineIds) {
-        ids << QString::number(iid);
-        sql::exec(db,
-                  QStringLiteral("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,sfrq= :sfrq  where iid= :iid "),
-                  {{QStringLiteral(":wsfje"), 0.0}, {QStringLiteral(":sfrq"), djrq}, {QStringLiteral(":iid"), iid}});
-    }
-
-    // The number shown was not reserved: one another desk stored meanwhile is replaced.
-    if (sql::number(db, QStringLiteral("select count(*) from x_hkb where zddh= :zddh "),
-                    {{QStringLiteral(":zddh"), entry.zddh}})
-        > 0)
+    // The number shown was not reserved: one given meanwhile is replaced by the next free
+    // one. The unique key of x_hkdh refuses a number that another desk is storing now.
+    if (entry.zddh.isEmpty() || numberTaken(db, entry.zddh))
         entry.zddh = NextRepaymentDocNo(data);
+    sql::exec(db, QStringLiteral("insert into x_hkdh(zddh) values(:zddh)"), {{QStringLiteral(":zddh"), entry.zddh}});
+
+    QSqlQuery line = prepared(db, QStringLiteral("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,sfrq= :sfrq  "
+                                                 "where iid= :iid "));
+    QSqlQuery detail = prepared(db, QStringLiteral("insert into x_hkmx(zddh,mxid,je) values(:zddh,:mxid,:je)"));
+    QStringList ids;
+    for (const PaidLine &p : paid) {
+        ids << QString::number(p.iid);
+        line.bindValue(QStringLiteral(":wsfje"), 0.0);
+        line.bindValue(QStringLiteral(":sfrq"), djrq);
+        line.bindValue(QStringLiteral(":iid"), p.iid);
+        sql::run(line);
+        detail.bindValue(QStringLiteral(":zddh"), entry.zddh);
+        detail.bindValue(QStringLiteral(":mxid"), p.iid);
+        detail.bindValue(QStringLiteral(":je"), p.amount);
+        sql::run(detail);
+    }
+    storeLineTotals(db, entry.djh, true, &djrq);
 
     sql::exec(db,
               QStringLiteral("insert into x_hkb(zddh,sgdh,qkdh,zy,hkje,djrq,czy,lxdh,xsxm,bz,xsbh,skr )\n"
@@ -235,45 +292,128 @@ QString save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds)
     return QString();
 }
 
-bool reverse(Tdbhouse &data, qint64 iid)
+} // namespace
+
+QString save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds)
 {
+    entry.renumbered = false;
+    const QString missing = missingField(entry);
+    if (!missing.isEmpty())
+        return missing;
+    fieldvalue::amount(entry.zwsfje);
+    fieldvalue::amount(entry.zysfje);
+    const double hkje = fieldvalue::amount(entry.hkje);
+    if (!(hkje > 0))
+        return noAmountMessage();
+    const QDate djrq = fieldvalue::date(entry.djrq);
+
+    const QString shown = entry.zddh;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            const QString refusal = saveOnce(data, entry, lineIds, hkje, djrq);
+            if (!refusal.isEmpty())
+                entry.zddh = shown;
+            entry.renumbered = refusal.isEmpty() && !shown.isEmpty() && entry.zddh != shown;
+            return refusal;
+        } catch (const sql::Error &) {
+            const QString tried = entry.zddh;
+            entry.zddh = shown;
+            // Rolled back. When another desk stored the chosen number between the choice and
+            // the insert, the next attempt takes the next free one; any other error stands.
+            if (attempt >= saveAttempts || tried.isEmpty() || !numberTaken(data.main(), tried))
+                throw;
+            entry.zddh = tried;
+        }
+    }
+}
+
+bool reverse(Tdbhouse &data, qint64 iid, QString *refusal)
+{
+    if (refusal)
+        refusal->clear();
     const QSqlDatabase db = data.main();
+    const Dialect &dialect = data.dialect();
     sql::Transaction transaction(db);
     QString qkdh;
     QString bz;
+    QString zddh;
+    double hkje = 0;
     {
-        QSqlQuery q = sql::exec(db, QStringLiteral("select qkdh, bz from x_hkb where iid= :iid "),
+        QSqlQuery q = sql::exec(db,
+                                QStringLiteral("select qkdh, bz, zddh, hkje from ") + dialect.lockedTable(QStringLiteral("x_hkb"))
+                                    + QStringLiteral(" where iid= :iid ") + dialect.forUpdate(),
                                 {{QStringLiteral(":iid"), iid}});
         if (!q.next())
             return false;
         qkdh = sql::toText(q.value(0));
         bz = sql::toText(q.value(1));
+        zddh = sql::toText(q.value(2));
+        hkje = sql::toDouble(q.value(3));
     }
+    const bool hasDocument = feedocs::lockDocument(data, qkdh);
+
+    // What the repayment paid on each line. Repayments stored before the amounts were kept
+    // list only line ids: they give back at most the repayment's amount, line by line.
+    QList<PaidLine> paid;
+    bool amountsKept = false;
+    {
+        QSqlQuery q = sql::exec(db, QStringLiteral("select mxid, je from x_hkmx where zddh= :zddh order by iid "),
+                                {{QStringLiteral(":zddh"), zddh}});
+        while (q.next()) {
+            paid.append({q.value(0).toLongLong(), sql::toDouble(q.value(1))});
+            amountsKept = true;
+        }
+    }
+    if (!amountsKept) {
+        for (const QString &piece : SplitString(bz, QLatin1Char('|'))) {
+            bool isNumber = false;
+            const qint64 line = piece.trimmed().toLongLong(&isNumber);
+            if (isNumber)
+                paid.append({line, 0});
+        }
+    }
+
+    QSqlQuery read = prepared(db, QStringLiteral("select djh, ysfje from ") + dialect.lockedTable(QStringLiteral("s_sfmxb"))
+                                      + QStringLiteral(" where iid= :iid ") + dialect.forUpdate());
+    QList<PaidLine> giveBack;
+    double left = hkje;
+    for (const PaidLine &p : paid) {
+        read.bindValue(QStringLiteral(":iid"), p.iid);
+        sql::run(read);
+        if (!read.next())
+            continue; // the line was deleted since: nothing of it to give back
+        const QString djh = sql::toText(read.value(0));
+        const double ysfje = sql::toDouble(read.value(1));
+        read.finish();
+        if (djh != qkdh) {
+            if (refusal)
+                *refusal = otherDocumentMessage();
+            return false;
+        }
+        // Exactly what was paid, but never more than the line still holds as received; an
+        // older record gives back what the line received, up to what is left of its amount.
+        double amount = amountsKept ? p.amount : std::max(left, 0.0);
+        if (amount > 0)
+            amount = std::min(amount, std::max(ysfje, 0.0));
+        left -= amount;
+        if (amount != 0)
+            giveBack.append({p.iid, amount});
+    }
+
     // Only the desk whose delete removes the record gives its lines back.
     if (sql::affected(db, QStringLiteral("delete from x_hkb where iid= :iid "), {{QStringLiteral(":iid"), iid}}) != 1)
         return false;
-    lockDocument(db, qkdh);
-
-    for (const QString &piece : SplitString(bz, QLatin1Char('|'))) {
-        bool isNumber = false;
-        const qint64 line = piece.trimmed().toLongLong(&isNumber);
-        if (!isNumber)
-            continue;
-        const QVariant received = sql::scalar(db, QStringLiteral("select ysfje from s_sfmxb where iid= :iid "),
-                                              {{QStringLiteral(":iid"), line}});
-        if (!received.isValid())
-            continue;
-        // The document gets back exactly what the line gives back.
-        const double ysfje = sql::toDouble(received);
-        sql::exec(db,
-                  QStringLiteral("update s_sfhzb set zysfje=coalesce(zysfje,0)+ :zysfje,"
-                                 "zwsfje=coalesce(zwsfje,0)+ :zwsfje where djh= :djh "),
-                  {{QStringLiteral(":zysfje"), -ysfje}, {QStringLiteral(":zwsfje"), ysfje}, {QStringLiteral(":djh"), qkdh}});
-        sql::exec(db,
-                  QStringLiteral("update s_sfmxb set wsfje=coalesce(wsfje,0)+coalesce(ysfje,0),ysfje= :ysfje  "
-                                 "where iid= :iid "),
-                  {{QStringLiteral(":ysfje"), 0.0}, {QStringLiteral(":iid"), line}});
+    sql::exec(db, QStringLiteral("delete from x_hkmx where zddh= :zddh "), {{QStringLiteral(":zddh"), zddh}});
+    QSqlQuery line = prepared(db, QStringLiteral("update s_sfmxb set ysfje=coalesce(ysfje,0)- :je,"
+                                                 "wsfje=coalesce(wsfje,0)+ :je2 where iid= :iid "));
+    for (const PaidLine &p : giveBack) {
+        line.bindValue(QStringLiteral(":je"), p.amount);
+        line.bindValue(QStringLiteral(":je2"), p.amount);
+        line.bindValue(QStringLiteral(":iid"), p.iid);
+        sql::run(line);
     }
+    if (hasDocument)
+        storeLineTotals(db, qkdh, false, nullptr);
     transaction.commit();
     return true;
 }

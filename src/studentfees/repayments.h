@@ -61,6 +61,7 @@ struct Entry {
     QString zy;     // summary
     QString djrq;   // registration date
     QString skr;    // payee
+    bool renumbered = false; // set by save: the number shown was given meanwhile, zddh holds the new one
 };
 
 // The message for the first required field that is empty, or an empty text.
@@ -69,20 +70,30 @@ QString missingField(const Entry &entry);
 QString noAmountMessage();
 // Shown when the document or a ticked line changed after the entry form opened.
 QString changedMessage();
+// Shown when the ticked lines belong to another document than the one repaid (the document
+// row was moved without a click, so the line list is still the previous document's).
+QString linesOfAnotherDocumentMessage();
+// Shown when a reversal is refused because its record names another document's lines.
+QString otherDocumentMessage();
+// Tells the operator the number a repayment was stored under instead of the one shown.
+QString renumberedMessage(const QString &zddh);
 
-// Records a repayment in one transaction: each ticked line of the document becomes fully
-// paid, the document's received and outstanding amounts move by the amount (the new
-// totals rounded to cents), the x_hkb row is added and a new summary remembered. The
-// amount must still be what the ticked lines owe. A repayment number another desk took
-// meanwhile is replaced by the next free one (entry.zddh then holds it). Returns an empty
-// text when stored, else the message for the operator, with nothing written.
+// Records a repayment in one transaction, with the document locked: each ticked line that
+// still owes something becomes fully paid, the document's received and outstanding amounts
+// become the sums of its stored lines (rounded to cents), the x_hkb row is added with the
+// ids of the lines it paid, what it paid on each line is kept in x_hkmx, and a new summary
+// is remembered. The amount must still be what the ticked lines owe. The number is kept in
+// x_hkdh so that it is never given again; a number another desk took meanwhile is replaced
+// by the next free one (entry.zddh then holds it and entry.renumbered is set). Returns an
+// empty text when stored, else the message for the operator, with nothing written.
 // Throws fieldvalue::InputError before anything is written, sql::Error (rolled back).
 QString save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds);
 
-// Reverses one repayment in one transaction: its lines give their received amount back
-// to outstanding, the document moves by what the lines gave back, the record goes.
-// False, with nothing changed, when the record is gone (another desk reversed it first).
-bool reverse(Tdbhouse &data, qint64 iid);
+// Reverses one repayment in one transaction: its lines give back what it paid on them (at
+// most its amount in all), the document's totals become the sums of its lines, the record
+// goes. False, with nothing changed, when the record is gone (another desk reversed it
+// first) or names a line of another document (*refusal then says so).
+bool reverse(Tdbhouse &data, qint64 iid, QString *refusal = nullptr);
 
 // The receipt row of x_hkbdy on the local file, written from the entry form; qkdst is
 // closed so that the report reads it again. Throws fieldvalue::InputError (nothing

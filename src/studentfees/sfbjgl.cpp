@@ -134,7 +134,7 @@ TFormsfbjgl::TFormsfbjgl(QWidget *parent, Tdbhouse *data)
                                   QStringLiteral("zwsfje"), QStringLiteral("skr"),   QStringLiteral("sfrq")};
     documents->setCheckableFields({});
     documents->setEditableFields(editable);
-    documents->setPoster(rowUpdater(QStringLiteral("s_sfhzb"), QStringLiteral("iid"), editable));
+    documents->setPoster(feedocs::postHeader);
     dbgrid2->setReadOnly(false);
     dbgrid2->setRowSelect(false);
 
@@ -276,6 +276,13 @@ void TFormsfbjgl::BitBtn2Click()
     }
     dbgrid1->postPending();
     Dataset *lines = m_data->qyskcx;
+    const QString current = documents->text(QStringLiteral("djh"));
+    for (int row = 0; lines->isOpen() && row < lines->count(); ++row) {
+        if (sql::toText(lines->value(row, QStringLiteral("djh"))) != current) {
+            desktop::message(repayments::linesOfAnotherDocumentMessage());
+            return;
+        }
+    }
     const double amount = lines->isOpen() ? repayments::tickedOutstanding(*lines) : 0.0;
     const QList<qint64> lineIds = lines->isOpen() ? repayments::tickedLineIds(*lines) : QList<qint64>();
     if (lines->isOpen() && !lines->isEmpty())
@@ -310,8 +317,13 @@ void TFormsfbjgl::BitBtn8Click()
     if (!desktop::ask(QStringLiteral("您确定要删除您选择的这条记录吗？")))
         return;
     const qint64 iid = records->field(QStringLiteral("iid")).toLongLong();
-    if (!fieldvalue::reportErrors([&] { repayments::reverse(*m_data, iid); }))
+    QString refusal;
+    if (!fieldvalue::reportErrors([&] { repayments::reverse(*m_data, iid, &refusal); }))
         return;
+    if (!refusal.isEmpty()) {
+        desktop::message(refusal);
+        return;
+    }
     returnToCurrentDocument();
     fieldvalue::reportErrors([records] { records->requery(); });
 }

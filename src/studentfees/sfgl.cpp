@@ -16,6 +16,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"
 #include "platform/report/report.h"
+#include "platform/report/reportdesigner.h"
 #include "platform/text/money.h"
 
 #include <QAction>
@@ -537,7 +538,11 @@ void TFormsfgl::MenuItem4Click()
 
 void TFormsfgl::N2Click()
 {
-    feeReport(this, *m_data).design(this);
+    // Modal as the screen's other dialogs: nothing behind the designer takes input meanwhile.
+    ReportDesigner *designer = feeReport(this, *m_data).design(this);
+    designer->hide();
+    designer->setWindowModality(Qt::ApplicationModal);
+    designer->show();
 }
 
 void TFormsfgl::bitplClick()

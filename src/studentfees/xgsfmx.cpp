@@ -37,7 +37,8 @@ TFormxgsfmx::TFormxgsfmx(QWidget *owner)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     connect(comje, &QPushButton::clicked, this, &TFormxgsfmx::comjeClick);
-    for (QLineEdit *edit : {Edit2, Edit3, Edit4, Edit5})
+    // The price feeds the others too: a price change alone must not leave them stale.
+    for (QLineEdit *edit : {Edit1, Edit2, Edit3, Edit4, Edit5})
         connect(edit, &QLineEdit::textChanged, this, &TFormxgsfmx::Edit2Change);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormxgsfmx::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);

@@ -12,6 +12,7 @@
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 #include "platform/report/report.h"
+#include "platform/report/reportdesigner.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -139,6 +140,8 @@ void TFormxzhk::spSkinButton1Click()
         return;
     }
     Edit6->setText(e.zddh);
+    if (e.renumbered)
+        desktop::message(repayments::renumberedMessage(e.zddh));
     // The form closes after the save: the receipt stays open over the screen behind it.
     previewReceipt(parentWidget() ? parentWidget() : this);
     try {
@@ -178,7 +181,11 @@ void TFormxzhk::previewReceipt(QWidget *over)
 void TFormxzhk::spSkinButton3Click()
 {
     loadTemplate();
-    rmkdst->design(this);
+    // Modal as the entry form itself: nothing behind the designer takes input meanwhile.
+    ReportDesigner *designer = rmkdst->design(this);
+    designer->hide();
+    designer->setWindowModality(Qt::ApplicationModal);
+    designer->show();
 }
 
 void TFormxzhk::BitBtn4Click()

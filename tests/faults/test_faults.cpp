@@ -51,9 +51,6 @@ struct Case {
     // Writes before the action proper whose failure the screen ignores (posting the grid's
     // current line): the action goes on and is stored.
     int leadWrites = 0;
-    // A fault of the action that leaves part of it stored, named plainly; the check that
-    // meets it is marked as expected to fail until the action is mended.
-    QString knownFault;
 };
 
 Outcome attempt(TestDatabases &db, const Case &c)
@@ -474,9 +471,7 @@ QMap<QString, Case> cases()
                                                          feeprint::Lines::All, *db.settings());
                                return done();
                            },
-                           0, 0,
-                           "the fee print commits the print-group labels on the main database before it fills the "
-                           "local print tables, so a failure while filling them leaves the new labels stored"};
+                           };
     c["repayment receipt"] = {[](TestDatabases &db) { addFeeDoc(db, "D1", true); },
                               [](TestDatabases &db) {
                                   repayments::writeReceipt(*db.data(), repayment(), *db.settings());
@@ -595,13 +590,9 @@ private:
             QVERIFY2(o.told, qPrintable(QStringLiteral("write %1 of %2 failed and nobody was told").arg(k).arg(writes)));
             QVERIFY2(o.message.contains(m_injected), qPrintable(o.message));
             const QString mainChange = snapshot::difference(main, snapshot::take(db.main()));
-            if (!mainChange.isEmpty() && !c.knownFault.isEmpty())
-                QEXPECT_FAIL(QTest::currentDataTag(), qPrintable(c.knownFault), Abort);
             QVERIFY2(mainChange.isEmpty(), qPrintable(QStringLiteral("write %1 of %2: main database: %3")
                                                           .arg(k).arg(writes).arg(mainChange)));
             const QString localChange = snapshot::difference(local, snapshot::take(db.local()));
-            if (!localChange.isEmpty() && !c.knownFault.isEmpty())
-                QEXPECT_FAIL(QTest::currentDataTag(), qPrintable(c.knownFault), Abort);
             QVERIFY2(localChange.isEmpty(), qPrintable(QStringLiteral("write %1 of %2: local file: %3")
                                                            .arg(k).arg(writes).arg(localChange)));
         }

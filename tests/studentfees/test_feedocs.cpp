@@ -180,6 +180,42 @@ private slots:
         QCOMPARE(db.data()->qyskhz->value(2, "sfxz").toBool(), state);
     }
 
+    void lookupListsInPinyinOrder_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("school") << "学校名称";
+        QTest::newRow("term") << "学期";
+        QTest::newRow("payee") << "payee";
+        QTest::newRow("item") << "item";
+    }
+
+    void lookupListsInPinyinOrder()
+    {
+        // By code point 安 < 张 < 李; by pinyin an < li < zhang.
+        QFETCH(QString, list);
+        EXAMDESK_FRESH_DATABASES(db);
+        const QStringList names = {"张", "李", "安"};
+        QStringList found;
+        if (list == "payee") {
+            sql::exec(db.main(), "delete from userk");
+            int code = 0; // two operators of one name are listed once
+            for (const QString &n : names + QStringList{"李"})
+                sql::exec(db.main(), "insert into userk (dm, loginuser) values (:dm, :n)",
+                          {{":dm", QStringLiteral("u%1").arg(++code)}, {":n", n}});
+            found = feedocs::payees(*db.data());
+        } else if (list == "item") {
+            for (const QString &n : names)
+                sql::exec(db.main(), "insert into s_bjsfxmb (xxmc, njmc, bjmc, xmmc) values ('一中', '一年级', '一班', :n)",
+                          {{":n", n}});
+            found = feedocs::classItems(*db.data(), "一中", "一年级", "一班");
+        } else {
+            for (const QString &n : names)
+                sql::exec(db.main(), "insert into s_fzb (bz, nr) values (:bz, :n)", {{":bz", list}, {":n", n}});
+            found = feedocs::lookupList(*db.data(), list);
+        }
+        QCOMPARE(found, (QStringList{"安", "李", "张"}));
+    }
+
     void headerEditedInPlace_data()
     {
         QTest::addColumn<QString>("field");
@@ -189,6 +225,9 @@ private slots:
         QTest::newRow("amount not a number") << "zysfje" << "12a" << false;
         QTest::newRow("payment date") << "sfrq" << "2024-3-2" << true;
         QTest::newRow("payment date not a date") << "sfrq" << "2024-02-30" << false;
+        QTest::newRow("payment date text") << "sfrq" << "abc" << false;
+        QTest::newRow("payee of 20") << "skr" << QString(20, QChar(u'王')) << true;
+        QTest::newRow("payee of 30") << "skr" << QString(30, QChar(u'王')) << false;
     }
 
     void headerEditedInPlace()
@@ -212,8 +251,112 @@ private slots:
         const QVariant value = header(db, "D001", field);
         if (field == "sfrq")
             QCOMPARE(sql::toDate(value), stored ? QDate(2024, 3, 2) : QDate());
+        else if (field == "skr")
+            QCOMPARE(value.toString(), stored ? typed : QString());
         else
             QCOMPARE(value.toDouble(), stored ? 12.5 : 0.0);
+    }
+
+    void headerPostKeepsAnotherDesksPayment_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("typed");
+        QTest::newRow("tick") << "sfxz" << QVariant(true);
+        QTest::newRow("payee") << "skr" << QVariant(QStringLiteral("李四"));
+        QTest::newRow("payment date") << "sfrq" << QVariant(QStringLiteral("2024-03-20"));
+    }
+
+    void headerPostKeepsAnotherDesksPayment()
+    {
+        // This desk listed the document unpaid; another desk then paid it in full.
+        QFETCH(QString, field);
+        QFETCH(QVariant, typed);
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "D1";
+        d.zyhhje = 100.0;
+        d.zwsfje = 100;
+        addDoc(db, d);
+        addLine(db, "D1", "学费", 100, 0, 100, 0, true);
+        feedocs::prepareLists(*db.data());
+        feedocs::search(*db.data(), wideSearch());
+        auto other = db.secondDesk();
+        feedocs::prepareLists(*other);
+        feedocs::search(*other, wideSearch());
+        feedocs::payAll(*other, {QStringLiteral("王五"), QStringLiteral("2024-03-15")}, {});
+
+        Dataset *list = db.data()->qyskhz;
+        list->setValue(0, field, typed);
+        list->post();
+        QCOMPARE(header(db, "D1", "zysfje").toDouble(), 100.0);
+        QCOMPARE(header(db, "D1", "zwsfje").toDouble(), 0.0);
+        QCOMPARE(header(db, "D1", "skr").toString(), field == "skr" ? typed.toString() : QStringLiteral("王五"));
+        QCOMPARE(sql::toDate(header(db, "D1", "sfrq")), field == "sfrq" ? QDate(2024, 3, 20) : QDate(2024, 3, 15));
+        QCOMPARE(header(db, "D1", "sfxz").toBool(), field == "sfxz");
+    }
+
+    void payTickedKeepsWhatWasReceivedBefore()
+    {
+        // Lines show 150 received once the ticked 50 is paid: the header says so too.
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "T1";
+        d.zyhhje = 150.0;
+        d.zwsfje = 50;
+        d.sfxz = true;
+        addDoc(db, d);
+        sql::exec(db.main(), "update s_sfhzb set zysfje=100");
+        addLine(db, "T1", "学费", 100, 0, 100, 100, false);
+        addLine(db, "T1", "书费", 50, 0, 50, 0, true);
+        feedocs::Search unpaid = wideSearch();
+        feedocs::search(*db.data(), unpaid);
+        sql::exec(db.main(), "update s_sfhzb set sfxz=:t", {{":t", true}});
+        feedocs::payTicked(*db.data(), {QStringLiteral("王五"), QStringLiteral("2024-03-01")}, {});
+        QCOMPARE(header(db, "T1", "zysfje").toDouble(), 150.0);
+        QCOMPARE(header(db, "T1", "zwsfje").toDouble(), 0.0);
+        unpaid.state = feedocs::PayState::Unpaid;
+        feedocs::search(*db.data(), unpaid);
+        QCOMPARE(listed(*db.data()), QStringList());
+    }
+
+    void lineEditsOfTwoDesksKeepTheTotals()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "D1";
+        addDoc(db, d);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, 0);
+        const qint64 b = addLine(db, "D1", "书费", 100, 0, 100, 0);
+        const qint64 c = addLine(db, "D1", "杂费", 100, 0, 100, 0);
+        auto other = db.secondDesk();
+        const auto paid = [](const QString &amount) {
+            feedocs::LineChange change;
+            change.xmmc = QStringLiteral("学费");
+            change.dj = change.yhhje = QStringLiteral("100");
+            change.yhje = QStringLiteral("0");
+            change.ysfje = amount;
+            change.wsfje = QString::number(100 - amount.toDouble());
+            return change;
+        };
+        feedocs::saveLine(*db.data(), a, "D1", paid("100"));
+        feedocs::saveLine(*other, b, "D1", paid("100"));
+        feedocs::saveLine(*db.data(), c, "D1", paid("100"));
+        QCOMPARE(header(db, "D1", "zysfje").toDouble(), 300.0);
+        QCOMPARE(header(db, "D1", "zwsfje").toDouble(), 0.0);
+
+        // A line the other desk deleted, or one of another document, is refused.
+        feedocs::deleteLine(*other, c, "D1");
+        QCOMPARE(header(db, "D1", "zysfje").toDouble(), 200.0);
+        try {
+            feedocs::saveLine(*db.data(), c, "D1", paid("50"));
+            QFAIL("a deleted line was saved");
+        } catch (const fieldvalue::InputError &e) {
+            QCOMPARE(e.message(), feedocs::lineGoneMessage());
+        }
+        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, feedocs::saveLine(*db.data(), a, "D2", paid("50")));
+        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, feedocs::deleteLine(*db.data(), c, "D1"));
+        QCOMPARE(header(db, "D1", "zysfje").toDouble(), 200.0);
+        QCOMPARE(line(db, a, "ysfje").toDouble(), 100.0);
     }
 
     void payAllPaysEveryListedDocument()

@@ -7,6 +7,7 @@
 #include "platform/report/reportexport.h"
 #include "platform/report/reportpreview.h"
 #include "report/printfixture.h"
+#include "studentfees/repayments.h"
 #include "studentfees/sfgl.h"
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
@@ -14,7 +15,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -131,8 +134,8 @@ private slots:
         QTest::newRow("default") << "5" << 5;
         QTest::newRow("blanks around") << " 8 " << 8;
         QTest::newRow("one") << "1" << 1;
-        QTest::newRow("zero") << "0" << 0;
-        QTest::newRow("negative") << "-3" << 0;
+        QTest::newRow("zero: one a bill") << "0" << 1;
+        QTest::newRow("negative: one a bill") << "-3" << 1;
         QTest::newRow("empty") << "" << 0;
         QTest::newRow("decimal") << "5.5" << 0;
         QTest::newRow("text") << "五" << 0;
@@ -156,6 +159,8 @@ private slots:
         QTest::addColumn<QList<int>>("groupSizes");
         QTest::newRow("12 lines by 5") << 12 << "5" << QList<int>{5, 5, 2};
         QTest::newRow("one a bill") << 3 << "1" << QList<int>{1, 1, 1};
+        QTest::newRow("zero: one a bill") << 3 << "0" << QList<int>{1, 1, 1};
+        QTest::newRow("negative: one a bill") << 2 << "-2" << QList<int>{1, 1};
         QTest::newRow("exactly full") << 5 << "5" << QList<int>{5};
         QTest::newRow("fewer than a bill") << 2 << "5" << QList<int>{2};
     }
@@ -284,7 +289,6 @@ private slots:
         QTest::addColumn<QString>("perBill");
         QTest::addColumn<double>("price");
         QTest::newRow("setting not a number") << "abc" << 10.0;
-        QTest::newRow("setting zero") << "0" << 10.0;
         QTest::newRow("total too large for capitals") << "5" << 2e9;
     }
     void refusedPrintWritesNothing()
@@ -318,6 +322,37 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(sql::Error,
                                  fillPrintTables(*db.data(), {{"F1", true}}, Lines::All, *db.settings()));
         QCOMPARE(column(db.local(), "select zdjh from tb_mxb"), QStringList{"previous"});
+        // Nor are the new labels left in the main database.
+        QCOMPARE(lineLabels(db.main(), "F1"), repeated("old", 2));
+        QCOMPARE(headerLabel(db.main(), "F1"), QStringLiteral("old"));
+    }
+
+    // Whichever write fails, labels and bills are stored together or not at all.
+    void labelsAndBillsTogether()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addDocument(db.main(), "F1", numberedLines(2));
+        int write = 1;
+        for (;; ++write) {
+            sql::exec(db.local(), "delete from tb_mxb");
+            sql::exec(db.local(), "insert into tb_mxb (zdjh) values ('previous')");
+            sql::faults::failWrite(write);
+            bool failed = false;
+            try {
+                fillPrintTables(*db.data(), {{"F1", true}}, Lines::All, *db.settings());
+            } catch (const sql::Error &e) {
+                QVERIFY(sql::faults::injected(e.message()));
+                failed = true;
+            }
+            sql::faults::failWrite(0);
+            if (!failed)
+                break;
+            QCOMPARE(lineLabels(db.main(), "F1"), repeated("old", 2));
+            QVERIFY(!column(db.local(), "select zdjh from tb_mxb").contains("F1_1"));
+        }
+        QVERIFY(write > 5);
+        QCOMPARE(lineLabels(db.main(), "F1"), (QStringList{"F1_1", "F1_1"}));
+        QCOMPARE(column(db.local(), "select zdjh from tb_mxb"), (QStringList{"F1_1", "F1_1"}));
     }
 
     // An unpaid line has no payment date on its bill rather than a made-up one.
@@ -369,6 +404,71 @@ private slots:
         QVERIFY(!pages[2].contains(QStringLiteral("项目10")));
     }
 
+    // A summary as long as the form takes prints whole inside its cell of the receipt.
+    void receiptPrintsALongSummaryWhole_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QString chinese = QStringLiteral("首");
+        while (chinese.size() < 254)
+            chinese += QStringLiteral("补交学费书本费");
+        chinese = chinese.left(254) + QStringLiteral("尾");
+        QTest::newRow("255 Chinese characters") << chinese;
+        QTest::newRow("one long word") << QStringLiteral("A") + QString(253, QLatin1Char('W')) + QStringLiteral("Z");
+    }
+    void receiptPrintsALongSummaryWhole()
+    {
+        QFETCH(QString, summary);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        EXAMDESK_FRESH_DATABASES(db);
+        repayments::Entry e;
+        e.djh = "D1";
+        e.xsxm = QStringLiteral("李四");
+        e.zddh = QStringLiteral("HK24031500100001");
+        e.hkje = QStringLiteral("150.5");
+        e.zy = summary;
+        e.djrq = QStringLiteral("2024-03-15");
+        e.skr = QStringLiteral("王五");
+        QCOMPARE(summary.size(), 255);
+        repayments::writeReceipt(*db.data(), e, *db.settings());
+
+        Tdbhouse &data = *db.data();
+        Report report;
+        addPrintTableLinks(report, data.qkh, data.qdd, data.qkdst, data.localConnectionName());
+        QVERIFY(report.loadFromFile(TestDatabases::sourceDir() + QStringLiteral("/report/sttz.rmf")));
+        QString why;
+        QVERIFY2(report.prepare(&why), qPrintable(why));
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("receipt.pdf"));
+        QVERIFY2(writeReportPdf(report.prepared(), pdf, &why), qPrintable(why));
+        if (qEnvironmentVariableIsSet("EXAMDESK_KEEP_RECEIPT"))
+            QFile::copy(pdf, qEnvironmentVariable("EXAMDESK_KEEP_RECEIPT"));
+
+        // Word boxes in points from the page's top: the summary cell spans 60 mm to 88 mm.
+        QProcess bbox;
+        bbox.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QVERIFY(bbox.waitForFinished(30000));
+        const QString html = QString::fromUtf8(bbox.readAllStandardOutput());
+        const double top = 60 / 25.4 * 72, bottom = 88 / 25.4 * 72;
+        static const QRegularExpression word(
+            QStringLiteral("<word xMin=\"[^\"]+\" yMin=\"([^\"]+)\" xMax=\"([^\"]+)\" yMax=\"([^\"]+)\">([^<]*)</word>"));
+        QString inCell;
+        for (auto it = word.globalMatch(html); it.hasNext();) {
+            const auto m = it.next();
+            const double yMin = m.captured(1).toDouble(), yMax = m.captured(3).toDouble();
+            if (yMax > top + 1 && yMin < bottom - 1) {
+                if (m.captured(4).contains(summary.left(1)) || m.captured(4).contains(summary.right(1))) {
+                    QVERIFY2(yMin >= top && yMax <= bottom, qPrintable(m.captured(0)));
+                    QVERIFY2(m.captured(2).toDouble() <= (12 + 186) / 25.4 * 72, qPrintable(m.captured(0)));
+                }
+                inCell += m.captured(4);
+            }
+        }
+        QVERIFY2(inCell.contains(summary.left(2)), qPrintable(inCell));
+        QVERIFY2(inCell.contains(summary.right(2)), qPrintable(inCell));
+        QCOMPARE(inCell.size(), summary.size() + QStringLiteral("摘要").size());
+    }
+
     void screenPrintsBills_data()
     {
         QTest::addColumn<bool>("tickedOnly");
@@ -402,7 +502,10 @@ private slots:
         QCOMPARE(previews.first()->pageCount(), int(bills.size()));
 
         screen->N2->trigger();
-        QCOMPARE(screen->findChildren<ReportDesigner *>().size(), 1);
+        const QList<ReportDesigner *> designers = screen->findChildren<ReportDesigner *>();
+        QCOMPARE(designers.size(), 1);
+        QVERIFY(designers.first()->isModal());
+        designers.first()->close();
     }
 
     void screenRefusesBadSetting()

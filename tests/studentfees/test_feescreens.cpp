@@ -94,6 +94,18 @@ private slots:
         }
     }
 
+    void lineDialogRecomputesOnAPriceChange()
+    {
+        TFormxgsfmx form;
+        form.Edit1->setText("100");
+        form.Edit2->setText("20");
+        form.Edit4->setText("30");
+        QCOMPARE(form.Edit5->text(), QStringLiteral("50"));
+        form.Edit1->setText("120");
+        QCOMPARE(form.Edit3->text(), QStringLiteral("100"));
+        QCOMPARE(form.Edit5->text(), QStringLiteral("70"));
+    }
+
     void lineDialogKeepsBadTextOpen()
     {
         FakeDesktop desk;

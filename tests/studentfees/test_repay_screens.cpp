@@ -2,9 +2,11 @@
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "platform/grid/listgrid.h"
+#include "platform/report/reportdesigner.h"
 #include "platform/report/reportpreview.h"
 #include "repaydata.h"
 #include "studentfees/dczyxx.h"
+#include "studentfees/repayments.h"
 #include "studentfees/sfbjgl.h"
 #include "studentfees/xzhk.h"
 #include "support/fakedesktop.h"
@@ -85,6 +87,37 @@ private slots:
         QVERIFY(!opened);
     }
 
+    void aKeyboardMoveOfTheDocumentRowIsNamed()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        addDocument(db, "D2", QDate(2024, 3, 1), 50, 0, 50);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100);
+        addLine(db, "D2", "书费", 50, 0, 50);
+        bool opened = false;
+        desk.dialogHandler = [&](QDialog *) {
+            opened = true;
+            return int(QDialog::Rejected);
+        };
+        TFormsfbjgl form;
+        form.show();
+        // The lines shown are D1's; the arrow key moves the document row to D2 without a click.
+        db.data()->qyskhz->setCurrentRow(1);
+        form.BitBtn2Click();
+        QCOMPARE(desk.lastText(), repayments::linesOfAnotherDocumentMessage());
+        QVERIFY(!opened);
+
+        // A caller saving those lines for D2 is told the same.
+        repayments::Entry e;
+        e.djh = "D2";
+        e.xsxm = QStringLiteral("李四");
+        e.hkje = QStringLiteral("100");
+        e.djrq = QStringLiteral("2024-03-15");
+        QCOMPARE(repayments::save(*db.data(), e, {a}), repayments::linesOfAnotherDocumentMessage());
+        QCOMPARE(count(db, "x_hkb"), 0);
+    }
+
     void repaymentIsSavedAndTheListReturnsToTheDocument()
     {
         EXAMDESK_FRESH_DATABASES(db);
@@ -126,7 +159,9 @@ private slots:
         QCOMPARE(shownNumber, QStringLiteral("HK24031500100001"));
         QVERIFY(payees >= 1);
         QCOMPARE(desk.lastText(), QStringLiteral("数据保存成功！"));
-        QCOMPARE(sql::scalar(db.main(), "select bz from x_hkb").toString(), QStringLiteral("%1|%2|%3").arg(a).arg(b).arg(c));
+        // The line that owed nothing was not paid by the repayment, so it is not recorded.
+        QCOMPARE(sql::scalar(db.main(), "select bz from x_hkb").toString(), QStringLiteral("%1|%2").arg(a).arg(b));
+        QCOMPARE(line(db, c, "ysfje"), 0.0);
         QCOMPARE(sql::scalar(db.local(), "select jedx from x_hkbdy").toString(), QStringLiteral("壹佰伍拾元伍角整"));
         QCOMPARE(sql::scalar(db.main(), "select skr from x_hkb").toString(),
                  QStringLiteral("王五") + QString(18, QChar(u'甲')));
@@ -150,6 +185,44 @@ private slots:
         QVERIFY(db.data()->qhkmxcx->isEmpty());
         // The line list still shows the amounts from before the reversal.
         QCOMPARE(db.data()->qyskcx->value(0, "wsfje").toDouble(), 0.0);
+    }
+
+    void documentGridChecksWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("date") << "sfrq" << "2024-3-2" << "2024-03-02";
+        QTest::newRow("date text") << "sfrq" << "abc" << "";
+        QTest::newRow("payee of 30") << "skr" << QString(30, QChar(u'王')) << "";
+        QTest::newRow("payee") << "skr" << "王五" << "王五";
+    }
+
+    void documentGridChecksWhatIsTyped()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        TFormsfbjgl form;
+        form.show();
+        Dataset &documents = *db.data()->qyskhz;
+        // Another desk pays the document after the list was read.
+        sql::exec(db.secondDesk()->main(), "update s_sfhzb set zysfje=100, zwsfje=0, skr='李四'");
+        documents.setValue(0, field, typed);
+        if (stored.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(sql::Error, documents.post());
+        else
+            documents.post();
+        const QVariant value = sql::scalar(db.main(), "select " + field + " from s_sfhzb");
+        if (field == "sfrq")
+            QCOMPARE(sql::toDate(value), QDate::fromString(stored, "yyyy-MM-dd"));
+        else
+            QCOMPARE(value.toString(), stored.isEmpty() ? QStringLiteral("李四") : stored);
+        QCOMPARE(document(db, "D1", "zysfje"), 100.0);
+        QCOMPARE(document(db, "D1", "zwsfje"), 0.0);
     }
 
     void reversalAnsweredNoChangesNothing()
@@ -200,6 +273,18 @@ private slots:
         QCOMPARE(shown, dialogShown);
         QCOMPARE(form.Edit8->text(), summary);
         QVERIFY(!db.data()->qzy->isOpen());
+    }
+
+    void receiptDesignerIsModal()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        TFormxzhk form;
+        form.spSkinButton3->click();
+        const QList<ReportDesigner *> designers = form.findChildren<ReportDesigner *>();
+        QCOMPARE(designers.size(), 1);
+        QVERIFY(designers.first()->isModal());
+        designers.first()->close();
     }
 
     void phraseDialogSearchesDeletesAndPicks()

@@ -1,6 +1,8 @@
 #include "app/dbhouse.h"
 #include "app/global.h"
+#include "app/schemaupgrade.h"
 #include "business/fieldvalue.h"
+#include "common/docno.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "repaydata.h"
@@ -8,6 +10,7 @@
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
+#include <QSqlError>
 #include <QtTest>
 
 using namespace repaydata;
@@ -171,12 +174,18 @@ private slots:
         QCOMPARE(q.value(1).toString(), QStringLiteral("D1"));
         QCOMPARE(q.value(2).toDouble(), 150.5);
         QCOMPARE(q.value(3).toString(), QStringLiteral("op7"));
-        QCOMPARE(q.value(4).toString(), QStringLiteral("%1|%2|%3").arg(a).arg(b).arg(c));
+        // The line paid before owed nothing: the repayment did not change it and does not list it.
+        QCOMPARE(q.value(4).toString(), QStringLiteral("%1|%2").arg(a).arg(b));
         QCOMPARE(q.value(5).toString(), QStringLiteral("王五"));
         QCOMPARE(q.value(6).toString(), QStringLiteral("补交学费"));
         QCOMPARE(sql::toDate(q.value(7)), QDate(2024, 3, 15));
         QCOMPARE(q.value(8).isNull(), false);
         QCOMPARE(count(db, "x_zyb"), 1);
+        QSqlQuery paid = sql::exec(db.main(), "select mxid, je from x_hkmx order by iid");
+        QList<QPair<qint64, double>> amounts;
+        while (paid.next())
+            amounts << qMakePair(paid.value(0).toLongLong(), paid.value(1).toDouble());
+        QCOMPARE(amounts, (QList<QPair<qint64, double>>{{a, 100.0}, {b, 50.5}}));
     }
 
     void summaryIsRememberedOnce_data()
@@ -261,15 +270,16 @@ private slots:
         QCOMPARE(document(db, "D1", "zysfje"), 0.0);
     }
 
-    void documentMovesFromItsStoredTotals()
+    void documentTotalsAreThoseOfItsLines()
     {
-        // Another desk took a payment on the document's other line after the form opened.
+        // Another desk paid the document's other line after the form opened.
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addDocument(db, "D1", QDate(2024, 3, 1), 150, 0, 150);
         const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        addLine(db, "D1", "书费", 50, 0, 50, false);
         repayments::Entry e = entryFor("D1", 0, 150, "100");
-        sql::exec(db.secondDesk()->main(), "update s_sfhzb set zysfje=50, zwsfje=100");
+        sql::exec(db.secondDesk()->main(), "update s_sfmxb set ysfje=50, wsfje=0 where xmmc='书费'");
         QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
         QCOMPARE(document(db, "D1", "zysfje"), 150.0);
         QCOMPARE(document(db, "D1", "zwsfje"), 0.0);
@@ -286,36 +296,211 @@ private slots:
         e.zddh = "HK24031500100001";
         QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
         QCOMPARE(e.zddh, QStringLiteral("HK24031500100002"));
+        QVERIFY(e.renumbered);
         QCOMPARE(sql::scalar(db.main(), "select qkdh from x_hkb where zddh='HK24031500100002'").toString(),
                  QStringLiteral("D1"));
     }
 
-    void reversalGivesBackWhatItsLinesReceived()
+    void aReversedNumberIsNeverGivenAgain()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk; // today 2024-03-15, operator id 001
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        repayments::Entry e = entryFor("D1", 0, 100, "100");
+        e.zddh = NextRepaymentDocNo(*db.data());
+        QCOMPARE(e.zddh, QStringLiteral("HK24031500100001"));
+        // A second desk opens its form on the same number before the first saves.
+        repayments::Entry late = e;
+        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        QVERIFY(!e.renumbered);
+        QVERIFY(repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong()));
+
+        QCOMPARE(NextRepaymentDocNo(*db.data()), QStringLiteral("HK24031500100002"));
+        auto second = db.secondDesk();
+        second->CurrentUserCode = "op2";
+        QCOMPARE(repayments::save(*second, late, {a}), QString());
+        QVERIFY(late.renumbered);
+        QCOMPARE(late.zddh, QStringLiteral("HK24031500100002"));
+        QCOMPARE(repayments::renumberedMessage(late.zddh),
+                 QStringLiteral("原自动单号已被其他站点使用，本次补交的单号改为 HK24031500100002。"));
+    }
+
+    void aFailedSaveKeepsTheNumberFree()
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        addDocument(db, "D1", QDate(2024, 3, 1), 300, 140, 160);
-        const qint64 part = addLine(db, "D1", "学费", 100, 40, 60, true);  // partly paid before
-        const qint64 open = addLine(db, "D1", "书费", 100, 0, 100, true);
-        const qint64 done = addLine(db, "D1", "杂费", 100, 100, 0, true);  // paid before
-        repayments::Entry e = entryFor("D1", 140, 160, "160");
-        QCOMPARE(repayments::save(*db.data(), e, {part, open, done}), QString());
-        QCOMPARE(document(db, "D1", "zwsfje"), 0.0);
-        const qint64 record = sql::scalar(db.main(), "select iid from x_hkb").toLongLong();
-
-        QVERIFY(repayments::reverse(*db.data(), record));
-        for (qint64 iid : {part, open, done}) {
-            QCOMPARE(line(db, iid, "ysfje"), 0.0);
-            QCOMPARE(line(db, iid, "wsfje"), 100.0);
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        repayments::Entry e = entryFor("D1", 0, 100, "100");
+        e.zddh = QStringLiteral("HK24031500100001");
+        for (int write = 1; write <= 6; ++write) {
+            sql::faults::failWrite(write);
+            QVERIFY_THROWS_EXCEPTION(sql::Error, repayments::save(*db.data(), e, {a}));
+            sql::faults::failWrite(0);
+            QCOMPARE(e.zddh, QStringLiteral("HK24031500100001"));
+            QCOMPARE(count(db, "x_hkdh") + count(db, "x_hkb") + count(db, "x_hkmx"), 0);
+            QCOMPARE(line(db, a, "wsfje"), 100.0);
+            QCOMPARE(document(db, "D1", "zwsfje"), 100.0);
         }
-        QCOMPARE(document(db, "D1", "zysfje"), 0.0);
-        QCOMPARE(document(db, "D1", "zwsfje"), 300.0);
-        QCOMPARE(count(db, "x_hkb"), 0);
+        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        QCOMPARE(e.zddh, QStringLiteral("HK24031500100001"));
+        QVERIFY(!e.renumbered);
+    }
+
+    void anOlderDatabaseGetsTheRepaymentTables()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        // DDL cannot be prepared on PostgreSQL: run it directly.
+        for (const char *drop : {"drop table x_hkdh", "drop table x_hkmx"}) {
+            QSqlQuery q(db.main());
+            QVERIFY2(q.exec(QString::fromLatin1(drop)), qPrintable(q.lastError().text()));
+        }
+        sql::exec(db.main(), "update schema_version set version=1");
+        const schemaupgrade::Outcome outcome = schemaupgrade::bringUpToDate(db.main(), db.engine());
+        QVERIFY2(outcome.ok, qPrintable(outcome.message));
+        QCOMPARE(outcome.from, 1);
+        QCOMPARE(outcome.to, 3);
+
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        repayments::Entry e = entryFor("D1", 0, 100, "100");
+        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        QVERIFY(repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong()));
+        QCOMPARE(line(db, a, "wsfje"), 100.0);
+        QCOMPARE(count(db, "x_hkdh"), 1);
+    }
+
+    void reversalGivesBackWhatItsRepaymentChanged_data()
+    {
+        QTest::addColumn<QList<double>>("yhhje");
+        QTest::addColumn<QList<double>>("ysfje");
+        QTest::addColumn<QList<int>>("firstTicks");  // lines of an earlier repayment (empty: none)
+        QTest::addColumn<QList<int>>("secondTicks"); // lines of the repayment reversed
+        QTest::addColumn<QList<double>>("received"); // per line after the reversal
+        // Line A 100 repaid, later line B 50 with A still ticked: the reversal of the second
+        // leaves A paid.
+        QTest::newRow("earlier repayment stays") << QList<double>{100, 50} << QList<double>{0, 0} << QList<int>{0}
+                                                  << QList<int>{0, 1} << QList<double>{100, 0};
+        // 140 received before (40 on a partly paid line, 100 on a paid one), 160 repaid.
+        QTest::newRow("partly paid line") << QList<double>{100, 100, 100} << QList<double>{40, 0, 100}
+                                          << QList<int>{} << QList<int>{0, 1, 2} << QList<double>{40, 0, 100};
+    }
+
+    void reversalGivesBackWhatItsRepaymentChanged()
+    {
+        QFETCH(QList<double>, yhhje);
+        QFETCH(QList<double>, ysfje);
+        QFETCH(QList<int>, firstTicks);
+        QFETCH(QList<int>, secondTicks);
+        QFETCH(QList<double>, received);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        double total = 0, paid = 0;
+        for (int i = 0; i < yhhje.size(); ++i) {
+            total += yhhje[i];
+            paid += ysfje[i];
+        }
+        addDocument(db, "D1", QDate(2024, 3, 1), total, paid, total - paid);
+        QList<qint64> ids;
+        for (int i = 0; i < yhhje.size(); ++i)
+            ids << addLine(db, "D1", QStringLiteral("项目%1").arg(i), yhhje[i], ysfje[i], yhhje[i] - ysfje[i]);
+        const auto repay = [&](const QList<int> &ticks, const QString &zddh) {
+            QList<qint64> lines;
+            double owed = 0;
+            for (int i : ticks) {
+                lines << ids[i];
+                owed += line(db, ids[i], "wsfje");
+            }
+            repayments::Entry e = entryFor("D1", 0, 0, QString::number(owed));
+            e.zddh = zddh;
+            QCOMPARE(repayments::save(*db.data(), e, lines), QString());
+        };
+        if (!firstTicks.isEmpty())
+            repay(firstTicks, "HK1");
+        repay(secondTicks, "HK2");
+        QCOMPARE(document(db, "D1", "zwsfje"), 0.0);
+
+        QVERIFY(repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb where zddh='HK2'").toLongLong()));
+        double stillReceived = 0;
+        for (int i = 0; i < ids.size(); ++i) {
+            QCOMPARE(line(db, ids[i], "ysfje"), received[i]);
+            QCOMPARE(line(db, ids[i], "wsfje"), yhhje[i] - received[i]);
+            stillReceived += received[i];
+        }
+        QCOMPARE(document(db, "D1", "zysfje"), stillReceived);
+        QCOMPARE(document(db, "D1", "zwsfje"), total - stillReceived);
+        QCOMPARE(count(db, "x_hkb"), firstTicks.isEmpty() ? 0 : 1);
 
         // The other desk's list still shows the record: its reversal changes nothing.
+        const qint64 gone = 999999;
+        QVERIFY(!repayments::reverse(*db.secondDesk(), gone));
+        QCOMPARE(document(db, "D1", "zysfje"), stillReceived);
+    }
+
+    void aRecordReversedTwiceGivesBackOnce()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        repayments::Entry e = entryFor("D1", 0, 100, "100");
+        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        const qint64 record = sql::scalar(db.main(), "select iid from x_hkb").toLongLong();
+        QVERIFY(repayments::reverse(*db.data(), record));
         QVERIFY(!repayments::reverse(*db.secondDesk(), record));
-        QCOMPARE(document(db, "D1", "zwsfje"), 300.0);
-        QCOMPARE(line(db, open, "wsfje"), 100.0);
+        QCOMPARE(line(db, a, "wsfje"), 100.0);
+        QCOMPARE(document(db, "D1", "zwsfje"), 100.0);
+    }
+
+    void anOlderRecordGivesBackAtMostItsAmount()
+    {
+        // Stored before the amounts per line were kept: the ids of a line paid before and of
+        // the line it paid, 50 in all.
+        EXAMDESK_FRESH_DATABASES(db);
+        addDocument(db, "D1", QDate(2024, 3, 1), 150, 150, 0);
+        const qint64 a = addLine(db, "D1", "学费", 100, 100, 0);
+        const qint64 b = addLine(db, "D1", "书费", 50, 50, 0);
+        sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz) values ('HK1', 'D1', 50, :bz)",
+                  {{":bz", QStringLiteral("%1|%2").arg(a).arg(b)}});
+        QVERIFY(repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong()));
+        QCOMPARE(document(db, "D1", "zysfje"), 100.0);
+        QCOMPARE(document(db, "D1", "zwsfje"), 50.0);
+        QCOMPARE(line(db, a, "ysfje") + line(db, b, "ysfje"), 100.0);
+        QCOMPARE(line(db, a, "ysfje") + line(db, a, "wsfje"), 100.0);
+        QCOMPARE(line(db, b, "ysfje") + line(db, b, "wsfje"), 50.0);
+    }
+
+    void reversalRefusesAnotherDocumentsLine_data()
+    {
+        QTest::addColumn<bool>("amountsKept");
+        QTest::newRow("line ids only") << false;
+        QTest::newRow("amounts per line") << true;
+    }
+
+    void reversalRefusesAnotherDocumentsLine()
+    {
+        QFETCH(bool, amountsKept);
+        EXAMDESK_FRESH_DATABASES(db);
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 100, 0);
+        addDocument(db, "D2", QDate(2024, 3, 1), 80, 80, 0);
+        const qint64 a = addLine(db, "D1", "学费", 100, 100, 0);
+        const qint64 other = addLine(db, "D2", "学费", 80, 80, 0);
+        sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz) values ('HK1', 'D1', 180, :bz)",
+                  {{":bz", QStringLiteral("%1|%2").arg(a).arg(other)}});
+        if (amountsKept) {
+            sql::exec(db.main(), "insert into x_hkmx (zddh, mxid, je) values ('HK1', :a, 100), ('HK1', :b, 80)",
+                      {{":a", a}, {":b", other}});
+        }
+        QString refusal;
+        QVERIFY(!repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong(), &refusal));
+        QCOMPARE(refusal, repayments::otherDocumentMessage());
+        QCOMPARE(count(db, "x_hkb"), 1);
+        QCOMPARE(line(db, a, "ysfje"), 100.0);
+        QCOMPARE(line(db, other, "ysfje"), 80.0);
+        QCOMPARE(document(db, "D1", "zysfje"), 100.0);
+        QCOMPARE(document(db, "D2", "zysfje"), 80.0);
     }
 
     void reversalSkipsLinesThatAreGone_data()

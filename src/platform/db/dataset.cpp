@@ -630,6 +630,19 @@ bool Dataset::setValue(int row, const QString &f, const QVariant &v)
     return true;
 }
 
+QStringList Dataset::changedFields() const
+{
+    QStringList fields;
+    if (m_pending < 0)
+        return fields;
+    const Row &now = m_rows[size_t(m_pending)];
+    for (size_t i = 0; i < now.size() && i < m_pendingOriginal.size(); ++i) {
+        if (now[i] != m_pendingOriginal[i] || now[i].isNull() != m_pendingOriginal[i].isNull())
+            fields << m_fields[int(i)];
+    }
+    return fields;
+}
+
 void Dataset::post()
 {
     if (m_pending < 0)

@@ -79,6 +79,9 @@ public:
     // Changes one value in memory and marks the row as pending until post().
     bool setValue(int row, const QString &field, const QVariant &value);
     int pendingRow() const { return m_pending; } // -1 when nothing waits
+    // The fields of the pending row whose values differ from when it became pending (a
+    // poster writes only these, so that it keeps what another desk stored in the others).
+    QStringList changedFields() const;
     // Stores the pending row through the poster: beforePost, poster, afterPost. The
     // in-memory values are put back if the poster throws; the error is rethrown.
     void post();

@@ -336,16 +336,33 @@ void paintReportPage(QPainter &p, const ReportPage &page, QPointF origin, double
                 break;
             QFont font = itemFont(item.font, k, p.device());
             const QRectF inner = r.adjusted(item.padding * k, 0, -item.padding * k, 0);
+            int flags = item.align;
             if (!item.wrap) {
                 // A text wider than its cell is set smaller rather than cut off: a
                 // clipped amount would read as another amount.
                 const double width = QFontMetricsF(font, p.device()).horizontalAdvance(item.text);
                 if (width > inner.width() && width > 0)
                     font.setPointSizeF(std::max(font.pointSizeF() * 0.97 * inner.width() / width, font.pointSizeF() * 0.3));
+            } else {
+                // A wrapped text taller than its cell is set smaller until it fits, so that
+                // no line is cut off; a word wider than the cell breaks anywhere.
+                flags |= Qt::TextWordWrap;
+                const double smallest = font.pointSizeF() * 0.3;
+                for (;;) {
+                    const QFontMetricsF metrics(font, p.device());
+                    QRectF need = metrics.boundingRect(inner, flags, item.text);
+                    if (need.width() > inner.width() + 0.5) {
+                        flags = (flags & ~Qt::TextWordWrap) | Qt::TextWrapAnywhere;
+                        need = metrics.boundingRect(inner, flags, item.text);
+                    }
+                    if (need.height() <= inner.height() || font.pointSizeF() * 0.9 < smallest)
+                        break;
+                    font.setPointSizeF(font.pointSizeF() * 0.9);
+                }
             }
             p.setFont(font);
             p.setPen(Qt::black);
-            p.drawText(inner, item.align | (item.wrap ? Qt::TextWordWrap : 0), item.text);
+            p.drawText(inner, flags, item.text);
             break;
         }
         }
