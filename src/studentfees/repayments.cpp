@@ -315,12 +315,13 @@ QString save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds)
                 entry.zddh = shown;
             entry.renumbered = refusal.isEmpty() && !shown.isEmpty() && entry.zddh != shown;
             return refusal;
-        } catch (const sql::Error &) {
+        } catch (const sql::Error &e) {
             const QString tried = entry.zddh;
             entry.zddh = shown;
             // Rolled back. When another desk stored the chosen number between the choice and
-            // the insert, the next attempt takes the next free one; any other error stands.
-            if (attempt >= saveAttempts || tried.isEmpty() || !numberTaken(data.main(), tried))
+            // the insert, the next attempt takes the next free one; any other error stands,
+            // and a link lost at the commit may have stored this very repayment.
+            if (e.connectionLost() || attempt >= saveAttempts || tried.isEmpty() || !numberTaken(data.main(), tried))
                 throw;
             entry.zddh = tried;
         }

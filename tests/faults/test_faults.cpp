@@ -257,7 +257,7 @@ QMap<QString, Case> cases()
                                           [](TestDatabases &db) {
                                               FakeDesktop desktop;
                                               TFormxzrk form(nullptr, db.data());
-                                              form.ini2->click();
+                                              db.data()->qxhmxbd->open(db.local(), "select * from t_xhmxb order by iid ");
                                               const examsheet::Sheet s = sheet("50");
                                               form.Edit1->setText(s.date);
                                               form.Edit2->setText(s.number);
@@ -277,7 +277,7 @@ QMap<QString, Case> cases()
                                               }
                                               return done();
                                           },
-                                          2 + 1 + 50 + 1, 1};
+                                          2 + 1 + 50 + 1};
     c["exam sheet re-save"] = {[](TestDatabases &db) {
                                    storedSheet(db);
                                    chargelist::prepareScratch(*db.data(), SheetNo, 3);

@@ -38,13 +38,15 @@ QStringList column(const Dataset &list, const QString &field)
     return values;
 }
 
-// The pickers' searches as plain statements that scan the whole table.
-QStringList plainCards(TestDatabases &db, const QString &text)
+// The pickers' searches as plain statements that scan the whole table; a typed text is
+// matched as it stands.
+QStringList plainCards(TestDatabases &db, const QString &typed)
 {
     const QString like = db.data()->dialect().like();
+    const QString text = db.data()->dialect().literalPattern(typed);
     QSqlQuery q = sql::exec(db.main(),
-                            QStringLiteral("select tjkh from t_fkb where (tjkh %1 :tjkh or kbh %1 :kbh or xm %1 :xm or "
-                                           "lxdh %1 :lxdh) and lb= :lb order by tjkh ")
+                            QStringLiteral("select tjkh from t_fkb where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\' "
+                                           "or xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\') and lb= :lb order by tjkh ")
                                 .arg(like),
                             {{":tjkh", text + "%"}, {":kbh", text + "%"}, {":xm", "%" + text + "%"},
                              {":lxdh", "%" + text + "%"}, {":lb", QStringLiteral("正常")}});
@@ -54,11 +56,12 @@ QStringList plainCards(TestDatabases &db, const QString &text)
     return found;
 }
 
-QStringList plainItems(TestDatabases &db, const QString &text)
+QStringList plainItems(TestDatabases &db, const QString &typed)
 {
     const QString like = db.data()->dialect().like();
+    const QString text = db.data()->dialect().literalPattern(typed);
     QSqlQuery q = sql::exec(db.main(),
-                            QStringLiteral("select tjmc from t_jcxmb where tjmc %1 :tjmc or pyzjh %1 :pyzjh order by %2 ")
+                            QStringLiteral("select tjmc from t_jcxmb where tjmc %1 :tjmc escape '\\' or pyzjh %1 :pyzjh escape '\\' order by %2 ")
                                 .arg(like, db.data()->dialect().orderByPinyin(QStringLiteral("tjmc"))),
                             {{":tjmc", "%" + text + "%"}, {":pyzjh", "%" + text + "%"}});
     QStringList found;

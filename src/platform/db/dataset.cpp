@@ -635,7 +635,7 @@ QStringList Dataset::changedFields() const
     QStringList fields;
     if (m_pending < 0)
         return fields;
-    const Row &now = m_rows[size_t(m_pending)];
+    const Row now = rowValues(m_pending);
     for (size_t i = 0; i < now.size() && i < m_pendingOriginal.size(); ++i) {
         if (now[i] != m_pendingOriginal[i] || now[i].isNull() != m_pendingOriginal[i].isNull())
             fields << m_fields[int(i)];
