@@ -412,7 +412,10 @@ private:
         // recharge is deleted (and refunded) once at most.
         QSet<QString> recharges, repaid;
         QMap<QString, int> rechargeDeletes, reversals;
-        QMap<QString, double> sheets; // number -> deduction, replayed from each desk's own log
+        // number -> deduction, replayed from each desk's own log: a desk re-saves and deletes only
+        // its own sheets, and a number freed by one desk's delete may be taken by another's new
+        // sheet, so the logs of different desks are not in the order their commits were.
+        QMap<int, QMap<QString, double>> sheetsOfDesk;
         QSet<QString> refusedTags;
         for (const desklog::Entry &e : log) {
             const bool done = e.outcome == "done";
@@ -426,9 +429,9 @@ private:
             else if (e.kind == "rdelete")
                 ++rechargeDeletes[e.tag];
             else if (e.kind == "sheet" || e.kind == "resave")
-                sheets[e.key] = e.amount;
+                sheetsOfDesk[e.desk][e.key] = e.amount;
             else if (e.kind == "sdelete")
-                sheets.remove(e.key);
+                sheetsOfDesk[e.desk].remove(e.key);
             else if (e.kind == "repay")
                 repaid << e.tag;
             else if (e.kind == "reverse")
@@ -437,6 +440,13 @@ private:
         for (auto it = rechargeDeletes.cbegin(); it != rechargeDeletes.cend(); ++it) {
             QVERIFY2(it.value() == 1, qPrintable("recharge deleted twice: " + it.key()));
             recharges.remove(it.key());
+        }
+        QMap<QString, double> sheets;
+        for (const QMap<QString, double> &own : std::as_const(sheetsOfDesk)) {
+            for (auto it = own.cbegin(); it != own.cend(); ++it) {
+                QVERIFY2(!sheets.contains(it.key()), qPrintable("sheet stored by two desks: " + it.key()));
+                sheets.insert(it.key(), it.value());
+            }
         }
         for (auto it = reversals.cbegin(); it != reversals.cend(); ++it) {
             QVERIFY2(it.value() == 1, qPrintable("repayment reversed twice: " + it.key()));
