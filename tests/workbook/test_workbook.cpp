@@ -316,6 +316,10 @@ void TestWorkbook::readerFailuresNameTheFile()
     QFETCH(QString, reader);
     QFETCH(qint64, memory);
     QFETCH(QString, why);
+#ifdef __SANITIZE_ADDRESS__
+    if (memory > 0)
+        QSKIP("a sanitized reader runs without an address-space limit");
+#endif
     const QString path = strayCellWorkbook();
     QVERIFY(!path.isEmpty());
     const workbook::ReaderLimits saved = workbook::readerLimits();

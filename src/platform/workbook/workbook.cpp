@@ -123,6 +123,14 @@ private:
     QString m_name;
 };
 
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer reserves terabytes of address space at start, so a sanitized reader
+// (a test build) cannot run under an address-space limit; time and core limits stay.
+constexpr bool limitsAddressSpace = false;
+#else
+constexpr bool limitsAddressSpace = true;
+#endif
+
 // Runs the reader on path and returns what it printed; a crash, a hang or a failure
 // of the reader itself becomes an Error.
 QByteArray runReader(const QString &path, const ReaderLimits &lim, const Failure &fail)
@@ -137,8 +145,10 @@ QByteArray runReader(const QString &path, const ReaderLimits &lim, const Failure
     const rlim_t seconds = rlim_t(qMax(1, lim.timeoutMs / 1000));
     reader.setChildProcessModifier([memory, seconds] {
         // In the child between fork and exec: only async-signal-safe calls.
-        const struct rlimit as{memory, memory};
-        setrlimit(RLIMIT_AS, &as);
+        if (limitsAddressSpace) {
+            const struct rlimit as{memory, memory};
+            setrlimit(RLIMIT_AS, &as);
+        }
         const struct rlimit cpu{seconds, seconds};
         setrlimit(RLIMIT_CPU, &cpu);
         const struct rlimit core{0, 0};
