@@ -730,14 +730,14 @@ void TestReportEngine::outOfRangeValueInSavedReport_data()
     QTest::addColumn<QByteArray>("to");
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const auto colour = [](qint8 spec) {
-        return streamed(spec, quint16(0xffff), quint16(0x1212), quint16(0x3434), quint16(0x5656));
+    const auto colour = [](qint8 model) {
+        return streamed(model, quint16(0xffff), quint16(0x1212), quint16(0x3434), quint16(0x5656));
     };
     const QByteArray alignWrapFrame = streamed(qint32(Qt::AlignLeft | Qt::AlignVCenter), false, qint32(5));
     QTest::newRow("untouched") << colour(1) << colour(1);
-    QTest::newRow("colour of a spec that does not exist") << colour(1) << colour(9);
-    QTest::newRow("colour of a negative spec") << colour(1) << colour(-1);
-    QTest::newRow("colour of a spec the writer never uses") << colour(1) << colour(2);
+    QTest::newRow("colour of a model that does not exist") << colour(1) << colour(9);
+    QTest::newRow("colour of a negative model") << colour(1) << colour(-1);
+    QTest::newRow("colour of a model the writer never uses") << colour(1) << colour(2);
     QTest::newRow("alignment with a drawing flag")
         << alignWrapFrame << streamed(qint32(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontPrint), false, qint32(5));
     QTest::newRow("frame side that does not exist")

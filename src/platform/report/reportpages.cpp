@@ -24,9 +24,9 @@ const QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 const double largestPaper = 2000;
 const double largestLength = 100000;
 
-// Colours in the layout of QColor's stream operator (a spec byte, then alpha, red, green,
-// blue and a pad word), read by hand: QColor's own reader takes any spec byte, and painting
-// a colour of a spec that does not exist is undefined.
+// Colours in the layout of QColor's stream operator (a colour-model byte, then alpha, red, green,
+// blue and a pad word), read by hand: QColor's own reader takes any model byte, and painting
+// a colour of a model that does not exist is undefined.
 void writeColour(QDataStream &s, const QColor &c)
 {
     if (!c.isValid()) {
@@ -39,12 +39,12 @@ void writeColour(QDataStream &s, const QColor &c)
 
 bool readColour(QDataStream &s, QColor &c)
 {
-    qint8 spec = 0;
+    qint8 model = 0;
     quint16 alpha = 0, red = 0, green = 0, blue = 0, pad = 0;
-    s >> spec >> alpha >> red >> green >> blue >> pad;
-    if (spec == qint8(QColor::Invalid))
+    s >> model >> alpha >> red >> green >> blue >> pad;
+    if (model == qint8(QColor::Invalid))
         c = QColor();
-    else if (spec == qint8(QColor::Rgb))
+    else if (model == qint8(QColor::Rgb))
         c = QColor::fromRgba64(red, green, blue, alpha);
     else
         return false;
