@@ -80,13 +80,18 @@ bool numberStored(const QSqlDatabase &main, const QString &number)
     throw sql::Error(e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed());
 }
 
-SaveResult refused(const QString &message, Field focus)
+SaveResult unsaved(SaveResult::Status status, const QString &message, Field focus)
 {
     SaveResult r;
-    r.status = SaveResult::Status::Refused;
+    r.status = status;
     r.message = message;
     r.focus = focus;
     return r;
+}
+
+SaveResult refused(const QString &message, Field focus)
+{
+    return unsaved(SaveResult::Status::Refused, message, focus);
 }
 
 struct StoredSheet {
@@ -272,11 +277,7 @@ SaveResult write(Tdbhouse &data, const Sheet &s, const QString &number, const QD
 
 SaveResult invalid(const QString &message, Field focus)
 {
-    SaveResult r;
-    r.status = SaveResult::Status::Invalid;
-    r.message = message;
-    r.focus = focus;
-    return r;
+    return unsaved(SaveResult::Status::Invalid, message, focus);
 }
 
 } // namespace

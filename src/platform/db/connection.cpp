@@ -208,6 +208,24 @@ bool registerPinyinCollation(const QSqlDatabase &db)
     return raw && sqlite3_create_collation(raw, "pinyin", SQLITE_UTF8, nullptr, compareGb18030) == SQLITE_OK;
 }
 
+namespace {
+
+// Opens a set-up SQLite connection on an existing file, with the pinyin collation.
+bool openSqliteHandle(QSqlDatabase &db, const QFileInfo &file, QString *error)
+{
+    db.setDatabaseName(file.absoluteFilePath());
+    if (!db.open()) {
+        if (error)
+            *error = lastError(db);
+        return false;
+    }
+    registerPinyinCollation(db);
+    QSqlQuery(db).exec(QStringLiteral("pragma foreign_keys = off"));
+    return true;
+}
+
+} // namespace
+
 bool openSqliteFile(const QString &connectionName, const QString &path, QString *error)
 {
     QFileInfo info(path);
@@ -218,17 +236,9 @@ bool openSqliteFile(const QString &connectionName, const QString &path, QString 
         return false;
     }
     QSqlDatabase db = fresh(connectionName, QStringLiteral("QSQLITE"));
-    db.setDatabaseName(info.absoluteFilePath());
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!db.open()) {
-        if (error)
-            *error = lastError(db);
-        return false;
-    }
-    registerPinyinCollation(db);
-    QSqlQuery(db).exec(QStringLiteral("pragma foreign_keys = off"));
-    return true;
+    return openSqliteHandle(db, info, error);
 }
 
 QString odbcValue(const QString &value)
@@ -324,15 +334,7 @@ bool reopenMain(const QString &connectionName, const MainDatabaseSettings &s, QS
                 *error = QStringLiteral("unable to open database file: %1").arg(s.sqliteFile);
             return false;
         }
-        db.setDatabaseName(QFileInfo(s.sqliteFile).absoluteFilePath());
-        if (!db.open()) {
-            if (error)
-                *error = lastError(db);
-            return false;
-        }
-        registerPinyinCollation(db);
-        QSqlQuery(db).exec(QStringLiteral("pragma foreign_keys = off"));
-        return true;
+        return openSqliteHandle(db, QFileInfo(s.sqliteFile), error);
     }
     int port = 0;
     if (!checkEndpoint(s, &port, error))
