@@ -351,27 +351,53 @@ QByteArray TestWorkbook::readerOutput(const QString &path, const QString &cells)
 
 void TestWorkbook::ownCellReadingAgreesWithTheLibrary_data()
 {
-    QTest::addColumn<QList<QVariantList>>("rows"); // empty: the bare BIFF2 worksheet
+    QTest::addColumn<QList<QVariantList>>("rows");
+    QTest::addColumn<QByteArray>("raw"); // a workbook's bytes, instead of rows
     QTest::newRow("texts and numbers")
         << QList<QVariantList>{{QStringLiteral("卡号"), QStringLiteral("价格"), QStringLiteral("备注")},
                                {QStringLiteral("K001"), 12.5, QStringLiteral("  带空格 ")},
                                {123456789012345.0, 7, -3},
                                {},
                                {QVariant(), 0.1 + 0.2, -12.25, 1e20},
-                               {QStringLiteral("00012"), QStringLiteral("\u3000卡\u3000"), QStringLiteral("")}};
+                               {QStringLiteral("00012"), QStringLiteral("\u3000卡\u3000"), QStringLiteral("")}}
+        << QByteArray();
     QTest::newRow("true, false and formulas")
         << QList<QVariantList>{{true, false},
-                               {xlwtwriter::formula(QStringLiteral("1+1"), 2.0), xlwtwriter::formula(QStringLiteral("A1"))}};
+                               {xlwtwriter::formula(QStringLiteral("1+1"), 2.0), xlwtwriter::formula(QStringLiteral("A1"))}}
+        << QByteArray();
     QTest::newRow("dates and times")
         << QList<QVariantList>{{xlwtwriter::formatted(45356, QStringLiteral("yyyy-mm-dd")),
                                 xlwtwriter::formatted(45356.5734, QStringLiteral("yyyy-mm-dd hh:mm:ss")),
                                 xlwtwriter::formatted(0.3541666, QStringLiteral("hh:mm")),
                                 xlwtwriter::formatted(45000, QStringLiteral("m/d/yy")),
-                                xlwtwriter::formatted(12.5, QStringLiteral("0.00"))}};
+                                xlwtwriter::formatted(12.5, QStringLiteral("0.00"))}}
+        << QByteArray();
     QTest::newRow("shared strings over several records")
         << QList<QVariantList>{{QString(QStringLiteral("长备注")).repeated(1200), QStringLiteral("x").repeated(9000)},
-                               {QStringLiteral("共享"), QStringLiteral("共享")}};
-    QTest::newRow("bare BIFF2 worksheet") << QList<QVariantList>();
+                               {QStringLiteral("共享"), QStringLiteral("共享")}}
+        << QByteArray();
+    QTest::newRow("bare BIFF2 worksheet") << QList<QVariantList>() << biff2Worksheet();
+
+    // BIFF2 number formats are numbered in file order; cells name a cell format (XF).
+    auto xf = [](quint8 format) { return record(0x0043, QByteArray("\0\0", 2) + char(format) + '\0'); };
+    auto cell = [](quint16 type, quint16 row, quint8 xfIndex, const QByteArray &value) {
+        QByteArray header = cellHeader(row, 0);
+        header[4] = char(xfIndex);
+        return record(type, header + value);
+    };
+    QByteArray bof(4, '\0'), codePage(2, '\0'), dateMode(2, '\0'), number(8, '\0'), time(8, '\0'), days(2, '\0');
+    qToLittleEndian<quint16>(1252, codePage.data());
+    qToLittleEndian<quint16>(2, bof.data());
+    qToLittleEndian<quint16>(0x10, bof.data() + 2);
+    qToLittleEndian<quint16>(1, dateMode.data());
+    qToLittleEndian<double>(45000.5, number.data());
+    qToLittleEndian<double>(0.75, time.data());
+    qToLittleEndian<quint16>(7, days.data());
+    QTest::newRow("BIFF2 dates and times, 1904 day count")
+        << QList<QVariantList>()
+        << record(0x0009, bof) + record(0x0042, codePage) + record(0x0022, dateMode) + record(0x001E, QByteArray("\x0ayyyy-mm-dd"))
+               + record(0x001E, QByteArray("\x05hh:mm")) + xf(0) + xf(1) + cell(0x0003, 0, 0, number)
+               + cell(0x0002, 1, 0, days) + cell(0x0003, 2, 1, time) + record(0x000A, {});
 }
 
 void TestWorkbook::ownCellReadingAgreesWithTheLibrary()
@@ -379,11 +405,12 @@ void TestWorkbook::ownCellReadingAgreesWithTheLibrary()
     // The reader reads a sparse sheet without the library: on these workbooks both ways
     // print the same sheet, cell for cell.
     QFETCH(QList<QVariantList>, rows);
+    QFETCH(QByteArray, raw);
     const QString path = m_dir.filePath(QStringLiteral("agree.xls"));
-    if (rows.isEmpty()) {
+    if (!raw.isEmpty()) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(biff2Worksheet());
+        f.write(raw);
     } else {
         QCOMPARE(xlwtwriter::writeSheets(path, {{QStringLiteral("名单"), rows}, {QStringLiteral("x"), {{1}}}}),
                  QString());

@@ -863,7 +863,9 @@ private:
 
     static void time(double fraction, int &h, int &m, int &sec)
     {
-        long secs = std::lround(24.0 * 60 * 60 * fraction);
+        // A fraction no day has (a number too large for its days) gives midnight.
+        const double seconds = 24.0 * 60 * 60 * fraction;
+        long secs = std::isfinite(seconds) && std::fabs(seconds) < 1e15 ? std::lround(seconds) : 0;
         h = int(secs / 3600);
         secs -= long(h) * 3600;
         m = int(secs / 60);

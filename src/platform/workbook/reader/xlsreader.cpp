@@ -55,12 +55,18 @@ public:
 
 enum class Cells { Auto, Own, Library };
 
-// The cells our own walk read, printed as the library's would be.
-int printOwn(const biffscan::Scan &scan)
+// The cells our own walk read, printed as the library's would be; false when the sheet
+// cannot be read.
+bool printOwn(const biffscan::Scan &scan)
 {
+    if (scan.rows > 65536 || scan.columns > 256) {
+        // More than any .xls sheet holds (the library would try to keep them all).
+        std::printf("damaged the sheet's area is larger than a workbook's\n");
+        return false;
+    }
     if (scan.libraryError != 0) {
         std::printf("error %d\n", scan.libraryError);
-        return 0;
+        return false;
     }
     std::printf("sheet %zu\n", scan.sheetName.size());
     writeBytes(scan.sheetName);
@@ -81,7 +87,7 @@ int printOwn(const biffscan::Scan &scan)
             break;
         }
     }
-    return 0;
+    return true;
 }
 
 void printFormulas(const biffscan::Scan &scan);
@@ -117,10 +123,9 @@ int read(const char *path, Cells way)
                 std::printf("damaged %s\n", scan.why.c_str());
                 return 0;
             }
-            const int rc = printOwn(scan);
-            if (scan.libraryError == 0)
+            if (printOwn(scan))
                 printFormulas(scan);
-            return rc;
+            return 0;
         }
     }
 
