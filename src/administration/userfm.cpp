@@ -1,13 +1,13 @@
 #include "userfm.h"
 #include "ui_userfm.h"
 
-#include "common/databaseerrors.h"
+#include "screens/databaseerrors.h"
 #include "dialogfm.h"
 #include "mmlr1.h"
 #include "operators.h"
 #include "xgxm.h"
 
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 #include "common/keyfilter.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"

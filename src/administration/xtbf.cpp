@@ -5,8 +5,8 @@
 #include "qdlj2.h"
 #include "qdljfm.h"
 
-#include "app/dbhouse.h"
-#include "app/global.h"
+#include "data/dbhouse.h"
+#include "data/global.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/trim.h"
 

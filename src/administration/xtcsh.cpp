@@ -1,7 +1,7 @@
 #include "xtcsh.h"
 #include "ui_xtcsh.h"
 
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"

@@ -1,10 +1,10 @@
 #include "yhsqglfm.h"
 #include "ui_yhsqglfm.h"
 
-#include "common/databaseerrors.h"
+#include "screens/databaseerrors.h"
 #include "rights.h"
 
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 

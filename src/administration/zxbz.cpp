@@ -1,7 +1,7 @@
 #include "zxbz.h"
 #include "ui_zxbz.h"
 
-#include "app/product.h"
+#include "data/product.h"
 
 #include "platform/desktop/desktop.h"
 

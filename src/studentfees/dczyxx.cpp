@@ -3,8 +3,8 @@
 
 #include "repayments.h"
 
-#include "app/dbhouse.h"
-#include "business/fieldvalue.h"
+#include "data/dbhouse.h"
+#include "screens/fieldvalue.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/listgrid.h"
 

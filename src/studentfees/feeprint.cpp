@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/dbhouse.h"
-#include "app/global.h"
+#include "data/dbhouse.h"
+#include "data/global.h"
 #include "common/capitals.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"

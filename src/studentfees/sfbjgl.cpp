@@ -5,9 +5,9 @@
 #include "repayments.h"
 #include "xzhk.h"
 
-#include "app/dbhouse.h"
-#include "business/datebutton.h"
-#include "business/fieldvalue.h"
+#include "data/dbhouse.h"
+#include "screens/datebutton.h"
+#include "screens/fieldvalue.h"
 #include "common/brdate.h"
 #include "common/docno.h"
 #include "common/exportgrid.h"

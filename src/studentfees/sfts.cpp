@@ -3,8 +3,8 @@
 
 #include "feedocs.h"
 
-#include "app/dbhouse.h"
-#include "business/fieldvalue.h"
+#include "data/dbhouse.h"
+#include "screens/fieldvalue.h"
 #include "common/brdate.h"
 #include "platform/desktop/desktop.h"
 

@@ -3,7 +3,7 @@
 
 #include "feedocs.h"
 
-#include "business/fieldvalue.h"
+#include "screens/fieldvalue.h"
 #include "common/brdate.h"
 #include "platform/text/money.h"
 

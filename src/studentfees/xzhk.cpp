@@ -5,12 +5,13 @@
 #include "feedocs.h"
 #include "repayments.h"
 
-#include "app/dbhouse.h"
-#include "app/global.h"
-#include "business/fieldvalue.h"
+#include "data/dbhouse.h"
+#include "data/global.h"
+#include "screens/fieldvalue.h"
 #include "common/brdate.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
+#include "data/printtables.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdesigner.h"
 

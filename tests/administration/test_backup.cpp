@@ -6,7 +6,7 @@
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
-#include "app/global.h"
+#include "data/global.h"
 #include "platform/db/sql.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "business/doctors.h"
-#include "business/drysxx.h"
-#include "business/xgysxx.h"
-#include "business/xzyg.h"
-#include "business/ygcx.h"
+#include "business/doctors/doctors.h"
+#include "business/doctors/drysxx.h"
+#include "business/doctors/xgysxx.h"
+#include "business/doctors/xzyg.h"
+#include "business/doctors/ygcx.h"
 
 #include "support/fakedesktop.h"
 #include "support/testdb.h"

@@ -1,5 +1,5 @@
-#include "business/dcjcxm.h"
-#include "business/xzrk.h"
+#include "business/examsheet/dcjcxm.h"
+#include "business/examsheet/xzrk.h"
 #include "platform/db/sql.h"
 #include "sheetdata.h"
 #include "support/fakedesktop.h"

@@ -1,8 +1,8 @@
-#include "business/drsfxm.h"
-#include "business/fieldvalue.h"
-#include "business/items.h"
-#include "business/sfxmgl.h"
-#include "business/xzsfxm.h"
+#include "business/items/drsfxm.h"
+#include "screens/fieldvalue.h"
+#include "business/items/items.h"
+#include "business/items/sfxmgl.h"
+#include "business/items/xzsfxm.h"
 
 #include "support/fakedesktop.h"
 #include "support/testdb.h"

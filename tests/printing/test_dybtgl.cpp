@@ -1,8 +1,8 @@
-#include "business/dybtgl.h"
+#include "business/printing/dybtgl.h"
 
 #include "support/fakedesktop.h"
 
-#include "app/global.h"
+#include "data/global.h"
 
 #include <QFile>
 #include <QLineEdit>
