@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
-TFormxtbf *Formxtbf = nullptr;
 
 TFormxtbf::TFormxtbf(QWidget *parent)
     : QWidget(parent)
@@ -66,8 +65,6 @@ TFormxtbf::TFormxtbf(QWidget *parent)
 
 TFormxtbf::~TFormxtbf()
 {
-    if (Formxtbf == this)
-        Formxtbf = nullptr;
 }
 
 void TFormxtbf::showEvent(QShowEvent *event)

@@ -9,7 +9,6 @@
 
 #include <iterator>
 
-TFormzxbz *Formzxbz = nullptr;
 
 namespace {
 
@@ -47,8 +46,6 @@ TFormzxbz::TFormzxbz(QWidget *parent)
 
 TFormzxbz::~TFormzxbz()
 {
-    if (Formzxbz == this)
-        Formzxbz = nullptr;
 }
 
 void TFormzxbz::BitBtn6Click()

@@ -24,34 +24,44 @@
 
 #include <map>
 
+namespace {
+
+template <class Form>
+ScreenKind kindOf(bool maximised = true)
+{
+    return ScreenKind([] { return new Form(); }, maximised);
+}
+
+} // namespace
+
 // One line per screen: {class name as the menus use it, its kind}.
-#define EXAMDESK_SCREEN(Form, instance, ...) {QStringLiteral(#Form), screenKind<Form>(instance __VA_OPT__(,) __VA_ARGS__)}
+#define EXAMDESK_SCREEN(Form, ...) {QStringLiteral(#Form), kindOf<Form>(__VA_ARGS__)}
 
 const ScreenKind *findScreen(const QString &className)
 {
     static const std::map<QString, ScreenKind> screens = {
-        EXAMDESK_SCREEN(TFormxtcsh, Formxtcsh),
-        EXAMDESK_SCREEN(TFormzxbz, Formzxbz, false),
-        EXAMDESK_SCREEN(TFormkpkgl, Formkpkgl),
-        EXAMDESK_SCREEN(TFormdybtgl, Formdybtgl),
-        EXAMDESK_SCREEN(TFormbkgl, Formbkgl),
-        EXAMDESK_SCREEN(TFormtjkjygl, Formtjkjygl),
-        EXAMDESK_SCREEN(TFormtjkktgl, Formtjkktgl),
-        EXAMDESK_SCREEN(TFormczgl, Formczgl),
-        EXAMDESK_SCREEN(Tformxhgl, formxhgl),
-        EXAMDESK_SCREEN(TFormtcgl, Formtcgl),
-        EXAMDESK_SCREEN(TFormsfxmgl, Formsfxmgl),
-        EXAMDESK_SCREEN(TFormygcx, Formygcx),
-        EXAMDESK_SCREEN(TFormsftj, Formsftj),
-        EXAMDESK_SCREEN(Tformsfxmcx, formsfxmcx),
-        EXAMDESK_SCREEN(TFormdwtjgl, Formdwtjgl),
-        EXAMDESK_SCREEN(TFormczcx, Formczcx),
-        EXAMDESK_SCREEN(TFormkyecx, Formkyecx),
-        EXAMDESK_SCREEN(Tuserfm, userfm),
-        EXAMDESK_SCREEN(Tyhsqglfm, yhsqglfm),
-        EXAMDESK_SCREEN(TFormxtbf, Formxtbf),
-        EXAMDESK_SCREEN(TFormsfgl, Formsfgl),
-        EXAMDESK_SCREEN(TFormsfbjgl, Formsfbjgl),
+        EXAMDESK_SCREEN(TFormxtcsh),
+        EXAMDESK_SCREEN(TFormzxbz, false),
+        EXAMDESK_SCREEN(TFormkpkgl),
+        EXAMDESK_SCREEN(TFormdybtgl),
+        EXAMDESK_SCREEN(TFormbkgl),
+        EXAMDESK_SCREEN(TFormtjkjygl),
+        EXAMDESK_SCREEN(TFormtjkktgl),
+        EXAMDESK_SCREEN(TFormczgl),
+        EXAMDESK_SCREEN(Tformxhgl),
+        EXAMDESK_SCREEN(TFormtcgl),
+        EXAMDESK_SCREEN(TFormsfxmgl),
+        EXAMDESK_SCREEN(TFormygcx),
+        EXAMDESK_SCREEN(TFormsftj),
+        EXAMDESK_SCREEN(Tformsfxmcx),
+        EXAMDESK_SCREEN(TFormdwtjgl),
+        EXAMDESK_SCREEN(TFormczcx),
+        EXAMDESK_SCREEN(TFormkyecx),
+        EXAMDESK_SCREEN(Tuserfm),
+        EXAMDESK_SCREEN(Tyhsqglfm),
+        EXAMDESK_SCREEN(TFormxtbf),
+        EXAMDESK_SCREEN(TFormsfgl),
+        EXAMDESK_SCREEN(TFormsfbjgl),
     };
     const auto it = screens.find(className);
     return it == screens.end() ? nullptr : &it->second;

@@ -8,12 +8,6 @@
 
 namespace workbookimport {
 
-Error::Error(const QString &message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
-
 QList<Row> dataRows(const workbook::Sheet &sheet)
 {
     QList<Row> rows;

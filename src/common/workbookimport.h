@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include "platform/workbook/workbook.h"
 
 #include <QSqlDatabase>
@@ -18,13 +20,9 @@ class QWidget;
 namespace workbookimport {
 
 // An import that stored nothing; message() says why, for the operator.
-class Error : public std::runtime_error {
+class Error : public UserError {
 public:
-    explicit Error(const QString &message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using UserError::UserError;
 };
 
 // One data row: its index in the sheet (the header is row 0) and its trimmed cells.

@@ -40,19 +40,6 @@ void showCardList(ListGrid *grid, Dataset *dataset, const QStringList &fields)
     grid->setDataset(dataset);
 }
 
-bool hasRows(const Dataset *dataset)
-{
-    return dataset->isOpen() && !dataset->isEmpty();
-}
-
-void noDefaultButtons(QDialog *dialog)
-{
-    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-}
-
 void setUpCardDialog(QDialog *dialog)
 {
     noDefaultButtons(dialog);

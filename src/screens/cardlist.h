@@ -1,7 +1,8 @@
 #pragma once
 
+#include "screens/screen.h"
+
 #include <QStringList>
-#include <QWidget>
 
 
 class Dataset;
@@ -14,11 +15,6 @@ class ListGrid;
 // order, each with its title and a width that fits its values.
 void showCardList(ListGrid *grid, Dataset *dataset, const QStringList &fields);
 
-// Whether a list screen may act on its dataset's current row (open and not empty).
-bool hasRows(const Dataset *dataset);
-
-// Enter in a field of dialog must not click a button: no button is a default one.
-void noDefaultButtons(QDialog *dialog);
 // The card screens' edit dialogs: no default button and no title-bar buttons.
 void setUpCardDialog(QDialog *dialog);
 

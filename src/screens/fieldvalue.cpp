@@ -2,18 +2,11 @@
 
 #include "common/rounding.h"
 #include "platform/db/sql.h"
-#include "platform/desktop/desktop.h"
 #include "platform/text/money.h"
 
 #include <cmath>
 
 namespace fieldvalue {
-
-InputError::InputError(const QString &message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
 
 QString dateText(const QDate &date)
 {
@@ -58,19 +51,6 @@ double money(const QString &text)
     if (RoundTo(value, 2) != value)
         throw InputError(QStringLiteral("“%1”最多只能有两位小数").arg(text));
     return value;
-}
-
-bool reportErrors(const std::function<void()> &work)
-{
-    try {
-        work();
-        return true;
-    } catch (const InputError &e) {
-        desktop::error(e.message());
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
-    return false;
 }
 
 } // namespace fieldvalue

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QDate>
 #include <QString>
 
@@ -10,13 +12,9 @@
 namespace fieldvalue {
 
 // A field text that does not convert; message() is what the operator is shown.
-class InputError : public std::runtime_error {
+class InputError : public InputRefused {
 public:
-    explicit InputError(const QString &message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using InputRefused::InputRefused;
 };
 
 // The program's date text, "YYYY-MM-DD".
@@ -35,9 +33,5 @@ constexpr double MoneyLimit = 1e9;
 double money(const QString &text);
 // Throws InputError when value (read from text) is not finite or not below MoneyLimit.
 void checkSize(double value, const QString &text);
-
-// Runs a handler's work; a field text that does not convert or a database error is shown
-// in an error box. Returns false when one was shown.
-bool reportErrors(const std::function<void()> &work);
 
 } // namespace fieldvalue

@@ -3,7 +3,7 @@
 #include "screens/cardlist.h"
 
 #include "data/dbhouse.h"
-#include "screens/databaseerrors.h"
+#include "screens/errors.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
@@ -54,7 +54,7 @@ void WorkbookImportDialog::deleteAll(const QString &question, const std::functio
 {
     if (!desktop::ask(question))
         return;
-    if (!showDatabaseErrors(remove))
+    if (!reportErrors(remove))
         return;
     desktop::message(QStringLiteral("删除成功！"));
     accept();

@@ -214,12 +214,6 @@ void insertBill(const QSqlDatabase &local, const Line &first, const Totals &tota
 
 } // namespace
 
-Refused::Refused(const QString &message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
-
 QList<Document> listedDocuments(const Dataset &list)
 {
     QList<Document> documents;

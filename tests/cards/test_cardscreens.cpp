@@ -74,7 +74,6 @@ void TestCardScreens::stockScreenNewModifyDelete()
     FakeDesktop fake;
     cards::addStockRow(db.main(), "K2", "S2");
     QPointer<TFormkpkgl> form = new TFormkpkgl;
-    Formkpkgl = form;
     form->Edit1->setText("old search");
     form->show();
     QCOMPARE(form->Edit1->text(), QString());
@@ -138,7 +137,6 @@ void TestCardScreens::stockScreenNewModifyDelete()
     form->BitBtn5Click();
     deleteClosed();
     QVERIFY(form.isNull());
-    QCOMPARE(Formkpkgl, nullptr);
     QVERIFY(!db.data()->qkty->isOpen());
 }
 

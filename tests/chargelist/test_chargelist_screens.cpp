@@ -201,13 +201,11 @@ private slots:
                 return int(QDialog::Rejected);
             number = sheet->Edit2->text();
             scratch = db.data()->qxhmxbd->count();
-            [&] { QCOMPARE(Formxzrk, sheet); }();
             return int(QDialog::Rejected);
         };
         form.BitBtn2Click();
         QVERIFY2(number.startsWith("TJ240315"), qPrintable(number));
         QCOMPARE(scratch, 50);
-        QCOMPARE(Formxzrk, nullptr);
         QVERIFY(db.data()->qtchz->isOpen());
     }
 

@@ -388,13 +388,13 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addPeriodRows(db);
-        Formkyecx = new TFormkyecx;
-        Formkyecx->show();
+        QPointer<TFormkyecx> form = new TFormkyecx;
+        form->show();
         QVERIFY(db.data()->qkty->isOpen());
-        Formkyecx->BitBtn5Click();
+        form->BitBtn5Click();
         QVERIFY(!db.data()->qkty->isOpen());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(Formkyecx, nullptr);
+        QVERIFY(form.isNull());
         // The shared list shows these amounts as plain money texts again.
         QCOMPARE(db.data()->qkty->numberText("ye", 380), QStringLiteral("380"));
     }

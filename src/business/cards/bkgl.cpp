@@ -7,11 +7,10 @@
 #include "business/cards/xzbk.h"
 
 #include "data/dbhouse.h"
-#include "screens/databaseerrors.h"
+#include "screens/errors.h"
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 
-TFormbkgl *Formbkgl = nullptr;
 
 TFormbkgl::TFormbkgl(QWidget *parent)
     : CardListScreen(dbhouse->qbkcx, parent)
@@ -40,8 +39,6 @@ TFormbkgl::TFormbkgl(QWidget *parent)
 
 TFormbkgl::~TFormbkgl()
 {
-    if (Formbkgl == this)
-        Formbkgl = nullptr;
 }
 
 void TFormbkgl::FormShow()
@@ -53,7 +50,7 @@ void TFormbkgl::FormShow()
 
 void TFormbkgl::BitBtn1Click()
 {
-    showDatabaseErrors([this] { cards::queryCards(*dbhouse, Edit1->text(), Edit2->text()); });
+    reportErrors([this] { cards::queryCards(*dbhouse, Edit1->text(), Edit2->text()); });
 }
 
 void TFormbkgl::BitBtn2Click()
@@ -85,13 +82,13 @@ void TFormbkgl::BitBtn6Click()
     // A refused change keeps the form open with what was typed.
     while (desktop::execDialog(&form) == QDialog::Accepted) {
         cards::Refusal refusal;
-        if (!showDatabaseErrors([&] { refusal = cards::modifyCard(dbhouse->main(), iid, form.cardFields()); }))
+        if (!reportErrors([&] { refusal = cards::modifyCard(dbhouse->main(), iid, form.cardFields()); }))
             continue;
         if (!refusal.accepted()) {
             desktop::message(refusal.message);
             continue;
         }
-        showDatabaseErrors([list] { list->requery(QStringLiteral("iid")); });
+        reportErrors([list] { list->requery(QStringLiteral("iid")); });
         return;
     }
 }

@@ -44,6 +44,3 @@ public slots:
 private:
     std::unique_ptr<Ui::TFormbkgl> ui;
 };
-
-// The open card list, or nullptr.
-extern TFormbkgl *Formbkgl;

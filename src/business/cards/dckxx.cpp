@@ -5,7 +5,7 @@
 #include "business/cards/cards.h"
 
 #include "data/dbhouse.h"
-#include "screens/databaseerrors.h"
+#include "screens/errors.h"
 #include "platform/desktop/desktop.h"
 
 #include <QKeyEvent>
@@ -61,7 +61,7 @@ void TFormdckxx::FormShow()
 
 void TFormdckxx::BitBtn3Click()
 {
-    showDatabaseErrors([this] { cards::lookupStock(*dbhouse, Edit1->text()); });
+    reportErrors([this] { cards::lookupStock(*dbhouse, Edit1->text()); });
 }
 
 void TFormdckxx::dbgrid1DblClick()
@@ -73,7 +73,7 @@ bool lookupStockNumber(QWidget *parent, QLineEdit *number, QLineEdit *serial)
 {
     Dataset *found = dbhouse->qdcty;
     int count = 0;
-    if (!showDatabaseErrors([&] { count = cards::lookupStock(*dbhouse, number->text()); }))
+    if (!reportErrors([&] { count = cards::lookupStock(*dbhouse, number->text()); }))
         return false;
     if (count == 0) {
         found->close();

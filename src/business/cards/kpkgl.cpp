@@ -8,11 +8,10 @@
 #include "business/cards/xzkwh.h"
 
 #include "data/dbhouse.h"
-#include "screens/databaseerrors.h"
+#include "screens/errors.h"
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 
-TFormkpkgl *Formkpkgl = nullptr;
 
 TFormkpkgl::TFormkpkgl(QWidget *parent)
     : CardListScreen(dbhouse->qkty, parent)
@@ -43,8 +42,6 @@ TFormkpkgl::TFormkpkgl(QWidget *parent)
 
 TFormkpkgl::~TFormkpkgl()
 {
-    if (Formkpkgl == this)
-        Formkpkgl = nullptr;
 }
 
 void TFormkpkgl::FormShow()
@@ -55,7 +52,7 @@ void TFormkpkgl::FormShow()
 
 void TFormkpkgl::BitBtn1Click()
 {
-    showDatabaseErrors([this] { cards::queryStock(*dbhouse, Edit1->text()); });
+    reportErrors([this] { cards::queryStock(*dbhouse, Edit1->text()); });
 }
 
 void TFormkpkgl::BitBtn2Click()
@@ -76,7 +73,7 @@ void TFormkpkgl::BitBtn6Click()
     form.Edit2->setText(list->text(QStringLiteral("kbh")));
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
-    showDatabaseErrors([&] {
+    reportErrors([&] {
         cards::updateStockRow(dbhouse->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
                               form.Edit2->text());
         list->requery(QStringLiteral("iid"));
@@ -90,7 +87,7 @@ void TFormkpkgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    if (showDatabaseErrors([list] { cards::deleteStockRow(dbhouse->main(), list->field(QStringLiteral("iid"))); }))
+    if (reportErrors([list] { cards::deleteStockRow(dbhouse->main(), list->field(QStringLiteral("iid"))); }))
         BitBtn1Click();
 }
 

@@ -46,6 +46,3 @@ public slots:
 private:
     std::unique_ptr<Ui::TFormkpkgl> ui;
 };
-
-// The open card stock screen, or nullptr.
-extern TFormkpkgl *Formkpkgl;

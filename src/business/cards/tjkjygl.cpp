@@ -5,12 +5,10 @@
 #include "business/cards/cards.h"
 
 #include "data/dbhouse.h"
-#include "screens/databaseerrors.h"
+#include "screens/errors.h"
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 
-TFormtjkjygl *Formtjkjygl = nullptr;
-TFormtjkktgl *Formtjkktgl = nullptr;
 
 TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
     : CardListScreen(dbhouse->qbkcx, parent)
@@ -53,10 +51,6 @@ TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
 
 TFormtjkjygl::~TFormtjkjygl()
 {
-    if (Formtjkjygl == this)
-        Formtjkjygl = nullptr;
-    if (static_cast<TFormtjkjygl *>(Formtjkktgl) == this)
-        Formtjkktgl = nullptr;
 }
 
 void TFormtjkjygl::FormShow()
@@ -66,7 +60,7 @@ void TFormtjkjygl::FormShow()
 
 void TFormtjkjygl::BitBtn1Click()
 {
-    showDatabaseErrors(
+    reportErrors(
         [this] { cards::queryCards(*dbhouse, Edit1->text(), Edit2->text(), ComboBox1->currentText()); });
 }
 
@@ -82,7 +76,7 @@ void TFormtjkjygl::BitBtn2Click()
     if (!desktop::ask(m_confirm))
         return;
     const QString tjkh = list->text(QStringLiteral("tjkh"));
-    if (showDatabaseErrors([&] { cards::setCardState(dbhouse->main(), tjkh, m_state); }))
+    if (reportErrors([&] { cards::setCardState(dbhouse->main(), tjkh, m_state); }))
         BitBtn1Click();
 }
 

@@ -66,7 +66,3 @@ class TFormtjkktgl : public TFormtjkjygl {
 public:
     explicit TFormtjkktgl(QWidget *parent = nullptr) : TFormtjkjygl(Target::Normal, parent) {}
 };
-
-// The open disable and enable screens, or nullptr.
-extern TFormtjkjygl *Formtjkjygl;
-extern TFormtjkktgl *Formtjkktgl;

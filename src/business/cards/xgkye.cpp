@@ -2,6 +2,7 @@
 #include "ui_xgkye.h"
 
 #include "screens/cardlist.h"
+#include "screens/errors.h"
 #include "screens/fieldvalue.h"
 
 #include "common/keyfilter.h"
@@ -41,7 +42,7 @@ void TFormxgkye::BitBtn1Click()
     // A total that is no number (a minus sign inside it, say) is shown with the dialog
     // still open, so the operator can put it right.
     for (QLineEdit *amount : {Edit3, Edit4}) {
-        if (!fieldvalue::reportErrors([amount] { fieldvalue::amount(amount->text()); })) {
+        if (!reportErrors([amount] { fieldvalue::amount(amount->text()); })) {
             amount->setFocus();
             amount->selectAll();
             return;

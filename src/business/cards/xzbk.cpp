@@ -8,7 +8,7 @@
 #include "common/brdate.h"
 
 #include "data/dbhouse.h"
-#include "screens/databaseerrors.h"
+#include "screens/errors.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 
@@ -38,14 +38,14 @@ void TFormxzbk::BitBtn1Click()
     setCardFields(cards::CardFields{});
     Edit5->setText(fieldvalue::dateText(desktop::today()));
     ComboBox2->clear();
-    showDatabaseErrors([this] { ComboBox2->addItems(cards::unitNames(dbhouse->main())); });
+    reportErrors([this] { ComboBox2->addItems(cards::unitNames(dbhouse->main())); });
     ComboBox2->setEditText(QString());
 }
 
 void TFormxzbk::BitBtn2Click()
 {
     cards::Refusal refusal;
-    if (!showDatabaseErrors([&] { refusal = cards::issueCard(dbhouse->main(), cardFields()); }))
+    if (!reportErrors([&] { refusal = cards::issueCard(dbhouse->main(), cardFields()); }))
         return;
     if (!refusal.accepted()) {
         desktop::message(refusal.message);
@@ -58,7 +58,7 @@ void TFormxzbk::BitBtn2Click()
         return;
     }
     Dataset *list = dbhouse->qbkcx;
-    showDatabaseErrors([list] {
+    reportErrors([list] {
         list->requery();
         list->setCurrentRow(list->count() - 1);
     });

@@ -5,7 +5,7 @@
 #include "business/cards/cards.h"
 
 #include "data/dbhouse.h"
-#include "screens/databaseerrors.h"
+#include "screens/errors.h"
 #include "platform/desktop/desktop.h"
 
 TFormxzkwh::TFormxzkwh(QWidget *parent)
@@ -27,7 +27,7 @@ TFormxzkwh::~TFormxzkwh() = default;
 void TFormxzkwh::BitBtn1Click()
 {
     cards::Refusal refusal;
-    if (!showDatabaseErrors([&] { refusal = cards::addStockRow(dbhouse->main(), Edit1->text(), Edit2->text()); }))
+    if (!reportErrors([&] { refusal = cards::addStockRow(dbhouse->main(), Edit1->text(), Edit2->text()); }))
         return;
     if (!refusal.accepted()) {
         desktop::message(refusal.message);
@@ -36,7 +36,7 @@ void TFormxzkwh::BitBtn1Click()
     }
     Edit1->clear();
     Edit2->clear();
-    showDatabaseErrors([] { dbhouse->qkty->requery(); });
+    reportErrors([] { dbhouse->qkty->requery(); });
     Edit1->setFocus();
 }
 

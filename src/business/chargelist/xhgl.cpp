@@ -3,6 +3,7 @@
 
 #include "business/chargelist/chargelist.h"
 #include "screens/datebutton.h"
+#include "screens/errors.h"
 #include "screens/fieldvalue.h"
 #include "business/examsheet/xzrk.h"
 
@@ -15,7 +16,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 
-Tformxhgl *formxhgl = nullptr;
 
 namespace {
 
@@ -130,8 +130,6 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
 
 Tformxhgl::~Tformxhgl()
 {
-    if (formxhgl == this)
-        formxhgl = nullptr;
 }
 
 void Tformxhgl::showEvent(QShowEvent *event)
@@ -170,7 +168,7 @@ void Tformxhgl::BitBtn1Click()
     dbgrid1->setSumsActive(false);
     DBGrid2->setSumsActive(false);
     m_searching = true;
-    fieldvalue::reportErrors([this] { chargelist::search(*m_data, {Edit1->text(), Edit2->text(), Edit3->text()}); });
+    reportErrors([this] { chargelist::search(*m_data, {Edit1->text(), Edit2->text(), Edit3->text()}); });
     m_searching = false;
     m_linesOf = m_data->qtchz->text(QStringLiteral("djh"));
     dbgrid1->setSumsActive(true);
@@ -180,7 +178,7 @@ void Tformxhgl::BitBtn1Click()
 void Tformxhgl::showLines(const QString &djh)
 {
     DBGrid2->setSumsActive(false);
-    if (fieldvalue::reportErrors([&] { chargelist::openLines(*m_data, djh); }))
+    if (reportErrors([&] { chargelist::openLines(*m_data, djh); }))
         m_linesOf = djh;
     DBGrid2->setSumsActive(true);
 }
@@ -221,7 +219,7 @@ void Tformxhgl::BitBtn6Click()
         return;
     const QString djh = m_data->qtchz->text(QStringLiteral("djh"));
     m_data->CurrentChargeDocNo = djh;
-    fieldvalue::reportErrors([&] {
+    reportErrors([&] {
         // A sheet deleted from another desk meanwhile is not opened; the search shows it gone.
         if (const std::optional<chargelist::StoredHeader> h = chargelist::storedHeader(*m_data, djh)) {
             chargelist::prepareScratch(*m_data, djh);
@@ -266,7 +264,7 @@ void Tformxhgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    if (fieldvalue::reportErrors([this] { chargelist::remove(*m_data, m_data->qtchz->text(QStringLiteral("djh"))); }))
+    if (reportErrors([this] { chargelist::remove(*m_data, m_data->qtchz->text(QStringLiteral("djh"))); }))
         BitBtn1Click();
 }
 

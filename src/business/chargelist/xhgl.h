@@ -85,6 +85,3 @@ private:
     bool m_searching = false;
     QString m_linesOf; // the sheet whose lines DBGrid2 shows
 };
-
-// The open exam charge list, or nullptr.
-extern Tformxhgl *formxhgl;

@@ -5,7 +5,7 @@
 #include "business/doctors/doctors.h"
 
 #include "data/dbhouse.h"
-#include "screens/databaseerrors.h"
+#include "screens/errors.h"
 #include "platform/desktop/desktop.h"
 
 #include <QShowEvent>
@@ -47,7 +47,7 @@ void TFormxzyg::FormShow()
 void TFormxzyg::spSkinButton4Click()
 {
     QString refusal;
-    if (!showDatabaseErrors(
+    if (!reportErrors(
             [&] { refusal = doctors::addDoctor(dbhouse->main(), Edit1->text(), Edit3->text(), Edit4->text()); }))
         return;
     if (!refusal.isEmpty()) {
@@ -55,7 +55,7 @@ void TFormxzyg::spSkinButton4Click()
         Edit1->setFocus();
         return;
     }
-    showDatabaseErrors([] {
+    reportErrors([] {
         Dataset *list = dbhouse->qygcx;
         list->requery();
         list->setCurrentRow(list->count() - 1);

@@ -7,14 +7,13 @@
 #include "business/doctors/xzyg.h"
 
 #include "data/dbhouse.h"
-#include "screens/databaseerrors.h"
+#include "screens/errors.h"
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"
 
 #include <QStatusBar>
 
-TFormygcx *Formygcx = nullptr;
 
 TFormygcx::TFormygcx(QWidget *parent)
     : CardListScreen(dbhouse->qygcx, parent)
@@ -75,8 +74,6 @@ TFormygcx::TFormygcx(QWidget *parent)
 
 TFormygcx::~TFormygcx()
 {
-    if (Formygcx == this)
-        Formygcx = nullptr;
 }
 
 QString TFormygcx::statusText(int panel) const
@@ -101,7 +98,7 @@ void TFormygcx::spSkinButton4Click()
 
 void TFormygcx::BitBtn1Click()
 {
-    showDatabaseErrors([this] { doctors::query(*dbhouse, Edit1->text(), Edit2->text()); });
+    reportErrors([this] { doctors::query(*dbhouse, Edit1->text(), Edit2->text()); });
 }
 
 void TFormygcx::spSkinButton1Click()
@@ -121,7 +118,7 @@ void TFormygcx::spSkinButton2Click()
     form.Edit4->setText(list->text(QStringLiteral("bzsm")));
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
-    showDatabaseErrors([&] {
+    reportErrors([&] {
         doctors::modifyDoctor(dbhouse->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
                               form.Edit3->text(), form.Edit4->text());
         list->requery(QStringLiteral("iid"));
@@ -135,7 +132,7 @@ void TFormygcx::spSkinButton3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除选中的记录吗？")))
         return;
-    showDatabaseErrors([list] {
+    reportErrors([list] {
         doctors::deleteDoctor(dbhouse->main(), list->field(QStringLiteral("iid")));
         list->requery();
     });

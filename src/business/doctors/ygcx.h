@@ -59,6 +59,3 @@ private:
     std::unique_ptr<Ui::TFormygcx> ui;
     QLabel *m_panels[2];
 };
-
-// The open doctors list, or nullptr.
-extern TFormygcx *Formygcx;

@@ -32,7 +32,6 @@
 #include <cmath>
 #include <functional>
 
-TFormxzrk *Formxzrk = nullptr;
 
 namespace {
 
@@ -211,7 +210,6 @@ TFormxzrk::TFormxzrk(QWidget *owner, Tdbhouse *data)
     Edit30 = ui->Edit30;
     Label38 = ui->Label38;
     Edit31 = ui->Edit31;
-    Formxzrk = this;
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
     ComboBox1->lineEdit()->setMaxLength(50);
@@ -286,8 +284,6 @@ TFormxzrk::TFormxzrk(QWidget *owner, Tdbhouse *data)
 
 TFormxzrk::~TFormxzrk()
 {
-    if (Formxzrk == this)
-        Formxzrk = nullptr;
 }
 
 examsheet::Sheet TFormxzrk::sheet() const

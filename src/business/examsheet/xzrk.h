@@ -136,6 +136,3 @@ private:
     qint64 m_storedIid = 0;
     bool m_movingWithinRow = false;
 };
-
-// The open exam sheet, if any.
-extern TFormxzrk *Formxzrk;

@@ -5,7 +5,6 @@
 
 #include "data/dbhouse.h"
 
-TFormdwtjgl *Formdwtjgl = nullptr;
 
 TFormdwtjgl::TFormdwtjgl(QWidget *parent, Tdbhouse *data)
     : DateRangeScreen(&Tdbhouse::qkty, data, parent)
@@ -28,8 +27,6 @@ TFormdwtjgl::TFormdwtjgl(QWidget *parent, Tdbhouse *data)
 
 TFormdwtjgl::~TFormdwtjgl()
 {
-    if (Formdwtjgl == this)
-        Formdwtjgl = nullptr;
 }
 
 void TFormdwtjgl::BitBtn1Click()

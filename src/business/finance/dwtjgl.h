@@ -23,6 +23,3 @@ public slots:
 private:
     std::unique_ptr<Ui::TFormdwtjgl> ui;
 };
-
-// The open screen, or nullptr.
-extern TFormdwtjgl *Formdwtjgl;

@@ -1,6 +1,7 @@
 #include "financescreen.h"
 
 #include "screens/datebutton.h"
+#include "screens/errors.h"
 #include "screens/fieldvalue.h"
 
 #include "data/dbhouse.h"
@@ -48,7 +49,7 @@ void FinanceScreen::setUpScreen(const Columns &columns, const QStringList &sumFi
 void FinanceScreen::runQuery(const std::function<void()> &query)
 {
     dbgrid1->setSumsActive(false);
-    fieldvalue::reportErrors(query);
+    reportErrors(query);
     dbgrid1->setSumsActive(true);
 }
 

@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 
-TFormkyecx *Formkyecx = nullptr;
 
 namespace {
 
@@ -61,8 +60,6 @@ TFormkyecx::TFormkyecx(QWidget *parent, Tdbhouse *data)
 
 TFormkyecx::~TFormkyecx()
 {
-    if (Formkyecx == this)
-        Formkyecx = nullptr;
 }
 
 void TFormkyecx::closeEvent(QCloseEvent *event)

@@ -36,6 +36,3 @@ protected:
 private:
     std::unique_ptr<Ui::TFormkyecx> ui;
 };
-
-// The open screen, or nullptr.
-extern TFormkyecx *Formkyecx;

@@ -6,7 +6,6 @@
 #include "data/dbhouse.h"
 #include "common/exportgrid.h"
 
-TFormsftj *Formsftj = nullptr;
 
 TFormsftj::TFormsftj(QWidget *parent, Tdbhouse *data)
     : DateRangeScreen(&Tdbhouse::qsfmxbd, data, parent)
@@ -24,8 +23,6 @@ TFormsftj::TFormsftj(QWidget *parent, Tdbhouse *data)
 
 TFormsftj::~TFormsftj()
 {
-    if (Formsftj == this)
-        Formsftj = nullptr;
 }
 
 void TFormsftj::BitBtn1Click()

@@ -25,6 +25,3 @@ public slots:
 private:
     std::unique_ptr<Ui::TFormsftj> ui;
 };
-
-// The open screen, or nullptr.
-extern TFormsftj *Formsftj;

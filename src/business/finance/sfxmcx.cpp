@@ -5,7 +5,6 @@
 
 #include "data/dbhouse.h"
 
-Tformsfxmcx *formsfxmcx = nullptr;
 
 Tformsfxmcx::Tformsfxmcx(QWidget *parent, Tdbhouse *data)
     : DateRangeScreen(&Tdbhouse::qkty, data, parent)
@@ -25,8 +24,6 @@ Tformsfxmcx::Tformsfxmcx(QWidget *parent, Tdbhouse *data)
 
 Tformsfxmcx::~Tformsfxmcx()
 {
-    if (formsfxmcx == this)
-        formsfxmcx = nullptr;
 }
 
 void Tformsfxmcx::BitBtn1Click()

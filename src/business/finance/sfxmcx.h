@@ -23,6 +23,3 @@ public slots:
 private:
     std::unique_ptr<Ui::Tformsfxmcx> ui;
 };
-
-// The open screen, or nullptr.
-extern Tformsfxmcx *formsfxmcx;

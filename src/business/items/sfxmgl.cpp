@@ -6,13 +6,12 @@
 #include "business/items/xzsfxm.h"
 
 #include "data/dbhouse.h"
-#include "screens/databaseerrors.h"
+#include "screens/errors.h"
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"
 #include "platform/text/money.h"
 
-TFormsfxmgl *Formsfxmgl = nullptr;
 
 TFormsfxmgl::TFormsfxmgl(QWidget *parent)
     : CardListScreen(dbhouse->qsfxmcx, parent)
@@ -53,8 +52,6 @@ TFormsfxmgl::TFormsfxmgl(QWidget *parent)
 
 TFormsfxmgl::~TFormsfxmgl()
 {
-    if (Formsfxmgl == this)
-        Formsfxmgl = nullptr;
 }
 
 void TFormsfxmgl::FormShow()
@@ -67,7 +64,7 @@ void TFormsfxmgl::FormShow()
 
 void TFormsfxmgl::BitBtn1Click()
 {
-    showDatabaseErrors([this] { items::query(*dbhouse, Edit1->text()); });
+    reportErrors([this] { items::query(*dbhouse, Edit1->text()); });
 }
 
 void TFormsfxmgl::BitBtn2Click()
@@ -97,7 +94,7 @@ void TFormsfxmgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    if (showDatabaseErrors([list] { items::deleteItem(dbhouse->main(), list->field(QStringLiteral("iid"))); }))
+    if (reportErrors([list] { items::deleteItem(dbhouse->main(), list->field(QStringLiteral("iid"))); }))
         BitBtn1Click();
 }
 

@@ -46,6 +46,3 @@ public slots:
 private:
     std::unique_ptr<Ui::TFormsfxmgl> ui;
 };
-
-// The open item list, or nullptr.
-extern TFormsfxmgl *Formsfxmgl;

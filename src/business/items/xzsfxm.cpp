@@ -2,6 +2,7 @@
 #include "ui_xzsfxm.h"
 
 #include "screens/cardlist.h"
+#include "screens/errors.h"
 #include "screens/fieldvalue.h"
 #include "business/items/items.h"
 
@@ -59,7 +60,7 @@ void TFormxzsfxm::Edit1Change()
 void TFormxzsfxm::BitBtn1Click()
 {
     items::SaveResult result;
-    if (!fieldvalue::reportErrors(
+    if (!reportErrors(
             [&] { result = items::saveItem(dbhouse->main(), Edit1->text(), Edit2->text(), Edit3->text()); }))
         return;
     if (!result.stored()) {
@@ -68,7 +69,7 @@ void TFormxzsfxm::BitBtn1Click()
         return;
     }
     const QString saved = Edit1->text();
-    fieldvalue::reportErrors([&] {
+    reportErrors([&] {
         dbhouse->qsfxmcx->requery();
         dbhouse->qsfxmcx->locate(QStringLiteral("tjmc"), saved);
     });

@@ -1,6 +1,7 @@
 #include "tcgl.h"
 #include "ui_tcgl.h"
 
+#include "screens/errors.h"
 #include "screens/fieldvalue.h"
 #include "business/packages/packages.h"
 #include "business/packages/xgtc.h"
@@ -15,7 +16,6 @@
 
 #include <QCloseEvent>
 
-TFormtcgl *Formtcgl = nullptr;
 
 TFormtcgl::TFormtcgl(QWidget *parent, Tdbhouse *data)
     : QWidget(parent)
@@ -73,8 +73,6 @@ TFormtcgl::TFormtcgl(QWidget *parent, Tdbhouse *data)
 
 TFormtcgl::~TFormtcgl()
 {
-    if (Formtcgl == this)
-        Formtcgl = nullptr;
 }
 
 void TFormtcgl::showEvent(QShowEvent *event)
@@ -108,7 +106,7 @@ void TFormtcgl::BitBtn1Click()
 {
     DBGridEh1->setSumsActive(false);
     m_searching = true;
-    fieldvalue::reportErrors([this] { packages::search(*m_data, Edit1->text()); });
+    reportErrors([this] { packages::search(*m_data, Edit1->text()); });
     m_searching = false;
     m_contentsOf = m_data->qtchz->text(QStringLiteral("tcmc"));
     DBGridEh1->setSumsActive(true);
@@ -117,7 +115,7 @@ void TFormtcgl::BitBtn1Click()
 void TFormtcgl::showContents(const QString &tcmc)
 {
     DBGridEh1->setSumsActive(false);
-    if (fieldvalue::reportErrors([&] { packages::openContents(*m_data, tcmc); }))
+    if (reportErrors([&] { packages::openContents(*m_data, tcmc); }))
         m_contentsOf = tcmc;
     DBGridEh1->setSumsActive(true);
 }
@@ -162,7 +160,7 @@ void TFormtcgl::BitBtn6Click()
         return;
     const Dataset *list = m_data->qtchz;
     const QString tcmc = list->text(QStringLiteral("tcmc"));
-    if (!fieldvalue::reportErrors([&] { packages::fillWorkingList(*m_data, tcmc); }))
+    if (!reportErrors([&] { packages::fillWorkingList(*m_data, tcmc); }))
         return;
     {
         TFormxgtc form(this, m_data);
@@ -181,7 +179,7 @@ void TFormtcgl::BitBtn3Click()
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条套餐名称的所有体检项目记录吗？")))
         return;
     const Dataset *list = m_data->qtchz;
-    if (fieldvalue::reportErrors([&] {
+    if (reportErrors([&] {
             packages::remove(*m_data, list->field(QStringLiteral("iid")), list->text(QStringLiteral("tcmc")));
         }))
         BitBtn1Click();

@@ -66,6 +66,3 @@ private:
     bool m_searching = false;
     QString m_contentsOf; // the package whose items DBGridEh1 shows
 };
-
-// The open package list, or nullptr.
-extern TFormtcgl *Formtcgl;

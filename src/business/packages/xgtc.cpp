@@ -1,6 +1,7 @@
 #include "xgtc.h"
 #include "ui_xgtc.h"
 
+#include "screens/errors.h"
 #include "screens/fieldvalue.h"
 #include "business/packages/packages.h"
 
@@ -20,7 +21,7 @@ TFormxgtc::~TFormxgtc() = default;
 
 void TFormxgtc::FormShow()
 {
-    fieldvalue::reportErrors([this] { packages::openWorkingList(*m_data); });
+    reportErrors([this] { packages::openWorkingList(*m_data); });
 }
 
 void TFormxgtc::BitBtn1Click()
@@ -29,9 +30,9 @@ void TFormxgtc::BitBtn1Click()
     if (!acceptable(package))
         return;
     // A failed save changes nothing: the dialog stays open with its ticks.
-    if (!fieldvalue::reportErrors([&] { packages::save(*m_data, package, false); }))
+    if (!reportErrors([&] { packages::save(*m_data, package, false); }))
         return;
-    fieldvalue::reportErrors([this] {
+    reportErrors([this] {
         if (m_data->qtcmx->isOpen())
             m_data->qtcmx->requery(QStringLiteral("iid"));
         packages::clearWorkingTicks(*m_data);

@@ -1,6 +1,7 @@
 #include "xztc.h"
 #include "ui_xztc.h"
 
+#include "screens/errors.h"
 #include "screens/fieldvalue.h"
 #include "business/packages/packages.h"
 
@@ -23,7 +24,7 @@ void TFormxztc::FormShow()
     Edit1->clear();
     Edit3->clear();
     Edit2->setText(QStringLiteral("0"));
-    fieldvalue::reportErrors([this] { packages::startComposing(*m_data); });
+    reportErrors([this] { packages::startComposing(*m_data); });
 }
 
 void TFormxztc::BitBtn1Click()
@@ -32,9 +33,9 @@ void TFormxztc::BitBtn1Click()
     if (!acceptable(package))
         return;
     // A failed save changes nothing: fields and ticks stay for another try.
-    if (!fieldvalue::reportErrors([&] { packages::save(*m_data, package, true); }))
+    if (!reportErrors([&] { packages::save(*m_data, package, true); }))
         return;
-    fieldvalue::reportErrors([this] {
+    reportErrors([this] {
         if (m_data->qtcmx->isOpen())
             m_data->qtcmx->requery(QStringLiteral("iid"));
     });

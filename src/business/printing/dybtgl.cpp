@@ -8,7 +8,6 @@
 #include <QMdiSubWindow>
 #include <QShowEvent>
 
-TFormdybtgl *Formdybtgl = nullptr;
 
 TFormdybtgl::TFormdybtgl(QWidget *parent)
     : QWidget(parent)
@@ -27,8 +26,6 @@ TFormdybtgl::TFormdybtgl(QWidget *parent)
 
 TFormdybtgl::~TFormdybtgl()
 {
-    if (Formdybtgl == this)
-        Formdybtgl = nullptr;
     delete ui;
 }
 

@@ -36,6 +36,3 @@ private:
     Ui::TFormdybtgl *ui;
     bool m_shown = false;
 };
-
-// The open header settings screen, or nullptr.
-extern TFormdybtgl *Formdybtgl;

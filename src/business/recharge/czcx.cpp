@@ -5,7 +5,6 @@
 
 #include "data/dbhouse.h"
 
-TFormczcx *Formczcx = nullptr;
 
 TFormczcx::TFormczcx(QWidget *parent, Tdbhouse *data)
     : DateRangeScreen(&Tdbhouse::qkty, data, parent)
@@ -26,8 +25,6 @@ TFormczcx::TFormczcx(QWidget *parent, Tdbhouse *data)
 
 TFormczcx::~TFormczcx()
 {
-    if (Formczcx == this)
-        Formczcx = nullptr;
 }
 
 void TFormczcx::FormShow()

@@ -27,6 +27,3 @@ public slots:
 private:
     std::unique_ptr<Ui::TFormczcx> ui;
 };
-
-// The open screen, or nullptr.
-extern TFormczcx *Formczcx;

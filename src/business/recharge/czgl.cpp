@@ -2,6 +2,7 @@
 #include "ui_czgl.h"
 
 #include "screens/datebutton.h"
+#include "screens/errors.h"
 #include "screens/fieldvalue.h"
 #include "business/recharge/recharge.h"
 #include "business/recharge/xzcz.h"
@@ -14,7 +15,6 @@
 
 #include <QCloseEvent>
 
-TFormczgl *Formczgl = nullptr;
 
 TFormczgl::TFormczgl(QWidget *parent, Tdbhouse *data)
     : QWidget(parent)
@@ -78,8 +78,6 @@ TFormczgl::TFormczgl(QWidget *parent, Tdbhouse *data)
 
 TFormczgl::~TFormczgl()
 {
-    if (Formczgl == this)
-        Formczgl = nullptr;
 }
 
 void TFormczgl::showEvent(QShowEvent *event)
@@ -111,7 +109,7 @@ void TFormczgl::FormShow()
 void TFormczgl::BitBtn1Click()
 {
     DBGridEh1->setSumsActive(false);
-    fieldvalue::reportErrors(
+    reportErrors(
         [this] { recharge::openList(*m_data, {Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()}); });
     DBGridEh1->setSumsActive(true);
 }
@@ -130,7 +128,7 @@ void TFormczgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    if (fieldvalue::reportErrors([&] { recharge::remove(*m_data, list->field(QStringLiteral("iid")).toLongLong()); }))
+    if (reportErrors([&] { recharge::remove(*m_data, list->field(QStringLiteral("iid")).toLongLong()); }))
         BitBtn1Click();
 }
 

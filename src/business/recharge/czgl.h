@@ -65,6 +65,3 @@ private:
     Tdbhouse *m_data;
     bool m_shown = false;
 };
-
-// The open recharge list, or nullptr.
-extern TFormczgl *Formczgl;

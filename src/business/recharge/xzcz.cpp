@@ -2,6 +2,7 @@
 #include "ui_xzcz.h"
 
 #include "business/examsheet/dcjcxm.h"
+#include "screens/errors.h"
 #include "screens/fieldvalue.h"
 #include "business/recharge/recharge.h"
 
@@ -69,7 +70,7 @@ void TFormxzcz::BitBtn4Click()
 {
     Dataset *cards = m_data->qdcty;
     bool keepOpen = false;
-    fieldvalue::reportErrors([&] {
+    reportErrors([&] {
         lookups::searchCards(*m_data, Edit1->text());
         if (cards->isEmpty()) {
             cards->close();
@@ -157,14 +158,14 @@ void TFormxzcz::BitBtn2Click()
     entry.kxye = Edit7->text();
     entry.bzsm = Memo1->toPlainText();
     QString refused;
-    if (!fieldvalue::reportErrors([&] { refused = recharge::save(*m_data, entry); }))
+    if (!reportErrors([&] { refused = recharge::save(*m_data, entry); }))
         return;
     if (!refused.isEmpty()) {
         desktop::message(refused);
         return;
     }
     Dataset *list = m_data->qkty;
-    fieldvalue::reportErrors([list] {
+    reportErrors([list] {
         list->requery();
         list->setCurrentRow(list->count() - 1);
     });
