@@ -66,6 +66,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("card numbers") << QStringList{"880010", "88001", "880009", "", "0", "00", "880010", "9", "10"};
+        QTest::newRow("long numbers alike at the start")
+            << QStringList{"1234567890123", "1234567890124", "12345678901", "1234567890", "1234567890A",
+                           "1234567890a", "1234567890b", "1234567890B1", "123456789", "12345678901234567890"};
         QTest::newRow("letters of either case")
             << QStringList{"alpha", "Beta", "beta", "ALPHA", "b", "B", "Ab", "aB", "ab", "AB", "K0001", "k0001", "K0002"};
         QTest::newRow("ascii among chinese")

@@ -198,7 +198,7 @@ public:
             m_wholes.push_back(whole(v));
             break;
         case Kind::Text:
-            m_spans.push_back(intern(*static_cast<const QString *>(v.constData())));
+            m_textOfRow.push_back(intern(*static_cast<const QString *>(v.constData())));
             break;
         default:
             m_variants.push_back(v);
@@ -225,7 +225,7 @@ public:
             m_wholes[row] = whole(v);
             break;
         case Kind::Text:
-            m_spans[row] = intern(v.toString());
+            m_textOfRow[row] = intern(v.toString());
             break;
         default:
             m_variants[row] = v;
@@ -260,12 +260,14 @@ public:
         }
     }
 
-    // Rows whose texts share their characters in the pool hold the same text.
-    quint64 spanKey(size_t row) const { return quint64(m_spans[row].start) << 32 | m_spans[row].size; }
+    QStringView text(size_t row) const { return storedText(m_textOfRow[row]); }
 
-    QStringView text(size_t row) const
+    // The texts a text column stores, each once or a few times: rows hold indexes into them.
+    size_t storedTexts() const { return m_texts.size(); }
+    quint32 textIndex(size_t row) const { return m_textOfRow[row]; }
+    QStringView storedText(quint32 index) const
     {
-        const Span s = m_spans[row];
+        const Span s = m_texts[index];
         if (s.size == 0)
             return QStringView(u"");
         return QStringView(m_chars.data() + s.start, qsizetype(s.size));
@@ -294,7 +296,7 @@ public:
     {
         permuteBuffer(m_reals, order);
         permuteBuffer(m_wholes, order);
-        permuteBuffer(m_spans, order);
+        permuteBuffer(m_textOfRow, order);
         if (!m_variants.empty()) {
             std::vector<QVariant> out;
             out.reserve(m_variants.size());
@@ -367,8 +369,9 @@ private:
             break;
         case QMetaType::QString:
             m_kind = Kind::Text;
-            m_spans.reserve(m_expected);
-            m_spans.resize(size());
+            m_texts.push_back({}); // index 0: the empty text, also held by nulls
+            m_textOfRow.reserve(m_expected);
+            m_textOfRow.resize(size());
             break;
         default:
             toVariants();
@@ -403,7 +406,7 @@ private:
             m_wholes.push_back(0);
             break;
         case Kind::Text:
-            m_spans.push_back({});
+            m_textOfRow.push_back(0);
             break;
         default:
             break;
@@ -411,17 +414,19 @@ private:
     }
 
     // Texts repeat down a list (a sheet's lines share its date, card and holder; units and
-    // items recur): a value equal to a recent one shares its characters.
-    Span intern(const QString &s)
+    // items recur): a value equal to a recent one is stored once and shared.
+    quint32 intern(const QString &s)
     {
         const size_t n = size_t(s.size());
         if (n == 0)
-            return {};
+            return 0;
         const size_t slot = qHash(QStringView(s)) & (m_recent.size() - 1);
-        const Span r = m_recent[slot];
+        const quint32 recent = m_recent[slot];
+        const Span r = m_texts[recent];
         if (r.size == n && std::equal(s.utf16(), s.utf16() + n, m_chars.data() + r.start))
-            return r;
-        const Span added{quint32(m_chars.size()), quint32(n)};
+            return recent;
+        const auto added = quint32(m_texts.size());
+        m_texts.push_back({quint32(m_chars.size()), quint32(n)});
         m_chars.append(reinterpret_cast<const char16_t *>(s.utf16()), n);
         m_recent[slot] = added;
         return added;
@@ -440,7 +445,8 @@ private:
         m_variants = std::move(variants);
         m_reals.clear();
         m_wholes.clear();
-        m_spans.clear();
+        m_textOfRow.clear();
+        m_texts.clear();
         m_chars.clear();
     }
 
@@ -452,10 +458,11 @@ private:
     Buffer<quint64> m_nulls; // a bit per row
     Buffer<double> m_reals;
     Buffer<qint64> m_wholes;
-    Buffer<Span> m_spans;
+    Buffer<quint32> m_textOfRow;
+    Buffer<Span> m_texts;
     Buffer<char16_t> m_chars;
     std::vector<QVariant> m_variants;
-    std::array<Span, 1024> m_recent{};
+    std::array<quint32, 1024> m_recent{}; // indexes of recently stored texts
 };
 
 Dataset::Dataset(const QString &name, QObject *parent)
@@ -1057,6 +1064,23 @@ int comparePlainAscii(QStringView a, QStringView b)
     return 0;
 }
 
+// The first ten characters of a text of ASCII letters and digits, six bits each: their
+// weights as comparePlainAscii orders them, 0 past the end. Texts whose numbers differ
+// compare as their numbers do.
+quint64 plainPrefix(QStringView text)
+{
+    quint64 key = 0;
+    for (qsizetype i = 0; i < 10; ++i) {
+        quint64 weight = 0;
+        if (i < text.size()) {
+            const char16_t u = text[i].unicode();
+            weight = 1 + (u <= u'9' ? quint64(u - u'0') : 10 + quint64((u | 0x20) - u'a'));
+        }
+        key = key << 6 | weight;
+    }
+    return key;
+}
+
 // Dense ranks (from 1) of distinct texts in Chinese (pinyin) order. Texts of ASCII letters
 // and digits are ordered without the collator, the others by collation keys computed once
 // each; the two orders are then merged with the collator.
@@ -1086,7 +1110,18 @@ std::vector<quint32> textRanks(const std::vector<QStringView> &texts)
             return keys[size_t(kx)]->compare(*keys[size_t(ky)]);
         return collator.compare(texts[size_t(x)], texts[size_t(y)]);
     };
-    std::sort(plain.begin(), plain.end(), [&](int x, int y) { return compare(x, y) < 0; });
+    // The first ten letters or digits packed into a number order most plain texts at once.
+    std::vector<std::pair<quint64, int>> prefixed;
+    prefixed.reserve(plain.size());
+    for (int id : plain)
+        prefixed.emplace_back(plainPrefix(texts[size_t(id)]), id);
+    std::sort(prefixed.begin(), prefixed.end(), [&](const auto &x, const auto &y) {
+        if (x.first != y.first)
+            return x.first < y.first;
+        return comparePlainAscii(texts[size_t(x.second)], texts[size_t(y.second)]) < 0;
+    });
+    for (size_t k = 0; k < plain.size(); ++k)
+        plain[k] = prefixed[k].second;
     std::sort(other.begin(), other.end(), [&](int x, int y) { return compare(x, y) < 0; });
     std::vector<quint32> ranks(texts.size(), 0);
     size_t i = 0;
@@ -1167,35 +1202,27 @@ const Dataset::Buffer<quint32> &Dataset::ranks(int index) const
             rows.push_back(int(r));
     }
     if (c.isText()) {
-        // Each distinct text is ranked once; rows share the rank of their text. Rows that
-        // share a span of the pool share their text, so a cache of recent spans spares most
-        // lookups of the text itself.
-        struct Recent {
-            quint64 span = ~quint64(0);
-            quint32 id = 0;
-        };
-        std::vector<Recent> recent(4096);
+        // Each distinct text is ranked once; rows share the rank of their stored text (a
+        // year holds a million rows of a few hundred thousand stored texts).
+        const size_t stored = c.storedTexts();
         QHash<QStringView, quint32> ids;
+        ids.reserve(qsizetype(std::min<size_t>(stored, 1 << 20)));
         std::vector<QStringView> distinct;
-        Buffer<quint32> idOfRow;
-        idOfRow.resize(n);
-        for (int r : rows) {
-            const quint64 span = c.spanKey(size_t(r));
-            Recent &slot = recent[(span * 0x9E3779B97F4A7C15ull) >> 52];
-            if (slot.span != span) {
-                const QStringView t = c.text(size_t(r));
-                auto it = ids.constFind(t);
-                if (it == ids.constEnd()) {
-                    it = ids.insert(t, quint32(distinct.size()));
-                    distinct.push_back(t);
-                }
-                slot = {span, it.value()};
+        std::vector<quint32> idOfText(stored);
+        for (size_t t = 0; t < stored; ++t) {
+            const QStringView text = c.storedText(quint32(t));
+            auto it = ids.constFind(text);
+            if (it == ids.constEnd()) {
+                it = ids.insert(text, quint32(distinct.size()));
+                distinct.push_back(text);
             }
-            idOfRow[size_t(r)] = slot.id;
+            idOfText[t] = it.value();
         }
         const std::vector<quint32> rankOfId = textRanks(distinct);
+        for (quint32 &id : idOfText)
+            id = rankOfId[id];
         for (int r : rows)
-            ranks[size_t(r)] = rankOfId[idOfRow[size_t(r)]];
+            ranks[size_t(r)] = idOfText[c.textIndex(size_t(r))];
         return ranks;
     }
     if (c.isReal()) {
