@@ -580,6 +580,19 @@ QVariant Dataset::value(int row, int index) const
     return m_columns[size_t(index)]->value(size_t(row));
 }
 
+bool Dataset::isTextField(int index) const
+{
+    return index >= 0 && size_t(index) < m_columns.size() && m_columns[size_t(index)]->isText();
+}
+
+QStringView Dataset::textView(int row, int index) const
+{
+    if (!isTextField(index) || row < 0 || row >= count())
+        return {};
+    const Column &c = *m_columns[size_t(index)];
+    return c.isNull(size_t(row)) ? QStringView() : c.text(size_t(row));
+}
+
 QVariant Dataset::value(int row, const QString &field) const
 {
     return value(row, fieldIndex(field));

@@ -45,6 +45,11 @@ public:
     bool hasField(const QString &field) const { return fieldIndex(field) >= 0; }
     QVariant value(int row, const QString &field) const;
     QVariant value(int row, int fieldIndex) const;
+    // Whether every value of the field is text (or null), and a text as a view into the
+    // list, empty for null: for writers of whole lists, without a copy per cell. The view
+    // lasts until the list changes.
+    bool isTextField(int fieldIndex) const;
+    QStringView textView(int row, int fieldIndex) const;
 
     int currentRow() const { return m_current; } // -1 when empty
     void setCurrentRow(int row);
