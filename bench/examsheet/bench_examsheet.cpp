@@ -1,7 +1,7 @@
 // Times saving a 50-line exam sheet and the card lookup among 100,000 cards, on SQLite and,
 // when EXAMDESK_PG_HOST/PORT/USER name a server, on PostgreSQL. Prints one line per measure.
-#include "business/dcjcxm.h"
-#include "business/examsheet.h"
+#include "business/examsheet/dcjcxm.h"
+#include "business/examsheet/examsheet.h"
 #include "platform/db/sql.h"
 #include "support/testdb.h"
 

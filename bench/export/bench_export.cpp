@@ -10,7 +10,7 @@
 #include "benchdata.h"
 
 #include "common/exportformat.h"
-#include "platform/grid/xlswriter.h"
+#include "platform/xls/xlswriter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,9 +6,9 @@
 //     bench_lists [lines]      (default 1,000,000; EXAMDESK_PG_HOST/PORT/USER for PostgreSQL)
 #include "benchsupport.h"
 
-#include "business/dwtjgl.h"
-#include "business/financescreen.h"
-#include "business/sfxmcx.h"
+#include "business/finance/dwtjgl.h"
+#include "business/finance/financescreen.h"
+#include "business/finance/sfxmcx.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "platform/grid/listgrid.h"

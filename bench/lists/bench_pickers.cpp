@@ -5,7 +5,7 @@
 //     bench_pickers [cards]    (default 1,000,000; EXAMDESK_PG_HOST/PORT/USER for PostgreSQL)
 #include "benchsupport.h"
 
-#include "business/dcjcxm.h"
+#include "business/examsheet/dcjcxm.h"
 #include "platform/db/sql.h"
 #include "support/testdb.h"
 

@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/script.h"
+#include "data/printtables.h"
 #include "platform/report/report.h"
 #include "platform/report/reportexport.h"
 

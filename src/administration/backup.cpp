@@ -1,6 +1,6 @@
 #include "backup.h"
 
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 #include "platform/desktop/desktop.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "mmlr1.h"
 #include "ui_mmlr1.h"
 
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 #include "common/keyfilter.h"
 #include "platform/desktop/desktop.h"
 

@@ -1,6 +1,6 @@
 #include "operators.h"
 
-#include "app/password.h"
+#include "data/password.h"
 #include "platform/db/sql.h"
 #include "platform/text/gbk.h"
 #include "platform/text/trim.h"

@@ -1,6 +1,6 @@
 #include "qdlj2.h"
 
-#include "app/global.h"
+#include "data/global.h"
 #include "platform/desktop/desktop.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "rights.h"
 
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 #include "platform/db/sql.h"
 #include "platform/text/trim.h"
 

@@ -1,13 +1,13 @@
 #include "userfm.h"
 #include "ui_userfm.h"
 
-#include "common/databaseerrors.h"
+#include "screens/errors.h"
 #include "dialogfm.h"
 #include "mmlr1.h"
 #include "operators.h"
 #include "xgxm.h"
 
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 #include "common/keyfilter.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
@@ -20,7 +20,6 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
-Tuserfm *userfm = nullptr;
 
 namespace {
 
@@ -148,8 +147,6 @@ Tuserfm::Tuserfm(QWidget *parent)
 
 Tuserfm::~Tuserfm()
 {
-    if (userfm == this)
-        userfm = nullptr;
 }
 
 void Tuserfm::showEvent(QShowEvent *event)
@@ -201,7 +198,7 @@ void Tuserfm::setMode(Mode mode)
 
 void Tuserfm::FormShow()
 {
-    showDatabaseErrors([this] { reopenList(); });
+    reportErrors([this] { reopenList(); });
     setFieldsEditable(true);
     setMode(Mode::Add);
     DBEdit1->clear();
@@ -245,7 +242,7 @@ void Tuserfm::BitBtn3Click()
 {
     Dataset *list = dbhouse->quserk;
     int stored = 0;
-    if (!showDatabaseErrors([&] { stored = operators::count(dbhouse->main()); }))
+    if (!reportErrors([&] { stored = operators::count(dbhouse->main()); }))
         return;
     if (stored == 1) {
         desktop::information(QStringLiteral("系统至少要有一条用户登录记录!"));
@@ -266,7 +263,7 @@ void Tuserfm::BitBtn3Click()
         desktop::information(QStringLiteral("超级用户，不能删除!"));
         return;
     }
-    showDatabaseErrors([&] {
+    reportErrors([&] {
         operators::remove(dbhouse->main(), code);
         setMode(Mode::Browse);
         reopenList();
@@ -286,7 +283,7 @@ void Tuserfm::BitBtn1Click()
     const operators::Operator row{DBEdit1->text(), DBEdit2->text(), DBEdit3->text()};
     const QString original = m_mode == Mode::Add ? QString() : m_originalCode;
     operators::Refusal refusal = operators::Refusal::None;
-    if (!showDatabaseErrors([&] { refusal = operators::check(dbhouse->main(), row, original); }))
+    if (!reportErrors([&] { refusal = operators::check(dbhouse->main(), row, original); }))
         return;
     switch (refusal) {
     case operators::Refusal::None:
@@ -343,7 +340,7 @@ void Tuserfm::BitBtn1Click()
     }
     setFieldsEditable(false);
     setMode(Mode::Browse);
-    showDatabaseErrors([this] { reopenList(); });
+    reportErrors([this] { reopenList(); });
     showCurrentRow();
 }
 
@@ -363,7 +360,7 @@ void Tuserfm::N1Click()
     dbhouse->EnteredOldPassword.clear();
     dbhouse->EnteredNewPassword.clear();
     bool changed = false;
-    if (!showDatabaseErrors(
+    if (!reportErrors(
             [&] { changed = operators::changePassword(dbhouse->main(), DBEdit1->text(), oldPassword, newPassword); }))
         return;
     desktop::message(changed ? QStringLiteral("密码成功更改！") : QStringLiteral("原密码输入不对！"));
@@ -379,7 +376,7 @@ void Tuserfm::BitBtn8Click()
     dialog.Edit2->setText(list->text(loginuser));
     if (desktop::execDialog(&dialog) != QDialog::Accepted)
         return;
-    showDatabaseErrors([&] {
+    reportErrors([&] {
         operators::rename(dbhouse->main(), dialog.Edit1->text(), dialog.Edit2->text());
         list->requery(dm);
         if (m_mode == Mode::Browse)

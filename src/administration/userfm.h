@@ -86,6 +86,3 @@ private:
     bool m_changed = false;  // a field of the current row was typed into
     QString m_originalCode;  // stored code of the row being changed
 };
-
-// The open operator screen, or nullptr.
-extern Tuserfm *userfm;

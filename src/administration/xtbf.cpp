@@ -5,8 +5,8 @@
 #include "qdlj2.h"
 #include "qdljfm.h"
 
-#include "app/dbhouse.h"
-#include "app/global.h"
+#include "data/dbhouse.h"
+#include "data/global.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/trim.h"
 
@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
-TFormxtbf *Formxtbf = nullptr;
 
 TFormxtbf::TFormxtbf(QWidget *parent)
     : QWidget(parent)
@@ -66,8 +65,6 @@ TFormxtbf::TFormxtbf(QWidget *parent)
 
 TFormxtbf::~TFormxtbf()
 {
-    if (Formxtbf == this)
-        Formxtbf = nullptr;
 }
 
 void TFormxtbf::showEvent(QShowEvent *event)

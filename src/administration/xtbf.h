@@ -60,6 +60,3 @@ protected:
 private:
     std::unique_ptr<Ui::TFormxtbf> ui;
 };
-
-// The open backup screen, or nullptr.
-extern TFormxtbf *Formxtbf;

@@ -1,12 +1,11 @@
 #include "xtcsh.h"
 #include "ui_xtcsh.h"
 
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 
-TFormxtcsh *Formxtcsh = nullptr;
 
 namespace {
 
@@ -48,8 +47,6 @@ TFormxtcsh::TFormxtcsh(QWidget *parent)
 
 TFormxtcsh::~TFormxtcsh()
 {
-    if (Formxtcsh == this)
-        Formxtcsh = nullptr;
 }
 
 void TFormxtcsh::spSkinButton1Click()

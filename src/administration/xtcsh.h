@@ -31,5 +31,3 @@ public slots:
 private:
     std::unique_ptr<Ui::TFormxtcsh> ui;
 };
-
-extern TFormxtcsh *Formxtcsh;

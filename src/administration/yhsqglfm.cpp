@@ -1,10 +1,10 @@
 #include "yhsqglfm.h"
 #include "ui_yhsqglfm.h"
 
-#include "common/databaseerrors.h"
+#include "screens/errors.h"
 #include "rights.h"
 
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 
@@ -15,7 +15,6 @@
 #include <QShowEvent>
 #include <QToolTip>
 
-Tyhsqglfm *yhsqglfm = nullptr;
 
 namespace {
 
@@ -79,7 +78,7 @@ Tyhsqglfm::Tyhsqglfm(QWidget *parent)
     bindList(look3, dbhouse->subfunk, QStringLiteral("funccname"));
     bindList(Look2, dbhouse->yhgrant, QStringLiteral("funccname"));
     connect(dbhouse->funk, &Dataset::currentRowChanged, this,
-            [] { showDatabaseErrors([] { rights::showItemsOfCurrentMenu(*dbhouse); }); });
+            [] { reportErrors([] { rights::showItemsOfCurrentMenu(*dbhouse); }); });
 
     for (QWidget *w : {static_cast<QWidget *>(Look1), static_cast<QWidget *>(look3), static_cast<QWidget *>(Look2),
                        static_cast<QWidget *>(ComboBox1)})
@@ -100,8 +99,6 @@ Tyhsqglfm::Tyhsqglfm(QWidget *parent)
 
 Tyhsqglfm::~Tyhsqglfm()
 {
-    if (yhsqglfm == this)
-        yhsqglfm = nullptr;
 }
 
 void Tyhsqglfm::showEvent(QShowEvent *event)
@@ -160,17 +157,17 @@ void Tyhsqglfm::setGranting(bool granting)
 bool Tyhsqglfm::reloadGranted()
 {
     const QString code = chosenCode();
-    return showDatabaseErrors([&] { rights::openGranted(*dbhouse, code); });
+    return reportErrors([&] { rights::openGranted(*dbhouse, code); });
 }
 
 void Tyhsqglfm::FormShow()
 {
     ComboBox1->setFocus();
     QString collision;
-    showDatabaseErrors([&] { collision = rights::trimFirstOperatorCode(dbhouse->main()); });
+    reportErrors([&] { collision = rights::trimFirstOperatorCode(dbhouse->main()); });
     if (!collision.isEmpty())
         desktop::message(collision);
-    showDatabaseErrors([this] {
+    reportErrors([this] {
         rights::openCatalogue(*dbhouse);
         ComboBox1->clear();
         ComboBox1->addItems(rights::operatorCodes(dbhouse->main()));
@@ -186,7 +183,7 @@ void Tyhsqglfm::ComboBox1Change()
         return;
     if (!reloadGranted())
         return;
-    showDatabaseErrors([&] { Edit1->setText(rights::operatorName(*dbhouse, code)); });
+    reportErrors([&] { Edit1->setText(rights::operatorName(*dbhouse, code)); });
     Look1->setCursor(Qt::PointingHandCursor);
     look3->setCursor(Qt::PointingHandCursor);
 }
@@ -229,7 +226,7 @@ void Tyhsqglfm::grant(bool item)
     if (item && dbhouse->subfunk->currentRow() < 0)
         return;
     const QString entry = dbhouse->subfunk->text(funcename);
-    showDatabaseErrors([&] {
+    reportErrors([&] {
         if (item)
             rights::grantItem(dbhouse->main(), code, menu, entry);
         else
@@ -288,7 +285,7 @@ void Tyhsqglfm::withdraw(bool protectedAsBox)
     if (!granted->isOpen() || granted->isEmpty())
         return;
     const QVariant iid = granted->field(QStringLiteral("iid"));
-    if (showDatabaseErrors([&] { rights::revoke(dbhouse->main(), iid); }))
+    if (reportErrors([&] { rights::revoke(dbhouse->main(), iid); }))
         reloadGranted();
 }
 
@@ -313,7 +310,7 @@ void Tyhsqglfm::SB4Click()
         desktop::information(QStringLiteral("超级用户不能修改!"));
         return;
     }
-    if (!showDatabaseErrors([&] { rights::revokeAll(dbhouse->main(), code); }))
+    if (!reportErrors([&] { rights::revokeAll(dbhouse->main(), code); }))
         return;
     desktop::message(QStringLiteral("用户权限删除成功！"));
     reloadGranted();
@@ -326,7 +323,7 @@ void Tyhsqglfm::sb2Click()
         desktop::message(QStringLiteral("代号不能为空！"));
         return;
     }
-    showDatabaseErrors([&] { rights::grantAll(dbhouse->main(), code); });
+    reportErrors([&] { rights::grantAll(dbhouse->main(), code); });
     reloadGranted();
 }
 

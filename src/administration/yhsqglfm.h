@@ -77,6 +77,3 @@ private:
     std::unique_ptr<Ui::Tyhsqglfm> ui;
     ActiveList m_active = ActiveList::None;
 };
-
-// The open rights editor, or nullptr.
-extern Tyhsqglfm *yhsqglfm;

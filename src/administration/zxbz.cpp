@@ -1,7 +1,7 @@
 #include "zxbz.h"
 #include "ui_zxbz.h"
 
-#include "app/product.h"
+#include "data/product.h"
 
 #include "platform/desktop/desktop.h"
 
@@ -9,7 +9,6 @@
 
 #include <iterator>
 
-TFormzxbz *Formzxbz = nullptr;
 
 namespace {
 
@@ -47,8 +46,6 @@ TFormzxbz::TFormzxbz(QWidget *parent)
 
 TFormzxbz::~TFormzxbz()
 {
-    if (Formzxbz == this)
-        Formzxbz = nullptr;
 }
 
 void TFormzxbz::BitBtn6Click()

@@ -32,5 +32,3 @@ private:
     QTimer *m_step;
     int m_stepIndex = 0;
 };
-
-extern TFormzxbz *Formzxbz;

@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include "product.h"
+#include "data/product.h"
 
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"

@@ -2,8 +2,8 @@
 #include "ui_formmain.h"
 
 #include "application.h"
-#include "dbhouse.h"
-#include "global.h"
+#include "data/dbhouse.h"
+#include "data/global.h"
 #include "loginfm.h"
 #include "screens.h"
 

@@ -2,11 +2,11 @@
 #include "ui_loginfm.h"
 
 #include "application.h"
-#include "dbhouse.h"
+#include "data/dbhouse.h"
 #include "formmain.h"
-#include "global.h"
-#include "password.h"
-#include "schemaupgrade.h"
+#include "data/global.h"
+#include "data/password.h"
+#include "data/schemaupgrade.h"
 
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"

@@ -1,40 +1,50 @@
 #pragma once
 
-#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 // The screens that the main window opens, by the class names its menus use ("TFormczgl").
-// Each kind knows its open instance and how to make a new one; the main window adds the
-// new form to its MDI area. A kind that is not in the table opens nothing.
-struct ScreenKind {
-    std::function<QWidget *()> current; // the open instance, or nullptr
-    std::function<QWidget *()> create;  // a new instance without a parent, stored in the instance variable
+// The table owns the open instance of each kind: the main window adds a new form to its MDI
+// area, and the entry empties itself when the form is destroyed. A class name that is not in
+// the table opens nothing.
+class ScreenKind {
+public:
+    ScreenKind(std::function<QWidget *()> make, bool maximised)
+        : m_make(std::move(make))
+        , m_open(std::make_shared<QPointer<QWidget>>())
+        , maximised(maximised)
+    {
+    }
+
+    // The open instance, or nullptr.
+    QWidget *current() const { return *m_open; }
+    // A new instance without a parent, which becomes the open one.
+    QWidget *create() const
+    {
+        QWidget *form = m_make();
+        *m_open = form;
+        return form;
+    }
+
+private:
+    std::function<QWidget *()> m_make;
+    std::shared_ptr<QPointer<QWidget>> m_open;
+
+public:
     bool maximised = true;
 };
 
-// A screen class and its instance variable (`Formczgl`). The variable is emptied when the
-// form is destroyed, also if the form's own destructor forgets it. make builds the form
-// (default: `new Form()`).
-template <class Form>
-ScreenKind screenKind(Form *&instance, bool maximised = true, std::function<Form *()> make = {})
-{
-    ScreenKind kind;
-    kind.current = [&instance]() -> QWidget * { return instance; };
-    kind.create = [&instance, make]() -> QWidget * {
-        Form *form = make ? make() : new Form();
-        instance = form;
-        QObject::connect(form, &QObject::destroyed, [&instance, form] {
-            if (instance == form)
-                instance = nullptr;
-        });
-        return form;
-    };
-    kind.maximised = maximised;
-    return kind;
-}
-
-// The kind of that class name, or nullptr while no such screen is wired.
+// The kind of that class name, or nullptr while no such screen is in the table.
 const ScreenKind *findScreen(const QString &className);
+
+// The open screen of that class name, or nullptr.
+template <class Form>
+Form *openScreenOf(const QString &className)
+{
+    const ScreenKind *kind = findScreen(className);
+    return kind ? qobject_cast<Form *>(kind->current()) : nullptr;
+}

@@ -1,6 +1,6 @@
 #include "docno.h"
 
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 

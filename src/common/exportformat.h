@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -77,13 +79,9 @@ private:
 };
 
 // A failed export, with the text the operator sees.
-class ExportError : public std::runtime_error {
+class ExportError : public UserError {
 public:
-    explicit ExportError(const QString &message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-    QString message() const { return QString::fromUtf8(what()); }
+    using UserError::UserError;
 };
 
 // One file format of the list exports.

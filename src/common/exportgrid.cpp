@@ -5,7 +5,7 @@
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"
-#include "platform/grid/xlswriter.h"
+#include "platform/xls/xlswriter.h"
 
 #include <QDir>
 #include <QFileInfo>

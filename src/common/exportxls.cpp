@@ -1,6 +1,6 @@
 #include "exportformat.h"
 
-#include "platform/grid/xlswriter.h"
+#include "platform/xls/xlswriter.h"
 
 QString writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount)
 {

@@ -1,8 +1,8 @@
 #include "app/application.h"
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 #include "app/formmain.h"
-#include "app/global.h"
-#include "app/product.h"
+#include "data/global.h"
+#include "data/product.h"
 #include "platform/desktop/desktop.h"
 
 int main(int argc, char *argv[])

@@ -3,8 +3,9 @@
 
 #include "repayments.h"
 
-#include "app/dbhouse.h"
-#include "business/fieldvalue.h"
+#include "data/dbhouse.h"
+#include "screens/errors.h"
+#include "screens/fieldvalue.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/listgrid.h"
 
@@ -54,7 +55,7 @@ void TFormdczyxx::FormShow()
 
 void TFormdczyxx::spSkinButton1Click()
 {
-    fieldvalue::reportErrors(
+    reportErrors(
         [this] { repayments::openPhrases(
             *m_data, QStringLiteral("%") + m_data->dialect().literalPattern(Edit1->text()) + QStringLiteral("%")); });
 }
@@ -77,7 +78,7 @@ void TFormdczyxx::BitBtn3Click()
     if (!phrases->isOpen() || phrases->isEmpty())
         return;
     const qint64 iid = phrases->field(QStringLiteral("iid")).toLongLong();
-    fieldvalue::reportErrors([&] {
+    reportErrors([&] {
         repayments::deletePhrase(*m_data, iid);
         phrases->requery();
     });

@@ -1,7 +1,7 @@
 #include "feedocs.h"
 
-#include "app/dbhouse.h"
-#include "business/fieldvalue.h"
+#include "data/dbhouse.h"
+#include "screens/fieldvalue.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dialect.h"
 #include "platform/db/sql.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/dbhouse.h"
-#include "app/global.h"
+#include "data/dbhouse.h"
+#include "data/global.h"
 #include "common/capitals.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
@@ -213,12 +213,6 @@ void insertBill(const QSqlDatabase &local, const Line &first, const Totals &tota
 }
 
 } // namespace
-
-Refused::Refused(const QString &message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
 
 QList<Document> listedDocuments(const Dataset &list)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -33,13 +35,9 @@ QList<Document> listedDocuments(const Dataset &list);
 
 // A setting or amount that stops the print before anything is written; message() is
 // what the operator is shown.
-class Refused : public std::runtime_error {
+class Refused : public UserError {
 public:
-    explicit Refused(const QString &message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using UserError::UserError;
 };
 
 // Lines per bill from the setting strdyhs: a whole number (blanks around it ignored); 0 or

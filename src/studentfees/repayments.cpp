@@ -1,8 +1,8 @@
 #include "repayments.h"
 
-#include "app/dbhouse.h"
-#include "app/global.h"
-#include "business/fieldvalue.h"
+#include "data/dbhouse.h"
+#include "data/global.h"
+#include "screens/fieldvalue.h"
 #include "common/capitals.h"
 #include "common/docno.h"
 #include "common/rounding.h"

@@ -5,9 +5,10 @@
 #include "repayments.h"
 #include "xzhk.h"
 
-#include "app/dbhouse.h"
-#include "business/datebutton.h"
-#include "business/fieldvalue.h"
+#include "data/dbhouse.h"
+#include "screens/datebutton.h"
+#include "screens/errors.h"
+#include "screens/fieldvalue.h"
 #include "common/brdate.h"
 #include "common/docno.h"
 #include "common/exportgrid.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QStatusBar>
 
-TFormsfbjgl *Formsfbjgl = nullptr;
 
 namespace {
 
@@ -168,8 +168,6 @@ TFormsfbjgl::TFormsfbjgl(QWidget *parent, Tdbhouse *data)
 
 TFormsfbjgl::~TFormsfbjgl()
 {
-    if (Formsfbjgl == this)
-        Formsfbjgl = nullptr;
 }
 
 QString TFormsfbjgl::panelText(int panel) const
@@ -195,7 +193,7 @@ void TFormsfbjgl::closeEvent(QCloseEvent *event)
 
 void TFormsfbjgl::FormShow()
 {
-    fieldvalue::reportErrors([this] {
+    reportErrors([this] {
         fillFilter(cbxxmc, feedocs::lookupList(*m_data, QStringLiteral("学校名称")));
         fillFilter(cbnjmc, feedocs::lookupList(*m_data, QStringLiteral("年级名称")));
         fillFilter(cbbjmc, feedocs::lookupList(*m_data, QStringLiteral("班级名称")));
@@ -219,7 +217,7 @@ void TFormsfbjgl::BitBtn1Click()
     search.state = rrbyf->isChecked()   ? feedocs::PayState::Paid
                    : rrbwf->isChecked() ? feedocs::PayState::Unpaid
                                         : feedocs::PayState::All;
-    fieldvalue::reportErrors([&] {
+    reportErrors([&] {
         const feedocs::Totals totals = repayments::openDocuments(*m_data, search);
         const double values[] = {totals.zdj, totals.zyhje, totals.zyhhje, totals.zysfje, totals.zwsfje};
         for (int i = 0; i < 5; ++i)
@@ -242,7 +240,7 @@ void TFormsfbjgl::dbgrid2CellClick()
     if (!hasRows(documents))
         return;
     m_data->CurrentFeeDocNo = documents->text(QStringLiteral("djh"));
-    fieldvalue::reportErrors([this] { showDocument(m_data->CurrentFeeDocNo, true); });
+    reportErrors([this] { showDocument(m_data->CurrentFeeDocNo, true); });
 }
 
 void TFormsfbjgl::dbgrid1CellClick()
@@ -299,13 +297,13 @@ void TFormsfbjgl::BitBtn2Click()
     form.Edit3->setText(documents->text(QStringLiteral("xsbh")));
     form.Edit8->clear();
     form.Edit10->setText(fieldvalue::dateText(desktop::today()));
-    if (!fieldvalue::reportErrors([&] { form.Edit6->setText(NextRepaymentDocNo(*m_data)); }))
+    if (!reportErrors([&] { form.Edit6->setText(NextRepaymentDocNo(*m_data)); }))
         return;
     form.Edit9->setText(money::text(amount));
     form.setLines(lineIds);
     desktop::execDialog(&form);
 
-    fieldvalue::reportErrors([&] { showDocument(djh, false); });
+    reportErrors([&] { showDocument(djh, false); });
     returnToCurrentDocument();
 }
 
@@ -318,14 +316,14 @@ void TFormsfbjgl::BitBtn8Click()
         return;
     const qint64 iid = records->field(QStringLiteral("iid")).toLongLong();
     QString refusal;
-    if (!fieldvalue::reportErrors([&] { repayments::reverse(*m_data, iid, &refusal); }))
+    if (!reportErrors([&] { repayments::reverse(*m_data, iid, &refusal); }))
         return;
     if (!refusal.isEmpty()) {
         desktop::message(refusal);
         return;
     }
     returnToCurrentDocument();
-    fieldvalue::reportErrors([records] { records->requery(); });
+    reportErrors([records] { records->requery(); });
 }
 
 void TFormsfbjgl::BitBtn7Click()

@@ -91,6 +91,3 @@ private:
     QList<QLabel *> m_panels;
     bool m_shown = false;
 };
-
-// The open arrears screen, or nullptr.
-extern TFormsfbjgl *Formsfbjgl;

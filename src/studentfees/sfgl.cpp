@@ -6,15 +6,17 @@
 #include "sfts.h"
 #include "xgsfmx.h"
 
-#include "app/dbhouse.h"
-#include "app/global.h"
-#include "business/datebutton.h"
-#include "business/fieldvalue.h"
+#include "data/dbhouse.h"
+#include "data/global.h"
+#include "screens/datebutton.h"
+#include "screens/errors.h"
+#include "screens/fieldvalue.h"
 #include "common/brdate.h"
 #include "common/exportgrid.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"
+#include "data/printtables.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdesigner.h"
 #include "platform/text/money.h"
@@ -26,7 +28,6 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
-TFormsfgl *Formsfgl = nullptr;
 
 TFormsfgl::TFormsfgl(QWidget *parent, Tdbhouse *data)
     : QWidget(parent)
@@ -159,8 +160,6 @@ TFormsfgl::TFormsfgl(QWidget *parent, Tdbhouse *data)
 
 TFormsfgl::~TFormsfgl()
 {
-    if (Formsfgl == this)
-        Formsfgl = nullptr;
 }
 
 QString TFormsfgl::statusText(int panel) const
@@ -197,7 +196,7 @@ bool TFormsfgl::hasLines() const
 void TFormsfgl::fillLookup(QComboBox *combo, const QString &listName)
 {
     QStringList entries;
-    fieldvalue::reportErrors([&] { entries = feedocs::lookupList(*m_data, listName); });
+    reportErrors([&] { entries = feedocs::lookupList(*m_data, listName); });
     combo->clear();
     combo->addItem(feedocs::anyEntry());
     combo->addItems(entries);
@@ -232,7 +231,7 @@ void TFormsfgl::BitBtn1Click()
     search.state = rrbyf->isChecked()   ? feedocs::PayState::Paid
                    : rrbwf->isChecked() ? feedocs::PayState::Unpaid
                                         : feedocs::PayState::All;
-    fieldvalue::reportErrors([&] {
+    reportErrors([&] {
         const feedocs::Totals totals = feedocs::search(*m_data, search);
         const double values[] = {totals.zdj, totals.zyhje, totals.zyhhje, totals.zysfje, totals.zwsfje};
         for (int i = 0; i < 5; ++i)
@@ -312,7 +311,7 @@ void TFormsfgl::cbxzClick()
     if (!hasDocuments())
         return;
     dbgrid2->postPending();
-    fieldvalue::reportErrors([this] { feedocs::selectAll(*m_data, cbxz->isChecked()); });
+    reportErrors([this] { feedocs::selectAll(*m_data, cbxz->isChecked()); });
 }
 
 void TFormsfgl::dbgrid2CellClick()
@@ -321,7 +320,7 @@ void TFormsfgl::dbgrid2CellClick()
         return;
     m_data->CurrentFeeDocNo = m_data->qyskhz->text(QStringLiteral("djh"));
     dbgrid2->postPending();
-    fieldvalue::reportErrors([this] { feedocs::documentClicked(*m_data); });
+    reportErrors([this] { feedocs::documentClicked(*m_data); });
 }
 
 void TFormsfgl::dbgrid2Exit()
@@ -360,7 +359,7 @@ void TFormsfgl::editLine(bool withClass)
     const Dataset *header = m_data->qyskhz;
     const Dataset *line = m_data->qyskcx;
     TFormxgsfmx form(this);
-    const bool filled = fieldvalue::reportErrors([&] {
+    const bool filled = reportErrors([&] {
         if (withClass) {
             form.cbbjmc->clear();
             form.cbbjmc->addItems(feedocs::lookupList(*m_data, QStringLiteral("班级名称")));
@@ -400,8 +399,8 @@ void TFormsfgl::editLine(bool withClass)
     const qint64 iid = line->field(QStringLiteral("iid")).toLongLong();
     // The line's own document, whatever row the header list was moved to since.
     const QString djh = line->text(QStringLiteral("djh"));
-    if (fieldvalue::reportErrors([&] { feedocs::saveLine(*m_data, iid, djh, change); }))
-        fieldvalue::reportErrors([this] { feedocs::showDocumentAgain(*m_data); });
+    if (reportErrors([&] { feedocs::saveLine(*m_data, iid, djh, change); }))
+        reportErrors([this] { feedocs::showDocumentAgain(*m_data); });
 }
 
 void TFormsfgl::N3Click()
@@ -413,8 +412,8 @@ void TFormsfgl::N3Click()
     const Dataset *line = m_data->qyskcx;
     const qint64 iid = line->field(QStringLiteral("iid")).toLongLong();
     const QString djh = line->text(QStringLiteral("djh"));
-    if (fieldvalue::reportErrors([&] { feedocs::deleteLine(*m_data, iid, djh); }))
-        fieldvalue::reportErrors([this] { feedocs::showDocumentAgain(*m_data); });
+    if (reportErrors([&] { feedocs::deleteLine(*m_data, iid, djh); }))
+        reportErrors([this] { feedocs::showDocumentAgain(*m_data); });
 }
 
 void TFormsfgl::BitBtn9Click()
@@ -424,7 +423,7 @@ void TFormsfgl::BitBtn9Click()
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的所有记录吗？")))
         return;
     dbgrid2->postPending();
-    if (!fieldvalue::reportErrors([this] { feedocs::deleteTicked(*m_data); }))
+    if (!reportErrors([this] { feedocs::deleteTicked(*m_data); }))
         return;
     BitBtn1Click();
     desktop::message(QStringLiteral("删除成功！"));
@@ -455,7 +454,7 @@ void TFormsfgl::pay(bool tickedOnly)
                 pg1->repaint();
             };
             desktop::WaitCursor wait;
-            fieldvalue::reportErrors([&] {
+            reportErrors([&] {
                 if (tickedOnly)
                     feedocs::payTicked(*m_data, payment, progress);
                 else

@@ -134,6 +134,3 @@ private:
     bool m_shown = false;
     QLabel *m_panels[10];
 };
-
-// The open fee-document screen, or nullptr.
-extern TFormsfgl *Formsfgl;

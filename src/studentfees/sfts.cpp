@@ -3,8 +3,9 @@
 
 #include "feedocs.h"
 
-#include "app/dbhouse.h"
-#include "business/fieldvalue.h"
+#include "data/dbhouse.h"
+#include "screens/errors.h"
+#include "screens/fieldvalue.h"
 #include "common/brdate.h"
 #include "platform/desktop/desktop.h"
 
@@ -35,7 +36,7 @@ void TFormsfts::FormShow()
 {
     Edit1->setText(fieldvalue::dateText(desktop::today()));
     ComboBox1->clear();
-    fieldvalue::reportErrors([this] { ComboBox1->addItems(feedocs::payees(*m_data)); });
+    reportErrors([this] { ComboBox1->addItems(feedocs::payees(*m_data)); });
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QString());
 }

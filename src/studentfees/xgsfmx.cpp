@@ -3,7 +3,8 @@
 
 #include "feedocs.h"
 
-#include "business/fieldvalue.h"
+#include "screens/errors.h"
+#include "screens/fieldvalue.h"
 #include "common/brdate.h"
 #include "platform/text/money.h"
 
@@ -88,7 +89,7 @@ void TFormxgsfmx::BitBtn1Click()
     change.ysfje = Edit4->text();
     change.wsfje = Edit5->text();
     change.sfrq = Edit6->text();
-    if (fieldvalue::reportErrors([&] { feedocs::checkLine(change); }))
+    if (reportErrors([&] { feedocs::checkLine(change); }))
         accept();
 }
 

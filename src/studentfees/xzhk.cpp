@@ -5,12 +5,14 @@
 #include "feedocs.h"
 #include "repayments.h"
 
-#include "app/dbhouse.h"
-#include "app/global.h"
-#include "business/fieldvalue.h"
+#include "data/dbhouse.h"
+#include "data/global.h"
+#include "screens/errors.h"
+#include "screens/fieldvalue.h"
 #include "common/brdate.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
+#include "data/printtables.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdesigner.h"
 
@@ -78,7 +80,7 @@ void TFormxzhk::showEvent(QShowEvent *event)
 
 void TFormxzhk::FormShow()
 {
-    fieldvalue::reportErrors([this] {
+    reportErrors([this] {
         const QStringList names = feedocs::payees(*m_data);
         ComboBox1->clear();
         ComboBox1->addItems(names);
@@ -133,7 +135,7 @@ void TFormxzhk::spSkinButton1Click()
     zeroEmptyAmounts();
     repayments::Entry e = entry();
     QString refusal;
-    if (!fieldvalue::reportErrors([&] { refusal = repayments::save(*m_data, e, m_lineIds); }))
+    if (!reportErrors([&] { refusal = repayments::save(*m_data, e, m_lineIds); }))
         return;
     if (!refusal.isEmpty()) {
         desktop::message(refusal);
@@ -172,7 +174,7 @@ void TFormxzhk::previewReceipt(QWidget *over)
 {
     zeroEmptyAmounts();
     const repayments::Entry e = entry();
-    if (!fieldvalue::reportErrors([&] { repayments::writeReceipt(*m_data, e, *GlobalSettings); }))
+    if (!reportErrors([&] { repayments::writeReceipt(*m_data, e, *GlobalSettings); }))
         return;
     loadTemplate();
     rmkdst->showPreview(over);
@@ -191,7 +193,7 @@ void TFormxzhk::spSkinButton3Click()
 void TFormxzhk::BitBtn4Click()
 {
     Dataset *phrases = m_data->qzy;
-    fieldvalue::reportErrors([&] {
+    reportErrors([&] {
         repayments::openPhrases(*m_data, m_data->dialect().literalPattern(Edit8->text()) + QStringLiteral("%"));
         if (phrases->count() == 1) {
             Edit8->setText(phrases->text(QStringLiteral("zymc")));

@@ -6,7 +6,7 @@
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
-#include "app/global.h"
+#include "data/global.h"
 #include "platform/db/sql.h"
 
 #include <QDir>
@@ -282,8 +282,7 @@ void TestBackup::screenBacksUpAndCloses()
 {
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop desk;
-    auto *form = new TFormxtbf;
-    Formxtbf = form;
+    QPointer<TFormxtbf> form = new TFormxtbf;
     form->show();
     form->rb3->click();
     form->spb2->click();
@@ -296,7 +295,7 @@ void TestBackup::screenBacksUpAndCloses()
     form->spb1->click();
     QCOMPARE(desk.texts(), QStringList{QStringLiteral("数据备份完毕")});
     QCOMPARE(contents(backup::defaultFolder() + QStringLiteral("/kvqdemo.db")), contents(db.data()->localFilePath()));
-    QTRY_VERIFY(Formxtbf == nullptr);
+    QTRY_VERIFY(form.isNull());
 }
 
 void TestBackup::pickersChooseFolder()

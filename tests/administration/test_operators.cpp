@@ -7,7 +7,7 @@
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
-#include "app/password.h"
+#include "data/password.h"
 #include "platform/db/sql.h"
 
 #include <QLineEdit>

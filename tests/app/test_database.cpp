@@ -1,5 +1,5 @@
-#include "app/dbhouse.h"
-#include "app/password.h"
+#include "data/dbhouse.h"
+#include "data/password.h"
 #include "platform/db/connection.h"
 #include "platform/db/sql.h"
 #include "support/testdb.h"

@@ -1,7 +1,7 @@
 #include "administration/operators.h"
 #include "app/loginfm.h"
-#include "app/password.h"
-#include "app/schemaupgrade.h"
+#include "data/password.h"
+#include "data/schemaupgrade.h"
 #include "platform/db/sql.h"
 #include "support/testdb.h"
 

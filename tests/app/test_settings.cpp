@@ -1,4 +1,4 @@
-#include "app/global.h"
+#include "data/global.h"
 #include "platform/text/gbk.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "business/cards.h"
-#include "business/dcjcxm.h"
-#include "business/recharge.h"
-#include "business/workbookimport.h"
+#include "business/cards/cards.h"
+#include "business/examsheet/dcjcxm.h"
+#include "business/recharge/recharge.h"
+#include "common/workbookimport.h"
 
 #include "support/testdb.h"
 #include "stockrows.h"

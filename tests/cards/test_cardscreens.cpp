@@ -1,13 +1,13 @@
-#include "business/bkgl.h"
-#include "business/cards.h"
-#include "business/dckxx.h"
-#include "business/drkkxx.h"
-#include "business/kpkgl.h"
-#include "business/tjkjygl.h"
-#include "business/xgbk.h"
-#include "business/xgkwh.h"
-#include "business/xzbk.h"
-#include "business/xzkwh.h"
+#include "business/cards/bkgl.h"
+#include "business/cards/cards.h"
+#include "business/cards/dckxx.h"
+#include "business/cards/drkkxx.h"
+#include "business/cards/kpkgl.h"
+#include "business/cards/tjkjygl.h"
+#include "business/cards/xgbk.h"
+#include "business/cards/xgkwh.h"
+#include "business/cards/xzbk.h"
+#include "business/cards/xzkwh.h"
 
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
@@ -74,7 +74,6 @@ void TestCardScreens::stockScreenNewModifyDelete()
     FakeDesktop fake;
     cards::addStockRow(db.main(), "K2", "S2");
     QPointer<TFormkpkgl> form = new TFormkpkgl;
-    Formkpkgl = form;
     form->Edit1->setText("old search");
     form->show();
     QCOMPARE(form->Edit1->text(), QString());
@@ -138,7 +137,6 @@ void TestCardScreens::stockScreenNewModifyDelete()
     form->BitBtn5Click();
     deleteClosed();
     QVERIFY(form.isNull());
-    QCOMPARE(Formkpkgl, nullptr);
     QVERIFY(!db.data()->qkty->isOpen());
 }
 

@@ -1,7 +1,7 @@
-#include "app/dbhouse.h"
-#include "business/chargelist.h"
-#include "business/xhgl.h"
-#include "business/xzrk.h"
+#include "data/dbhouse.h"
+#include "business/chargelist/chargelist.h"
+#include "business/chargelist/xhgl.h"
+#include "business/examsheet/xzrk.h"
 #include "../recharge/cardaccounts.h"
 #include "common/exportgrid.h"
 #include "platform/db/sql.h"
@@ -201,13 +201,11 @@ private slots:
                 return int(QDialog::Rejected);
             number = sheet->Edit2->text();
             scratch = db.data()->qxhmxbd->count();
-            [&] { QCOMPARE(Formxzrk, sheet); }();
             return int(QDialog::Rejected);
         };
         form.BitBtn2Click();
         QVERIFY2(number.startsWith("TJ240315"), qPrintable(number));
         QCOMPARE(scratch, 50);
-        QCOMPARE(Formxzrk, nullptr);
         QVERIFY(db.data()->qtchz->isOpen());
     }
 

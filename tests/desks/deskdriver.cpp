@@ -6,12 +6,12 @@
 // FOLDER is the desk's program folder: examdesk.ini naming the main database, and dat/ with
 // its own kvqdemo.db (and, for a shared SQLite file, xxsfdb.db linked to that file).
 
-#include "app/dbhouse.h"
-#include "app/global.h"
-#include "business/chargelist.h"
-#include "business/examsheet.h"
-#include "business/fieldvalue.h"
-#include "business/recharge.h"
+#include "data/dbhouse.h"
+#include "data/global.h"
+#include "business/chargelist/chargelist.h"
+#include "business/examsheet/examsheet.h"
+#include "screens/fieldvalue.h"
+#include "business/recharge/recharge.h"
 #include "common/docno.h"
 #include "desklog.h"
 #include "platform/db/sql.h"

@@ -1,9 +1,9 @@
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 #include "app/loginfm.h"
-#include "business/examsheet.h"
-#include "business/recharge.h"
+#include "business/examsheet/examsheet.h"
+#include "business/recharge/recharge.h"
 #include "studentfees/repayments.h"
-#include "common/databaseerrors.h"
+#include "screens/errors.h"
 #include "platform/db/sql.h"
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
@@ -141,7 +141,7 @@ private slots:
         };
 
         terminate();
-        QVERIFY(!showDatabaseErrors([&] { recharge::save(*db.data(), entry("K1", "30")); }));
+        QVERIFY(!reportErrors([&] { recharge::save(*db.data(), entry("K1", "30")); }));
         QCOMPARE(desktop.shown.size(), 1);
         QVERIFY2(desktop.lastText().contains("现已重新连接") && desktop.lastText().contains("请再做一次"),
                  qPrintable(desktop.lastText()));
@@ -246,7 +246,7 @@ private slots:
         FakeDesktop desktop;
         setup(db);
         sql::faults::dropAfterWrite(commitAt);
-        const bool ok = showDatabaseErrors([&] { run(db); });
+        const bool ok = reportErrors([&] { run(db); });
         sql::faults::failWrite(0);
         QVERIFY(!ok);
         QVERIFY2(desktop.lastText().contains("可能已经保存"), qPrintable(desktop.lastText()));

@@ -1,8 +1,8 @@
-#include "business/doctors.h"
-#include "business/drysxx.h"
-#include "business/xgysxx.h"
-#include "business/xzyg.h"
-#include "business/ygcx.h"
+#include "business/doctors/doctors.h"
+#include "business/doctors/drysxx.h"
+#include "business/doctors/xgysxx.h"
+#include "business/doctors/xzyg.h"
+#include "business/doctors/ygcx.h"
 
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
@@ -177,7 +177,6 @@ void TestDoctors::listScreen()
     FakeDesktop fake;
     store(db.main(), {"张伟=1=zw", "李四=2=ls", "王芳=3=wf"});
     QPointer<TFormygcx> form = new TFormygcx;
-    Formygcx = form;
     form->show();
     Dataset *list = db.data()->qygcx;
     QCOMPARE(listed(list), QStringList({"张伟", "李四", "王芳"}));
@@ -226,7 +225,6 @@ void TestDoctors::listScreen()
     form->spSkinButton6Click();
     deleteClosed();
     QVERIFY(form.isNull());
-    QCOMPARE(Formygcx, nullptr);
     QVERIFY(!list->isOpen());
 }
 

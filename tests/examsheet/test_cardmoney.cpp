@@ -2,10 +2,10 @@
 // against a model kept in whole cents. EXAMDESK_MODEL_SEED and EXAMDESK_MODEL_STEPS replay
 // or lengthen a run; the seed and the step count are printed.
 
-#include "business/chargelist.h"
-#include "business/examsheet.h"
-#include "business/finance.h"
-#include "business/recharge.h"
+#include "business/chargelist/chargelist.h"
+#include "business/examsheet/examsheet.h"
+#include "business/finance/finance.h"
+#include "business/recharge/recharge.h"
 #include "common/docno.h"
 #include "platform/db/sql.h"
 #include "platform/text/money.h"

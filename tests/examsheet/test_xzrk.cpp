@@ -1,5 +1,5 @@
-#include "business/dcjcxm.h"
-#include "business/xzrk.h"
+#include "business/examsheet/dcjcxm.h"
+#include "business/examsheet/xzrk.h"
 #include "platform/db/sql.h"
 #include "sheetdata.h"
 #include "support/fakedesktop.h"
@@ -81,7 +81,6 @@ private slots:
         sql::exec(db.main(), "insert into t_xhhzb (djh) values ('TJ240315010041')");
         sql::exec(db.local(), "insert into t_xhmxb (djh, xmmc, sl) values ('OLD', '旧行', 1)");
         TFormxzrk form(nullptr, db.data());
-        QCOMPARE(Formxzrk, &form);
         form.ini->click();
         QCOMPARE(form.Edit1->text(), QStringLiteral("2024-03-15"));
         QCOMPARE(form.Edit2->text(), QStringLiteral("TJ240315010042"));
@@ -438,7 +437,6 @@ private slots:
             QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 0.0);
         }
         QCOMPARE(totals(db.main(), K1), (Totals{500, 200, 300}));
-        QCOMPARE(Formxzrk, nullptr);
 
         // The stored sheet the charge list opens.
         fillScratch(db.local(), number, {{"血常规", 2.0, 35.0}});
@@ -519,7 +517,6 @@ private slots:
         else
             window->close();
         QTRY_VERIFY(!guard);
-        QCOMPARE(Formxzrk, nullptr);
         QVERIFY(!db.data()->qxhmxbd->isOpen());
         QVERIFY(area.subWindowList().isEmpty());
     }

@@ -1,10 +1,10 @@
-#include "app/dbhouse.h"
-#include "business/czcx.h"
-#include "business/dwtjgl.h"
-#include "business/kyecx.h"
-#include "business/sfxmcx.h"
-#include "business/sftj.h"
-#include "business/xgkye.h"
+#include "data/dbhouse.h"
+#include "business/recharge/czcx.h"
+#include "business/finance/dwtjgl.h"
+#include "business/finance/kyecx.h"
+#include "business/finance/sfxmcx.h"
+#include "business/finance/sftj.h"
+#include "business/cards/xgkye.h"
 #include "common/brdate.h"
 #include "common/exportgrid.h"
 #include "filereaders.h"
@@ -388,13 +388,13 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addPeriodRows(db);
-        Formkyecx = new TFormkyecx;
-        Formkyecx->show();
+        QPointer<TFormkyecx> form = new TFormkyecx;
+        form->show();
         QVERIFY(db.data()->qkty->isOpen());
-        Formkyecx->BitBtn5Click();
+        form->BitBtn5Click();
         QVERIFY(!db.data()->qkty->isOpen());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(Formkyecx, nullptr);
+        QVERIFY(form.isNull());
         // The shared list shows these amounts as plain money texts again.
         QCOMPARE(db.data()->qkty->numberText("ye", 380), QStringLiteral("380"));
     }

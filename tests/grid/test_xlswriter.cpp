@@ -1,7 +1,7 @@
 #include "biffrecords.h"
 #include "filereaders.h"
 
-#include "platform/grid/xlswriter.h"
+#include "platform/xls/xlswriter.h"
 #include "platform/text/gbk.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "business/drsfxm.h"
-#include "business/fieldvalue.h"
-#include "business/items.h"
-#include "business/sfxmgl.h"
-#include "business/xzsfxm.h"
+#include "business/items/drsfxm.h"
+#include "screens/fieldvalue.h"
+#include "business/items/items.h"
+#include "business/items/sfxmgl.h"
+#include "business/items/xzsfxm.h"
 
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
@@ -255,7 +255,6 @@ void TestItems::listScreen()
     FakeDesktop fake;
     store(db.main(), {"血常规=15=xcg=非套餐", "心电图=30=xdt=非套餐", "入职套餐=200==是套餐"});
     QPointer<TFormsfxmgl> form = new TFormsfxmgl;
-    Formsfxmgl = form;
     form->Edit1->setText("old search");
     form->show();
     Dataset *list = db.data()->qsfxmcx;
@@ -296,7 +295,7 @@ void TestItems::listScreen()
     form->BitBtn5Click();
     deleteClosed();
     QVERIFY(form.isNull());
-    QCOMPARE(Formsfxmgl, nullptr);
+    QVERIFY(form.isNull());
     QVERIFY(!list->isOpen());
 }
 

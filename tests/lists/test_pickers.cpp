@@ -1,4 +1,4 @@
-#include "business/dcjcxm.h"
+#include "business/examsheet/dcjcxm.h"
 
 #include "support/testdb.h"
 

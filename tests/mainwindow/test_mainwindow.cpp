@@ -1,11 +1,12 @@
 #include "administration/xtcsh.h"
 #include "administration/zxbz.h"
 #include "app/application.h"
-#include "app/dbhouse.h"
+#include "app/screens.h"
+#include "data/dbhouse.h"
 #include "app/formmain.h"
-#include "app/global.h"
+#include "data/global.h"
 #include "app/loginfm.h"
-#include "app/password.h"
+#include "data/password.h"
 #include "platform/db/sql.h"
 #include "platform/text/gbk.h"
 #include "support/fakedesktop.h"
@@ -459,7 +460,7 @@ private slots:
         FakeDesktop fake;
         TFormmain window;
         child<QAction>(&window, "N4")->trigger();
-        QPointer<TFormzxbz> support = Formzxbz;
+        QPointer<TFormzxbz> support = openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz"));
         QVERIFY(support);
         window.findChild<QAction *>(item)->setEnabled(granted);
         window.findChild<QPushButton *>(button)->click();
@@ -482,25 +483,25 @@ private slots:
         QAction *csh = child<QAction>(&window, "s_csh");
         csh->setEnabled(true);
         csh->trigger();
-        QPointer<TFormxtcsh> first = Formxtcsh;
+        QPointer<TFormxtcsh> first = openScreenOf<TFormxtcsh>(QStringLiteral("TFormxtcsh"));
         QVERIFY(first);
         QVERIFY(first->parentWidget()->isMaximized());
         csh->trigger();
         QVERIFY(!first);
-        QVERIFY(Formxtcsh);
+        QVERIFY(openScreenOf<TFormxtcsh>(QStringLiteral("TFormxtcsh")));
         QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
 
         child<QAction>(&window, "N4")->trigger();
-        QVERIFY(!Formxtcsh);
-        QVERIFY(Formzxbz);
+        QVERIFY(!openScreenOf<TFormxtcsh>(QStringLiteral("TFormxtcsh")));
+        QVERIFY(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")));
         QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
-        QWidget *frame = Formzxbz->parentWidget();
+        QWidget *frame = openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz"))->parentWidget();
         QVERIFY(!frame->isMaximized());
         QCOMPARE(frame->pos(), QPoint(0, 0));
 
         // A screen not wired yet opens nothing and leaves the open one alone.
         QVERIFY(!window.openScreen(QStringLiteral("TFormnotyet")));
-        QVERIFY(Formzxbz);
+        QVERIFY(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")));
         QVERIFY(fake.texts().isEmpty());
     }
 
@@ -571,8 +572,8 @@ private slots:
         QAction *csh = child<QAction>(&window, "s_csh");
         csh->setEnabled(true);
         csh->trigger();
-        QVERIFY(Formxtcsh);
-        child<QPushButton>(Formxtcsh, "spSkinButton1")->click();
+        QVERIFY(openScreenOf<TFormxtcsh>(QStringLiteral("TFormxtcsh")));
+        child<QPushButton>(openScreenOf<TFormxtcsh>(QStringLiteral("TFormxtcsh")), "spSkinButton1")->click();
 
         const bool emptied = answer && !failing;
         QCOMPARE(fake.shown.size(), answer ? 2 : 1);
@@ -596,10 +597,10 @@ private slots:
         QCOMPARE(rows(db.local(), "t_xhmxb"), 1.0);
         if (emptied) {
             QTRY_VERIFY(window.mdiArea()->subWindowList().isEmpty());
-            QVERIFY(!Formxtcsh);
+            QVERIFY(!openScreenOf<TFormxtcsh>(QStringLiteral("TFormxtcsh")));
         } else {
             QTest::qWait(20);
-            QVERIFY(Formxtcsh);
+            QVERIFY(openScreenOf<TFormxtcsh>(QStringLiteral("TFormxtcsh")));
             QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
         }
     }
@@ -617,18 +618,18 @@ private slots:
         FakeDesktop fake;
         TFormmain window;
         child<QAction>(&window, "N4")->trigger();
-        QVERIFY(Formzxbz);
-        auto *bar = child<QProgressBar>(Formzxbz, "pg1");
+        QVERIFY(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")));
+        auto *bar = child<QProgressBar>(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")), "pg1");
         QVERIFY(bar->isHidden());
-        child<QPushButton>(Formzxbz, "BitBtn6")->click();
+        child<QPushButton>(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")), "BitBtn6")->click();
         QVERIFY(!bar->isHidden());
         QCOMPARE(bar->value(), 0);
-        QVERIFY(!child<QPushButton>(Formzxbz, "BitBtn3")->isEnabled());
+        QVERIFY(!child<QPushButton>(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")), "BitBtn3")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 60, 4000);
         QVERIFY(fake.texts().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(fake.texts(), QStringList{TFormzxbz::noUpgradeMessage()}, 3000);
         QVERIFY(bar->isHidden());
-        QVERIFY(child<QPushButton>(Formzxbz, "BitBtn3")->isEnabled());
+        QVERIFY(child<QPushButton>(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")), "BitBtn3")->isEnabled());
     }
 
     void uncaughtErrorIsShown_data()

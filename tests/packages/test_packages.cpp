@@ -1,5 +1,5 @@
-#include "app/dbhouse.h"
-#include "business/packages.h"
+#include "data/dbhouse.h"
+#include "business/packages/packages.h"
 #include "packagerows.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"

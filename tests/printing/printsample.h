@@ -1,7 +1,7 @@
 #pragma once
 
-#include "business/examsheet.h"
-#include "business/sheetprint.h"
+#include "business/examsheet/examsheet.h"
+#include "business/examsheet/sheetprint.h"
 
 #include "support/testdb.h"
 

@@ -1,8 +1,8 @@
-#include "business/dybtgl.h"
+#include "business/printing/dybtgl.h"
 
 #include "support/fakedesktop.h"
 
-#include "app/global.h"
+#include "data/global.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -50,7 +50,6 @@ private slots:
         TGlobal settings(iniPath());
         GlobalSettings = &settings;
         QPointer<TFormdybtgl> form = new TFormdybtgl;
-        Formdybtgl = form;
         form->show();
         QCOMPARE(form->windowTitle(), QStringLiteral("体检单抬头名称设置"));
         QCOMPARE(form->Edit1->text(), QStringLiteral("康宁"));
@@ -71,7 +70,7 @@ private slots:
         QTest::qWait(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(form.isNull());
-        QCOMPARE(Formdybtgl, nullptr);
+        QVERIFY(form.isNull());
         GlobalSettings = nullptr;
     }
 

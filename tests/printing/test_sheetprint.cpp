@@ -1,6 +1,6 @@
 #include "printsample.h"
 
-#include "business/fieldvalue.h"
+#include "screens/fieldvalue.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,4 +1,4 @@
-#include "business/xzrk.h"
+#include "business/examsheet/xzrk.h"
 
 #include "support/fakedesktop.h"
 #include "support/testdb.h"

@@ -1,5 +1,6 @@
 #include "printfixture.h"
 
+#include "data/printtables.h"
 #include "platform/report/report.h"
 #include "platform/report/reportexport.h"
 

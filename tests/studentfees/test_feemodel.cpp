@@ -1,5 +1,5 @@
-#include "app/dbhouse.h"
-#include "business/fieldvalue.h"
+#include "data/dbhouse.h"
+#include "screens/fieldvalue.h"
 #include "common/docno.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"

@@ -2,6 +2,7 @@
 
 #include "platform/db/sql.h"
 #include "platform/db/dataset.h"
+#include "data/printtables.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdesigner.h"
 #include "platform/report/reportexport.h"

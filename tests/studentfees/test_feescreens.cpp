@@ -1,6 +1,6 @@
 #include "feefixture.h"
 
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "studentfees/sfgl.h"

@@ -1,4 +1,4 @@
-#include "app/dbhouse.h"
+#include "data/dbhouse.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "platform/grid/listgrid.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/dbhouse.h"
-#include "app/global.h"
+#include "data/dbhouse.h"
+#include "data/global.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -10,8 +10,7 @@
 namespace sql {
 
 Error::Error(const QString &message, bool connectionLost)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
+    : UserError(message)
     , m_connectionLost(connectionLost)
 {
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,17 +17,15 @@
 namespace sql {
 
 // A failed statement or connection; what() and message() carry the database's own text.
-class Error : public std::runtime_error {
+class Error : public UserError {
 public:
     explicit Error(const QString &message, bool connectionLost = false);
-    QString message() const { return m_message; }
     // The statement failed because the connection to the server was gone. Whether a
     // commit (or a write outside a transaction) that failed so took effect is unknown,
     // so such an action must never be repeated by itself.
     bool connectionLost() const { return m_connectionLost; }
 
 private:
-    QString m_message;
     bool m_connectionLost = false;
 };
 

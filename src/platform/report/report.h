@@ -19,8 +19,7 @@ class ReportPreview;
 // links it reads, the prepared pages, and the preview and designer windows.
 //
 //     rmkdst = new Report(this);
-//     addPrintTableLinks(*rmkdst, dbhouse->qkh, dbhouse->qdd, dbhouse->qkdst,
-//                        dbhouse->localConnectionName());
+//     rmkdst->addDataLink(link);   // for each dataset the template names
 //     rmkdst->loadFromFile(desktop::programFolder() + "/report/sdgrk1w.rmf");
 //     rmkdst->showPreview(this);   // prepares, then shows the preview window
 //     rmkdst->design(this);        // the designer on the loaded template
@@ -76,10 +75,3 @@ void setReportWindowHost(ReportWindowHost host);
 void showReportWindow(QWidget *window, QWidget *parent);
 // Closes a window shown that way: its MDI frame when it has one, else itself.
 void closeReportWindow(QWidget *window);
-
-// The data module's print tables as the templates name them: qkhdb_s over qkh
-// ("select * from tb_khb"), qdddb_s over qdd ("select * from tb_mxb", the detail of
-// qkhdb_s on zdjh, ordered by zdjh and ixh as a number), qkdst_s over qkdst
-// ("select * from x_hkbdy"), all on the local connection.
-void addPrintTableLinks(Report &report, Dataset *qkh, Dataset *qdd, Dataset *qkdst,
-                        const QString &localConnectionName);

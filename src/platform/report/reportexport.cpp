@@ -1,6 +1,6 @@
 #include "reportexport.h"
 
-#include "platform/grid/xlswriter.h"
+#include "platform/xls/xlswriter.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QColor>
 #include <QLineF>
 #include <QMarginsF>
@@ -17,17 +19,9 @@
 // sizes points. A template is data: it names dataset fields but runs no code.
 
 // A mistake in a template or in what it names, as the report module throws it inside.
-class ReportError : public std::runtime_error {
+class ReportError : public UserError {
 public:
-    explicit ReportError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using UserError::UserError;
 };
 
 enum class BandKind {

@@ -15,12 +15,6 @@
 
 namespace workbook {
 
-Error::Error(const QString &message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
-
 QString Sheet::cell(int row, int column) const
 {
     const auto it = m_rows.find(row);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,13 +15,9 @@
 namespace workbook {
 
 // A file that cannot be read as a workbook; message() says why, in the operator's words.
-class Error : public std::runtime_error {
+class Error : public UserError {
 public:
-    explicit Error(const QString &message);
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using UserError::UserError;
 };
 
 // One sheet read completely: every row of its used range, blank rows inside it included.

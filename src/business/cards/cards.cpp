@@ -1,0 +1,196 @@
+#include "cards.h"
+
+#include "data/dbhouse.h"
+#include "screens/fieldvalue.h"
+#include "platform/db/sql.h"
+#include "platform/text/trim.h"
+
+namespace cards {
+
+namespace {
+
+const QString DuplicateNumber = QStringLiteral("存在相同的体检卡号！");
+
+bool numberTaken(const QSqlDatabase &db, const QString &tjkh, const QVariant &exceptIid = QVariant())
+{
+    if (exceptIid.isValid())
+        return sql::number(db, QStringLiteral("select count(*) as expr1001 from t_fkb where tjkh= :tjkh and iid<> :iid "),
+                           {{":tjkh", sql::text(tjkh)}, {":iid", exceptIid}})
+               > 0;
+    return sql::number(db, QStringLiteral("select count(*) as expr1001 from t_fkb where tjkh= :tjkh "),
+                       {{":tjkh", sql::text(tjkh)}})
+           > 0;
+}
+
+QVariantMap cardParams(const CardFields &c, const QDate &issued)
+{
+    return {{":tjkh", sql::text(c.tjkh)}, {":kbh", sql::text(c.kbh)},   {":xm", sql::text(c.xm)},
+            {":sfzh", sql::text(c.sfzh)}, {":lxdh", sql::text(c.lxdh)}, {":nl", sql::text(c.nl)},
+            {":bkrq", issued},            {":dwmc", sql::text(c.dwmc)}, {":bzsm", sql::text(c.bzsm)},
+            {":xb", sql::text(c.xb)}};
+}
+
+Refusal badDate(const QString &text)
+{
+    if (text::trim(text).isEmpty())
+        return {QStringLiteral("办卡日期不能为空！"), Refusal::Field::Date};
+    return {QStringLiteral("“%1”不是有效的日期！").arg(text), Refusal::Field::Date};
+}
+
+} // namespace
+
+void queryStock(Tdbhouse &data, const QString &search)
+{
+    const QString like = data.dialect().like();
+    const QString pattern = data.dialect().literalPattern(search);
+    data.qkty->open(data.main(),
+                    QStringLiteral("select * from t_kwhb where tjkh %1 :tjkh escape '\\'"
+                                   " or kbh %1 :kbh escape '\\' order by tjkh,kbh ")
+                        .arg(like),
+                    {{":tjkh", pattern + QLatin1Char('%')}, {":kbh", pattern + QLatin1Char('%')}});
+}
+
+Refusal addStockRow(const QSqlDatabase &db, const QString &tjkh, const QString &kbh)
+{
+    if (tjkh.isEmpty())
+        return {QStringLiteral("体检卡号不能为空！"), Refusal::Field::Number};
+    if (kbh.isEmpty())
+        return {QStringLiteral("卡编号不能为空！"), Refusal::Field::Serial};
+    sql::Transaction transaction(db);
+    sql::exec(db, QStringLiteral("delete from t_kwhb where tjkh= :tjkh"), {{":tjkh", tjkh}});
+    sql::exec(db, QStringLiteral("insert into t_kwhb(tjkh,kbh) values(:tjkh,:kbh)"), {{":tjkh", tjkh}, {":kbh", kbh}});
+    transaction.commit();
+    return {};
+}
+
+void updateStockRow(const QSqlDatabase &db, const QVariant &iid, const QString &tjkh, const QString &kbh)
+{
+    sql::exec(db, QStringLiteral("update t_kwhb set tjkh= :tjkh,kbh= :kbh where iid= :iid "),
+              {{":tjkh", sql::text(tjkh)}, {":kbh", sql::text(kbh)}, {":iid", iid}});
+}
+
+void deleteStockRow(const QSqlDatabase &db, const QVariant &iid)
+{
+    sql::exec(db, QStringLiteral("delete from t_kwhb where iid= :iid "), {{":iid", iid}});
+}
+
+void emptyStock(const QSqlDatabase &db)
+{
+    sql::exec(db, QStringLiteral("delete from t_kwhb "));
+}
+
+void importStockRow(const QSqlDatabase &db, const workbookimport::Row &row)
+{
+    const QString tjkh = row.cell(0);
+    sql::exec(db, QStringLiteral("delete from t_kwhb where tjkh= :tjkh"), {{":tjkh", tjkh}});
+    sql::exec(db, QStringLiteral("insert into t_kwhb(tjkh,kbh) values(:tjkh,:kbh)"),
+              {{":tjkh", tjkh}, {":kbh", sql::text(row.cell(1))}});
+}
+
+int lookupStock(Tdbhouse &data, const QString &text)
+{
+    const QString like = data.dialect().like();
+    const QString pattern = data.dialect().literalPattern(text);
+    data.qdcty->open(data.main(),
+                     QStringLiteral("select * from t_kwhb where tjkh %1 :tjkh escape '\\'"
+                                    " or kbh %1 :kbh escape '\\' order by tjkh ")
+                         .arg(like),
+                     {{":tjkh", pattern + QLatin1Char('%')}, {":kbh", pattern + QLatin1Char('%')}});
+    return data.qdcty->count();
+}
+
+void queryCards(Tdbhouse &data, const QString &nameOrPhone, const QString &number, const QString &state)
+{
+    const QString like = data.dialect().like();
+    QStringList lines{QStringLiteral("select * from t_fkb where (xm %1 :xm escape '\\'"
+                                     " or lxdh %1 :lxdh escape '\\' ) ").arg(like)};
+    const QString nameOrPhonePattern = data.dialect().literalPattern(nameOrPhone);
+    QVariantMap params{{":xm", QLatin1Char('%') + nameOrPhonePattern + QLatin1Char('%')},
+                       {":lxdh", QLatin1Char('%') + nameOrPhonePattern + QLatin1Char('%')}};
+    if (!number.isEmpty()) {
+        lines << QStringLiteral(" and (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\' ) ").arg(like);
+        const QString numberPattern = data.dialect().literalPattern(number);
+        params.insert(QStringLiteral(":tjkh"), numberPattern + QLatin1Char('%'));
+        params.insert(QStringLiteral(":kbh"), numberPattern + QLatin1Char('%'));
+    }
+    if (!state.isEmpty() && state != StateAll) {
+        lines << QStringLiteral(" and lb= :lb ");
+        params.insert(QStringLiteral(":lb"), state);
+    }
+    lines << QStringLiteral(" order by kbh,xm ");
+    data.qbkcx->open(data.main(), lines.join(QLatin1Char('\n')), params);
+}
+
+QStringList unitNames(const QSqlDatabase &db)
+{
+    QStringList names;
+    QSqlQuery q = sql::exec(db, QStringLiteral("select distinct dwmc from t_fkb order by dwmc "));
+    while (q.next())
+        names << sql::toText(q.value(0));
+    return names;
+}
+
+Refusal issueCard(const QSqlDatabase &db, const CardFields &card)
+{
+    if (card.tjkh.isEmpty())
+        return {QStringLiteral("体检卡号不能为空！"), Refusal::Field::Number};
+    if (card.kbh.isEmpty())
+        return {QStringLiteral("卡编号不能为空！"), Refusal::Field::Serial};
+    if (card.bkrq.isEmpty())
+        return {QStringLiteral("办卡日期不能为空！"), Refusal::Field::Date};
+    const QDate issued = fieldvalue::parseDate(card.bkrq);
+    if (!issued.isValid())
+        return badDate(card.bkrq);
+    if (numberTaken(db, card.tjkh))
+        return {DuplicateNumber, Refusal::Field::None};
+    return insertCard(db, card, issued);
+}
+
+Refusal insertCard(const QSqlDatabase &db, const CardFields &card, const QDate &issued)
+{
+    QVariantMap params = cardParams(card, issued);
+    params.insert(QStringLiteral(":lb"), StateNormal);
+    try {
+        sql::exec(db,
+                  QStringLiteral("insert into t_fkb(tjkh,kbh,xm,sfzh,lxdh,nl,bkrq,dwmc,bzsm,lb,xb )\n"
+                                 " values(:tjkh,:kbh,:xm,:sfzh,:lxdh,:nl,:bkrq,:dwmc,:bzsm,:lb,:xb) "),
+                  params);
+    } catch (const sql::Error &) {
+        // The unique key on the number refuses a card another desk has just issued.
+        if (numberTaken(db, card.tjkh))
+            return {DuplicateNumber, Refusal::Field::None};
+        throw;
+    }
+    return {};
+}
+
+Refusal modifyCard(const QSqlDatabase &db, const QVariant &iid, const CardFields &card)
+{
+    const QDate issued = fieldvalue::parseDate(card.bkrq);
+    if (!issued.isValid())
+        return badDate(card.bkrq);
+    if (numberTaken(db, card.tjkh, iid))
+        return {DuplicateNumber, Refusal::Field::Number};
+    try {
+        sql::exec(db,
+                  QStringLiteral("update t_fkb set tjkh= :tjkh,kbh= :kbh,xm= :xm,sfzh= :sfzh,lxdh= :lxdh,nl= :nl,"
+                                 "bkrq= :bkrq,dwmc= :dwmc,bzsm= :bzsm,xb= :xb  where iid= :iid "),
+                  [&] {
+                      QVariantMap p = cardParams(card, issued);
+                      p.insert(QStringLiteral(":iid"), iid);
+                      return p;
+                  }());
+    } catch (const sql::Error &) {
+        if (numberTaken(db, card.tjkh, iid))
+            return {DuplicateNumber, Refusal::Field::Number};
+        throw;
+    }
+    return {};
+}
+
+void setCardState(const QSqlDatabase &db, const QString &tjkh, const QString &state)
+{
+    sql::exec(db, QStringLiteral("update t_fkb set lb= :lb where tjkh= :tjkh "), {{":lb", state}, {":tjkh", tjkh}});
+}
+
+} // namespace cards

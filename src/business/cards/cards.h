@@ -1,0 +1,69 @@
+#pragma once
+
+#include "common/workbookimport.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Tdbhouse;
+
+// Card stock (t_kwhb), issued cards (t_fkb) and their state: what the card screens do
+// to the data, apart from the windows.
+namespace cards {
+
+inline const QString StateNormal = QStringLiteral("正常");
+inline const QString StateDisabled = QStringLiteral("禁用");
+inline const QString StateAll = QStringLiteral("所有");
+
+// A refused action: the message to show and the field to focus (empty when accepted).
+struct Refusal {
+    enum class Field { None, Number, Serial, Date };
+    QString message;
+    Field field = Field::None;
+    bool accepted() const { return message.isEmpty(); }
+};
+
+// ---- Card stock ----
+
+// Opens qkty: stock rows whose number or serial begins with search.
+void queryStock(Tdbhouse &data, const QString &search);
+// A new stock row, replacing any row with the same number; values stored as typed.
+Refusal addStockRow(const QSqlDatabase &db, const QString &tjkh, const QString &kbh);
+void updateStockRow(const QSqlDatabase &db, const QVariant &iid, const QString &tjkh, const QString &kbh);
+void deleteStockRow(const QSqlDatabase &db, const QVariant &iid);
+void emptyStock(const QSqlDatabase &db);
+// Stores one row of a stock workbook: column A the number, column B the serial.
+void importStockRow(const QSqlDatabase &db, const workbookimport::Row &row);
+
+// Opens qdcty: stock rows whose number or serial begins with text. Returns their count.
+int lookupStock(Tdbhouse &data, const QString &text);
+
+// ---- Issued cards ----
+
+// Opens qbkcx: name or phone contains nameOrPhone, number or serial begins with number
+// (when given), state equal to state unless it is empty or "所有".
+void queryCards(Tdbhouse &data, const QString &nameOrPhone, const QString &number,
+                const QString &state = QString());
+
+// Units already used, in order, for the issue form's list.
+QStringList unitNames(const QSqlDatabase &db);
+
+// The holder's data as the issue and modify forms hold it; texts as typed.
+struct CardFields {
+    QString tjkh, kbh, xm, sfzh, lxdh, nl, xb, bkrq, dwmc, bzsm;
+};
+
+// Issues a card in state "正常": checks the fields and the number, then inserts.
+Refusal issueCard(const QSqlDatabase &db, const CardFields &card);
+// The insert of an issue alone: a number that another desk issued meanwhile is refused
+// by the unique key with the same message as the check.
+Refusal insertCard(const QSqlDatabase &db, const CardFields &card, const QDate &issued);
+// Writes the ten fields of card iid; refuses a number that another card carries.
+Refusal modifyCard(const QSqlDatabase &db, const QVariant &iid, const CardFields &card);
+// Sets the state of the card with number tjkh.
+void setCardState(const QSqlDatabase &db, const QString &tjkh, const QString &state);
+
+} // namespace cards

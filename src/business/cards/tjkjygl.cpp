@@ -1,0 +1,91 @@
+#include "tjkjygl.h"
+#include "ui_tjkjygl.h"
+
+#include "screens/cardlist.h"
+#include "business/cards/cards.h"
+
+#include "data/dbhouse.h"
+#include "screens/errors.h"
+#include "common/exportgrid.h"
+#include "platform/desktop/desktop.h"
+
+
+TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
+    : CardListScreen(dbhouse->qbkcx, parent)
+    , ui(std::make_unique<Ui::TFormtjkjygl>())
+    , m_target(target)
+{
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    Label1 = ui->Label1;
+    Edit1 = ui->Edit1;
+    Label2 = ui->Label2;
+    Edit2 = ui->Edit2;
+    Label3 = ui->Label3;
+    ComboBox1 = ui->ComboBox1;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn4 = ui->BitBtn4;
+    BitBtn5 = ui->BitBtn5;
+    dbgrid1 = ui->dbgrid1;
+    if (target == Target::Disabled) {
+        m_state = cards::StateDisabled;
+        m_already = QStringLiteral("此休检卡状态已为禁用状态，不用再设置！");
+        m_confirm = QStringLiteral("您确定要设置你选择的这张体检卡为禁用状态吗？");
+    } else {
+        setObjectName(QStringLiteral("TFormtjkktgl"));
+        setWindowTitle(QStringLiteral("体检卡开通管理(卡状态设置为：正常)"));
+        BitBtn2->setText(QStringLiteral("设置卡正常"));
+        m_state = cards::StateNormal;
+        m_already = QStringLiteral("此休检卡状态已为正常状态，不用再设置！");
+        m_confirm = QStringLiteral("您确定要设置你选择的这张体检卡为正常状态吗？");
+    }
+    showCardList(dbgrid1, dbhouse->qbkcx,
+                 QStringLiteral("lb,tjkh,kbh,xm,sfzh,lxdh,nl,dwmc,bkrq").split(QLatin1Char(',')));
+    ComboBox1->setCurrentText(cards::StateAll);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn2Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn5Click);
+}
+
+TFormtjkjygl::~TFormtjkjygl()
+{
+}
+
+void TFormtjkjygl::FormShow()
+{
+    BitBtn1Click();
+}
+
+void TFormtjkjygl::BitBtn1Click()
+{
+    reportErrors(
+        [this] { cards::queryCards(*dbhouse, Edit1->text(), Edit2->text(), ComboBox1->currentText()); });
+}
+
+void TFormtjkjygl::BitBtn2Click()
+{
+    Dataset *list = dbhouse->qbkcx;
+    if (!hasRows(list))
+        return;
+    if (list->text(QStringLiteral("lb")) == m_state) {
+        desktop::message(m_already);
+        return;
+    }
+    if (!desktop::ask(m_confirm))
+        return;
+    const QString tjkh = list->text(QStringLiteral("tjkh"));
+    if (reportErrors([&] { cards::setCardState(dbhouse->main(), tjkh, m_state); }))
+        BitBtn1Click();
+}
+
+void TFormtjkjygl::BitBtn4Click()
+{
+    ExportGridToXls(dbhouse->qbkcx, dbgrid1);
+}
+
+void TFormtjkjygl::BitBtn5Click()
+{
+    close();
+}

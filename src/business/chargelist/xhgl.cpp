@@ -1,0 +1,328 @@
+#include "xhgl.h"
+#include "ui_xhgl.h"
+
+#include "business/chargelist/chargelist.h"
+#include "screens/datebutton.h"
+#include "screens/errors.h"
+#include "screens/fieldvalue.h"
+#include "business/examsheet/xzrk.h"
+
+#include "data/dbhouse.h"
+#include "common/brdate.h"
+#include "common/exportgrid.h"
+#include "platform/db/dataset.h"
+#include "platform/desktop/desktop.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+
+
+namespace {
+
+using Columns = QList<QPair<QString, QString>>;
+
+void showColumns(Dataset *dataset, const Columns &columns)
+{
+    QStringList fields;
+    for (const auto &c : columns) {
+        fields << c.first;
+        dataset->setCaption(c.first, c.second);
+    }
+    dataset->setVisibleFields(fields);
+}
+
+} // namespace
+
+Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::Tformxhgl>())
+    , m_data(data ? data : dbhouse)
+{
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    Label1 = ui->Label1;
+    Edit1 = ui->Edit1;
+    Label2 = ui->Label2;
+    Edit2 = ui->Edit2;
+    BitBtn8 = ui->BitBtn8;
+    Label3 = ui->Label3;
+    Edit3 = ui->Edit3;
+    BitBtn9 = ui->BitBtn9;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn6 = ui->BitBtn6;
+    BitBtn3 = ui->BitBtn3;
+    BitBtn4 = ui->BitBtn4;
+    BitBtn7 = ui->BitBtn7;
+    BitBtn5 = ui->BitBtn5;
+    GroupBox2 = ui->GroupBox2;
+    dbgrid1 = ui->dbgrid1;
+    GroupBox3 = ui->GroupBox3;
+    DBGrid2 = ui->DBGrid2;
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    Dataset *sheets = m_data->qtchz;
+    showColumns(sheets, {{QStringLiteral("drq"), QStringLiteral("体检日期")},
+                         {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
+                         {QStringLiteral("kbh"), QStringLiteral("卡编号")},
+                         {QStringLiteral("xm"), QStringLiteral("姓名")},
+                         {QStringLiteral("xb"), QStringLiteral("性别")},
+                         {QStringLiteral("nl"), QStringLiteral("年龄")},
+                         {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
+                         {QStringLiteral("ysxm"), QStringLiteral("医生姓名")},
+                         {QStringLiteral("bzsm"), QStringLiteral("备注")},
+                         {QStringLiteral("zje"), QStringLiteral("体检合计金额")},
+                         {QStringLiteral("jyje"), QStringLiteral("消费前卡中余额")},
+                         {QStringLiteral("kzkkje"), QStringLiteral("卡中扣款金额")},
+                         {QStringLiteral("kxje"), QStringLiteral("卡中现余额")},
+                         {QStringLiteral("xjje"), QStringLiteral("现金金额")},
+                         {QStringLiteral("zlje"), QStringLiteral("找零金额")},
+                         {QStringLiteral("czy"), QStringLiteral("操作员")},
+                         {QStringLiteral("djh"), QStringLiteral("体检自动单号")}});
+    for (const char *money : {"zje", "jyje", "kzkkje", "kxje", "xjje", "zlje"})
+        sheets->setDisplayFormat(QString::fromLatin1(money), QStringLiteral("0.0"));
+    dbgrid1->setDataset(sheets);
+    dbgrid1->setFieldWidth(QStringLiteral("drq"), 90);
+    dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
+    dbgrid1->setFieldWidth(QStringLiteral("lxdh"), 110);
+    dbgrid1->setFieldWidth(QStringLiteral("bzsm"), 160);
+    dbgrid1->setFieldWidth(QStringLiteral("czy"), 90);
+    dbgrid1->setFieldWidth(QStringLiteral("djh"), 130);
+    dbgrid1->setMultiSort(true);
+    dbgrid1->setTitlesCentred(true);
+    dbgrid1->setFooterVisible(true);
+    dbgrid1->setFooterText(QStringLiteral("drq"), QStringLiteral("合计："));
+    for (const char *sum : {"zje", "kzkkje", "xjje"})
+        dbgrid1->setFooterSum(QString::fromLatin1(sum));
+
+    Dataset *lines = m_data->qtcmx;
+    showColumns(lines, {{QStringLiteral("drq"), QStringLiteral("体检日期")},
+                        {QStringLiteral("xmmc"), QStringLiteral("项目名称")},
+                        {QStringLiteral("sl"), QStringLiteral("数量")},
+                        {QStringLiteral("dj"), QStringLiteral("单价")},
+                        {QStringLiteral("je"), QStringLiteral("金额")},
+                        {QStringLiteral("djh"), QStringLiteral("体检自动单号")}});
+    DBGrid2->setDataset(lines);
+    DBGrid2->setFieldWidth(QStringLiteral("drq"), 90);
+    DBGrid2->setFieldWidth(QStringLiteral("xmmc"), 200);
+    DBGrid2->setFieldWidth(QStringLiteral("djh"), 130);
+    DBGrid2->setMultiSort(true);
+    DBGrid2->setTitlesCentred(true);
+    DBGrid2->setFooterVisible(true);
+    DBGrid2->setFooterText(QStringLiteral("drq"), QStringLiteral("合计："));
+    DBGrid2->setFooterSum(QStringLiteral("je"));
+
+    datebutton::watch(this, Edit2, BitBtn8);
+    datebutton::watch(this, Edit3, BitBtn9);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &Tformxhgl::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &Tformxhgl::BitBtn2Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &Tformxhgl::BitBtn6Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &Tformxhgl::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &Tformxhgl::BitBtn4Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &Tformxhgl::BitBtn7Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &Tformxhgl::BitBtn5Click);
+    connect(BitBtn8, &QPushButton::clicked, this, &Tformxhgl::BitBtn8Click);
+    connect(BitBtn9, &QPushButton::clicked, this, &Tformxhgl::BitBtn9Click);
+    connect(dbgrid1, &ListGrid::cellClicked, this, &Tformxhgl::dbgrid1CellClick);
+    connect(sheets, &Dataset::currentRowChanged, this, &Tformxhgl::sheetRowChanged);
+}
+
+Tformxhgl::~Tformxhgl()
+{
+}
+
+void Tformxhgl::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Tformxhgl::closeEvent(QCloseEvent *event)
+{
+    dbgrid1->setSumsActive(false);
+    DBGrid2->setSumsActive(false);
+    m_data->qtchz->close();
+    m_data->qtcmx->close();
+    event->accept();
+}
+
+void Tformxhgl::FormShow()
+{
+    const QDate today = desktop::today();
+    Edit2->setText(fieldvalue::dateText(today.addDays(-30)));
+    Edit3->setText(fieldvalue::dateText(today));
+    BitBtn1Click();
+}
+
+bool Tformxhgl::hasSheets() const
+{
+    return m_data->qtchz->isOpen() && !m_data->qtchz->isEmpty();
+}
+
+void Tformxhgl::BitBtn1Click()
+{
+    dbgrid1->setSumsActive(false);
+    DBGrid2->setSumsActive(false);
+    m_searching = true;
+    reportErrors([this] { chargelist::search(*m_data, {Edit1->text(), Edit2->text(), Edit3->text()}); });
+    m_searching = false;
+    m_linesOf = m_data->qtchz->text(QStringLiteral("djh"));
+    dbgrid1->setSumsActive(true);
+    DBGrid2->setSumsActive(true);
+}
+
+void Tformxhgl::showLines(const QString &djh)
+{
+    DBGrid2->setSumsActive(false);
+    if (reportErrors([&] { chargelist::openLines(*m_data, djh); }))
+        m_linesOf = djh;
+    DBGrid2->setSumsActive(true);
+}
+
+void Tformxhgl::dbgrid1CellClick()
+{
+    if (!hasSheets())
+        return;
+    m_data->CurrentChargeDocNo = m_data->qtchz->text(QStringLiteral("djh"));
+    showLines(m_data->CurrentChargeDocNo);
+}
+
+void Tformxhgl::sheetRowChanged(int row)
+{
+    // A move through the list (keys, sorting) shows the lines of the row it lands on, so
+    // that modify and delete act on the sheet whose lines are shown.
+    if (m_searching || row < 0)
+        return;
+    const QString djh = m_data->qtchz->text(QStringLiteral("djh"));
+    m_data->CurrentChargeDocNo = djh;
+    if (djh != m_linesOf)
+        showLines(djh);
+}
+
+void Tformxhgl::BitBtn2Click()
+{
+    {
+        TFormxzrk form(this, m_data);
+        form.ini->click();
+        desktop::execDialog(&form);
+    }
+    BitBtn1Click();
+}
+
+void Tformxhgl::BitBtn6Click()
+{
+    if (!hasSheets())
+        return;
+    const QString djh = m_data->qtchz->text(QStringLiteral("djh"));
+    m_data->CurrentChargeDocNo = djh;
+    reportErrors([&] {
+        // A sheet deleted from another desk meanwhile is not opened; the search shows it gone.
+        if (const std::optional<chargelist::StoredHeader> h = chargelist::storedHeader(*m_data, djh)) {
+            chargelist::prepareScratch(*m_data, djh);
+            editStoredSheet(*h);
+        }
+    });
+    BitBtn1Click();
+    // Back on the sheet, with its lines shown.
+    const int row = chargelist::rowOfNumber(*m_data->qtchz, m_data->CurrentChargeDocNo);
+    if (row >= 0)
+        m_data->qtchz->setCurrentRow(row);
+}
+
+void Tformxhgl::editStoredSheet(const chargelist::StoredHeader &h)
+{
+    TFormxzrk form(this, m_data);
+    form.ini2->click();
+    form.setStoredIid(h.iid);
+    form.Edit2->setText(h.djh);
+    form.Edit1->setText(h.drq);
+    form.Edit9->setText(h.tjkh);
+    form.Edit17->setText(h.kbh);
+    form.Edit19->setText(h.xm);
+    form.Edit22->setText(h.xb);
+    form.Edit23->setText(h.nl);
+    form.Edit24->setText(h.lxdh);
+    form.Edit25->setText(h.dwmc);
+    form.ComboBox1->setCurrentText(h.ysxm);
+    form.Edit20->setText(h.bzsm);
+    form.Edit26->setText(h.zje);
+    form.Edit27->setText(h.jyje);
+    form.Edit28->setText(h.kzkkje);
+    form.Edit29->setText(h.kxje);
+    form.Edit30->setText(h.xjje);
+    form.Edit31->setText(h.zlje);
+    desktop::execDialog(&form);
+}
+
+void Tformxhgl::BitBtn3Click()
+{
+    if (!hasSheets())
+        return;
+    if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
+        return;
+    if (reportErrors([this] { chargelist::remove(*m_data, m_data->qtchz->text(QStringLiteral("djh"))); }))
+        BitBtn1Click();
+}
+
+void Tformxhgl::BitBtn4Click()
+{
+    if (!hasSheets())
+        return;
+    ExportGrid(dbgrid1);
+}
+
+void Tformxhgl::BitBtn7Click()
+{
+    if (!m_data->qtcmx->isOpen() || m_data->qtcmx->isEmpty())
+        return;
+    ExportGrid(DBGrid2);
+}
+
+void Tformxhgl::BitBtn5Click()
+{
+    close();
+}
+
+void Tformxhgl::BitBtn8Click()
+{
+    if (PickDateInto(this, Edit2))
+        Edit3->setFocus();
+    BitBtn8->hide();
+}
+
+void Tformxhgl::BitBtn9Click()
+{
+    PickDateInto(this, Edit3);
+    BitBtn9->hide();
+}
+
+void Tformxhgl::Edit2Enter()
+{
+    BitBtn8->show();
+}
+
+void Tformxhgl::Edit2Exit()
+{
+    datebutton::fieldLeft(BitBtn8);
+}
+
+void Tformxhgl::Edit3Enter()
+{
+    BitBtn9->show();
+}
+
+void Tformxhgl::Edit3Exit()
+{
+    datebutton::fieldLeft(BitBtn9);
+}
+
+bool Tformxhgl::eventFilter(QObject *watched, QEvent *event)
+{
+    datebutton::focusEvent(watched, event, Edit2, BitBtn8, [this] { Edit2Enter(); }, [this] { Edit2Exit(); });
+    datebutton::focusEvent(watched, event, Edit3, BitBtn9, [this] { Edit3Enter(); }, [this] { Edit3Exit(); });
+    return QWidget::eventFilter(watched, event);
+}

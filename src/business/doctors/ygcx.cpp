@@ -1,0 +1,159 @@
+#include "ygcx.h"
+#include "ui_ygcx.h"
+
+#include "business/doctors/doctors.h"
+#include "business/doctors/drysxx.h"
+#include "business/doctors/xgysxx.h"
+#include "business/doctors/xzyg.h"
+
+#include "data/dbhouse.h"
+#include "screens/errors.h"
+#include "common/exportgrid.h"
+#include "platform/desktop/desktop.h"
+#include "platform/grid/listgrid.h"
+
+#include <QStatusBar>
+
+
+TFormygcx::TFormygcx(QWidget *parent)
+    : CardListScreen(dbhouse->qygcx, parent)
+    , ui(std::make_unique<Ui::TFormygcx>())
+{
+    ui->setupUi(this);
+    spSkinGroupBox2 = ui->spSkinGroupBox2;
+    Label3 = ui->Label3;
+    Edit1 = ui->Edit1;
+    Label4 = ui->Label4;
+    Edit2 = ui->Edit2;
+    spSkinButton4 = ui->spSkinButton4;
+    BitBtn1 = ui->BitBtn1;
+    spSkinButton1 = ui->spSkinButton1;
+    spSkinButton2 = ui->spSkinButton2;
+    spSkinButton3 = ui->spSkinButton3;
+    spSkinButton7 = ui->spSkinButton7;
+    spSkinButton5 = ui->spSkinButton5;
+    spSkinButton6 = ui->spSkinButton6;
+    DBGrid1 = ui->DBGrid1;
+    sb1 = ui->sb1;
+
+    for (int i = 0; i < 2; ++i) {
+        auto *panel = new QLabel(sb1);
+        panel->setObjectName(QStringLiteral("sb1Panel%1").arg(i));
+        panel->setFixedWidth(120);
+        panel->setContentsMargins(4, 0, 4, 0);
+        sb1->addWidget(panel);
+        m_panels[i] = panel;
+    }
+    m_panels[0]->setText(QStringLiteral("总记录数："));
+    m_panels[0]->setAlignment(Qt::AlignCenter);
+    m_panels[0]->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_panels[1]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+
+    Dataset *list = dbhouse->qygcx;
+    list->setCaption(QStringLiteral("ygxm"), QStringLiteral("医生姓名"));
+    list->setCaption(QStringLiteral("lxdh"), QStringLiteral("联系方式"));
+    list->setCaption(QStringLiteral("bzsm"), QStringLiteral("备注说明"));
+    list->setVisibleFields({QStringLiteral("ygxm"), QStringLiteral("lxdh"), QStringLiteral("bzsm")});
+    DBGrid1->setFieldWidth(QStringLiteral("ygxm"), 120);
+    DBGrid1->setFieldWidth(QStringLiteral("lxdh"), 160);
+    DBGrid1->setFieldWidth(QStringLiteral("bzsm"), 300);
+    DBGrid1->setTitlesCentred(true);
+    DBGrid1->setDataset(list);
+    // The count follows every reopening of the list, not only the search.
+    connect(list, &Dataset::opened, this, &TFormygcx::showCount);
+
+    connect(spSkinButton4, &QPushButton::clicked, this, &TFormygcx::spSkinButton4Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormygcx::BitBtn1Click);
+    connect(spSkinButton1, &QPushButton::clicked, this, &TFormygcx::spSkinButton1Click);
+    connect(spSkinButton2, &QPushButton::clicked, this, &TFormygcx::spSkinButton2Click);
+    connect(spSkinButton3, &QPushButton::clicked, this, &TFormygcx::spSkinButton3Click);
+    connect(spSkinButton7, &QPushButton::clicked, this, &TFormygcx::spSkinButton7Click);
+    connect(spSkinButton5, &QPushButton::clicked, this, &TFormygcx::spSkinButton5Click);
+    connect(spSkinButton6, &QPushButton::clicked, this, &TFormygcx::spSkinButton6Click);
+}
+
+TFormygcx::~TFormygcx()
+{
+}
+
+QString TFormygcx::statusText(int panel) const
+{
+    return panel >= 0 && panel < 2 ? m_panels[panel]->text() : QString();
+}
+
+void TFormygcx::showCount()
+{
+    m_panels[1]->setText(QString::number(dbhouse->qygcx->count()));
+}
+
+void TFormygcx::FormShow()
+{
+    BitBtn1Click();
+}
+
+void TFormygcx::spSkinButton4Click()
+{
+    BitBtn1->click();
+}
+
+void TFormygcx::BitBtn1Click()
+{
+    reportErrors([this] { doctors::query(*dbhouse, Edit1->text(), Edit2->text()); });
+}
+
+void TFormygcx::spSkinButton1Click()
+{
+    TFormxzyg form(this);
+    desktop::execDialog(&form);
+}
+
+void TFormygcx::spSkinButton2Click()
+{
+    Dataset *list = dbhouse->qygcx;
+    if (!hasRows(list))
+        return;
+    TFormxgysxx form(this);
+    form.Edit1->setText(list->text(QStringLiteral("ygxm")));
+    form.Edit3->setText(list->text(QStringLiteral("lxdh")));
+    form.Edit4->setText(list->text(QStringLiteral("bzsm")));
+    if (desktop::execDialog(&form) != QDialog::Accepted)
+        return;
+    reportErrors([&] {
+        doctors::modifyDoctor(dbhouse->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
+                              form.Edit3->text(), form.Edit4->text());
+        list->requery(QStringLiteral("iid"));
+    });
+}
+
+void TFormygcx::spSkinButton3Click()
+{
+    Dataset *list = dbhouse->qygcx;
+    if (!hasRows(list))
+        return;
+    if (!desktop::ask(QStringLiteral("您确定要删除选中的记录吗？")))
+        return;
+    reportErrors([list] {
+        doctors::deleteDoctor(dbhouse->main(), list->field(QStringLiteral("iid")));
+        list->requery();
+    });
+}
+
+void TFormygcx::spSkinButton7Click()
+{
+    if (hasRows(dbhouse->qygcx))
+        ExportGridToExcel(DBGrid1);
+}
+
+void TFormygcx::spSkinButton5Click()
+{
+    {
+        TFormdrysxx dialog(this);
+        desktop::execDialog(&dialog);
+    }
+    BitBtn1Click();
+}
+
+void TFormygcx::spSkinButton6Click()
+{
+    close();
+}

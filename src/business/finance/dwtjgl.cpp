@@ -1,0 +1,35 @@
+#include "dwtjgl.h"
+#include "ui_dwtjgl.h"
+
+#include "business/finance/finance.h"
+
+#include "data/dbhouse.h"
+
+
+TFormdwtjgl::TFormdwtjgl(QWidget *parent, Tdbhouse *data)
+    : DateRangeScreen(&Tdbhouse::qkty, data, parent)
+    , ui(std::make_unique<Ui::TFormdwtjgl>())
+{
+    ui->setupUi(this);
+    takeWidgets(*ui);
+    setUpScreen({{QStringLiteral("drq"), QStringLiteral("日期")},
+                 {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
+                 {QStringLiteral("xm"), QStringLiteral("姓名")},
+                 {QStringLiteral("xb"), QStringLiteral("性别")},
+                 {QStringLiteral("nl"), QStringLiteral("年龄")},
+                 {QStringLiteral("dwmc"), QStringLiteral("单位名称")},
+                 {QStringLiteral("je"), QStringLiteral("金额")}},
+                {QStringLiteral("je")});
+    dbgrid1->setFieldWidth(QStringLiteral("drq"), 90);
+    dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
+    dbgrid1->setFieldWidth(QStringLiteral("dwmc"), 200);
+}
+
+TFormdwtjgl::~TFormdwtjgl()
+{
+}
+
+void TFormdwtjgl::BitBtn1Click()
+{
+    runQuery([this] { finance::openUnitLines(*m_data, Edit2->text(), Edit3->text()); });
+}

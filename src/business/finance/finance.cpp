@@ -1,0 +1,149 @@
+#include "finance.h"
+
+#include "screens/fieldvalue.h"
+
+#include "data/dbhouse.h"
+#include "common/rounding.h"
+#include "platform/db/sql.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace finance {
+
+namespace {
+
+// A statement over a date column with optional ends, as its lines and parameters.
+struct DateRange {
+    QStringList lines;
+    QVariantMap params;
+};
+
+// Adds " and <column>>= :rq0 " / " and <column><= :rq1 " for the ends that are given.
+// Both dates are converted before anything runs.
+void addOpenRange(DateRange &statement, const QString &column, const QString &from, const QString &to)
+{
+    if (!from.isEmpty()) {
+        statement.lines << QStringLiteral(" and %1>= :rq0 ").arg(column);
+        statement.params.insert(QStringLiteral(":rq0"), fieldvalue::date(from));
+    }
+    if (!to.isEmpty()) {
+        statement.lines << QStringLiteral(" and %1<= :rq1 ").arg(column);
+        statement.params.insert(QStringLiteral(":rq1"), fieldvalue::date(to));
+    }
+}
+
+// A year of a busy centre is a million lines: only the fields the screen shows are read.
+void openLines(Tdbhouse &data, const QString &from, const QString &to, const QString &fields, const QString &order)
+{
+    data.qkty->close();
+    const QDate first = fieldvalue::date(from);
+    const QDate last = fieldvalue::date(to);
+    data.qkty->open(data.main(),
+                    QStringLiteral("select %1 from t_xhmxb where drq>= :rq0 and drq<= :rq1 order by %2 ").arg(fields, order),
+                    {{QStringLiteral(":rq0"), first}, {QStringLiteral(":rq1"), last}});
+}
+
+} // namespace
+
+Takings sumTakings(Tdbhouse &data, const QString &from, const QString &to)
+{
+    DateRange statement;
+    // Cash kept is the cash tendered less the change handed back; a sheet whose cash,
+    // change or deduction is missing still counts with the other amounts.
+    statement.lines << QStringLiteral("select sum(kzkkje) as expr1001,sum(coalesce(xjje,0)-coalesce(zlje,0)) as expr1002,"
+                                      "sum(coalesce(kzkkje,0)+coalesce(xjje,0)-coalesce(zlje,0)) as expr1003 "
+                                      "from t_xhhzb where 1=1 ");
+    addOpenRange(statement, QStringLiteral("drq"), from, to);
+    QSqlQuery q = sql::exec(data.main(), statement.lines.join(QLatin1Char('\n')), statement.params);
+    Takings t;
+    if (q.next()) {
+        t.tjkje = RoundTo(sql::toDouble(q.value(0)), 2);
+        t.xjje = RoundTo(sql::toDouble(q.value(1)), 2);
+        t.zje = RoundTo(sql::toDouble(q.value(2)), 2);
+    }
+    return t;
+}
+
+void storeTakings(Tdbhouse &data, const QString &from, const QString &to)
+{
+    data.qsfmxbd->close();
+    const Takings t = sumTakings(data, from, to);
+    const QSqlDatabase local = data.local();
+    {
+        sql::Transaction transaction(local);
+        sql::exec(local, QStringLiteral("delete from t_sftjb "));
+        sql::exec(local,
+                  QStringLiteral("insert into t_sftjb(tjkje,xjje,zje,ksrq,jsrq)\n"
+                                 " values(:tjkje,:xjje,:zje,:ksrq,:jsrq) "),
+                  {{QStringLiteral(":tjkje"), t.tjkje},
+                   {QStringLiteral(":xjje"), t.xjje},
+                   {QStringLiteral(":zje"), t.zje},
+                   {QStringLiteral(":ksrq"), sql::text(from)},
+                   {QStringLiteral(":jsrq"), sql::text(to)}});
+        transaction.commit();
+    }
+    data.qsfmxbd->open(local, QStringLiteral("select * from t_sftjb order by iid "));
+}
+
+void openItemLines(Tdbhouse &data, const QString &from, const QString &to)
+{
+    openLines(data, from, to, QStringLiteral("drq,xmmc,dj,sl,je"), QStringLiteral("djh,iid"));
+}
+
+void openUnitLines(Tdbhouse &data, const QString &from, const QString &to)
+{
+    openLines(data, from, to, QStringLiteral("drq,tjkh,xm,xb,nl,dwmc,je"), QStringLiteral("drq,iid"));
+}
+
+void openRecharges(Tdbhouse &data, const QString &search, const QString &from, const QString &to)
+{
+    data.qkty->close();
+    const QString like = data.dialect().like();
+    DateRange statement;
+    statement.lines << QStringLiteral("select * from t_czb where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
+                                      " or xm %1 :xm escape '\\' )")
+                           .arg(like);
+    const QString pattern = data.dialect().literalPattern(search);
+    statement.params.insert(QStringLiteral(":tjkh"), pattern + QStringLiteral("%"));
+    statement.params.insert(QStringLiteral(":kbh"), pattern + QStringLiteral("%"));
+    statement.params.insert(QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%"));
+    addOpenRange(statement, QStringLiteral("czrq"), from, to);
+    statement.lines << QStringLiteral(" order by czrq,iid ");
+    data.qkty->open(data.main(), statement.lines.join(QLatin1Char('\n')), statement.params);
+}
+
+void openBalances(Tdbhouse &data, const QString &search)
+{
+    data.qkty->close();
+    const QString like = data.dialect().like();
+    const QString pattern = data.dialect().literalPattern(search);
+    data.qkty->open(data.main(),
+                    QStringLiteral("select * from t_fkb where tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
+                                   " or xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\' order by tjkh,kbh ")
+                        .arg(like),
+                    {{QStringLiteral(":tjkh"), pattern + QStringLiteral("%")},
+                     {QStringLiteral(":kbh"), pattern + QStringLiteral("%")},
+                     {QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%")},
+                     {QStringLiteral(":lxdh"), pattern + QStringLiteral("%")}});
+}
+
+bool correctTotals(Tdbhouse &data, const QString &tjkh, const QString &zczje, const QString &zxhje)
+{
+    const double recharged = fieldvalue::amount(zczje);
+    const double charged = fieldvalue::amount(zxhje);
+    const QSqlDatabase db = data.main();
+    sql::Transaction transaction(db);
+    if (sql::affected(db, QStringLiteral("update t_fkb set zczje= :t0,zxhje= :t1 where tjkh= :tjkh "),
+                      {{QStringLiteral(":t0"), recharged},
+                       {QStringLiteral(":t1"), charged},
+                       {QStringLiteral(":tjkh"), tjkh}})
+        == 0)
+        return false;
+    sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "), {{QStringLiteral(":tjkh"), tjkh}});
+    transaction.commit();
+    return true;
+}
+
+} // namespace finance

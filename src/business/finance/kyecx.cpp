@@ -1,0 +1,102 @@
+#include "kyecx.h"
+#include "ui_kyecx.h"
+
+#include "business/finance/finance.h"
+#include "business/cards/xgkye.h"
+
+#include "data/dbhouse.h"
+#include "platform/db/dataset.h"
+#include "platform/desktop/desktop.h"
+#include "platform/grid/listgrid.h"
+#include "platform/text/money.h"
+
+#include <QLineEdit>
+#include <QMenu>
+
+
+namespace {
+
+const QStringList &moneyFields()
+{
+    static const QStringList fields = {QStringLiteral("zczje"), QStringLiteral("zxhje"), QStringLiteral("ye")};
+    return fields;
+}
+
+} // namespace
+
+TFormkyecx::TFormkyecx(QWidget *parent, Tdbhouse *data)
+    : FinanceScreen(&Tdbhouse::qkty, data, parent)
+    , ui(std::make_unique<Ui::TFormkyecx>())
+{
+    ui->setupUi(this);
+    takeWidgets(*ui);
+    Label1 = ui->Label1;
+    Edit1 = ui->Edit1;
+    setUpScreen({{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
+                 {QStringLiteral("kbh"), QStringLiteral("卡编号")},
+                 {QStringLiteral("xm"), QStringLiteral("姓名")},
+                 {QStringLiteral("xb"), QStringLiteral("性别")},
+                 {QStringLiteral("nl"), QStringLiteral("年龄")},
+                 {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
+                 {QStringLiteral("zczje"), QStringLiteral("充值金额")},
+                 {QStringLiteral("zxhje"), QStringLiteral("消费金额")},
+                 {QStringLiteral("ye"), QStringLiteral("卡余额")},
+                 {QStringLiteral("lb"), QStringLiteral("卡状态")}},
+                {QStringLiteral("ye")});
+    for (const QString &field : moneyFields())
+        m_list->setDisplayFormat(field, QStringLiteral("0.0"));
+    dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
+    dbgrid1->setFieldWidth(QStringLiteral("lxdh"), 110);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N1 = PopupMenu1->addAction(QStringLiteral("修改"));
+    N1->setObjectName(QStringLiteral("N1"));
+    dbgrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dbgrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(dbgrid1->viewport()->mapToGlobal(pos)); });
+    connect(N1, &QAction::triggered, this, &TFormkyecx::N1Click);
+}
+
+TFormkyecx::~TFormkyecx()
+{
+}
+
+void TFormkyecx::closeEvent(QCloseEvent *event)
+{
+    FinanceScreen::closeEvent(event);
+    // The list dataset is shared: other screens show these fields as plain money texts.
+    for (const QString &field : moneyFields())
+        m_list->setDisplayFormat(field, QString());
+}
+
+void TFormkyecx::FormShow()
+{
+    Edit1->clear();
+    BitBtn1Click();
+}
+
+void TFormkyecx::BitBtn1Click()
+{
+    runQuery([this] { finance::openBalances(*m_data, Edit1->text()); });
+}
+
+void TFormkyecx::N1Click()
+{
+    if (!hasRows())
+        return;
+    // The card of the list row is corrected, whatever the dialog's fields show.
+    const QString tjkh = m_list->text(QStringLiteral("tjkh"));
+    TFormxgkye form(this);
+    form.Edit1->setText(tjkh);
+    form.Edit2->setText(m_list->text(QStringLiteral("kbh")));
+    form.Edit5->setText(m_list->text(QStringLiteral("xm")));
+    form.Edit3->setText(money::text(m_list->number(QStringLiteral("zczje"))));
+    form.Edit4->setText(money::text(m_list->number(QStringLiteral("zxhje"))));
+    if (desktop::execDialog(&form) != QDialog::Accepted)
+        return;
+    runQuery([&] {
+        finance::correctTotals(*m_data, tjkh, form.Edit3->text(), form.Edit4->text());
+        m_list->requery();
+    });
+}

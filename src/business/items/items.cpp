@@ -1,0 +1,79 @@
+#include "items.h"
+
+#include "screens/fieldvalue.h"
+
+#include "data/dbhouse.h"
+#include "common/pinyin.h"
+#include "platform/db/sql.h"
+#include "platform/text/money.h"
+
+namespace items {
+
+namespace {
+
+// Removes every row of the name, of either kind, and inserts the single item.
+void replaceItem(const QSqlDatabase &db, const QString &name, const QString &mnemonic, double price)
+{
+    sql::exec(db, QStringLiteral("delete from t_jcxmb where tjmc= :tjmc "), {{":tjmc", name}});
+    sql::exec(db, QStringLiteral("insert into t_jcxmb(tjmc,pyzjh,je,lb) values(:tjmc,:pyzjh,:je,:lb)"),
+              {{":tjmc", name}, {":pyzjh", sql::text(mnemonic)}, {":je", price}, {":lb", SingleItem}});
+}
+
+} // namespace
+
+void query(Tdbhouse &data, const QString &search)
+{
+    const QString like = data.dialect().like();
+    const QString contains = QLatin1Char('%') + data.dialect().typedPattern(search) + QLatin1Char('%');
+    data.qsfxmcx->open(data.main(),
+                       QStringLiteral("select * from t_jcxmb where (tjmc %1 :tjmc escape '\\'"
+                                      " or pyzjh %1 :pyzjh escape '\\') and lb= :lb \n"
+                                      " order by %2 ")
+                           .arg(like, data.dialect().orderByPinyin(QStringLiteral("tjmc"))),
+                       {{":tjmc", contains}, {":pyzjh", contains}, {":lb", SingleItem}});
+}
+
+SaveResult saveItem(const QSqlDatabase &db, const QString &name, const QString &mnemonic,
+                    const QString &priceText)
+{
+    if (name.isEmpty())
+        return {QStringLiteral("收费项目不能为空！")};
+    if (priceText.isEmpty())
+        return {QStringLiteral("单价不能为空！")};
+    const double price = fieldvalue::amount(priceText);
+
+    sql::Transaction transaction(db);
+    const double found = sql::number(db, QStringLiteral("select count(*) as expr1001 from t_jcxmb where tjmc= :tjmc  "),
+                                     {{":tjmc", name}});
+    replaceItem(db, name, mnemonic, price);
+    transaction.commit();
+    SaveResult result;
+    result.replaced = found > 0;
+    return result;
+}
+
+void deleteItem(const QSqlDatabase &db, const QVariant &iid)
+{
+    sql::exec(db, QStringLiteral("delete from t_jcxmb where iid= :iid "), {{":iid", iid}});
+}
+
+void deleteAllSingleItems(const QSqlDatabase &db)
+{
+    sql::exec(db, QStringLiteral("delete from t_jcxmb where lb= :lb "), {{":lb", SingleItem}});
+}
+
+double importedPrice(const QString &cell)
+{
+    double price = 0.0;
+    if (cell.isEmpty() || !money::parse(cell, &price))
+        return 0.0;
+    return price;
+}
+
+void importItemRow(const QSqlDatabase &db, const workbookimport::Row &row)
+{
+    const QString name = row.cell(0);
+    replaceItem(db, name, PinyinInitials(name), importedPrice(row.cell(1)));
+}
+
+} // namespace items

@@ -1,0 +1,203 @@
+#include "tcgl.h"
+#include "ui_tcgl.h"
+
+#include "screens/errors.h"
+#include "screens/fieldvalue.h"
+#include "business/packages/packages.h"
+#include "business/packages/xgtc.h"
+#include "business/packages/xztc.h"
+
+#include "data/dbhouse.h"
+#include "common/exportgrid.h"
+#include "platform/db/dataset.h"
+#include "platform/desktop/desktop.h"
+#include "platform/grid/listgrid.h"
+#include "platform/text/money.h"
+
+#include <QCloseEvent>
+
+
+TFormtcgl::TFormtcgl(QWidget *parent, Tdbhouse *data)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TFormtcgl>())
+    , m_data(data ? data : dbhouse)
+{
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    Label1 = ui->Label1;
+    Edit1 = ui->Edit1;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn6 = ui->BitBtn6;
+    BitBtn3 = ui->BitBtn3;
+    BitBtn4 = ui->BitBtn4;
+    BitBtn7 = ui->BitBtn7;
+    BitBtn5 = ui->BitBtn5;
+    GroupBox2 = ui->GroupBox2;
+    dbgrid1 = ui->dbgrid1;
+    GroupBox3 = ui->GroupBox3;
+    DBGridEh1 = ui->DBGridEh1;
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    Dataset *list = m_data->qtchz;
+    list->setVisibleFields({QStringLiteral("tcmc"), QStringLiteral("tcje"), QStringLiteral("bzsm")});
+    list->setCaption(QStringLiteral("tcmc"), QStringLiteral("套餐名称"));
+    list->setCaption(QStringLiteral("tcje"), QStringLiteral("价格"));
+    list->setCaption(QStringLiteral("bzsm"), QStringLiteral("备注"));
+    dbgrid1->setDataset(list);
+    dbgrid1->setTitlesCentred(true);
+    dbgrid1->setFieldWidth(QStringLiteral("tcmc"), 220);
+    dbgrid1->setFieldWidth(QStringLiteral("bzsm"), 260);
+
+    Dataset *contents = m_data->qtcmx;
+    contents->setVisibleFields({QStringLiteral("xmmc"), QStringLiteral("dj")});
+    contents->setCaption(QStringLiteral("xmmc"), QStringLiteral("体检项目名称"));
+    contents->setCaption(QStringLiteral("dj"), QStringLiteral("单价"));
+    DBGridEh1->setDataset(contents);
+    DBGridEh1->setTitlesCentred(true);
+    DBGridEh1->setFieldWidth(QStringLiteral("xmmc"), 220);
+    DBGridEh1->setFooterVisible(true);
+    DBGridEh1->setFooterText(QStringLiteral("xmmc"), QStringLiteral("合计："));
+    DBGridEh1->setFooterSum(QStringLiteral("dj"));
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormtcgl::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormtcgl::BitBtn2Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &TFormtcgl::BitBtn6Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFormtcgl::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFormtcgl::BitBtn4Click);
+    connect(BitBtn7, &QPushButton::clicked, this, &TFormtcgl::BitBtn7Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFormtcgl::BitBtn5Click);
+    connect(dbgrid1, &ListGrid::cellClicked, this, &TFormtcgl::dbgrid1CellClick);
+    connect(list, &Dataset::currentRowChanged, this, &TFormtcgl::packageRowChanged);
+}
+
+TFormtcgl::~TFormtcgl()
+{
+}
+
+void TFormtcgl::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFormtcgl::closeEvent(QCloseEvent *event)
+{
+    DBGridEh1->setSumsActive(false);
+    m_data->qtchz->close();
+    m_data->qtcmx->close();
+    event->accept();
+}
+
+void TFormtcgl::FormShow()
+{
+    BitBtn1Click();
+}
+
+bool TFormtcgl::hasPackages() const
+{
+    return m_data->qtchz->isOpen() && !m_data->qtchz->isEmpty();
+}
+
+void TFormtcgl::BitBtn1Click()
+{
+    DBGridEh1->setSumsActive(false);
+    m_searching = true;
+    reportErrors([this] { packages::search(*m_data, Edit1->text()); });
+    m_searching = false;
+    m_contentsOf = m_data->qtchz->text(QStringLiteral("tcmc"));
+    DBGridEh1->setSumsActive(true);
+}
+
+void TFormtcgl::showContents(const QString &tcmc)
+{
+    DBGridEh1->setSumsActive(false);
+    if (reportErrors([&] { packages::openContents(*m_data, tcmc); }))
+        m_contentsOf = tcmc;
+    DBGridEh1->setSumsActive(true);
+}
+
+void TFormtcgl::dbgrid1CellClick()
+{
+    if (!hasPackages())
+        return;
+    showContents(m_data->qtchz->text(QStringLiteral("tcmc")));
+}
+
+void TFormtcgl::packageRowChanged(int row)
+{
+    // Moving through the list (keys, sorting) shows the items of the row it lands on, so
+    // that modify and delete act on the package whose items are shown.
+    if (m_searching || row < 0)
+        return;
+    const QString tcmc = m_data->qtchz->text(QStringLiteral("tcmc"));
+    if (tcmc != m_contentsOf)
+        showContents(tcmc);
+}
+
+void TFormtcgl::searchAgain(const QString &tcmc)
+{
+    BitBtn1Click();
+    if (hasPackages())
+        m_data->qtchz->locate(QStringLiteral("tcmc"), tcmc);
+}
+
+void TFormtcgl::BitBtn2Click()
+{
+    {
+        TFormxztc form(this, m_data);
+        desktop::execDialog(&form);
+    }
+    BitBtn1Click();
+}
+
+void TFormtcgl::BitBtn6Click()
+{
+    if (!hasPackages())
+        return;
+    const Dataset *list = m_data->qtchz;
+    const QString tcmc = list->text(QStringLiteral("tcmc"));
+    if (!reportErrors([&] { packages::fillWorkingList(*m_data, tcmc); }))
+        return;
+    {
+        TFormxgtc form(this, m_data);
+        form.Edit1->setText(tcmc);
+        form.Edit2->setText(money::text(list->number(QStringLiteral("tcje"))));
+        form.Edit3->setText(list->text(QStringLiteral("bzsm")));
+        desktop::execDialog(&form);
+    }
+    searchAgain(tcmc);
+}
+
+void TFormtcgl::BitBtn3Click()
+{
+    if (!hasPackages())
+        return;
+    if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条套餐名称的所有体检项目记录吗？")))
+        return;
+    const Dataset *list = m_data->qtchz;
+    if (reportErrors([&] {
+            packages::remove(*m_data, list->field(QStringLiteral("iid")), list->text(QStringLiteral("tcmc")));
+        }))
+        BitBtn1Click();
+}
+
+void TFormtcgl::BitBtn4Click()
+{
+    ExportGridToXls(m_data->qtchz, dbgrid1);
+}
+
+void TFormtcgl::BitBtn7Click()
+{
+    if (!m_data->qtcmx->isOpen() || m_data->qtcmx->isEmpty())
+        return;
+    ExportGrid(DBGridEh1);
+}
+
+void TFormtcgl::BitBtn5Click()
+{
+    close();
+}

@@ -1,0 +1,42 @@
+#include "xgtc.h"
+#include "ui_xgtc.h"
+
+#include "screens/errors.h"
+#include "screens/fieldvalue.h"
+#include "business/packages/packages.h"
+
+#include "data/dbhouse.h"
+#include "platform/db/dataset.h"
+#include "platform/desktop/desktop.h"
+
+TFormxgtc::TFormxgtc(QWidget *parent, Tdbhouse *data)
+    : PackageDialog(data ? data : dbhouse, (data ? data : dbhouse)->qxzxmbd, parent)
+    , ui(std::make_unique<Ui::TFormxgtc>())
+{
+    ui->setupUi(this);
+    setUpControls(*ui);
+}
+
+TFormxgtc::~TFormxgtc() = default;
+
+void TFormxgtc::FormShow()
+{
+    reportErrors([this] { packages::openWorkingList(*m_data); });
+}
+
+void TFormxgtc::BitBtn1Click()
+{
+    const packages::Package package = takePackage();
+    if (!acceptable(package))
+        return;
+    // A failed save changes nothing: the dialog stays open with its ticks.
+    if (!reportErrors([&] { packages::save(*m_data, package, false); }))
+        return;
+    reportErrors([this] {
+        if (m_data->qtcmx->isOpen())
+            m_data->qtcmx->requery(QStringLiteral("iid"));
+        packages::clearWorkingTicks(*m_data);
+    });
+    desktop::message(QStringLiteral("修改保存成功！"));
+    accept();
+}

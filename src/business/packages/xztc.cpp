@@ -1,0 +1,47 @@
+#include "xztc.h"
+#include "ui_xztc.h"
+
+#include "screens/errors.h"
+#include "screens/fieldvalue.h"
+#include "business/packages/packages.h"
+
+#include "data/dbhouse.h"
+#include "platform/db/dataset.h"
+#include "platform/desktop/desktop.h"
+
+TFormxztc::TFormxztc(QWidget *parent, Tdbhouse *data)
+    : PackageDialog(data ? data : dbhouse, (data ? data : dbhouse)->qxzxm, parent)
+    , ui(std::make_unique<Ui::TFormxztc>())
+{
+    ui->setupUi(this);
+    setUpControls(*ui);
+}
+
+TFormxztc::~TFormxztc() = default;
+
+void TFormxztc::FormShow()
+{
+    Edit1->clear();
+    Edit3->clear();
+    Edit2->setText(QStringLiteral("0"));
+    reportErrors([this] { packages::startComposing(*m_data); });
+}
+
+void TFormxztc::BitBtn1Click()
+{
+    const packages::Package package = takePackage();
+    if (!acceptable(package))
+        return;
+    // A failed save changes nothing: fields and ticks stay for another try.
+    if (!reportErrors([&] { packages::save(*m_data, package, true); }))
+        return;
+    reportErrors([this] {
+        if (m_data->qtcmx->isOpen())
+            m_data->qtcmx->requery(QStringLiteral("iid"));
+    });
+    Edit1->clear();
+    Edit2->setText(QStringLiteral("0"));
+    Edit3->clear();
+    desktop::message(QStringLiteral("保存成功！"));
+    Edit1->setFocus();
+}

@@ -1,0 +1,164 @@
+#include "recharge.h"
+
+#include "screens/fieldvalue.h"
+
+#include "data/dbhouse.h"
+#include "common/rounding.h"
+#include "platform/db/sql.h"
+#include "platform/text/money.h"
+
+namespace recharge {
+
+QString normalCardState()
+{
+    return QStringLiteral("正常");
+}
+
+QString noCardMessage()
+{
+    return QStringLiteral("请先进行新卡登记(没有查询到您需要的信息)！");
+}
+
+void openList(Tdbhouse &data, const ListSearch &search)
+{
+    // A search that fails leaves the list closed.
+    data.qkty->close();
+    const QString like = data.dialect().like();
+    QStringList lines;
+    QVariantMap params;
+    lines << QStringLiteral("select * from t_czb where (xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\' )")
+                 .arg(like);
+    const QString nameOrPhone = data.dialect().literalPattern(search.nameOrPhone);
+    params.insert(QStringLiteral(":xm"), QStringLiteral("%") + nameOrPhone + QStringLiteral("%"));
+    params.insert(QStringLiteral(":lxdh"), QStringLiteral("%") + nameOrPhone + QStringLiteral("%"));
+    if (!search.cardOrSerial.isEmpty()) {
+        lines << QStringLiteral(" and (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\' )").arg(like);
+        const QString cardOrSerial = data.dialect().literalPattern(search.cardOrSerial);
+        params.insert(QStringLiteral(":tjkh"), cardOrSerial + QStringLiteral("%"));
+        params.insert(QStringLiteral(":kbh"), cardOrSerial + QStringLiteral("%"));
+    }
+    if (!search.from.isEmpty()) {
+        lines << QStringLiteral(" and czrq>= :rq0 ");
+        params.insert(QStringLiteral(":rq0"), fieldvalue::date(search.from));
+    }
+    if (!search.to.isEmpty()) {
+        lines << QStringLiteral(" and czrq<= :rq1 ");
+        params.insert(QStringLiteral(":rq1"), fieldvalue::date(search.to));
+    }
+    lines << QStringLiteral(" order by tjkh,czrq ");
+    data.qkty->open(data.main(), lines.join(QLatin1Char('\n')), params);
+}
+
+bool balanceAfter(const QString &before, const QString &amount, QString *after)
+{
+    double b = 0.0;
+    double a = 0.0;
+    if (!money::parse(before, &b) || !money::parse(amount, &a))
+        return false;
+    // Shown as whole cents: the residue of the doubles never reaches the field.
+    *after = money::text(RoundTo(b + a, 2));
+    return true;
+}
+
+QString missingField(const Entry &entry)
+{
+    if (entry.tjkh.isEmpty())
+        return QStringLiteral("体检卡号不能为空！");
+    if (entry.kbh.isEmpty())
+        return QStringLiteral("卡编号不能为空！");
+    if (entry.czrq.isEmpty())
+        return QStringLiteral("充值日期不能为空！");
+    return QString();
+}
+
+QString save(Tdbhouse &data, const Entry &entry)
+{
+    const QString missing = missingField(entry);
+    if (!missing.isEmpty())
+        return missing;
+    const QDate czrq = fieldvalue::date(entry.czrq);
+    // Text that is no number throws like the other fields; a number that is no amount of
+    // money, or not above 0, is refused with its message.
+    const double czje = fieldvalue::amount(entry.czje);
+    try {
+        fieldvalue::money(entry.czje);
+    } catch (const fieldvalue::InputError &e) {
+        return QStringLiteral("充值金额") + e.message() + QStringLiteral("！");
+    }
+    if (czje <= 0)
+        return QStringLiteral("充值金额必须大于0！");
+    double kyye = 0.0;
+    double kxye = 0.0;
+    for (const auto &[text, value] : {std::pair{&entry.kyye, &kyye}, std::pair{&entry.kxye, &kxye}}) {
+        *value = fieldvalue::amount(*text);
+        fieldvalue::checkSize(*value, *text);
+        *value = RoundTo(*value, 2);
+    }
+
+    const QSqlDatabase db = data.main();
+    sql::Transaction transaction(db);
+    // The card is found again here: the number stays editable after the lookup, and the
+    // card may have been disabled since.
+    const int cards = sql::affected(
+        db, QStringLiteral("update t_fkb set zczje=zczje+ :t0 where tjkh= :tjkh and kbh= :kbh and lb= :lb "),
+        {{QStringLiteral(":t0"), czje},
+         {QStringLiteral(":tjkh"), entry.tjkh},
+         {QStringLiteral(":kbh"), entry.kbh},
+         {QStringLiteral(":lb"), normalCardState()}});
+    if (cards != 1)
+        return noCardMessage();
+    sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "),
+              {{QStringLiteral(":tjkh"), entry.tjkh}});
+    sql::exec(db,
+              QStringLiteral("insert into t_czb(tjkh,kbh,czrq,xm,lxdh,kyye,czje,kxye,czy,bzsm)\n"
+                             " values(:tjkh,:kbh,:czrq,:xm,:lxdh,:kyye,:czje,:kxye,:czy,:bzsm) "),
+              {{QStringLiteral(":tjkh"), entry.tjkh},
+               {QStringLiteral(":kbh"), entry.kbh},
+               {QStringLiteral(":czrq"), czrq},
+               {QStringLiteral(":xm"), sql::text(entry.xm)},
+               {QStringLiteral(":lxdh"), sql::text(entry.lxdh)},
+               {QStringLiteral(":kyye"), kyye},
+               {QStringLiteral(":czje"), czje},
+               {QStringLiteral(":kxye"), kxye},
+               {QStringLiteral(":czy"), sql::text(data.CurrentUserName)},
+               {QStringLiteral(":bzsm"), sql::text(entry.bzsm)}});
+    transaction.commit();
+    return QString();
+}
+
+bool remove(Tdbhouse &data, qint64 iid)
+{
+    const QSqlDatabase db = data.main();
+    sql::Transaction transaction(db);
+    QString tjkh;
+    double czje = 0.0;
+    {
+        const Dialect dialect = data.dialect();
+        QSqlQuery q = sql::exec(db,
+                                QStringLiteral("select tjkh, czje from %1 where iid= :iid %2")
+                                    .arg(dialect.lockedTable(QStringLiteral("t_czb")), dialect.forUpdate()),
+                                {{QStringLiteral(":iid"), iid}});
+        if (!q.next())
+            return false;
+        tjkh = sql::toText(q.value(0));
+        czje = sql::toDouble(q.value(1));
+    }
+    // Another desk may delete the same recharge meanwhile: only the delete that removes the
+    // row gives its amount back.
+    if (sql::affected(db, QStringLiteral("delete from t_czb where iid= :iid "), {{QStringLiteral(":iid"), iid}})
+        != 1)
+        return false;
+    if (sql::affected(db, QStringLiteral("update t_fkb set zczje=zczje+ :t0 where tjkh= :tjkh "),
+                      {{QStringLiteral(":t0"), -RoundTo(czje, 2)}, {QStringLiteral(":tjkh"), tjkh}})
+        != 1) {
+        throw sql::Error(QStringLiteral("充值的体检卡“%1”已不存在（卡号可能已修改），充值金额%2无法从卡中扣回，"
+                                        "充值记录没有删除！")
+                             .arg(tjkh, money::text(RoundTo(czje, 2))));
+    }
+    sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "),
+              {{QStringLiteral(":tjkh"), tjkh}});
+    transaction.commit();
+    return true;
+}
+
+} // namespace recharge

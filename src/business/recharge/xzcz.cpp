@@ -1,0 +1,180 @@
+#include "xzcz.h"
+#include "ui_xzcz.h"
+
+#include "business/examsheet/dcjcxm.h"
+#include "screens/errors.h"
+#include "screens/fieldvalue.h"
+#include "business/recharge/recharge.h"
+
+#include "data/dbhouse.h"
+#include "common/brdate.h"
+#include "common/keyfilter.h"
+#include "platform/db/dataset.h"
+#include "platform/desktop/desktop.h"
+#include "platform/text/money.h"
+
+TFormxzcz::TFormxzcz(QWidget *owner, Tdbhouse *data)
+    : QDialog(owner)
+    , ui(std::make_unique<Ui::TFormxzcz>())
+    , m_data(data ? data : dbhouse)
+{
+    ui->setupUi(this);
+    Edit1 = ui->Edit1;
+    BitBtn4 = ui->BitBtn4;
+    Edit2 = ui->Edit2;
+    Edit6 = ui->Edit6;
+    Edit4 = ui->Edit4;
+    Edit3 = ui->Edit3;
+    Edit5 = ui->Edit5;
+    Edit7 = ui->Edit7;
+    Edit8 = ui->Edit8;
+    BitBtn5 = ui->BitBtn5;
+    Memo1 = ui->Memo1;
+    BitBtn1 = ui->BitBtn1;
+    BitBtn2 = ui->BitBtn2;
+    BitBtn3 = ui->BitBtn3;
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
+    Edit5->installEventFilter(new NumericKeyEventFilter(Edit5));
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormxzcz::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormxzcz::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFormxzcz::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TFormxzcz::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TFormxzcz::BitBtn5Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TFormxzcz::Edit1KeyPress);
+    connect(Edit3, &QLineEdit::textChanged, this, &TFormxzcz::Edit3Change);
+    connect(Edit5, &QLineEdit::textChanged, this, &TFormxzcz::Edit5Change);
+}
+
+TFormxzcz::~TFormxzcz() = default;
+
+void TFormxzcz::BitBtn1Click()
+{
+    Edit1->clear();
+    Edit2->clear();
+    Edit6->clear();
+    Edit7->clear();
+    Edit3->clear();
+    Edit4->clear();
+    Edit5->clear();
+    Memo1->clear();
+    Edit8->setText(fieldvalue::dateText(desktop::today()));
+}
+
+void TFormxzcz::Edit1KeyPress()
+{
+    BitBtn4Click();
+}
+
+void TFormxzcz::BitBtn4Click()
+{
+    Dataset *cards = m_data->qdcty;
+    bool keepOpen = false;
+    reportErrors([&] {
+        lookups::searchCards(*m_data, Edit1->text());
+        if (cards->isEmpty()) {
+            cards->close();
+            desktop::message(recharge::noCardMessage());
+            return;
+        }
+        // One card is taken at once and its result stays open; several go to the picker.
+        keepOpen = cards->count() == 1;
+        if (!keepOpen) {
+            TFormdcbkxx picker(this, m_data);
+            if (desktop::execDialog(&picker) != QDialog::Accepted)
+                return;
+        }
+        showCard();
+        // The amount's "0" is selected, so that typing replaces it.
+        Edit5->setFocus();
+        Edit5->selectAll();
+    });
+    if (!keepOpen)
+        cards->close();
+}
+
+void TFormxzcz::showCard()
+{
+    const Dataset *cards = m_data->qdcty;
+    Edit1->setText(cards->text(QStringLiteral("tjkh")));
+    Edit2->setText(cards->text(QStringLiteral("kbh")));
+    Edit6->setText(cards->text(QStringLiteral("xm")));
+    Edit4->setText(cards->text(QStringLiteral("lxdh")));
+    Edit3->setText(money::text(cards->number(QStringLiteral("ye"))));
+}
+
+void TFormxzcz::Edit3Change()
+{
+    updateBalanceAfter();
+}
+
+void TFormxzcz::Edit5Change()
+{
+    updateBalanceAfter();
+}
+
+void TFormxzcz::updateBalanceAfter()
+{
+    // Filling an empty field with "0" changes it again.
+    if (m_updating)
+        return;
+    m_updating = true;
+    zeroEmptyAmounts();
+    QString after;
+    if (recharge::balanceAfter(Edit3->text(), Edit5->text(), &after))
+        Edit7->setText(after);
+    m_updating = false;
+}
+
+void TFormxzcz::zeroEmptyAmounts()
+{
+    for (QLineEdit *e : {Edit3, Edit5, Edit7}) {
+        if (e->text().isEmpty())
+            e->setText(QStringLiteral("0"));
+    }
+}
+
+void TFormxzcz::BitBtn5Click()
+{
+    PickDateInto(this, Edit8);
+}
+
+void TFormxzcz::BitBtn2Click()
+{
+    recharge::Entry entry;
+    entry.tjkh = Edit1->text();
+    entry.kbh = Edit2->text();
+    entry.czrq = Edit8->text();
+    const QString missing = recharge::missingField(entry);
+    if (!missing.isEmpty()) {
+        desktop::message(missing);
+        return;
+    }
+    zeroEmptyAmounts();
+    entry.xm = Edit6->text();
+    entry.lxdh = Edit4->text();
+    entry.kyye = Edit3->text();
+    entry.czje = Edit5->text();
+    entry.kxye = Edit7->text();
+    entry.bzsm = Memo1->toPlainText();
+    QString refused;
+    if (!reportErrors([&] { refused = recharge::save(*m_data, entry); }))
+        return;
+    if (!refused.isEmpty()) {
+        desktop::message(refused);
+        return;
+    }
+    Dataset *list = m_data->qkty;
+    reportErrors([list] {
+        list->requery();
+        list->setCurrentRow(list->count() - 1);
+    });
+    BitBtn1Click();
+    desktop::message(QStringLiteral("充值成功！"));
+    Edit1->setFocus();
+}
+
+void TFormxzcz::BitBtn3Click()
+{
+    close();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// An error the operator is shown: every error a handler lets through to the error reporter
+// derives from this. message() is the text of the box.
+class UserError : public std::runtime_error {
+public:
+    explicit UserError(const QString &message)
+        : std::runtime_error(message.toStdString())
+        , m_message(message)
+    {
+    }
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// An input refused before anything was written: the message, and the objectName of the
+// field the operator is sent back to (empty: none).
+class InputRefused : public UserError {
+public:
+    explicit InputRefused(const QString &message, const QString &field = QString())
+        : UserError(message)
+        , m_field(field)
+    {
+    }
+    QString field() const { return m_field; }
+
+private:
+    QString m_field;
+};

@@ -1,0 +1,67 @@
+#include "cardlist.h"
+
+#include "platform/db/dataset.h"
+#include "platform/db/sql.h"
+#include "platform/desktop/desktop.h"
+#include "platform/grid/listgrid.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace {
+
+struct CardColumn {
+    const char *field;
+    const char *title;
+    int width;
+};
+
+// Titles and widths of the columns of t_fkb and t_kwhb as every card list shows them.
+constexpr CardColumn cardColumns[] = {
+    {"lb", "体检卡状态", 90},  {"tjkh", "体检卡号", 150}, {"kbh", "卡编号", 100},  {"xm", "姓名", 80},
+    {"sfzh", "身份证号", 160}, {"lxdh", "联系电话", 110}, {"xb", "性别", 50},      {"nl", "年龄", 50},
+    {"dwmc", "单位名称", 160}, {"bkrq", "办卡日期", 90},  {"bzsm", "备注说明", 200},
+};
+
+} // namespace
+
+void showCardList(ListGrid *grid, Dataset *dataset, const QStringList &fields)
+{
+    for (const CardColumn &c : cardColumns) {
+        const QString field = QString::fromLatin1(c.field);
+        if (!fields.contains(field))
+            continue;
+        dataset->setCaption(field, QString::fromUtf8(c.title));
+        grid->setFieldWidth(field, c.width);
+    }
+    dataset->setVisibleFields(fields);
+    grid->setDataset(dataset);
+}
+
+void setUpCardDialog(QDialog *dialog)
+{
+    noDefaultButtons(dialog);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+CardListScreen::CardListScreen(Dataset *list, QWidget *parent)
+    : QWidget(parent)
+    , m_list(list)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void CardListScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void CardListScreen::closeEvent(QCloseEvent *event)
+{
+    m_list->close();
+    event->accept();
+}

@@ -1,0 +1,70 @@
+#include "screen.h"
+
+#include "platform/db/dataset.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QShowEvent>
+
+Screen::Screen(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void Screen::FormShow() {}
+
+void Screen::closeOnClose(Dataset *dataset)
+{
+    m_datasets.append(dataset);
+}
+
+void Screen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void Screen::closeEvent(QCloseEvent *event)
+{
+    for (const QPointer<Dataset> &dataset : std::as_const(m_datasets)) {
+        if (dataset)
+            dataset->close();
+    }
+    event->accept();
+}
+
+ScreenDialog::ScreenDialog(QWidget *parent)
+    : QDialog(parent)
+{
+}
+
+void ScreenDialog::noTitleButtons()
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+void ScreenDialog::showEvent(QShowEvent *event)
+{
+    if (!m_shown) {
+        m_shown = true;
+        noDefaultButtons(this);
+    }
+    QDialog::showEvent(event);
+}
+
+bool hasRows(const Dataset *dataset)
+{
+    return dataset->isOpen() && !dataset->isEmpty();
+}
+
+void noDefaultButtons(QDialog *dialog)
+{
+    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+}

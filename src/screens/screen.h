@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class Dataset;
+
+// An MDI screen. It frees itself when closed and runs FormShow once, on its first show: a
+// restore after minimising shows it again without FormShow, so what was typed stays. The
+// datasets it shows are closed when it is closed. The screen table (src/app) opens screens
+// and finds the open one; no screen keeps a global pointer to itself.
+//
+//     class TFormxyz : public Screen, private Ui::TFormxyz { ... };
+//     TFormxyz::TFormxyz(QWidget *parent) : Screen(parent)
+//     {
+//         setupUi(this);
+//         closeOnClose(dbhouse->qxyz);
+//         connect(BitBtn1, &QPushButton::clicked, this, &TFormxyz::BitBtn1Click);
+//     }
+class Screen : public QWidget {
+    Q_OBJECT
+public:
+    explicit Screen(QWidget *parent = nullptr);
+
+public slots:
+    // Runs once, when the screen is first shown.
+    virtual void FormShow();
+
+protected:
+    // The screen shows dataset: it is closed when the screen is closed.
+    void closeOnClose(Dataset *dataset);
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QList<QPointer<Dataset>> m_datasets;
+    bool m_shown = false;
+};
+
+// A modal dialog of a screen. Enter in one of its fields never clicks a button: no button is
+// a default one (set on the first show, after the layout made its buttons).
+class ScreenDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ScreenDialog(QWidget *parent = nullptr);
+
+protected:
+    // A title bar without buttons: the dialog closes through its own buttons only.
+    void noTitleButtons();
+
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_shown = false;
+};
+
+// Whether a list screen may act on its dataset's current row (open and not empty).
+bool hasRows(const Dataset *dataset);
+
+// Enter in a field of dialog must not click a button: no button is a default one.
+void noDefaultButtons(QDialog *dialog);
