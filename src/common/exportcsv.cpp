@@ -10,7 +10,7 @@ public:
 
     QString write(const ExportTable &table, const QString &fileName) const override
     {
-        saveExportFile(fileName, delimitedFile(table, QLatin1Char(',')));
+        writeDelimitedFile(table, QLatin1Char(','), fileName);
         return QString();
     }
 };

@@ -6,6 +6,7 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -17,7 +18,9 @@ ExportTable::ExportTable(const Dataset &dataset, QList<ExportColumn> columns)
         m_fieldIndexes << dataset.fieldIndex(c.field);
         // A field without a display format shows a whole number as its digits.
         m_formatted << (dataset.numberText(c.field, 1.0) != QLatin1String("1"));
+        m_textFields << dataset.isTextField(m_fieldIndexes.last());
     }
+    m_numberTexts.resize(size_t(m_columns.size()));
 }
 
 ExportTable ExportTable::fromGrid(const Dataset &dataset, const ListGrid *grid, bool keepHiddenGaps)
@@ -71,6 +74,51 @@ QString ExportTable::text(int row, int column) const
     }
 }
 
+QStringView ExportTable::cellText(int row, int column, QString &scratch) const
+{
+    if (m_textFields.at(column))
+        return m_dataset->textView(row, m_fieldIndexes.at(column));
+    const QVariant v = m_dataset->value(row, m_fieldIndexes.at(column));
+    if (v.typeId() == QMetaType::Double && !v.isNull()) {
+        const double d = v.toDouble();
+        quint64 bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        QHash<quint64, QString> &known = m_numberTexts[size_t(column)];
+        auto it = known.constFind(bits);
+        if (it != known.constEnd())
+            return *it;
+        scratch = m_dataset->numberText(m_columns.at(column).field, d);
+        if (known.size() < 4096)
+            known.insert(bits, scratch);
+        return scratch;
+    }
+    scratch = text(row, column);
+    return scratch;
+}
+
+ExportFile::ExportFile(const QString &fileName)
+    : m_fileName(fileName)
+    , m_file(fileName)
+{
+    if (!m_file.open(QIODevice::WriteOnly))
+        throw ExportError(QStringLiteral("无法创建文件 %1：%2").arg(fileName, m_file.errorString()));
+    m_buffer.reserve(Chunk + Chunk / 4);
+}
+
+void ExportFile::flush()
+{
+    if (m_file.write(m_buffer) != m_buffer.size())
+        throw ExportError(QStringLiteral("写入文件 %1 失败：%2").arg(m_fileName, m_file.errorString()));
+    m_buffer.resize(0);
+}
+
+void ExportFile::commit()
+{
+    flush();
+    if (!m_file.commit())
+        throw ExportError(QStringLiteral("写入文件 %1 失败：%2").arg(m_fileName, m_file.errorString()));
+}
+
 namespace {
 
 // GB18030 codes of the Basic Multilingual Plane where they take one or two bytes, read
@@ -119,9 +167,9 @@ const Gb18030Table &gb18030Table()
     return table;
 }
 
-void appendExportText(QByteArray &out, const QString &text)
+void appendExportText(QByteArray &out, QStringView text)
 {
-    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *units = text.utf16();
     const qsizetype n = text.size();
     // Written through a pointer into room for the worst case (four bytes a unit), then
     // cut to what was written: appending byte by byte costs more than the encoding.
@@ -147,7 +195,7 @@ void appendExportText(QByteArray &out, const QString &text)
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
             length = 2;
         // Every unit before took at most four bytes, so the four of this one fit.
-        const QByteArray four = gbk::encodeGb18030(text.mid(i, length)).left(4);
+        const QByteArray four = gbk::encodeGb18030(text.mid(i, length).toString()).left(4);
         std::memcpy(p, four.constData(), size_t(four.size()));
         p += four.size();
         i += length - 1;
@@ -155,67 +203,55 @@ void appendExportText(QByteArray &out, const QString &text)
     out.resize(p - out.constData());
 }
 
+// The field as delimited text keeps it: in quotes, its quotes doubled, when it holds the
+// separator, a quote or a line break; otherwise as it is.
+void appendField(QByteArray &out, QStringView field, char16_t separator)
+{
+    const bool quote = std::any_of(field.begin(), field.end(), [separator](QChar ch) {
+        const char16_t u = ch.unicode();
+        return u == separator || u == u'"' || u == u'\r' || u == u'\n';
+    });
+    if (!quote) {
+        appendExportText(out, field);
+        return;
+    }
+    out.append('"');
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == QLatin1Char('"')) {
+            appendExportText(out, field.mid(from, i + 1 - from));
+            out.append('"');
+            from = i + 1;
+        }
+    }
+    appendExportText(out, field.mid(from));
+    out.append('"');
+}
+
 } // namespace
 
-QByteArray delimitedFile(const ExportTable &table, QChar separator)
+void writeDelimitedFile(const ExportTable &table, QChar separator, const QString &fileName)
 {
     const int columns = table.columnCount();
     const int rows = table.rowCount();
-    QByteArray out;
-    out.reserve(qsizetype(rows + 1) * qMax(columns, 1) * 12);
-    auto put = [&out, separator](const QString &text) { appendExportText(out, quoteField(text, separator)); };
-    const char sep = char(separator.unicode());
+    const char16_t sep = separator.unicode();
+    ExportFile file(fileName);
+    QByteArray &out = file.buffer();
     for (int c = 0; c < columns; ++c) {
         if (c > 0)
-            out.append(sep);
-        put(table.columns().at(c).title);
+            out.append(char(sep));
+        appendField(out, table.columns().at(c).title, sep);
     }
     out.append("\r\n");
+    QString scratch;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
-                out.append(sep);
-            put(table.text(r, c));
+                out.append(char(sep));
+            appendField(out, table.cellText(r, c, scratch), sep);
         }
         out.append("\r\n");
+        file.flushIfFull();
     }
-    return out;
-}
-
-QString quoteField(const QString &field, QChar separator)
-{
-    bool quote = false;
-    for (QChar ch : field) {
-        if (ch == separator || ch == QLatin1Char('"') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
-            quote = true;
-            break;
-        }
-    }
-    if (!quote)
-        return field;
-    QString out = QStringLiteral("\"");
-    for (QChar ch : field) {
-        if (ch == QLatin1Char('"'))
-            out += QLatin1Char('"');
-        out += ch;
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
-QByteArray encodeExportText(const QString &text)
-{
-    QByteArray out;
-    out.reserve(text.size() * 2);
-    appendExportText(out, text);
-    return out;
-}
-
-void saveExportFile(const QString &fileName, const QByteArray &bytes)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ExportError(QStringLiteral("无法创建文件 %1：%2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ExportError(QStringLiteral("写入文件 %1 失败：%2").arg(fileName, file.errorString()));
+    file.commit();
 }

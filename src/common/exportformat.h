@@ -3,12 +3,15 @@
 #include "platform/text/usererror.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSaveFile>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 class Dataset;
 class ListGrid;
@@ -39,12 +42,40 @@ public:
     QVariant value(int row, int column) const;
     // The cell as the grid shows it.
     QString text(int row, int column) const;
+    // The same as a view: into the list for a text field, else into scratch. Amounts
+    // repeat down a list, so each field keeps the texts of the numbers it has formatted.
+    QStringView cellText(int row, int column, QString &scratch) const;
 
 private:
     const Dataset *m_dataset;
     QList<ExportColumn> m_columns;
     QList<int> m_fieldIndexes;
     QList<bool> m_formatted; // the field has a display format
+    QList<bool> m_textFields;
+    mutable std::vector<QHash<quint64, QString>> m_numberTexts; // by the number's bits
+};
+
+// A file written in pieces through QSaveFile: the bytes go to buffer(), which is written
+// out each time it holds a megabyte (a list's file is never held whole in memory), and
+// the file replaces an existing one only at commit(). Throws ExportError.
+class ExportFile {
+public:
+    explicit ExportFile(const QString &fileName);
+    QByteArray &buffer() { return m_buffer; }
+    void flushIfFull()
+    {
+        if (m_buffer.size() >= Chunk)
+            flush();
+    }
+    void commit();
+
+private:
+    static constexpr qsizetype Chunk = qsizetype(1) << 20;
+    void flush();
+
+    QString m_fileName;
+    QSaveFile m_file;
+    QByteArray m_buffer;
 };
 
 // A failed export, with the text the operator sees.
@@ -71,22 +102,13 @@ std::unique_ptr<ExportFormat> makeCsvExport();  // RFC 4180, GBK
 std::unique_ptr<ExportFormat> makeHtmlExport(); // one table, UTF-8
 std::unique_ptr<ExportFormat> makeRtfExport();  // one table, \u escapes
 
-// Titles and rows as lines ending in CRLF, fields joined by the separator and quoted
-// by quoteField(), in the export code page (encodeExportText()).
-QByteArray delimitedFile(const ExportTable &table, QChar separator);
-
-// The field as delimited text keeps it: in quotes, its quotes doubled, when it holds
-// the separator, a quote or a line break; otherwise as it is.
-QString quoteField(const QString &field, QChar separator);
-
-// Text files in the code page of the centre's files: GBK, and GB18030's four-byte codes
-// for the few characters GBK lacks, so nothing turns into '?'.
-QByteArray encodeExportText(const QString &text);
+// Writes titles and rows as lines ending in CRLF, fields joined by the separator, in the
+// code page of the centre's files: GBK, and GB18030's four-byte codes for the few
+// characters GBK lacks, so nothing turns into '?'. A field holding the separator, a quote
+// or a line break goes in quotes with its quotes doubled. Throws ExportError.
+void writeDelimitedFile(const ExportTable &table, QChar separator, const QString &fileName);
 
 // Writes the first rowCount rows of the table as a BIFF2 sheet, titles in row 0.
 // Refuses, before touching the file, more rows than the sheet holds. Throws ExportError.
 // Returns the note on text cut or replaced (xls::textLossNote), empty when none was.
 QString writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount);
-
-// Replaces the file with the bytes through QSaveFile; throws ExportError.
-void saveExportFile(const QString &fileName, const QByteArray &bytes);

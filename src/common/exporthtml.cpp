@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace {
 
 // One HTML table in UTF-8, the charset declared, every text escaped; blanks and line
@@ -14,8 +16,8 @@ public:
     {
         const int columns = table.columnCount();
         const int rows = table.rowCount();
-        QByteArray out;
-        out.reserve(qsizetype(rows + 1) * (qMax(columns, 1) * 20 + 12) + 512);
+        ExportFile file(fileName);
+        QByteArray &out = file.buffer();
         out += "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
                "<style>th, td { white-space: pre-wrap; }</style>\r\n<title>";
         appendEscaped(out, QFileInfo(fileName).completeBaseName());
@@ -27,44 +29,51 @@ public:
             out += "</th>";
         }
         out += "</tr>\r\n</thead>\r\n<tbody>\r\n";
+        QString scratch;
         for (int r = 0; r < rows; ++r) {
             out += "<tr>";
             for (int c = 0; c < columns; ++c) {
                 out += "<td>";
-                appendEscaped(out, table.text(r, c));
+                appendEscaped(out, table.cellText(r, c, scratch));
                 out += "</td>";
             }
             out += "</tr>\r\n";
+            file.flushIfFull();
         }
         out += "</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n";
-        saveExportFile(fileName, out);
+        file.commit();
         return QString();
     }
 
 private:
     // The text in UTF-8 with &, <, > and " as entities.
-    static void appendEscaped(QByteArray &out, const QString &text)
+    static void appendEscaped(QByteArray &out, QStringView text)
     {
-        const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+        const char16_t *units = text.utf16();
         const qsizetype n = text.size();
+        // Written through a pointer into room for the worst case (six bytes a unit for
+        // "&quot;"), then cut to what was written.
+        const qsizetype start = out.size();
+        out.resize(start + n * 6);
+        char *p = out.data() + start;
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = units[i];
             if (c < 0x80) {
                 switch (c) {
                 case u'&':
-                    out += "&amp;";
+                    p = put(p, "&amp;");
                     break;
                 case u'<':
-                    out += "&lt;";
+                    p = put(p, "&lt;");
                     break;
                 case u'>':
-                    out += "&gt;";
+                    p = put(p, "&gt;");
                     break;
                 case u'"':
-                    out += "&quot;";
+                    p = put(p, "&quot;");
                     break;
                 default:
-                    out += char(c);
+                    *p++ = char(c);
                 }
                 continue;
             }
@@ -76,19 +85,27 @@ private:
                 code = 0xFFFD; // half a pair: not a character
             }
             if (code < 0x800) {
-                out += char(0xC0 | code >> 6);
-                out += char(0x80 | (code & 0x3F));
+                *p++ = char(0xC0 | code >> 6);
+                *p++ = char(0x80 | (code & 0x3F));
             } else if (code < 0x10000) {
-                out += char(0xE0 | code >> 12);
-                out += char(0x80 | (code >> 6 & 0x3F));
-                out += char(0x80 | (code & 0x3F));
+                *p++ = char(0xE0 | code >> 12);
+                *p++ = char(0x80 | (code >> 6 & 0x3F));
+                *p++ = char(0x80 | (code & 0x3F));
             } else {
-                out += char(0xF0 | code >> 18);
-                out += char(0x80 | (code >> 12 & 0x3F));
-                out += char(0x80 | (code >> 6 & 0x3F));
-                out += char(0x80 | (code & 0x3F));
+                *p++ = char(0xF0 | code >> 18);
+                *p++ = char(0x80 | (code >> 12 & 0x3F));
+                *p++ = char(0x80 | (code >> 6 & 0x3F));
+                *p++ = char(0x80 | (code & 0x3F));
             }
         }
+        out.resize(p - out.constData());
+    }
+
+    template<size_t N>
+    static char *put(char *p, const char (&entity)[N])
+    {
+        std::memcpy(p, entity, N - 1);
+        return p + N - 1;
     }
 };
 

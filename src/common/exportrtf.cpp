@@ -1,5 +1,7 @@
 #include "exportformat.h"
 
+#include <cstdio>
+
 namespace {
 
 // One RTF table with a bold title row. The file is plain ASCII: every other character
@@ -12,8 +14,8 @@ public:
     {
         const int columns = table.columnCount();
         const QByteArray rowStart = rowDefinition(table);
-        QByteArray out;
-        out.reserve(qsizetype(table.rowCount() + 1) * (rowStart.size() + columns * 40) + 1024);
+        ExportFile file(fileName);
+        QByteArray &out = file.buffer();
         out += "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1\r\n"
                "{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\r\n"
                "\\paperw16838\\paperh11906\\landscape\\margl720\\margr720\\margt720\\margb720\r\n"
@@ -27,17 +29,19 @@ public:
         }
         out += "\\row\r\n";
         const int rows = table.rowCount();
+        QString scratch;
         for (int r = 0; r < rows; ++r) {
             out += rowStart;
             for (int c = 0; c < columns; ++c) {
                 out += "\\pard\\intbl ";
-                appendText(out, table.text(r, c));
+                appendText(out, table.cellText(r, c, scratch));
                 out += "\\cell\r\n";
             }
             out += "\\row\r\n";
+            file.flushIfFull();
         }
         out += "\\pard\\par\r\n}\r\n";
-        saveExportFile(fileName, out);
+        file.commit();
         return QString();
     }
 
@@ -70,7 +74,7 @@ private:
         return units;
     }
 
-    static void appendText(QByteArray &out, const QString &text)
+    static void appendText(QByteArray &out, QStringView text)
     {
         for (QChar ch : text) {
             const char16_t u = ch.unicode();
@@ -99,9 +103,9 @@ private:
                     // \uN takes a signed 16-bit number and '?' is the fallback for old
                     // readers; the group keeps readers that skip a whole word after the
                     // fallback from eating the next character.
-                    out += "{\\u";
-                    out += QByteArray::number(qint16(u));
-                    out += " ?}";
+                    char escape[16];
+                    const int length = std::snprintf(escape, sizeof escape, "{\\u%d ?}", int(qint16(u)));
+                    out.append(escape, length);
                 }
                 break;
             }

@@ -11,7 +11,7 @@ public:
 
     QString write(const ExportTable &table, const QString &fileName) const override
     {
-        saveExportFile(fileName, delimitedFile(table, QLatin1Char('\t')));
+        writeDelimitedFile(table, QLatin1Char('\t'), fileName);
         return QString();
     }
 };

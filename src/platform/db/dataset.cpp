@@ -7,13 +7,152 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <thread>
+#include <type_traits>
+
+// A growable array of plain values. Large buffers are anonymous mappings that the kernel
+// may back with 2 MB pages: a year's list writes tens of megabytes, and in a virtual
+// machine the first touch of each 4 KB page costs more than reading the rows (80 MB took
+// 220 ms in 4 KB pages and 5 ms in 2 MB pages here).
+template<class T>
+class Dataset::Buffer {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    Buffer() = default;
+    Buffer(const Buffer &) = delete;
+    Buffer &operator=(const Buffer &) = delete;
+    Buffer(Buffer &&other) noexcept { take(other); }
+    Buffer &operator=(Buffer &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    ~Buffer() { release(); }
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T *data() { return m_data; }
+    const T *data() const { return m_data; }
+    T &operator[](size_t i) { return m_data[i]; }
+    const T &operator[](size_t i) const { return m_data[i]; }
+    T *begin() { return m_data; }
+    T *end() { return m_data + m_size; }
+    const T *begin() const { return m_data; }
+    const T *end() const { return m_data + m_size; }
+
+    void reserve(size_t n)
+    {
+        if (n > m_capacity)
+            reallocate(n);
+    }
+    void push_back(const T &v)
+    {
+        if (m_size == m_capacity)
+            reallocate(std::max<size_t>(16, m_capacity * 2));
+        m_data[m_size++] = v;
+    }
+    void append(const T *values, size_t n)
+    {
+        if (m_size + n > m_capacity)
+            reallocate(std::max(m_size + n, m_capacity * 2));
+        std::memcpy(static_cast<void *>(m_data + m_size), values, n * sizeof(T));
+        m_size += n;
+    }
+    // Grows with value-initialised (zero) elements or shrinks.
+    void resize(size_t n)
+    {
+        reserve(n);
+        if (n > m_size)
+            std::memset(static_cast<void *>(m_data + m_size), 0, (n - m_size) * sizeof(T));
+        m_size = n;
+    }
+    void assign(size_t n, const T &v)
+    {
+        m_size = 0;
+        reserve(n);
+        std::fill(m_data, m_data + n, v);
+        m_size = n;
+    }
+    void clear() { release(); }
+
+private:
+    static constexpr size_t Huge = size_t(2) << 20;
+    static constexpr size_t Mapped = size_t(1) << 20; // smaller buffers come from malloc
+
+    void reallocate(size_t capacity)
+    {
+        const size_t bytes = capacity * sizeof(T);
+        if (bytes < Mapped && m_mapped == 0) {
+            void *p = std::realloc(static_cast<void *>(m_data), bytes);
+            if (!p)
+                throw std::bad_alloc();
+            m_data = static_cast<T *>(p);
+            m_capacity = capacity;
+            return;
+        }
+        const size_t length = (bytes + Huge - 1) / Huge * Huge;
+        // Map one huge page more and trim both ends, so the buffer starts on a 2 MB boundary.
+        void *raw = mmap(nullptr, length + Huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto base = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (base + Huge - 1) / Huge * Huge;
+        if (aligned > base)
+            munmap(raw, aligned - base);
+        if (aligned + length < base + length + Huge)
+            munmap(reinterpret_cast<void *>(aligned + length), base + length + Huge - aligned - length);
+        void *p = reinterpret_cast<void *>(aligned);
+        madvise(p, length, MADV_HUGEPAGE); // only a hint: without huge pages it still works
+        if (m_size > 0)
+            std::memcpy(p, static_cast<const void *>(m_data), m_size * sizeof(T));
+        release(false);
+        m_data = static_cast<T *>(p);
+        m_mapped = length;
+        m_capacity = length / sizeof(T);
+    }
+
+    void release(bool reset = true)
+    {
+        if (m_mapped > 0)
+            munmap(static_cast<void *>(m_data), m_mapped);
+        else
+            std::free(static_cast<void *>(m_data));
+        m_data = nullptr;
+        m_mapped = 0;
+        if (reset) {
+            m_size = 0;
+            m_capacity = 0;
+        }
+    }
+
+    void take(Buffer &other)
+    {
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+        m_mapped = std::exchange(other.m_mapped, 0);
+    }
+
+    T *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    size_t m_mapped = 0; // length of the mapping, 0 when from malloc
+};
 
 class Dataset::Column {
 public:
@@ -22,14 +161,14 @@ public:
     {
     }
 
-    size_t size() const { return m_nulls.size(); }
+    size_t size() const { return m_rows; }
     // Rows to come, when the driver knows them: the arrays grow once.
     void reserve(size_t rows)
     {
         m_expected = rows;
-        m_nulls.reserve(rows);
+        m_nulls.reserve((rows + 63) / 64);
     }
-    bool isNull(size_t row) const { return m_nulls[row]; }
+    bool isNull(size_t row) const { return (m_nulls[row / 64] >> (row % 64)) & 1; }
     bool isText() const { return m_kind == Kind::Text; }
     bool isReal() const { return m_kind == Kind::Real; }
     bool isVariant() const { return m_kind == Kind::Variant; }
@@ -43,14 +182,14 @@ public:
                 m_variants.push_back(v);
             else
                 pushDefault();
-            m_nulls.push_back(true);
+            pushNull(true);
             return;
         }
         if (m_kind == Kind::Empty)
             start(v.typeId());
         if (m_kind != Kind::Variant && !fits(v))
             toVariants();
-        m_nulls.push_back(false);
+        pushNull(false);
         switch (m_kind) {
         case Kind::Real:
             m_reals.push_back(v.toDouble());
@@ -59,7 +198,7 @@ public:
             m_wholes.push_back(whole(v));
             break;
         case Kind::Text:
-            m_spans.push_back(intern(*static_cast<const QString *>(v.constData())));
+            m_textOfRow.push_back(intern(*static_cast<const QString *>(v.constData())));
             break;
         default:
             m_variants.push_back(v);
@@ -70,14 +209,14 @@ public:
     void set(size_t row, const QVariant &v)
     {
         if (v.isNull() && m_kind != Kind::Variant) {
-            m_nulls[row] = true;
+            setNull(row, true);
             return;
         }
         if (m_kind == Kind::Empty)
             start(v.typeId());
         if (m_kind != Kind::Variant && !fits(v))
             toVariants();
-        m_nulls[row] = v.isNull();
+        setNull(row, v.isNull());
         switch (m_kind) {
         case Kind::Real:
             m_reals[row] = v.toDouble();
@@ -86,7 +225,7 @@ public:
             m_wholes[row] = whole(v);
             break;
         case Kind::Text:
-            m_spans[row] = intern(v.toString());
+            m_textOfRow[row] = intern(v.toString());
             break;
         default:
             m_variants[row] = v;
@@ -98,7 +237,7 @@ public:
     {
         if (m_kind == Kind::Variant)
             return m_variants[row];
-        if (m_nulls[row])
+        if (isNull(row))
             return QVariant(m_nullType);
         switch (m_kind) {
         case Kind::Real:
@@ -121,9 +260,14 @@ public:
         }
     }
 
-    QStringView text(size_t row) const
+    QStringView text(size_t row) const { return storedText(m_textOfRow[row]); }
+
+    // The texts a text column stores, each once or a few times: rows hold indexes into them.
+    size_t storedTexts() const { return m_texts.size(); }
+    quint32 textIndex(size_t row) const { return m_textOfRow[row]; }
+    QStringView storedText(quint32 index) const
     {
-        const Span s = m_spans[row];
+        const Span s = m_texts[index];
         if (s.size == 0)
             return QStringView(u"");
         return QStringView(m_chars.data() + s.start, qsizetype(s.size));
@@ -133,9 +277,9 @@ public:
     {
         switch (m_kind) {
         case Kind::Real:
-            return m_nulls[row] ? 0.0 : m_reals[row];
+            return isNull(row) ? 0.0 : m_reals[row];
         case Kind::Whole:
-            return m_nulls[row] || m_typeId == QMetaType::QDate ? 0.0 : double(m_wholes[row]);
+            return isNull(row) || m_typeId == QMetaType::QDate ? 0.0 : double(m_wholes[row]);
         case Kind::Empty:
             return 0.0;
         default:
@@ -148,15 +292,24 @@ public:
     const QVariant &variant(size_t row) const { return m_variants[row]; }
 
     // new row n = old row order[n]
-    void permute(const std::vector<int> &order)
+    void permute(const Buffer<int> &order)
     {
-        permuteVector(m_reals, order);
-        permuteVector(m_wholes, order);
-        permuteVector(m_spans, order);
-        permuteVector(m_variants, order);
-        std::vector<bool> nulls(order.size());
-        for (size_t n = 0; n < order.size(); ++n)
-            nulls[n] = m_nulls[size_t(order[n])];
+        permuteBuffer(m_reals, order);
+        permuteBuffer(m_wholes, order);
+        permuteBuffer(m_textOfRow, order);
+        if (!m_variants.empty()) {
+            std::vector<QVariant> out;
+            out.reserve(m_variants.size());
+            for (int from : order)
+                out.push_back(std::move(m_variants[size_t(from)]));
+            m_variants = std::move(out);
+        }
+        Buffer<quint64> nulls;
+        nulls.resize(m_nulls.size());
+        for (size_t n = 0; n < order.size(); ++n) {
+            if (isNull(size_t(order[n])))
+                nulls[n / 64] |= quint64(1) << (n % 64);
+        }
         m_nulls = std::move(nulls);
     }
 
@@ -168,15 +321,33 @@ private:
     };
 
     template<class T>
-    static void permuteVector(std::vector<T> &v, const std::vector<int> &order)
+    static void permuteBuffer(Buffer<T> &v, const Buffer<int> &order)
     {
         if (v.empty())
             return;
-        std::vector<T> out;
-        out.reserve(v.size());
-        for (int from : order)
-            out.push_back(std::move(v[size_t(from)]));
+        Buffer<T> out;
+        out.resize(v.size());
+        for (size_t n = 0; n < order.size(); ++n)
+            out[n] = v[size_t(order[n])];
         v = std::move(out);
+    }
+
+    void pushNull(bool null)
+    {
+        if (m_rows % 64 == 0)
+            m_nulls.push_back(0);
+        if (null)
+            m_nulls[m_rows / 64] |= quint64(1) << (m_rows % 64);
+        ++m_rows;
+    }
+
+    void setNull(size_t row, bool null)
+    {
+        const quint64 bit = quint64(1) << (row % 64);
+        if (null)
+            m_nulls[row / 64] |= bit;
+        else
+            m_nulls[row / 64] &= ~bit;
     }
 
     void start(int typeId)
@@ -198,8 +369,9 @@ private:
             break;
         case QMetaType::QString:
             m_kind = Kind::Text;
-            m_spans.reserve(m_expected);
-            m_spans.resize(size());
+            m_texts.push_back({}); // index 0: the empty text, also held by nulls
+            m_textOfRow.reserve(m_expected);
+            m_textOfRow.resize(size());
             break;
         default:
             toVariants();
@@ -234,7 +406,7 @@ private:
             m_wholes.push_back(0);
             break;
         case Kind::Text:
-            m_spans.push_back({});
+            m_textOfRow.push_back(0);
             break;
         default:
             break;
@@ -242,18 +414,20 @@ private:
     }
 
     // Texts repeat down a list (a sheet's lines share its date, card and holder; units and
-    // items recur): a value equal to a recent one shares its characters.
-    Span intern(const QString &s)
+    // items recur): a value equal to a recent one is stored once and shared.
+    quint32 intern(const QString &s)
     {
         const size_t n = size_t(s.size());
         if (n == 0)
-            return {};
+            return 0;
         const size_t slot = qHash(QStringView(s)) & (m_recent.size() - 1);
-        const Span r = m_recent[slot];
+        const quint32 recent = m_recent[slot];
+        const Span r = m_texts[recent];
         if (r.size == n && std::equal(s.utf16(), s.utf16() + n, m_chars.data() + r.start))
-            return r;
-        const Span added{quint32(m_chars.size()), quint32(n)};
-        m_chars.insert(m_chars.end(), s.utf16(), s.utf16() + n);
+            return recent;
+        const auto added = quint32(m_texts.size());
+        m_texts.push_back({quint32(m_chars.size()), quint32(n)});
+        m_chars.append(reinterpret_cast<const char16_t *>(s.utf16()), n);
         m_recent[slot] = added;
         return added;
     }
@@ -269,23 +443,26 @@ private:
             variants.push_back(old == Kind::Empty ? QVariant(m_nullType) : value(r));
         m_kind = Kind::Variant;
         m_variants = std::move(variants);
-        m_reals = {};
-        m_wholes = {};
-        m_spans = {};
-        m_chars = {};
+        m_reals.clear();
+        m_wholes.clear();
+        m_textOfRow.clear();
+        m_texts.clear();
+        m_chars.clear();
     }
 
     QMetaType m_nullType;
     size_t m_expected = 0;
     Kind m_kind = Kind::Empty;
     int m_typeId = QMetaType::UnknownType;
-    std::vector<bool> m_nulls;
-    std::vector<double> m_reals;
-    std::vector<qint64> m_wholes;
-    std::vector<Span> m_spans;
-    std::vector<char16_t> m_chars;
+    size_t m_rows = 0;
+    Buffer<quint64> m_nulls; // a bit per row
+    Buffer<double> m_reals;
+    Buffer<qint64> m_wholes;
+    Buffer<quint32> m_textOfRow;
+    Buffer<Span> m_texts;
+    Buffer<char16_t> m_chars;
     std::vector<QVariant> m_variants;
-    std::array<Span, 1024> m_recent{};
+    std::array<quint32, 1024> m_recent{}; // indexes of recently stored texts
 };
 
 Dataset::Dataset(const QString &name, QObject *parent)
@@ -401,6 +578,19 @@ QVariant Dataset::value(int row, int index) const
     if (row < 0 || row >= count() || index < 0 || index >= m_fields.size())
         return {};
     return m_columns[size_t(index)]->value(size_t(row));
+}
+
+bool Dataset::isTextField(int index) const
+{
+    return index >= 0 && size_t(index) < m_columns.size() && m_columns[size_t(index)]->isText();
+}
+
+QStringView Dataset::textView(int row, int index) const
+{
+    if (!isTextField(index) || row < 0 || row >= count())
+        return {};
+    const Column &c = *m_columns[size_t(index)];
+    return c.isNull(size_t(row)) ? QStringView() : c.text(size_t(row));
 }
 
 QVariant Dataset::value(int row, const QString &field) const
@@ -833,8 +1023,8 @@ int compareKeys(const SortKey &a, const SortKey &b)
     return a.text->compare(*b.text);
 }
 
-// The collation keys of many texts, shared out among a few threads when there are many
-// (a year's card numbers): each thread has its own collator.
+// The collation keys of many texts, shared out among a few threads when there are many:
+// each thread has its own collator.
 std::vector<std::optional<QCollatorSortKey>> collationKeys(const std::vector<QStringView> &texts)
 {
     std::vector<std::optional<QCollatorSortKey>> keys(texts.size());
@@ -854,9 +1044,124 @@ std::vector<std::optional<QCollatorSortKey>> collationKeys(const std::vector<QSt
     return keys;
 }
 
+bool isPlainAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    });
+}
+
+// Two texts of ASCII letters and digits in the collator's order, without it (card numbers
+// are such texts, a year holds hundreds of thousands): digits before letters, a letter
+// whatever its case, the shorter first when one begins the other; texts equal but for case
+// by the first letter whose case differs, small before capital.
+int comparePlainAscii(QStringView a, QStringView b)
+{
+    auto weight = [](char16_t u) { return u <= u'9' ? int(u - u'0') : 10 + int((u | 0x20) - u'a'); };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int x = weight(a[i].unicode());
+        const int y = weight(b[i].unicode());
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool upperA = a[i].unicode() <= u'Z';
+        const bool upperB = b[i].unicode() <= u'Z';
+        if (upperA != upperB)
+            return upperA ? 1 : -1;
+    }
+    return 0;
+}
+
+// The first ten characters of a text of ASCII letters and digits, six bits each: their
+// weights as comparePlainAscii orders them, 0 past the end. Texts whose numbers differ
+// compare as their numbers do.
+quint64 plainPrefix(QStringView text)
+{
+    quint64 key = 0;
+    for (qsizetype i = 0; i < 10; ++i) {
+        quint64 weight = 0;
+        if (i < text.size()) {
+            const char16_t u = text[i].unicode();
+            weight = 1 + (u <= u'9' ? quint64(u - u'0') : 10 + quint64((u | 0x20) - u'a'));
+        }
+        key = key << 6 | weight;
+    }
+    return key;
+}
+
+// Dense ranks (from 1) of distinct texts in Chinese (pinyin) order. Texts of ASCII letters
+// and digits are ordered without the collator, the others by collation keys computed once
+// each; the two orders are then merged with the collator.
+std::vector<quint32> textRanks(const std::vector<QStringView> &texts)
+{
+    std::vector<int> plain;
+    std::vector<int> other;
+    std::vector<int> keyOf(texts.size(), -1);
+    std::vector<QStringView> otherTexts;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (isPlainAscii(texts[i])) {
+            plain.push_back(int(i));
+        } else {
+            keyOf[i] = int(other.size());
+            other.push_back(int(i));
+            otherTexts.push_back(texts[i]);
+        }
+    }
+    const std::vector<std::optional<QCollatorSortKey>> keys = collationKeys(otherTexts);
+    const QCollator &collator = chineseCollator();
+    auto compare = [&](int x, int y) {
+        const int kx = keyOf[size_t(x)];
+        const int ky = keyOf[size_t(y)];
+        if (kx < 0 && ky < 0)
+            return comparePlainAscii(texts[size_t(x)], texts[size_t(y)]);
+        if (kx >= 0 && ky >= 0)
+            return keys[size_t(kx)]->compare(*keys[size_t(ky)]);
+        return collator.compare(texts[size_t(x)], texts[size_t(y)]);
+    };
+    // The first ten letters or digits packed into a number order most plain texts at once.
+    std::vector<std::pair<quint64, int>> prefixed;
+    prefixed.reserve(plain.size());
+    for (int id : plain)
+        prefixed.emplace_back(plainPrefix(texts[size_t(id)]), id);
+    std::sort(prefixed.begin(), prefixed.end(), [&](const auto &x, const auto &y) {
+        if (x.first != y.first)
+            return x.first < y.first;
+        return comparePlainAscii(texts[size_t(x.second)], texts[size_t(y.second)]) < 0;
+    });
+    for (size_t k = 0; k < plain.size(); ++k)
+        plain[k] = prefixed[k].second;
+    std::sort(other.begin(), other.end(), [&](int x, int y) { return compare(x, y) < 0; });
+    std::vector<quint32> ranks(texts.size(), 0);
+    size_t i = 0;
+    size_t j = 0;
+    quint32 rank = 0;
+    int last = -1;
+    while (i < plain.size() || j < other.size()) {
+        int next;
+        if (j == other.size())
+            next = plain[i++];
+        else if (i == plain.size())
+            next = other[j++];
+        else if (compare(plain[i], other[j]) <= 0)
+            next = plain[i++];
+        else
+            next = other[j++];
+        if (last < 0 || compare(last, next) != 0)
+            ++rank;
+        ranks[size_t(next)] = rank;
+        last = next;
+    }
+    return ranks;
+}
+
 // Dense ranks (from 1; 0 stays for nulls) of the rows `order` lists sorted by less.
-template<class Less, class Equal>
-void rankSorted(std::vector<int> &order, std::vector<quint32> &ranks, Less less, Equal equal)
+template<class Rows, class Ranks, class Less, class Equal>
+void rankSorted(Rows &order, Ranks &ranks, Less less, Equal equal)
 {
     std::sort(order.begin(), order.end(), less);
     quint32 rank = 0;
@@ -879,17 +1184,17 @@ void Dataset::dropRanks(int index) const
         m_ranks[size_t(index)].clear();
 }
 
-const std::vector<quint32> &Dataset::ranks(int index) const
+const Dataset::Buffer<quint32> &Dataset::ranks(int index) const
 {
     if (m_ranks.size() < m_columns.size())
         m_ranks.resize(m_columns.size());
-    std::vector<quint32> &ranks = m_ranks[size_t(index)];
+    Buffer<quint32> &ranks = m_ranks[size_t(index)];
     const size_t n = size_t(m_rowCount);
     if (ranks.size() == n && n > 0)
         return ranks;
     ranks.assign(n, 0);
     const Column &c = *m_columns[size_t(index)];
-    std::vector<int> rows;
+    Buffer<int> rows;
     rows.reserve(n);
     if (c.isVariant()) {
         std::vector<QVariant> cells;
@@ -910,28 +1215,27 @@ const std::vector<quint32> &Dataset::ranks(int index) const
             rows.push_back(int(r));
     }
     if (c.isText()) {
-        // Each distinct text gets its collation key once; rows share the rank of their text.
+        // Each distinct text is ranked once; rows share the rank of their stored text (a
+        // year holds a million rows of a few hundred thousand stored texts).
+        const size_t stored = c.storedTexts();
         QHash<QStringView, quint32> ids;
+        ids.reserve(qsizetype(std::min<size_t>(stored, 1 << 20)));
         std::vector<QStringView> distinct;
-        std::vector<quint32> idOfRow(n, 0);
-        for (int r : rows) {
-            const QStringView t = c.text(size_t(r));
-            auto it = ids.constFind(t);
+        std::vector<quint32> idOfText(stored);
+        for (size_t t = 0; t < stored; ++t) {
+            const QStringView text = c.storedText(quint32(t));
+            auto it = ids.constFind(text);
             if (it == ids.constEnd()) {
-                it = ids.insert(t, quint32(distinct.size()));
-                distinct.push_back(t);
+                it = ids.insert(text, quint32(distinct.size()));
+                distinct.push_back(text);
             }
-            idOfRow[size_t(r)] = it.value();
+            idOfText[t] = it.value();
         }
-        const std::vector<std::optional<QCollatorSortKey>> keys = collationKeys(distinct);
-        std::vector<int> order(distinct.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::vector<quint32> rankOfId(distinct.size(), 0);
-        rankSorted(
-            order, rankOfId, [&](int x, int y) { return keys[size_t(x)]->compare(*keys[size_t(y)]) < 0; },
-            [&](int x, int y) { return keys[size_t(x)]->compare(*keys[size_t(y)]) == 0; });
+        const std::vector<quint32> rankOfId = textRanks(distinct);
+        for (quint32 &id : idOfText)
+            id = rankOfId[id];
         for (int r : rows)
-            ranks[size_t(r)] = rankOfId[idOfRow[size_t(r)]];
+            ranks[size_t(r)] = idOfText[c.textIndex(size_t(r))];
         return ranks;
     }
     if (c.isReal()) {
@@ -974,34 +1278,45 @@ void Dataset::sortBy(const QList<QPair<QString, Qt::SortOrder>> &keys)
     }
     if (indexes.empty())
         return;
-    std::vector<std::pair<const std::vector<quint32> *, Qt::SortOrder>> columns;
+    std::vector<std::pair<const Buffer<quint32> *, Qt::SortOrder>> columns;
     for (const auto &[i, direction] : indexes)
         columns.emplace_back(&ranks(i), direction);
     emit layoutAboutToBeChanged();
-    std::vector<int> order(static_cast<size_t>(m_rowCount));
+    // A stable counting sort by each key's ranks, the last key first.
+    const size_t n = size_t(m_rowCount);
+    Buffer<int> order;
+    order.resize(n);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        for (const auto &[column, direction] : columns) {
-            const quint32 a = (*column)[size_t(x)];
-            const quint32 b = (*column)[size_t(y)];
-            if (a != b)
-                return direction == Qt::AscendingOrder ? a < b : a > b;
-        }
-        return false;
-    });
+    Buffer<int> sorted;
+    sorted.resize(n);
+    for (auto it = columns.rbegin(); it != columns.rend(); ++it) {
+        const Buffer<quint32> &rank = *it->first;
+        const quint32 top = *std::max_element(rank.begin(), rank.end());
+        const bool descending = it->second == Qt::DescendingOrder;
+        auto key = [&](int row) { return descending ? top - rank[size_t(row)] : rank[size_t(row)]; };
+        std::vector<quint32> start(size_t(top) + 2, 0);
+        for (int row : order)
+            ++start[size_t(key(row)) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (int row : order)
+            sorted[start[size_t(key(row))]++] = row;
+        std::swap(order, sorted);
+    }
     for (auto &c : m_columns)
         c->permute(order);
     for (auto &r : m_ranks) {
-        if (r.size() != order.size())
+        if (r.size() != n)
             continue;
-        std::vector<quint32> permuted(order.size());
-        for (size_t n = 0; n < order.size(); ++n)
-            permuted[n] = r[size_t(order[n])];
+        Buffer<quint32> permuted;
+        permuted.resize(n);
+        for (size_t k = 0; k < n; ++k)
+            permuted[k] = r[size_t(order[k])];
         r = std::move(permuted);
     }
-    std::vector<int> position(order.size());
-    for (size_t n = 0; n < order.size(); ++n)
-        position[size_t(order[n])] = int(n);
+    Buffer<int> position;
+    position.resize(n);
+    for (size_t k = 0; k < n; ++k)
+        position[size_t(order[k])] = int(k);
     const int newCurrent = m_current >= 0 ? position[size_t(m_current)] : -1;
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;

@@ -45,6 +45,11 @@ public:
     bool hasField(const QString &field) const { return fieldIndex(field) >= 0; }
     QVariant value(int row, const QString &field) const;
     QVariant value(int row, int fieldIndex) const;
+    // Whether every value of the field is text (or null), and a text as a view into the
+    // list, empty for null: for writers of whole lists, without a copy per cell. The view
+    // lasts until the list changes.
+    bool isTextField(int fieldIndex) const;
+    QStringView textView(int row, int fieldIndex) const;
 
     int currentRow() const { return m_current; } // -1 when empty
     void setCurrentRow(int row);
@@ -112,6 +117,8 @@ private:
     // One field of every row, stored by type: numbers, whole numbers and dates in plain
     // arrays, texts in one character pool, other values (and columns whose rows mix
     // types) as variants. A million rows of a few fields fit in tens of megabytes.
+    template<class T>
+    class Buffer;
     class Column;
     using Row = std::vector<QVariant>;
     void load(QSqlQuery &query);
@@ -122,7 +129,7 @@ private:
     void putRow(int row, const Row &values);
     // Ranks of a column's values in sort order (equal values share a rank), computed once
     // per column until its values change.
-    const std::vector<quint32> &ranks(int index) const;
+    const Buffer<quint32> &ranks(int index) const;
     void dropRanks(int index = -1) const;
 
     QString m_connection;
@@ -143,7 +150,7 @@ private:
     int m_pending = -1;
     Row m_pendingOriginal;
     Poster m_poster;
-    mutable std::vector<std::vector<quint32>> m_ranks;
+    mutable std::vector<Buffer<quint32>> m_ranks;
 };
 
 // A poster that writes the given fields of the pending row back with
