@@ -40,7 +40,7 @@ TFormczgl::TFormczgl(QWidget *parent, Tdbhouse *data)
     DBGridEh1->setFieldWidth(QStringLiteral("tjkh"), 110);
     DBGridEh1->setFieldWidth(QStringLiteral("lxdh"), 110);
     DBGridEh1->setFieldWidth(QStringLiteral("czrq"), 90);
-    DBGridEh1->setFieldWidth(QStringLiteral("bzsm"), 160);
+    DBGridEh1->setFieldWidth(QStringLiteral("bzsm"), 130);
     DBGridEh1->setFieldWidth(QStringLiteral("czy"), 90);
     DBGridEh1->setFooterVisible(true);
     DBGridEh1->setFooterText(QStringLiteral("tjkh"), QStringLiteral("合计："));
