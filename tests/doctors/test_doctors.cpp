@@ -236,7 +236,6 @@ void TestDoctors::newDoctorDialog()
     TFormygcx form;
     form.show();
     QStringList fields;
-    int current = -1;
     fake.dialogHandler = [&](QDialog *d) {
         auto *f = qobject_cast<TFormxzyg *>(d);
         f->Edit3->setText("139");
@@ -245,10 +244,11 @@ void TestDoctors::newDoctorDialog()
         f->Edit4->setText("内科");
         f->spSkinButton4Click();
         fields = QStringList{f->Edit1->text(), f->Edit3->text(), f->Edit4->text()};
-        current = db.data()->qygcx->currentRow();
         return int(QDialog::Rejected);
     };
     form.spSkinButton1Click();
+    // The list refreshes once the dialog is closed.
+    const int current = db.data()->qygcx->currentRow();
     QCOMPARE(fake.texts(), QStringList({"员工姓名不能为空！", "保存成功！"}));
     QCOMPARE(fields, QStringList({"", "", ""}));
     // The replaced doctor moves to the end, where the list stands.

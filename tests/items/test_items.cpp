@@ -80,6 +80,7 @@ private slots:
     void importTemplate();
 
     void listScreen();
+    void listKeepsItsSearchOverMinimise();
     void editDialogFields();
     void editDialogSaves();
     void importDialog();
@@ -297,6 +298,27 @@ void TestItems::listScreen()
     QVERIFY(form.isNull());
     QVERIFY(form.isNull());
     QVERIFY(!list->isOpen());
+}
+
+// Restoring a minimised screen neither empties the search nor runs it again.
+void TestItems::listKeepsItsSearchOverMinimise()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    store(db.main(), {"血常规=15=xcg=非套餐", "心电图=30=xdt=非套餐"});
+    QMdiArea area;
+    auto *form = new TFormsfxmgl;
+    QMdiSubWindow *frame = area.addSubWindow(form);
+    area.show();
+    frame->showMaximized();
+    form->Edit1->setText("血");
+    store(db.main(), {"血小板=20=xxb=非套餐"});
+    frame->showMinimized();
+    QVERIFY(!form->isVisible());
+    frame->showNormal();
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->Edit1->text(), QStringLiteral("血"));
+    QCOMPARE(listed(db.data()->qsfxmcx), QStringList({"心电图", "血常规"}));
 }
 
 void TestItems::editDialogFields()

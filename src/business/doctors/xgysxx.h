@@ -1,34 +1,18 @@
 #pragma once
 
-#include <QDialog>
-
-#include <memory>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormxgysxx;
-}
+#include "screens/screen.h"
+#include "ui_xgysxx.h"
 
 // Changes the selected doctor: "确定" closes with Yes, "返回" with No; the list writes. No
 // field is checked.
-class TFormxgysxx : public QDialog {
+class TFormxgysxx : public ScreenDialog, public Ui::TFormxgysxx {
     Q_OBJECT
+    // Components (from xgysxx.ui):
+    //   Edit1    医生姓名
+    //   Edit3    联系方式
+    //   Edit4    备注说明
+    //   BitBtn1  确定
+    //   BitBtn2  返回
 public:
     explicit TFormxgysxx(QWidget *parent = nullptr);
-    ~TFormxgysxx() override;
-
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QLabel *Label3;
-    QLineEdit *Edit3;
-    QLabel *Label4;
-    QLineEdit *Edit4;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-
-private:
-    std::unique_ptr<Ui::TFormxgysxx> ui;
 };

@@ -1,7 +1,5 @@
 #include "xzyg.h"
-#include "ui_xzyg.h"
 
-#include "screens/cardlist.h"
 #include "business/doctors/doctors.h"
 
 #include "data/dbhouse.h"
@@ -11,28 +9,17 @@
 #include <QShowEvent>
 
 TFormxzyg::TFormxzyg(QWidget *parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::TFormxzyg>())
+    : ScreenDialog(parent)
 {
-    ui->setupUi(this);
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    Label3 = ui->Label3;
-    Edit3 = ui->Edit3;
-    Label4 = ui->Label4;
-    Edit4 = ui->Edit4;
-    spSkinButton4 = ui->spSkinButton4;
-    spSkinButton1 = ui->spSkinButton1;
-    setUpCardDialog(this);
+    setupUi(this);
+    noTitleButtons();
     connect(spSkinButton4, &QPushButton::clicked, this, &TFormxzyg::spSkinButton4Click);
     connect(spSkinButton1, &QPushButton::clicked, this, &TFormxzyg::spSkinButton1Click);
 }
 
-TFormxzyg::~TFormxzyg() = default;
-
 void TFormxzyg::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ScreenDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
@@ -55,11 +42,7 @@ void TFormxzyg::spSkinButton4Click()
         Edit1->setFocus();
         return;
     }
-    reportErrors([] {
-        Dataset *list = dbhouse->qygcx;
-        list->requery();
-        list->setCurrentRow(list->count() - 1);
-    });
+    m_saved = true;
     desktop::message(QStringLiteral("保存成功！"));
     FormShow();
     Edit1->setFocus();

@@ -1,32 +1,23 @@
 #pragma once
 
-#include <QDialog>
+#include "screens/screen.h"
+#include "ui_xzyg.h"
 
-#include <memory>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormxzyg;
-}
-
-// New doctors, one after another until "返回"; a name already listed is replaced.
-class TFormxzyg : public QDialog {
+// New doctors, one after another until "返回"; a name already listed is replaced. The
+// opener refreshes its list when saved() says something was stored.
+class TFormxzyg : public ScreenDialog, public Ui::TFormxzyg {
     Q_OBJECT
+    // Components (from xzyg.ui):
+    //   Edit1          医生姓名
+    //   Edit3          联系方式
+    //   Edit4          备注说明
+    //   spSkinButton4  保存
+    //   spSkinButton1  返回
 public:
     explicit TFormxzyg(QWidget *parent = nullptr);
-    ~TFormxzyg() override;
 
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QLabel *Label3;
-    QLineEdit *Edit3;
-    QLabel *Label4;
-    QLineEdit *Edit4;
-    QPushButton *spSkinButton4;
-    QPushButton *spSkinButton1;
+    // Whether a doctor was stored since the dialog opened.
+    bool saved() const { return m_saved; }
 
 public slots:
     void FormShow();
@@ -34,8 +25,9 @@ public slots:
     void spSkinButton1Click();
 
 protected:
+    // Every showing starts with empty fields.
     void showEvent(QShowEvent *event) override;
 
 private:
-    std::unique_ptr<Ui::TFormxzyg> ui;
+    bool m_saved = false;
 };

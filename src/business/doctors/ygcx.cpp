@@ -1,5 +1,4 @@
 #include "ygcx.h"
-#include "ui_ygcx.h"
 
 #include "business/doctors/doctors.h"
 #include "business/doctors/drysxx.h"
@@ -16,25 +15,10 @@
 
 
 TFormygcx::TFormygcx(QWidget *parent)
-    : CardListScreen(dbhouse->qygcx, parent)
-    , ui(std::make_unique<Ui::TFormygcx>())
+    : Screen(parent)
 {
-    ui->setupUi(this);
-    spSkinGroupBox2 = ui->spSkinGroupBox2;
-    Label3 = ui->Label3;
-    Edit1 = ui->Edit1;
-    Label4 = ui->Label4;
-    Edit2 = ui->Edit2;
-    spSkinButton4 = ui->spSkinButton4;
-    BitBtn1 = ui->BitBtn1;
-    spSkinButton1 = ui->spSkinButton1;
-    spSkinButton2 = ui->spSkinButton2;
-    spSkinButton3 = ui->spSkinButton3;
-    spSkinButton7 = ui->spSkinButton7;
-    spSkinButton5 = ui->spSkinButton5;
-    spSkinButton6 = ui->spSkinButton6;
-    DBGrid1 = ui->DBGrid1;
-    sb1 = ui->sb1;
+    setupUi(this);
+    closeOnClose(dbhouse->qygcx);
 
     for (int i = 0; i < 2; ++i) {
         auto *panel = new QLabel(sb1);
@@ -72,10 +56,6 @@ TFormygcx::TFormygcx(QWidget *parent)
     connect(spSkinButton6, &QPushButton::clicked, this, &TFormygcx::spSkinButton6Click);
 }
 
-TFormygcx::~TFormygcx()
-{
-}
-
 QString TFormygcx::statusText(int panel) const
 {
     return panel >= 0 && panel < 2 ? m_panels[panel]->text() : QString();
@@ -105,6 +85,14 @@ void TFormygcx::spSkinButton1Click()
 {
     TFormxzyg form(this);
     desktop::execDialog(&form);
+    if (!form.saved())
+        return;
+    // The last doctor stored is listed last, where the list stands.
+    reportErrors([] {
+        Dataset *list = dbhouse->qygcx;
+        list->requery();
+        list->setCurrentRow(list->count() - 1);
+    });
 }
 
 void TFormygcx::spSkinButton2Click()

@@ -1,43 +1,30 @@
 #pragma once
 
-#include "screens/cardlist.h"
+#include "screens/screen.h"
+#include "ui_ygcx.h"
 
-#include <memory>
-
-class ListGrid;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStatusBar;
-
-namespace Ui {
-class TFormygcx;
-}
 
 // The doctors list (MDI child): search by name and phone, new, modify, delete, export to
 // a spreadsheet, import.
-class TFormygcx : public CardListScreen {
+class TFormygcx : public Screen, public Ui::TFormygcx {
     Q_OBJECT
+    // Components (from ygcx.ui):
+    //   spSkinGroupBox2  查询条件
+    //   Edit1            医生姓名 — part of the name
+    //   Edit2            联系方式 — part of the phone
+    //   spSkinButton4    查询 — clicks the hidden BitBtn1
+    //   BitBtn1          (hidden) runs the search
+    //   spSkinButton1    新增
+    //   spSkinButton2    修改
+    //   spSkinButton3    删除
+    //   spSkinButton7    导出Excel
+    //   spSkinButton5    导入医生记录
+    //   spSkinButton6    返回
+    //   DBGrid1          the doctors found (qygcx)
+    //   sb1              status bar: "总记录数：" and the count
 public:
     explicit TFormygcx(QWidget *parent = nullptr);
-    ~TFormygcx() override;
-
-    QGroupBox *spSkinGroupBox2;
-    QLabel *Label3;
-    QLineEdit *Edit1;
-    QLabel *Label4;
-    QLineEdit *Edit2;
-    QPushButton *spSkinButton4;
-    QPushButton *BitBtn1;
-    QPushButton *spSkinButton1;
-    QPushButton *spSkinButton2;
-    QPushButton *spSkinButton3;
-    QPushButton *spSkinButton7;
-    QPushButton *spSkinButton5;
-    QPushButton *spSkinButton6;
-    ListGrid *DBGrid1;
-    QStatusBar *sb1;
 
     // Panel 0 ("总记录数：") or 1 (the number of doctors listed) of sb1.
     QString statusText(int panel) const;
@@ -56,6 +43,5 @@ public slots:
 private:
     void showCount();
 
-    std::unique_ptr<Ui::TFormygcx> ui;
     QLabel *m_panels[2];
 };

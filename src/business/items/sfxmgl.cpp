@@ -1,5 +1,4 @@
 #include "sfxmgl.h"
-#include "ui_sfxmgl.h"
 
 #include "business/items/drsfxm.h"
 #include "business/items/items.h"
@@ -14,21 +13,10 @@
 
 
 TFormsfxmgl::TFormsfxmgl(QWidget *parent)
-    : CardListScreen(dbhouse->qsfxmcx, parent)
-    , ui(std::make_unique<Ui::TFormsfxmgl>())
+    : Screen(parent)
 {
-    ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn6 = ui->BitBtn6;
-    BitBtn3 = ui->BitBtn3;
-    BitBtn4 = ui->BitBtn4;
-    BitBtn7 = ui->BitBtn7;
-    BitBtn5 = ui->BitBtn5;
-    dbgrid1 = ui->dbgrid1;
+    setupUi(this);
+    closeOnClose(dbhouse->qsfxmcx);
 
     Dataset *list = dbhouse->qsfxmcx;
     list->setCaption(QStringLiteral("tjmc"), QStringLiteral("项目名称"));
@@ -50,10 +38,6 @@ TFormsfxmgl::TFormsfxmgl(QWidget *parent)
     connect(BitBtn5, &QPushButton::clicked, this, &TFormsfxmgl::BitBtn5Click);
 }
 
-TFormsfxmgl::~TFormsfxmgl()
-{
-}
-
 void TFormsfxmgl::FormShow()
 {
     if (!dbhouse->isMainConnected())
@@ -72,6 +56,7 @@ void TFormsfxmgl::BitBtn2Click()
     TFormxzsfxm form(this);
     form.iniClick();
     desktop::execDialog(&form);
+    showSaved(form.savedName());
 }
 
 void TFormsfxmgl::BitBtn6Click()
@@ -85,6 +70,17 @@ void TFormsfxmgl::BitBtn6Click()
     form.Edit2->setText(list->text(QStringLiteral("pyzjh")));
     form.Edit3->setText(money::text(list->number(QStringLiteral("je"))));
     desktop::execDialog(&form);
+    showSaved(form.savedName());
+}
+
+void TFormsfxmgl::showSaved(const QString &tjmc)
+{
+    if (tjmc.isEmpty())
+        return;
+    reportErrors([&] {
+        dbhouse->qsfxmcx->requery();
+        dbhouse->qsfxmcx->locate(QStringLiteral("tjmc"), tjmc);
+    });
 }
 
 void TFormsfxmgl::BitBtn3Click()

@@ -1,37 +1,24 @@
 #pragma once
 
-#include "screens/cardlist.h"
-
-#include <memory>
-
-class ListGrid;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormsfxmgl;
-}
+#include "screens/screen.h"
+#include "ui_sfxmgl.h"
 
 // The price list's single items (MDI child): search, new, modify, delete, export, import.
-class TFormsfxmgl : public CardListScreen {
+class TFormsfxmgl : public Screen, public Ui::TFormsfxmgl {
     Q_OBJECT
+    // Components (from sfxmgl.ui):
+    //   GroupBox1  查询条件
+    //   Edit1      项目名称 — part of the name or the mnemonic
+    //   BitBtn1    查询
+    //   BitBtn2    新增
+    //   BitBtn6    修改
+    //   BitBtn3    删除
+    //   BitBtn4    导出Excel
+    //   BitBtn7    导入收费项目
+    //   BitBtn5    返回
+    //   dbgrid1    the single items found (qsfxmcx)
 public:
     explicit TFormsfxmgl(QWidget *parent = nullptr);
-    ~TFormsfxmgl() override;
-
-    QGroupBox *GroupBox1;
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn6;
-    QPushButton *BitBtn3;
-    QPushButton *BitBtn4;
-    QPushButton *BitBtn7;
-    QPushButton *BitBtn5;
-    ListGrid *dbgrid1;
 
 public slots:
     void FormShow() override;
@@ -44,5 +31,6 @@ public slots:
     void BitBtn5Click();
 
 private:
-    std::unique_ptr<Ui::TFormsfxmgl> ui;
+    // After the edit dialog: the list again, standing on the item it stored last.
+    void showSaved(const QString &tjmc);
 };

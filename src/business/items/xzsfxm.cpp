@@ -1,7 +1,5 @@
 #include "xzsfxm.h"
-#include "ui_xzsfxm.h"
 
-#include "screens/cardlist.h"
 #include "screens/errors.h"
 #include "screens/fieldvalue.h"
 #include "business/items/items.h"
@@ -14,20 +12,10 @@
 #include <QKeyEvent>
 
 TFormxzsfxm::TFormxzsfxm(QWidget *parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::TFormxzsfxm>())
+    : ScreenDialog(parent)
 {
-    ui->setupUi(this);
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    Label2 = ui->Label2;
-    Edit2 = ui->Edit2;
-    Label3 = ui->Label3;
-    Edit3 = ui->Edit3;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    ini = ui->ini;
-    setUpCardDialog(this);
+    setupUi(this);
+    noTitleButtons();
     Edit3->installEventFilter(new NumericKeyEventFilter(Edit3));
     Edit3->installEventFilter(this);
     connect(Edit1, &QLineEdit::textChanged, this, &TFormxzsfxm::Edit1Change);
@@ -35,8 +23,6 @@ TFormxzsfxm::TFormxzsfxm(QWidget *parent)
     connect(BitBtn2, &QPushButton::clicked, this, &TFormxzsfxm::BitBtn2Click);
     connect(ini, &QPushButton::clicked, this, &TFormxzsfxm::iniClick);
 }
-
-TFormxzsfxm::~TFormxzsfxm() = default;
 
 bool TFormxzsfxm::eventFilter(QObject *watched, QEvent *event)
 {
@@ -68,11 +54,7 @@ void TFormxzsfxm::BitBtn1Click()
         (Edit1->text().isEmpty() ? Edit1 : Edit3)->setFocus();
         return;
     }
-    const QString saved = Edit1->text();
-    reportErrors([&] {
-        dbhouse->qsfxmcx->requery();
-        dbhouse->qsfxmcx->locate(QStringLiteral("tjmc"), saved);
-    });
+    m_savedName = Edit1->text();
     if (result.replaced) {
         desktop::message(QStringLiteral("修改成功！"));
         accept();

@@ -1,35 +1,27 @@
 #pragma once
 
-#include <QDialog>
-
-#include <memory>
+#include "screens/screen.h"
+#include "ui_xzsfxm.h"
 
 class QKeyEvent;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormxzsfxm;
-}
 
 // Creates or replaces a single item of the price list by its name. A new name leaves the
-// dialog open and empty for the next item; a replaced one closes it.
-class TFormxzsfxm : public QDialog {
+// dialog open and empty for the next item; a replaced one closes it. The opener refreshes
+// its list by savedName().
+class TFormxzsfxm : public ScreenDialog, public Ui::TFormxzsfxm {
     Q_OBJECT
+    // Components (from xzsfxm.ui):
+    //   Edit1    收费项目名称
+    //   Edit2    拼音助记符 — follows the name
+    //   Edit3    单价
+    //   ini      (hidden) empties the fields
+    //   BitBtn1  保存
+    //   BitBtn2  返回
 public:
     explicit TFormxzsfxm(QWidget *parent = nullptr);
-    ~TFormxzsfxm() override;
 
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QLabel *Label2;
-    QLineEdit *Edit2;
-    QLabel *Label3;
-    QLineEdit *Edit3;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *ini;
+    // The name of the item stored last; empty when none was.
+    QString savedName() const { return m_savedName; }
 
 public slots:
     void Edit1Change();
@@ -44,5 +36,5 @@ private:
     // Whether a key typed into the price is discarded before the numeric filter sees it.
     static bool Edit3KeyPress(const QKeyEvent *event);
 
-    std::unique_ptr<Ui::TFormxzsfxm> ui;
+    QString m_savedName;
 };

@@ -6,21 +6,17 @@
 #include "platform/grid/listgrid.h"
 #include "platform/text/money.h"
 
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QShowEvent>
 
-PackageDialog::PackageDialog(Tdbhouse *data, Dataset *items, QWidget *parent)
-    : QDialog(parent)
+PackageDialog::PackageDialog(Tdbhouse *data, Dataset *items, const QString &name, const QString &title,
+                             QWidget *parent)
+    : ScreenDialog(parent)
     , m_data(data)
     , m_items(items)
 {
-}
-
-void PackageDialog::setUpControls()
-{
+    setupUi(this);
+    setObjectName(name);
+    setWindowTitle(title);
     m_items->setVisibleFields({QStringLiteral("sfxz"), QStringLiteral("tjmc"), QStringLiteral("je")});
     m_items->setCaption(QStringLiteral("sfxz"), QStringLiteral("选择"));
     m_items->setCaption(QStringLiteral("tjmc"), QStringLiteral("项目名称"));
@@ -34,10 +30,7 @@ void PackageDialog::setUpControls()
     dbgrid1->setFieldWidth(QStringLiteral("tjmc"), 240);
     Edit2->setReadOnly(true);
     Edit2->setText(QStringLiteral("0"));
-    for (QPushButton *b : findChildren<QPushButton *>()) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
+    noDefaultButtons(this);
     setFixedSize(size());
 
     connect(BitBtn1, &QPushButton::clicked, this, &PackageDialog::BitBtn1Click);
@@ -50,7 +43,7 @@ void PackageDialog::setUpControls()
 
 void PackageDialog::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ScreenDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
         FormShow();

@@ -1,5 +1,4 @@
 #include "tcgl.h"
-#include "ui_tcgl.h"
 
 #include "screens/errors.h"
 #include "screens/fieldvalue.h"
@@ -18,26 +17,12 @@
 
 
 TFormtcgl::TFormtcgl(QWidget *parent, Tdbhouse *data)
-    : QWidget(parent)
-    , ui(std::make_unique<Ui::TFormtcgl>())
+    : Screen(parent)
     , m_data(data ? data : dbhouse)
 {
-    ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn6 = ui->BitBtn6;
-    BitBtn3 = ui->BitBtn3;
-    BitBtn4 = ui->BitBtn4;
-    BitBtn7 = ui->BitBtn7;
-    BitBtn5 = ui->BitBtn5;
-    GroupBox2 = ui->GroupBox2;
-    dbgrid1 = ui->dbgrid1;
-    GroupBox3 = ui->GroupBox3;
-    DBGridEh1 = ui->DBGridEh1;
-    setAttribute(Qt::WA_DeleteOnClose);
+    setupUi(this);
+    closeOnClose(m_data->qtchz);
+    closeOnClose(m_data->qtcmx);
 
     Dataset *list = m_data->qtchz;
     list->setVisibleFields({QStringLiteral("tcmc"), QStringLiteral("tcje"), QStringLiteral("bzsm")});
@@ -71,25 +56,11 @@ TFormtcgl::TFormtcgl(QWidget *parent, Tdbhouse *data)
     connect(list, &Dataset::currentRowChanged, this, &TFormtcgl::packageRowChanged);
 }
 
-TFormtcgl::~TFormtcgl()
-{
-}
-
-void TFormtcgl::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TFormtcgl::closeEvent(QCloseEvent *event)
 {
+    // The total is not summed again while its list closes.
     DBGridEh1->setSumsActive(false);
-    m_data->qtchz->close();
-    m_data->qtcmx->close();
-    event->accept();
+    Screen::closeEvent(event);
 }
 
 void TFormtcgl::FormShow()
@@ -99,7 +70,7 @@ void TFormtcgl::FormShow()
 
 bool TFormtcgl::hasPackages() const
 {
-    return m_data->qtchz->isOpen() && !m_data->qtchz->isEmpty();
+    return hasRows(m_data->qtchz);
 }
 
 void TFormtcgl::BitBtn1Click()
@@ -192,7 +163,7 @@ void TFormtcgl::BitBtn4Click()
 
 void TFormtcgl::BitBtn7Click()
 {
-    if (!m_data->qtcmx->isOpen() || m_data->qtcmx->isEmpty())
+    if (!hasRows(m_data->qtcmx))
         return;
     ExportGrid(DBGridEh1);
 }

@@ -1,45 +1,33 @@
 #pragma once
 
-#include <QWidget>
+#include "screens/screen.h"
+#include "ui_tcgl.h"
 
-#include <memory>
-
-class ListGrid;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class Tdbhouse;
-
-namespace Ui {
-class TFormtcgl;
-}
 
 // "体检套餐管理" (MDI child): the package list with its search, the items of the selected
 // package, new, modify and delete of packages, and the export of either list.
-class TFormtcgl : public QWidget {
+class TFormtcgl : public Screen, public Ui::TFormtcgl {
     Q_OBJECT
+    // Components (from tcgl.ui):
+    //   GroupBox1  查询条件
+    //   Edit1      套餐名称 — part of the package name
+    //   BitBtn1    查询
+    //   BitBtn2    新增
+    //   BitBtn6    修改
+    //   BitBtn3    删除
+    //   BitBtn4    导出汇总Excel
+    //   BitBtn7    导出明细Excel
+    //   BitBtn5    返回
+    //   GroupBox2  套餐汇总表
+    //   dbgrid1    the packages found (qtchz)
+    //   GroupBox3  套餐明细表
+    //   DBGridEh1  the items of the selected package (qtcmx), with their total
 public:
     explicit TFormtcgl(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
-    ~TFormtcgl() override;
-
-    QGroupBox *GroupBox1;
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn6;
-    QPushButton *BitBtn3;
-    QPushButton *BitBtn4;
-    QPushButton *BitBtn7;
-    QPushButton *BitBtn5;
-    QGroupBox *GroupBox2;
-    ListGrid *dbgrid1;
-    QGroupBox *GroupBox3;
-    ListGrid *DBGridEh1;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
     void dbgrid1CellClick();
     void BitBtn2Click();
@@ -50,7 +38,6 @@ public slots:
     void BitBtn5Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -60,9 +47,7 @@ private:
     // Runs the search again and stands on package tcmc when it is still listed.
     void searchAgain(const QString &tcmc);
 
-    std::unique_ptr<Ui::TFormtcgl> ui;
     Tdbhouse *m_data;
-    bool m_shown = false;
     bool m_searching = false;
     QString m_contentsOf; // the package whose items DBGridEh1 shows
 };

@@ -1,5 +1,4 @@
 #include "xgtc.h"
-#include "ui_xgtc.h"
 
 #include "screens/errors.h"
 #include "screens/fieldvalue.h"
@@ -10,14 +9,10 @@
 #include "platform/desktop/desktop.h"
 
 TFormxgtc::TFormxgtc(QWidget *parent, Tdbhouse *data)
-    : PackageDialog(data ? data : dbhouse, (data ? data : dbhouse)->qxzxmbd, parent)
-    , ui(std::make_unique<Ui::TFormxgtc>())
+    : PackageDialog(data ? data : dbhouse, (data ? data : dbhouse)->qxzxmbd, QStringLiteral("TFormxgtc"),
+                    QStringLiteral("修改体检套餐"), parent)
 {
-    ui->setupUi(this);
-    setUpControls(*ui);
 }
-
-TFormxgtc::~TFormxgtc() = default;
 
 void TFormxgtc::FormShow()
 {
@@ -32,11 +27,7 @@ void TFormxgtc::BitBtn1Click()
     // A failed save changes nothing: the dialog stays open with its ticks.
     if (!reportErrors([&] { packages::save(*m_data, package, false); }))
         return;
-    reportErrors([this] {
-        if (m_data->qtcmx->isOpen())
-            m_data->qtcmx->requery(QStringLiteral("iid"));
-        packages::clearWorkingTicks(*m_data);
-    });
+    reportErrors([this] { packages::clearWorkingTicks(*m_data); });
     desktop::message(QStringLiteral("修改保存成功！"));
     accept();
 }

@@ -2,26 +2,17 @@
 
 #include "business/packages/packagedialog.h"
 
-#include <memory>
-
 class Tdbhouse;
 
-namespace Ui {
-class TFormxgtc;
-}
-
 // "修改体检套餐": changes the package whose items the working list t_jcxmlsb holds ticked.
-// The list form fills the working list and the fields before showing it.
+// The list form fills the working list and the fields before showing it, and searches
+// again after it.
 class TFormxgtc : public PackageDialog {
     Q_OBJECT
 public:
     explicit TFormxgtc(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
-    ~TFormxgtc() override;
 
 public slots:
     void FormShow() override;
     void BitBtn1Click() override;
-
-private:
-    std::unique_ptr<Ui::TFormxgtc> ui;
 };

@@ -1,5 +1,4 @@
 #include "xztc.h"
-#include "ui_xztc.h"
 
 #include "screens/errors.h"
 #include "screens/fieldvalue.h"
@@ -10,14 +9,10 @@
 #include "platform/desktop/desktop.h"
 
 TFormxztc::TFormxztc(QWidget *parent, Tdbhouse *data)
-    : PackageDialog(data ? data : dbhouse, (data ? data : dbhouse)->qxzxm, parent)
-    , ui(std::make_unique<Ui::TFormxztc>())
+    : PackageDialog(data ? data : dbhouse, (data ? data : dbhouse)->qxzxm, QStringLiteral("TFormxztc"),
+                    QStringLiteral("新增体检套餐"), parent)
 {
-    ui->setupUi(this);
-    setUpControls(*ui);
 }
-
-TFormxztc::~TFormxztc() = default;
 
 void TFormxztc::FormShow()
 {
@@ -35,10 +30,6 @@ void TFormxztc::BitBtn1Click()
     // A failed save changes nothing: fields and ticks stay for another try.
     if (!reportErrors([&] { packages::save(*m_data, package, true); }))
         return;
-    reportErrors([this] {
-        if (m_data->qtcmx->isOpen())
-            m_data->qtcmx->requery(QStringLiteral("iid"));
-    });
     Edit1->clear();
     Edit2->setText(QStringLiteral("0"));
     Edit3->clear();

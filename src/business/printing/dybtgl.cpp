@@ -1,42 +1,18 @@
 #include "dybtgl.h"
-#include "ui_dybtgl.h"
 
 #include "data/global.h"
 #include "platform/desktop/desktop.h"
 
 #include <QLineEdit>
 #include <QMdiSubWindow>
-#include <QShowEvent>
 
 
 TFormdybtgl::TFormdybtgl(QWidget *parent)
-    : QWidget(parent)
-    , ui(new Ui::TFormdybtgl)
+    : Screen(parent)
 {
-    ui->setupUi(this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    GroupBox1 = ui->GroupBox1;
-    Edit1 = ui->Edit1;
-    Edit2 = ui->Edit2;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
+    setupUi(this);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormdybtgl::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormdybtgl::BitBtn2Click);
-}
-
-TFormdybtgl::~TFormdybtgl()
-{
-    delete ui;
-}
-
-void TFormdybtgl::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // Only the first showing: restoring a minimised window must not undo typed text.
-    if (!m_shown && !event->spontaneous()) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void TFormdybtgl::FormShow()

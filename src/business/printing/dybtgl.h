@@ -1,38 +1,23 @@
 #pragma once
 
-#include <QWidget>
-
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormdybtgl;
-}
+#include "screens/screen.h"
+#include "ui_dybtgl.h"
 
 // The exam-sheet header settings: the name and address printed at the head of every
-// exam sheet. An MDI child that frees itself when closed.
-class TFormdybtgl : public QWidget {
+// exam sheet.
+class TFormdybtgl : public Screen, public Ui::TFormdybtgl {
     Q_OBJECT
+    // Components (from dybtgl.ui):
+    //   GroupBox1  体检单抬头名称设置
+    //   Edit1      体检单抬头名称
+    //   Edit2      医院地址
+    //   BitBtn1    保存
+    //   BitBtn2    返回
 public:
     explicit TFormdybtgl(QWidget *parent = nullptr);
-    ~TFormdybtgl() override;
-
-    QGroupBox *GroupBox1;
-    QLineEdit *Edit1;
-    QLineEdit *Edit2;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
     void BitBtn2Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    Ui::TFormdybtgl *ui;
-    bool m_shown = false;
 };

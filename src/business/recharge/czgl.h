@@ -1,48 +1,32 @@
 #pragma once
 
-#include <QWidget>
+#include "screens/screen.h"
+#include "ui_czgl.h"
 
-#include <memory>
-
-class ListGrid;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+class DateRange;
 class Tdbhouse;
-
-namespace Ui {
-class TFormczgl;
-}
 
 // "体检卡充值管理" (MDI child): the recharge list with its search, new recharges, delete
 // with reversal on the card, and export.
-class TFormczgl : public QWidget {
+class TFormczgl : public Screen, public Ui::TFormczgl {
     Q_OBJECT
+    // Components (from czgl.ui):
+    //   GroupBox1  查询条件
+    //   Edit1      姓名或电话 — part of the name or the phone
+    //   Edit2      体检卡号 — start of the card number or the serial
+    //   Edit3      充值日期从 — first date, with its ">>>" BitBtn7
+    //   Edit4      到 — last date, with its ">>>" BitBtn8
+    //   BitBtn1    查询
+    //   BitBtn2    新增
+    //   BitBtn3    删除
+    //   BitBtn4    导出Excel
+    //   BitBtn5    返回
+    //   DBGridEh1  the recharges found (qkty), with the total recharged
 public:
     explicit TFormczgl(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
-    ~TFormczgl() override;
-
-    QGroupBox *GroupBox1;
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QLabel *Label2;
-    QLineEdit *Edit2;
-    QLabel *Label3;
-    QLineEdit *Edit3;
-    QPushButton *BitBtn7;
-    QLabel *Label4;
-    QLineEdit *Edit4;
-    QPushButton *BitBtn8;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn3;
-    QPushButton *BitBtn4;
-    QPushButton *BitBtn5;
-    ListGrid *DBGridEh1;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn3Click();
@@ -50,18 +34,11 @@ public slots:
     void BitBtn5Click();
     void BitBtn7Click();
     void BitBtn8Click();
-    void Edit3Enter();
-    void Edit3Exit();
-    void Edit4Enter();
-    void Edit4Exit();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    std::unique_ptr<Ui::TFormczgl> ui;
     Tdbhouse *m_data;
-    bool m_shown = false;
+    DateRange *m_dates;
 };

@@ -1,5 +1,4 @@
 #include "xzcz.h"
-#include "ui_xzcz.h"
 
 #include "business/examsheet/dcjcxm.h"
 #include "screens/errors.h"
@@ -14,26 +13,11 @@
 #include "platform/text/money.h"
 
 TFormxzcz::TFormxzcz(QWidget *owner, Tdbhouse *data)
-    : QDialog(owner)
-    , ui(std::make_unique<Ui::TFormxzcz>())
+    : ScreenDialog(owner)
     , m_data(data ? data : dbhouse)
 {
-    ui->setupUi(this);
-    Edit1 = ui->Edit1;
-    BitBtn4 = ui->BitBtn4;
-    Edit2 = ui->Edit2;
-    Edit6 = ui->Edit6;
-    Edit4 = ui->Edit4;
-    Edit3 = ui->Edit3;
-    Edit5 = ui->Edit5;
-    Edit7 = ui->Edit7;
-    Edit8 = ui->Edit8;
-    BitBtn5 = ui->BitBtn5;
-    Memo1 = ui->Memo1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn3 = ui->BitBtn3;
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setupUi(this);
+    noTitleButtons();
     setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
     Edit5->installEventFilter(new NumericKeyEventFilter(Edit5));
     connect(BitBtn1, &QPushButton::clicked, this, &TFormxzcz::BitBtn1Click);
@@ -45,8 +29,6 @@ TFormxzcz::TFormxzcz(QWidget *owner, Tdbhouse *data)
     connect(Edit3, &QLineEdit::textChanged, this, &TFormxzcz::Edit3Change);
     connect(Edit5, &QLineEdit::textChanged, this, &TFormxzcz::Edit5Change);
 }
-
-TFormxzcz::~TFormxzcz() = default;
 
 void TFormxzcz::BitBtn1Click()
 {
@@ -164,11 +146,7 @@ void TFormxzcz::BitBtn2Click()
         desktop::message(refused);
         return;
     }
-    Dataset *list = m_data->qkty;
-    reportErrors([list] {
-        list->requery();
-        list->setCurrentRow(list->count() - 1);
-    });
+    m_saved = true;
     BitBtn1Click();
     desktop::message(QStringLiteral("充值成功！"));
     Edit1->setFocus();

@@ -1,40 +1,33 @@
 #pragma once
 
-#include <QDialog>
+#include "screens/screen.h"
+#include "ui_xzcz.h"
 
-#include <memory>
-
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class Tdbhouse;
 
-namespace Ui {
-class TFormxzcz;
-}
-
 // "充值管理": finds a card in state "正常", records a recharge on it and resets for the next
-// one until "返回".
-class TFormxzcz : public QDialog {
+// one until "返回". The opener refreshes its list when saved() says something was stored.
+class TFormxzcz : public ScreenDialog, public Ui::TFormxzcz {
     Q_OBJECT
+    // Components (from xzcz.ui):
+    //   Edit1    体检卡号 — number, serial, name or phone to look up; Enter looks up
+    //   BitBtn4  >>> — looks the card up
+    //   Edit2    卡编号
+    //   Edit6    姓名
+    //   Edit4    联系电话
+    //   Edit3    充值前余额
+    //   Edit5    本次充值
+    //   Edit7    充值后余额 — follows the two above
+    //   Edit8    充值日期, with its ">>>" BitBtn5
+    //   Memo1    备注说明
+    //   BitBtn1  重填
+    //   BitBtn2  保存
+    //   BitBtn3  返回
 public:
     explicit TFormxzcz(QWidget *owner = nullptr, Tdbhouse *data = nullptr);
-    ~TFormxzcz() override;
 
-    QLineEdit *Edit1;
-    QPushButton *BitBtn4;
-    QLineEdit *Edit2;
-    QLineEdit *Edit6;
-    QLineEdit *Edit4;
-    QLineEdit *Edit3;
-    QLineEdit *Edit5;
-    QLineEdit *Edit7;
-    QLineEdit *Edit8;
-    QPushButton *BitBtn5;
-    QPlainTextEdit *Memo1;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn3;
+    // Whether a recharge was stored since the dialog opened.
+    bool saved() const { return m_saved; }
 
 public slots:
     void BitBtn1Click();
@@ -51,7 +44,7 @@ private:
     void updateBalanceAfter();
     void zeroEmptyAmounts();
 
-    std::unique_ptr<Ui::TFormxzcz> ui;
     Tdbhouse *m_data;
     bool m_updating = false;
+    bool m_saved = false;
 };
