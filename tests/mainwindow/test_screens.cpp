@@ -1,14 +1,22 @@
 #include "app/application.h"
 #include "app/formmain.h"
 #include "app/screens.h"
+#include "platform/report/report.h"
+#include "platform/report/reportdesigner.h"
+#include "platform/report/reportpreview.h"
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 // Every screen of the screen table, opened in the main window as an operator sees it on the
@@ -38,12 +46,22 @@ QLineEdit *firstTypingField(QWidget *screen)
     return nullptr;
 }
 
-// Shows window at 1024x768 and opens form in it; the form's MDI frame, or nullptr.
-QMdiSubWindow *openOnSmallestDesktop(TFormmain &window, const QString &form)
+// Shows window at 1024x768, without the login it asks for a second after showing.
+bool showOnSmallestDesktop(TFormmain &window)
 {
     window.resize(1024, 768);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QCoreApplication::processEvents();
+    window.Timer1->stop();
+    return true;
+}
+
+// Shows window at 1024x768 and opens form in it; the form's MDI frame, or nullptr.
+QMdiSubWindow *openOnSmallestDesktop(TFormmain &window, const QString &form)
+{
+    if (!showOnSmallestDesktop(window))
         return nullptr;
     QWidget *screen = window.openScreen(form);
     QCoreApplication::processEvents();
@@ -117,10 +135,64 @@ private slots:
         QVERIFY(screen->isVisible());
         QCOMPARE(edit->text(), typed);
     }
+
+    // The report preview and designer fit the smallest desktop: in the main window's MDI area,
+    // and as windows of their own on the screen, with room for the title bar above.
+    void reportWindowFits_data()
+    {
+        QTest::addColumn<bool>("designer");
+        QTest::addColumn<bool>("inMdiArea");
+        QTest::newRow("preview window") << false << false;
+        QTest::newRow("designer window") << true << false;
+        QTest::newRow("preview in the MDI area") << false << true;
+        QTest::newRow("designer in the MDI area") << true << true;
+    }
+    void reportWindowFits()
+    {
+        QFETCH(bool, designer);
+        QFETCH(bool, inMdiArea);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop fake;
+        TFormmain window;
+        QVERIFY(showOnSmallestDesktop(window));
+        if (inMdiArea)
+            setReportWindowHost([&](QWidget *shown, QWidget *) { window.mdiArea()->addSubWindow(shown)->show(); });
+        Report report;
+        QPointer<QWidget> shown = designer ? static_cast<QWidget *>(report.design(&window))
+                                           : static_cast<QWidget *>(report.showPreview(&window));
+        setReportWindowHost(nullptr);
+        QVERIFY(shown);
+        QCoreApplication::processEvents();
+        QWidget *outer = inMdiArea ? shown->parentWidget() : shown.data();
+        const QRect room = inMdiArea ? QRect(QPoint(0, 0), window.mdiArea()->viewport()->size())
+                                     : shown->screen()->availableGeometry();
+        const QRect placed = inMdiArea ? outer->geometry() : outer->frameGeometry();
+        QVERIFY2(room.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6").arg(placed.x())
+                                                       .arg(placed.y()).arg(placed.width()).arg(placed.height())
+                                                       .arg(room.width()).arg(room.height())));
+        if (!inMdiArea)
+            QVERIFY(placed.height() + 30 <= room.height());
+        const QSize least = outer->minimumSizeHint().expandedTo(outer->minimumSize());
+        QVERIFY(least.width() <= room.width() && least.height() <= room.height());
+        QVERIFY2(fake.texts().isEmpty(), qPrintable(fake.texts().join('|')));
+        closeReportWindow(shown);
+        QTRY_VERIFY(!shown);
+    }
 };
 
 int main(int argc, char *argv[])
 {
+    // Offscreen, the one screen is the smallest desktop the program supports.
+    QTemporaryDir configDir;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && configDir.isValid()) {
+        const QString config = configDir.filePath(QStringLiteral("screens.json"));
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly)
+            && file.write(R"({"screens": [{"name": "desk", "x": 0, "y": 0, "width": 1024, "height": 768}]})") > 0) {
+            file.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+        }
+    }
     ExamdeskApplication app(argc, argv);
     TestScreens test;
     QTEST_SET_MAIN_SOURCE_PATH
