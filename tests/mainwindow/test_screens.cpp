@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/formmain.h"
+#include "app/loginfm.h"
 #include "app/screens.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdesigner.h"
@@ -7,6 +8,7 @@
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFile>
@@ -75,6 +77,36 @@ class TestScreens : public QObject {
 
 private slots:
     void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
+
+    // The main window and its login dialog fit the smallest desktop, the buttons of the
+    // navigation panel included.
+    void mainWindowFits()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop fake;
+        TFormmain window;
+        QVERIFY(showOnSmallestDesktop(window));
+        const QSize desktop(1024, 768);
+        const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+        QVERIFY2(least.boundedTo(desktop) == least,
+                 qPrintable(QStringLiteral("needs %1x%2").arg(least.width()).arg(least.height())));
+        auto *panel = window.findChild<QWidget *>(QStringLiteral("ExPanel1"));
+        QVERIFY(panel);
+        const auto buttons = panel->findChildren<QAbstractButton *>();
+        QVERIFY(!buttons.isEmpty());
+        for (QAbstractButton *button : buttons) {
+            if (!button->isVisibleTo(&window))
+                continue;
+            const QRect placed(button->mapTo(panel, QPoint(0, 0)), button->size());
+            QVERIFY2(panel->rect().contains(placed), qPrintable(button->objectName()));
+        }
+        Tloginfm login(&window);
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        QVERIFY(QRect(QPoint(0, 0), desktop).contains(login.frameGeometry()));
+        const QSize loginLeast = login.minimumSizeHint().expandedTo(login.minimumSize());
+        QVERIFY(loginLeast.boundedTo(desktop) == loginLeast);
+    }
 
     // In the main window at 1024x768 every screen fits the MDI area: its frame and the
     // least size its layout needs, or the controls of a form without a layout.
