@@ -1,6 +1,7 @@
 -- Main database. Types are written as tokens that ./generate turns into each engine's own.
 -- Money is double precision on every engine, so a value comes back unchanged through a double.
 
+-- Issued exam cards, the card accounts: one row per card number.
 create table t_fkb (
   iid integer primary key autoincrement,
   tjkh TEXT not null,
@@ -14,13 +15,14 @@ create table t_fkb (
   dwmc TEXT,
   bzsm TEXT,
   lb TEXT,
-  zczje REAL not null default 0,
-  zxhje REAL not null default 0,
-  ye REAL not null default 0
+  zczje REAL not null default 0, -- recharge total "充值金额": each recharge adds to it
+  zxhje REAL not null default 0, -- charge total "消费金额": each card deduction adds to it
+  ye REAL not null default 0 -- balance "卡余额" = zczje - zxhje, recomputed after each change of a total
 );
 create unique index ux_t_fkb_tjkh on t_fkb (tjkh);
 create index ix_t_fkb_kbh on t_fkb (kbh);
 
+-- Card stock: the card numbers that may be issued, one row per number.
 create table t_kwhb (
   iid integer primary key autoincrement,
   tjkh TEXT,
@@ -29,6 +31,7 @@ create table t_kwhb (
 create index ix_t_kwhb_tjkh on t_kwhb (tjkh);
 create index ix_t_kwhb_kbh on t_kwhb (kbh);
 
+-- Recharges, one row per recharge, never updated.
 create table t_czb (
   iid integer primary key autoincrement,
   tjkh TEXT,
@@ -36,15 +39,16 @@ create table t_czb (
   xm TEXT,
   lxdh TEXT,
   czrq TEXT,
-  kyye REAL,
-  czje REAL,
-  kxye REAL,
+  kyye REAL, -- card balance before the recharge "卡中原金额", as the form showed it
+  czje REAL, -- amount recharged "本次充值"
+  kxye REAL, -- card balance after the recharge "卡中现余额", as the form showed it
   czy TEXT,
   bzsm TEXT
 );
 create index ix_t_czb_czrq on t_czb (czrq);
 create index ix_t_czb_tjkh on t_czb (tjkh);
 
+-- Exam charge sheets: one header row per sheet number.
 create table t_xhhzb (
   iid integer primary key autoincrement,
   djh TEXT not null,
@@ -58,18 +62,19 @@ create table t_xhhzb (
   dwmc TEXT,
   ysxm TEXT,
   bzsm TEXT,
-  zje REAL,
-  jyje REAL,
-  kzkkje REAL,
-  kxje REAL,
-  xjje REAL,
-  zlje REAL,
+  zje REAL, -- sheet total "体检合计金额"
+  jyje REAL, -- card balance before the charge "消费前卡中余额"
+  kzkkje REAL, -- amount taken from the card "卡中扣款金额"
+  kxje REAL, -- card balance after the charge "卡中现余额"
+  xjje REAL, -- cash tendered "现金金额"
+  zlje REAL, -- change given back "找零金额"
   czy TEXT
 );
 create unique index ux_t_xhhzb_djh on t_xhhzb (djh);
 create index ix_t_xhhzb_drq on t_xhhzb (drq);
 create index ix_t_xhhzb_tjkh on t_xhhzb (tjkh);
 
+-- Lines of the exam charge sheets (the local file has scratch lines under the same name).
 create table t_xhmxb (
   iid integer primary key autoincrement,
   djh TEXT,
@@ -84,19 +89,20 @@ create table t_xhmxb (
   ysxm TEXT,
   xmmc TEXT,
   sl REAL,
-  dj REAL,
-  je REAL,
+  dj REAL, -- unit price "单价"
+  je REAL, -- line amount "金额" = sl x dj
   czy TEXT,
   zdjh TEXT
 );
 create index ix_t_xhmxb_djh on t_xhmxb (djh);
 create index ix_t_xhmxb_drq on t_xhmxb (drq);
 
+-- Price list: exam items, and packages listed as items, one row per name.
 create table t_jcxmb (
   iid integer primary key autoincrement,
   tjmc TEXT,
   pyzjh TEXT,
-  je REAL,
+  je REAL, -- price "单价"
   lb TEXT,
   bzsm TEXT,
   sfxz INTEGER
@@ -104,22 +110,25 @@ create table t_jcxmb (
 create index ix_t_jcxmb_tjmc on t_jcxmb (tjmc);
 create index ix_t_jcxmb_pyzjh on t_jcxmb (pyzjh);
 
+-- Packages: one row per package name.
 create table t_tchzb (
   iid integer primary key autoincrement,
   tcmc TEXT,
-  tcje REAL,
+  tcje REAL, -- package price "价格"
   bzsm TEXT
 );
 create index ix_t_tchzb_tcmc on t_tchzb (tcmc);
 
+-- Package contents: the items of each package.
 create table t_tcmxb (
   iid integer primary key autoincrement,
   tcmc TEXT,
   xmmc TEXT,
-  dj REAL
+  dj REAL -- item price "单价" when the package was saved
 );
 create index ix_t_tcmxb_tcmc on t_tcmxb (tcmc);
 
+-- Doctors.
 create table jf_ygb (
   iid integer primary key autoincrement,
   ygxm TEXT,
@@ -129,6 +138,7 @@ create table jf_ygb (
 );
 create index ix_jf_ygb_ygxm on jf_ygb (ygxm);
 
+-- Operators: the code dm is the login name and the key.
 -- pd holds a password hash (libsodium's crypto_pwhash_str is at most 128 bytes).
 create table userk (
   dm TEXT not null primary key,
@@ -136,9 +146,10 @@ create table userk (
   pd TEXT,
   grant1 TEXT,
   userid TEXT,
-  yfjejx REAL
+  yfjejx REAL -- not used by the program
 );
 
+-- Operator rights: one row per operator code and granted menu entry.
 create table yhqxb (
   iid integer primary key autoincrement,
   loginuser TEXT,
@@ -147,12 +158,14 @@ create table yhqxb (
 );
 create index ix_yhqxb_loginuser on yhqxb (loginuser);
 
+-- Catalogue of the top menus that rights can grant.
 create table fcd (
   iid integer primary key autoincrement,
   ownerename TEXT,
   ownercname TEXT
 );
 
+-- Catalogue of the menu items that rights can grant.
 create table scd (
   iid integer primary key autoincrement,
   ownerename TEXT,
@@ -161,6 +174,7 @@ create table scd (
 );
 create index ix_scd_ownerename on scd (ownerename);
 
+-- Student fee documents: one header row per document number.
 create table s_sfhzb (
   iid integer primary key autoincrement,
   djh TEXT,
@@ -172,11 +186,11 @@ create table s_sfhzb (
   xsbh TEXT,
   xsxm TEXT,
   lxdh TEXT,
-  zdj REAL,
-  zyhje REAL,
-  zyhhje REAL,
-  zysfje REAL,
-  zwsfje REAL,
+  zdj REAL, -- document total "总金额"
+  zyhje REAL, -- discount "优惠金额(减免)"
+  zyhhje REAL, -- total after discount "优惠后金额"
+  zysfje REAL, -- paid "已收费金额"
+  zwsfje REAL, -- unpaid "未收费金额"
   skr TEXT,
   kpr TEXT,
   bzsm TEXT,
@@ -188,6 +202,7 @@ create table s_sfhzb (
 create index ix_s_sfhzb_djh on s_sfhzb (djh);
 create index ix_s_sfhzb_drq on s_sfhzb (drq);
 
+-- Lines of the student fee documents.
 create table s_sfmxb (
   iid integer primary key autoincrement,
   djh TEXT,
@@ -200,11 +215,11 @@ create table s_sfmxb (
   xsxm TEXT,
   lxdh TEXT,
   xmmc TEXT,
-  dj REAL,
-  yhje REAL,
-  yhhje REAL,
-  ysfje REAL,
-  wsfje REAL,
+  dj REAL, -- standard price "标准价"
+  yhje REAL, -- discount "优惠金额(减免)"
+  yhhje REAL, -- amount after discount "优惠后金额"
+  ysfje REAL, -- paid "已收费金额"
+  wsfje REAL, -- unpaid "未收费金额"
   skr TEXT,
   kpr TEXT,
   bzsm TEXT,
@@ -214,6 +229,7 @@ create table s_sfmxb (
 );
 create index ix_s_sfmxb_djh on s_sfmxb (djh);
 
+-- Lookup lists of the fee documents (schools, grades, classes, terms): bz names the list.
 create table s_fzb (
   iid integer primary key autoincrement,
   bz TEXT,
@@ -221,23 +237,25 @@ create table s_fzb (
 );
 create index ix_s_fzb_bz on s_fzb (bz);
 
+-- Fee items of each class.
 create table s_bjsfxmb (
   iid integer primary key autoincrement,
   xxmc TEXT,
   njmc TEXT,
   bjmc TEXT,
   xmmc TEXT,
-  dj REAL
+  dj REAL -- standard price of the fee item
 );
 create index ix_s_bjsfxmb_class on s_bjsfxmb (xxmc, njmc, bjmc);
 
+-- Arrears repayments: one row per repayment number.
 create table x_hkb (
   iid integer primary key autoincrement,
   zddh TEXT not null,
   sgdh TEXT,
   qkdh TEXT,
   zy TEXT,
-  hkje REAL,
+  hkje REAL, -- amount repaid "还款金额"
   djrq TEXT,
   czy TEXT,
   lxdh TEXT,
@@ -261,43 +279,50 @@ create table x_hkmx (
   iid integer primary key autoincrement,
   zddh TEXT not null,
   mxid integer not null,
-  je REAL
+  je REAL -- amount this repayment paid on the fee line mxid
 );
 create index ix_x_hkmx_zddh on x_hkmx (zddh);
 
+-- Remembered summary phrases of the repayments.
 create table x_zyb (
   iid integer primary key autoincrement,
   zymc TEXT
 );
 create index ix_x_zyb_zymc on x_zyb (zymc);
 
--- Tables that only the system initialisation empties.
+-- Tables that only the system initialisation empties: nothing else reads or writes them.
+
+-- Names with remarks.
 create table t_gsb (
   iid integer primary key autoincrement,
   mc TEXT,
   bzsm TEXT
 );
 
+-- Names with remarks.
 create table t_jgsb (
   iid integer primary key autoincrement,
   mc TEXT,
   bzsm TEXT
 );
 
+-- Items with amounts, by document number.
 create table jf_xhgmb (
   iid integer primary key autoincrement,
   djh TEXT,
   xmmc TEXT,
-  je REAL
+  je REAL -- amount of the item
 );
 
+-- Refunds by document number.
 create table x_tkb (
   iid integer primary key autoincrement,
   djh TEXT,
-  tkje REAL,
+  tkje REAL, -- refund amount
   tkrq TEXT
 );
 
+-- Students with their school, grade and class.
 create table s_xsb (
   iid integer primary key autoincrement,
   xsbh TEXT,

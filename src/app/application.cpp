@@ -7,6 +7,8 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <exception>
 
@@ -19,6 +21,25 @@ void loadArtwork()
     Q_UNUSED(loaded);
 }
 
+namespace {
+
+// Qt's zh_CN translations, whatever the system's language: the program speaks Chinese only.
+// Without the translations package Qt's dialogs stay in English; nothing depends on their
+// texts, so a missing file is no error.
+void loadQtTranslations(QCoreApplication &app)
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *name : {"qtbase_zh_CN", "qt_zh_CN"}) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(QString::fromLatin1(name), folder))
+            app.installTranslator(translator);
+        else
+            delete translator;
+    }
+}
+
+} // namespace
+
 void reportUncaughtError(const QString &text)
 {
     desktop::error(text.isEmpty() ? QStringLiteral("未知错误") : text);
@@ -28,6 +49,7 @@ ExamdeskApplication::ExamdeskApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     loadArtwork();
+    loadQtTranslations(*this);
     // The layouts ask for "宋体"; on Linux that is a CJK font of the system.
     const QStringList cjk{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Serif CJK SC"),
                           QStringLiteral("WenQuanYi Micro Hei")};

@@ -2,9 +2,10 @@
 
 #include <QApplication>
 
-// The application object: the program's fonts and icon, its pictures, and the general
-// error report. An exception that no handler caught (sql::Error, std::exception, anything
-// else) is shown through desktop::error and the program goes on.
+// The application object: the program's fonts and icon, its pictures, Qt's own texts in
+// Chinese (file, print and page set-up dialogs, message-box buttons), and the general error
+// report. An exception that no handler caught (sql::Error, std::exception, anything else) is
+// shown through desktop::error and the program goes on.
 class ExamdeskApplication : public QApplication {
     Q_OBJECT
 public:

@@ -32,12 +32,10 @@ ScreenKind kindOf(bool maximised = true)
     return ScreenKind([] { return new Form(); }, maximised);
 }
 
-} // namespace
-
 // One line per screen: {class name as the menus use it, its kind}.
 #define EXAMDESK_SCREEN(Form, ...) {QStringLiteral(#Form), kindOf<Form>(__VA_ARGS__)}
 
-const ScreenKind *findScreen(const QString &className)
+const std::map<QString, ScreenKind> &screenTable()
 {
     static const std::map<QString, ScreenKind> screens = {
         EXAMDESK_SCREEN(TFormxtcsh),
@@ -63,6 +61,21 @@ const ScreenKind *findScreen(const QString &className)
         EXAMDESK_SCREEN(TFormsfgl),
         EXAMDESK_SCREEN(TFormsfbjgl),
     };
-    const auto it = screens.find(className);
-    return it == screens.end() ? nullptr : &it->second;
+    return screens;
+}
+
+} // namespace
+
+const ScreenKind *findScreen(const QString &className)
+{
+    const auto it = screenTable().find(className);
+    return it == screenTable().end() ? nullptr : &it->second;
+}
+
+QStringList screenClassNames()
+{
+    QStringList names;
+    for (const auto &[name, kind] : screenTable())
+        names << name;
+    return names;
 }

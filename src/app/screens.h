@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +41,8 @@ public:
 
 // The kind of that class name, or nullptr while no such screen is in the table.
 const ScreenKind *findScreen(const QString &className);
+// The class names of every screen in the table.
+QStringList screenClassNames();
 
 // The open screen of that class name, or nullptr.
 template <class Form>

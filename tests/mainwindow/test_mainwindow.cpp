@@ -13,7 +13,9 @@
 #include "support/testdb.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -434,20 +436,19 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("item");
-        QTest::addColumn<QString>("form"); // empty while that screen is not wired
+        QTest::addColumn<QString>("form");
         QTest::addColumn<bool>("granted");
         const char *const buttons[][3] = {
-            {"spSkinButton1", "N14", ""},          {"spSkinButton13", "N24", ""},
-            {"spSkinButton5", "N29", "TFormkpkgl"}, {"spSkinButton6", "N5", ""},
-            {"spSkinButton2", "N25", "TFormbkgl"},  {"spSkinButton3", "N26", "TFormczgl"},
-            {"spSkinButton7", "N31", "Tformxhgl"},  {"spSkinButton4", "N2", ""},
-            {"spSkinButton8", "N15", ""}};
+            {"spSkinButton1", "N14", "TFormsfxmgl"}, {"spSkinButton13", "N24", "TFormtcgl"},
+            {"spSkinButton5", "N29", "TFormkpkgl"},  {"spSkinButton6", "N5", "TFormygcx"},
+            {"spSkinButton2", "N25", "TFormbkgl"},   {"spSkinButton3", "N26", "TFormczgl"},
+            {"spSkinButton7", "N31", "Tformxhgl"},   {"spSkinButton4", "N2", "TFormsftj"},
+            {"spSkinButton8", "N15", "TFormkyecx"}};
         for (const auto &b : buttons) {
-            QTest::addRow("%s without right", b[0]) << QString::fromLatin1(b[0]) << QString::fromLatin1(b[1])
-                                                    << QString::fromLatin1(b[2]) << false;
-            if (*b[2])
-                QTest::addRow("%s with right", b[0]) << QString::fromLatin1(b[0]) << QString::fromLatin1(b[1])
-                                                     << QString::fromLatin1(b[2]) << true;
+            for (const bool granted : {false, true})
+                QTest::addRow("%s %s right", b[0], granted ? "with" : "without")
+                    << QString::fromLatin1(b[0]) << QString::fromLatin1(b[1]) << QString::fromLatin1(b[2])
+                    << granted;
         }
     }
     void navigationButtons()
@@ -475,6 +476,29 @@ private slots:
         }
     }
 
+    // The fee buttons below the panel are hidden, and open their screens without a rights check.
+    void feeButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("BitBtn1") << "BitBtn1" << "TFormsfgl";
+        QTest::newRow("BitBtn2") << "BitBtn2" << "TFormsfbjgl";
+    }
+    void feeButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, form);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop fake;
+        TFormmain window;
+        window.findChild<QPushButton *>(button)->click();
+        const auto subs = window.mdiArea()->subWindowList();
+        QCOMPARE(subs.size(), 1);
+        QCOMPARE(QString::fromLatin1(subs.first()->widget()->metaObject()->className()), form);
+        QVERIFY(subs.first()->isMaximized());
+        QVERIFY2(fake.texts().isEmpty(), qPrintable(fake.texts().join('|')));
+    }
+
     void openingClosesTheOthers()
     {
         EXAMDESK_FRESH_DATABASES(db);
@@ -499,7 +523,7 @@ private slots:
         QVERIFY(!frame->isMaximized());
         QCOMPARE(frame->pos(), QPoint(0, 0));
 
-        // A screen not wired yet opens nothing and leaves the open one alone.
+        // A class name that is not in the screen table opens nothing and leaves the open one alone.
         QVERIFY(!window.openScreen(QStringLiteral("TFormnotyet")));
         QVERIFY(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")));
         QVERIFY(fake.texts().isEmpty());
@@ -509,11 +533,16 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("form");
-        const char *const wired[][2] = {{"N29", "TFormkpkgl"},   {"N32", "TFormdybtgl"}, {"N25", "TFormbkgl"},
-                                        {"N26", "TFormczgl"},    {"N27", "TFormtjkjygl"}, {"N28", "TFormtjkktgl"},
-                                        {"N31", "Tformxhgl"},    {"s_csh", "TFormxtcsh"}, {"N4", "TFormzxbz"}};
-        for (const auto &w : wired)
-            QTest::newRow(w[0]) << QString::fromLatin1(w[0]) << QString::fromLatin1(w[1]);
+        const char *const items[][2] = {
+            {"N14", "TFormsfxmgl"},   {"N24", "TFormtcgl"},         {"N29", "TFormkpkgl"},
+            {"N5", "TFormygcx"},      {"N32", "TFormdybtgl"},       {"N25", "TFormbkgl"},
+            {"N26", "TFormczgl"},     {"N27", "TFormtjkjygl"},      {"N28", "TFormtjkktgl"},
+            {"N31", "Tformxhgl"},     {"N2", "TFormsftj"},          {"N6", "Tformsfxmcx"},
+            {"N12", "TFormdwtjgl"},   {"N13", "TFormczcx"},         {"N15", "TFormkyecx"},
+            {"s_xzczy", "Tuserfm"},   {"s_czysqgl", "Tyhsqglfm"},   {"s_sjbf", "TFormxtbf"},
+            {"s_csh", "TFormxtcsh"},  {"N4", "TFormzxbz"}};
+        for (const auto &i : items)
+            QTest::newRow(i[0]) << QString::fromLatin1(i[0]) << QString::fromLatin1(i[1]);
     }
     void menuItemsOpenTheirScreens()
     {
@@ -530,6 +559,27 @@ private slots:
         QCOMPARE(QString::fromLatin1(subs.first()->widget()->metaObject()->className()), form);
         QCOMPARE(subs.first()->isMaximized(), form != "TFormzxbz");
         QVERIFY2(fake.texts().isEmpty(), qPrintable(fake.texts().join('|')));
+    }
+
+    // Qt's own buttons and dialogs speak Chinese once the application has started.
+    void qtTextsInChinese_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cancel") << int(QDialogButtonBox::Cancel) << "取消";
+        QTest::newRow("ok") << int(QDialogButtonBox::Ok) << "确定";
+        QTest::newRow("yes") << int(QDialogButtonBox::Yes) << "是(&Y)";
+        QTest::newRow("no") << int(QDialogButtonBox::No) << "否(&N)";
+    }
+    void qtTextsInChinese()
+    {
+        QFETCH(int, button);
+        QFETCH(QString, text);
+        if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm"))
+            QSKIP("Qt's zh_CN translations are not installed (qt6-translations-l10n)");
+        const auto which = QDialogButtonBox::StandardButton(button);
+        QDialogButtonBox box(which);
+        QCOMPARE(box.button(which)->text(), text);
     }
 
     void helpOpensFolder()

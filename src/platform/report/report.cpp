@@ -6,7 +6,9 @@
 #include "platform/desktop/desktop.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -15,6 +17,24 @@ ReportWindowHost &windowHost()
 {
     static ReportWindowHost host;
     return host;
+}
+
+// 1000x760 where the screen has room, else as much as it has once the title bar and frame
+// are taken off (on a 1024x768 desktop they would push the window's bottom off the screen),
+// centred on the screen's free area.
+void placeOnScreen(QWidget *window, QWidget *parent)
+{
+    QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        window->resize(1000, 760);
+        return;
+    }
+    const QMargins frame(4, 32, 4, 4);
+    const QRect room = screen->availableGeometry();
+    const QSize size = QSize(1000, 760).boundedTo(room.size().shrunkBy(frame));
+    window->resize(size);
+    const QSize outer = size.grownBy(frame);
+    window->move(room.x() + (room.width() - outer.width()) / 2, room.y() + (room.height() - outer.height()) / 2);
 }
 
 } // namespace
@@ -116,7 +136,7 @@ void showReportWindow(QWidget *window, QWidget *parent)
         return;
     }
     window->setParent(parent ? parent->window() : nullptr, Qt::Window);
-    window->resize(1000, 760);
+    placeOnScreen(window, parent);
     window->show();
     window->raise();
     window->activateWindow();

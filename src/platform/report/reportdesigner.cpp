@@ -81,6 +81,11 @@ ReportDesigner::ReportDesigner(const QString &text, const QString &fileName, con
     updateTitle();
 }
 
+QSize ReportDesigner::sizeHint() const
+{
+    return {760, 560};
+}
+
 QString ReportDesigner::text() const
 {
     return m_editor->toPlainText();

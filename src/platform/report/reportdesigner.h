@@ -19,6 +19,9 @@ public:
     ReportDesigner(const QString &text, const QString &fileName, const QList<ReportDataLink> &links,
                    QWidget *parent = nullptr);
 
+    // Fits the MDI area of the main window on a 1024x768 desktop.
+    QSize sizeHint() const override;
+
     QString text() const;
     void setText(const QString &text);
     QString fileName() const { return m_fileName; }

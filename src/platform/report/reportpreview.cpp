@@ -88,6 +88,11 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
 
 ReportPreview::~ReportPreview() = default;
 
+QSize ReportPreview::sizeHint() const
+{
+    return {760, 560};
+}
+
 QAction *ReportPreview::action(const QString &objectName) const
 {
     return findChild<QAction *>(objectName);

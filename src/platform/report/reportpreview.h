@@ -40,6 +40,9 @@ public:
     explicit ReportPreview(const PreparedReport &report, QWidget *parent = nullptr);
     ~ReportPreview() override;
 
+    // Fits the MDI area of the main window on a 1024x768 desktop.
+    QSize sizeHint() const override;
+
     const PreparedReport &report() const { return m_report; }
     // Shows other pages, keeping the page number and zoom where they still apply.
     void setReport(const PreparedReport &report);
