@@ -2,6 +2,10 @@
 
 #include <QDialog>
 
+namespace lookups {
+struct Card;
+}
+
 #include <memory>
 
 class QLineEdit;
@@ -47,7 +51,7 @@ public slots:
     void Edit5Change();
 
 private:
-    void showCard();
+    void showCard(const lookups::Card &card);
     void updateBalanceAfter();
     void zeroEmptyAmounts();
 
