@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHeaderView>
 
 
 namespace {
@@ -59,14 +60,27 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
         sheets->setDisplayFormat(QString::fromLatin1(money), QStringLiteral("0.0"));
     dbgrid1->setDataset(sheets);
     closeOnClose(sheets);
-    dbgrid1->setFieldWidth(QStringLiteral("drq"), 90);
-    dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
-    dbgrid1->setFieldWidth(QStringLiteral("lxdh"), 110);
-    dbgrid1->setFieldWidth(QStringLiteral("bzsm"), 160);
-    dbgrid1->setFieldWidth(QStringLiteral("czy"), 90);
-    dbgrid1->setFieldWidth(QStringLiteral("djh"), 130);
+    // Seventeen columns do not fit beside the main window's navigation panel at 1024x768:
+    // the titles wrap onto two lines and the columns are as narrow as their values, so that
+    // the money columns show without scrolling; the operator and number follow them.
+    const int digit = dbgrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int glyph = dbgrid1->fontMetrics().horizontalAdvance(QChar(0x4e2d));
+    const int pad = 6;
+    // Money columns with a footer sum are a digit wider than the others.
+    const QList<QPair<const char *, int>> widths{
+        {"drq", 10 * digit},  {"tjkh", 11 * digit}, {"kbh", 5 * digit},   {"xm", 3 * glyph},
+        {"xb", 2 * glyph},    {"nl", 2 * glyph},    {"lxdh", 11 * digit}, {"ysxm", 3 * glyph},
+        {"bzsm", 2 * glyph},  {"zje", 7 * digit},   {"jyje", 6 * digit},  {"kzkkje", 7 * digit},
+        {"kxje", 6 * digit},  {"xjje", 7 * digit},  {"zlje", 6 * digit},  {"czy", 4 * glyph},
+        {"djh", 14 * digit}};
+    for (const auto &[field, width] : widths)
+        dbgrid1->setFieldWidth(QString::fromLatin1(field), width + pad);
     dbgrid1->setMultiSort(true);
     dbgrid1->setTitlesCentred(true);
+    QHeaderView *titles = dbgrid1->horizontalHeader();
+    titles->setDefaultAlignment(Qt::AlignCenter | Qt::Alignment(Qt::TextWordWrap));
+    titles->setTextElideMode(Qt::ElideNone);
+    titles->setMinimumHeight(2 * titles->fontMetrics().lineSpacing() + 8);
     dbgrid1->setFooterVisible(true);
     dbgrid1->setFooterText(QStringLiteral("drq"), QStringLiteral("合计："));
     for (const char *sum : {"zje", "kzkkje", "xjje"})

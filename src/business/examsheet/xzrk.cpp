@@ -195,6 +195,7 @@ TFormxzrk::TFormxzrk(QWidget *owner, Tdbhouse *data)
     DBGrid1->setDataset(&lines);
     DBGrid1->setReadOnly(false);
     DBGrid1->setRowSelect(false);
+    DBGrid1->setTitlesCentred(true);
     DBGrid1->setItemDelegate(new LineDelegate(
         DBGrid1, [this] { DBGrid1KeyPress(); }, [this] { DBGrid1EditButtonClick(); }));
     DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
