@@ -65,16 +65,15 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
     // the money columns show without scrolling; the operator and number follow them.
     const int digit = dbgrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     const int glyph = dbgrid1->fontMetrics().horizontalAdvance(QChar(0x4e2d));
-    const int pad = 6;
     // Money columns with a footer sum are a digit wider than the others.
     const QList<QPair<const char *, int>> widths{
-        {"drq", 10 * digit},  {"tjkh", 11 * digit}, {"kbh", 5 * digit},   {"xm", 3 * glyph},
-        {"xb", 2 * glyph},    {"nl", 2 * glyph},    {"lxdh", 11 * digit}, {"ysxm", 3 * glyph},
-        {"bzsm", 2 * glyph},  {"zje", 7 * digit},   {"jyje", 6 * digit},  {"kzkkje", 7 * digit},
-        {"kxje", 6 * digit},  {"xjje", 7 * digit},  {"zlje", 6 * digit},  {"czy", 4 * glyph},
-        {"djh", 14 * digit}};
+        {"drq", 9 * digit + 6},   {"tjkh", 10 * digit + 6}, {"kbh", 5 * digit + 6},   {"xm", 3 * glyph + 4},
+        {"xb", 2 * glyph + 4},    {"nl", 2 * glyph + 4},    {"lxdh", 11 * digit + 6}, {"ysxm", 3 * glyph + 4},
+        {"bzsm", 2 * glyph + 4},  {"zje", 7 * digit + 6},   {"jyje", 6 * digit + 6},  {"kzkkje", 7 * digit + 6},
+        {"kxje", 6 * digit + 6},  {"xjje", 7 * digit + 6},  {"zlje", 6 * digit + 6},  {"czy", 4 * glyph + 4},
+        {"djh", 14 * digit + 6}};
     for (const auto &[field, width] : widths)
-        dbgrid1->setFieldWidth(QString::fromLatin1(field), width + pad);
+        dbgrid1->setFieldWidth(QString::fromLatin1(field), width);
     dbgrid1->setMultiSort(true);
     dbgrid1->setTitlesCentred(true);
     QHeaderView *titles = dbgrid1->horizontalHeader();
