@@ -112,6 +112,29 @@ private slots:
         QVERIFY2(form.minimumSizeHint().width() <= 860, qPrintable(QString::number(form.minimumSizeHint().width())));
     }
 
+    void moneyColumnsShowBesideTheNavigationPanel()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addCard(db, "K001", 100000);
+        // Enough sheets for the vertical scroll bar, with a 5-digit total and sums.
+        for (int i = 0; i < 40; ++i)
+            addSheet(db, QStringLiteral("TJ2403150100%1").arg(i, 2, 10, QLatin1Char('0')), QDate(2024, 3, 15),
+                     "K001", 1000, {1234.5});
+        Tformxhgl form;
+        // The screen maximised in a 1024x768 main window, beside its navigation panel.
+        form.resize(877, 690);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(db.data()->qtchz->count(), 40);
+        const int right = form.dbgrid1->viewport()->width();
+        for (const char *money : {"zje", "jyje", "kzkkje", "kxje", "xjje", "zlje"}) {
+            const int column = db.data()->qtchz->columnOfField(QString::fromLatin1(money));
+            const int end = form.dbgrid1->columnViewportPosition(column) + form.dbgrid1->columnWidth(column);
+            QVERIFY2(end <= right, qPrintable(QStringLiteral("%1 ends at %2 of %3").arg(money).arg(end).arg(right)));
+        }
+    }
+
     void clickAndKeyboardShowTheLinesOfTheRow()
     {
         EXAMDESK_FRESH_DATABASES(db);

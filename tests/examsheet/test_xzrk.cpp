@@ -166,6 +166,43 @@ private slots:
         }
     }
 
+    // The pickers hand back the row chosen in their grid as a value; "确定" on an empty
+    // list hands back an empty card, "返回" nothing.
+    void cardPickerHandsBackTheChoice_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("pick");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<double>("balance");
+        QTest::newRow("second row") << "88000" << 1 << true << K2 << "李四" << 300.0;
+        QTest::newRow("first row") << "88000" << 0 << true << K1 << "张三" << 300.0;
+        QTest::newRow("返回") << "88000" << -1 << false << "" << "" << 0.0;
+        QTest::newRow("确定 on nothing found") << "7700" << 0 << true << "" << "" << 0.0;
+    }
+    void cardPickerHandsBackTheChoice()
+    {
+        QFETCH(QString, search);
+        QFETCH(int, pick);
+        QFETCH(bool, chosen);
+        QFETCH(QString, card);
+        QFETCH(QString, holder);
+        QFETCH(double, balance);
+        EXAMDESK_FRESH_DATABASES(db);
+        seed(db);
+        FakeDesktop fake;
+        fake.dialogHandler = choose(pick);
+        lookups::searchCards(*db.data(), search);
+        const std::optional<lookups::Card> choice = TFormdcbkxx::pick(nullptr, db.data());
+        QCOMPARE(choice.has_value(), chosen);
+        if (!choice)
+            return;
+        QCOMPARE(choice->tjkh, card);
+        QCOMPARE(choice->xm, holder);
+        QCOMPARE(choice->ye, balance);
+    }
+
     void itemEntry_data()
     {
         QTest::addColumn<QString>("how"); // "enter" or "button"

@@ -1,20 +1,18 @@
 #include "xhgl.h"
-#include "ui_xhgl.h"
 
 #include "business/chargelist/chargelist.h"
-#include "screens/datebutton.h"
-#include "screens/errors.h"
-#include "screens/fieldvalue.h"
 #include "business/examsheet/xzrk.h"
-
-#include "data/dbhouse.h"
-#include "common/brdate.h"
 #include "common/exportgrid.h"
+#include "data/dbhouse.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
+#include "screens/datebutton.h"
+#include "screens/daterange.h"
+#include "screens/errors.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHeaderView>
 
 
 namespace {
@@ -34,32 +32,11 @@ void showColumns(Dataset *dataset, const Columns &columns)
 } // namespace
 
 Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
-    : QWidget(parent)
-    , ui(std::make_unique<Ui::Tformxhgl>())
+    : Screen(parent)
     , m_data(data ? data : dbhouse)
 {
-    ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    Label2 = ui->Label2;
-    Edit2 = ui->Edit2;
-    BitBtn8 = ui->BitBtn8;
-    Label3 = ui->Label3;
-    Edit3 = ui->Edit3;
-    BitBtn9 = ui->BitBtn9;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn6 = ui->BitBtn6;
-    BitBtn3 = ui->BitBtn3;
-    BitBtn4 = ui->BitBtn4;
-    BitBtn7 = ui->BitBtn7;
-    BitBtn5 = ui->BitBtn5;
-    GroupBox2 = ui->GroupBox2;
-    dbgrid1 = ui->dbgrid1;
-    GroupBox3 = ui->GroupBox3;
-    DBGrid2 = ui->DBGrid2;
-    setAttribute(Qt::WA_DeleteOnClose);
+    setupUi(this);
+    m_dates = new DateRange(this, Edit2, BitBtn8, Edit3, BitBtn9);
 
     Dataset *sheets = m_data->qtchz;
     showColumns(sheets, {{QStringLiteral("drq"), QStringLiteral("体检日期")},
@@ -82,14 +59,27 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
     for (const char *money : {"zje", "jyje", "kzkkje", "kxje", "xjje", "zlje"})
         sheets->setDisplayFormat(QString::fromLatin1(money), QStringLiteral("0.0"));
     dbgrid1->setDataset(sheets);
-    dbgrid1->setFieldWidth(QStringLiteral("drq"), 90);
-    dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
-    dbgrid1->setFieldWidth(QStringLiteral("lxdh"), 110);
-    dbgrid1->setFieldWidth(QStringLiteral("bzsm"), 160);
-    dbgrid1->setFieldWidth(QStringLiteral("czy"), 90);
-    dbgrid1->setFieldWidth(QStringLiteral("djh"), 130);
+    closeOnClose(sheets);
+    // Seventeen columns do not fit beside the main window's navigation panel at 1024x768:
+    // the titles wrap onto two lines and the columns are as narrow as their values, so that
+    // the money columns show without scrolling; the operator and number follow them.
+    const int digit = dbgrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const int glyph = dbgrid1->fontMetrics().horizontalAdvance(QChar(0x4e2d));
+    // Money columns with a footer sum are a digit wider than the others.
+    const QList<QPair<const char *, int>> widths{
+        {"drq", 9 * digit + 6},   {"tjkh", 10 * digit + 6}, {"kbh", 5 * digit + 6},   {"xm", 3 * glyph + 4},
+        {"xb", 2 * glyph + 4},    {"nl", 2 * glyph + 4},    {"lxdh", 11 * digit + 6}, {"ysxm", 3 * glyph + 4},
+        {"bzsm", 2 * glyph + 4},  {"zje", 7 * digit + 6},   {"jyje", 6 * digit + 6},  {"kzkkje", 7 * digit + 6},
+        {"kxje", 6 * digit + 6},  {"xjje", 7 * digit + 6},  {"zlje", 6 * digit + 6},  {"czy", 4 * glyph + 4},
+        {"djh", 14 * digit + 6}};
+    for (const auto &[field, width] : widths)
+        dbgrid1->setFieldWidth(QString::fromLatin1(field), width);
     dbgrid1->setMultiSort(true);
     dbgrid1->setTitlesCentred(true);
+    QHeaderView *titles = dbgrid1->horizontalHeader();
+    titles->setDefaultAlignment(Qt::AlignCenter | Qt::Alignment(Qt::TextWordWrap));
+    titles->setTextElideMode(Qt::ElideNone);
+    titles->setMinimumHeight(2 * titles->fontMetrics().lineSpacing() + 8);
     dbgrid1->setFooterVisible(true);
     dbgrid1->setFooterText(QStringLiteral("drq"), QStringLiteral("合计："));
     for (const char *sum : {"zje", "kzkkje", "xjje"})
@@ -103,6 +93,7 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
                         {QStringLiteral("je"), QStringLiteral("金额")},
                         {QStringLiteral("djh"), QStringLiteral("体检自动单号")}});
     DBGrid2->setDataset(lines);
+    closeOnClose(lines);
     DBGrid2->setFieldWidth(QStringLiteral("drq"), 90);
     DBGrid2->setFieldWidth(QStringLiteral("xmmc"), 200);
     DBGrid2->setFieldWidth(QStringLiteral("djh"), 130);
@@ -112,9 +103,6 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
     DBGrid2->setFooterText(QStringLiteral("drq"), QStringLiteral("合计："));
     DBGrid2->setFooterSum(QStringLiteral("je"));
 
-    datebutton::watch(this, Edit2, BitBtn8);
-    datebutton::watch(this, Edit3, BitBtn9);
-
     connect(BitBtn1, &QPushButton::clicked, this, &Tformxhgl::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &Tformxhgl::BitBtn2Click);
     connect(BitBtn6, &QPushButton::clicked, this, &Tformxhgl::BitBtn6Click);
@@ -122,45 +110,26 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
     connect(BitBtn4, &QPushButton::clicked, this, &Tformxhgl::BitBtn4Click);
     connect(BitBtn7, &QPushButton::clicked, this, &Tformxhgl::BitBtn7Click);
     connect(BitBtn5, &QPushButton::clicked, this, &Tformxhgl::BitBtn5Click);
-    connect(BitBtn8, &QPushButton::clicked, this, &Tformxhgl::BitBtn8Click);
-    connect(BitBtn9, &QPushButton::clicked, this, &Tformxhgl::BitBtn9Click);
     connect(dbgrid1, &ListGrid::cellClicked, this, &Tformxhgl::dbgrid1CellClick);
     connect(sheets, &Dataset::currentRowChanged, this, &Tformxhgl::sheetRowChanged);
-}
-
-Tformxhgl::~Tformxhgl()
-{
-}
-
-void Tformxhgl::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void Tformxhgl::closeEvent(QCloseEvent *event)
 {
     dbgrid1->setSumsActive(false);
     DBGrid2->setSumsActive(false);
-    m_data->qtchz->close();
-    m_data->qtcmx->close();
-    event->accept();
+    Screen::closeEvent(event);
 }
 
 void Tformxhgl::FormShow()
 {
-    const QDate today = desktop::today();
-    Edit2->setText(fieldvalue::dateText(today.addDays(-30)));
-    Edit3->setText(fieldvalue::dateText(today));
+    m_dates->setLastDays(30);
     BitBtn1Click();
 }
 
 bool Tformxhgl::hasSheets() const
 {
-    return m_data->qtchz->isOpen() && !m_data->qtchz->isEmpty();
+    return hasRows(m_data->qtchz);
 }
 
 void Tformxhgl::BitBtn1Click()
@@ -168,7 +137,7 @@ void Tformxhgl::BitBtn1Click()
     dbgrid1->setSumsActive(false);
     DBGrid2->setSumsActive(false);
     m_searching = true;
-    reportErrors([this] { chargelist::search(*m_data, {Edit1->text(), Edit2->text(), Edit3->text()}); });
+    reportErrors([this] { chargelist::search(*m_data, {Edit1->text(), Edit2->text(), Edit3->text()}); }, this);
     m_searching = false;
     m_linesOf = m_data->qtchz->text(QStringLiteral("djh"));
     dbgrid1->setSumsActive(true);
@@ -178,7 +147,7 @@ void Tformxhgl::BitBtn1Click()
 void Tformxhgl::showLines(const QString &djh)
 {
     DBGrid2->setSumsActive(false);
-    if (reportErrors([&] { chargelist::openLines(*m_data, djh); }))
+    if (reportErrors([&] { chargelist::openLines(*m_data, djh); }, this))
         m_linesOf = djh;
     DBGrid2->setSumsActive(true);
 }
@@ -264,7 +233,7 @@ void Tformxhgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    if (reportErrors([this] { chargelist::remove(*m_data, m_data->qtchz->text(QStringLiteral("djh"))); }))
+    if (reportErrors([this] { chargelist::remove(*m_data, m_data->qtchz->text(QStringLiteral("djh"))); }, this))
         BitBtn1Click();
 }
 
@@ -277,7 +246,7 @@ void Tformxhgl::BitBtn4Click()
 
 void Tformxhgl::BitBtn7Click()
 {
-    if (!m_data->qtcmx->isOpen() || m_data->qtcmx->isEmpty())
+    if (!hasRows(m_data->qtcmx))
         return;
     ExportGrid(DBGrid2);
 }
@@ -285,19 +254,6 @@ void Tformxhgl::BitBtn7Click()
 void Tformxhgl::BitBtn5Click()
 {
     close();
-}
-
-void Tformxhgl::BitBtn8Click()
-{
-    if (PickDateInto(this, Edit2))
-        Edit3->setFocus();
-    BitBtn8->hide();
-}
-
-void Tformxhgl::BitBtn9Click()
-{
-    PickDateInto(this, Edit3);
-    BitBtn9->hide();
 }
 
 void Tformxhgl::Edit2Enter()
@@ -320,9 +276,12 @@ void Tformxhgl::Edit3Exit()
     datebutton::fieldLeft(BitBtn9);
 }
 
-bool Tformxhgl::eventFilter(QObject *watched, QEvent *event)
+void Tformxhgl::BitBtn8Click()
 {
-    datebutton::focusEvent(watched, event, Edit2, BitBtn8, [this] { Edit2Enter(); }, [this] { Edit2Exit(); });
-    datebutton::focusEvent(watched, event, Edit3, BitBtn9, [this] { Edit3Enter(); }, [this] { Edit3Exit(); });
-    return QWidget::eventFilter(watched, event);
+    m_dates->pickFrom();
+}
+
+void Tformxhgl::BitBtn9Click()
+{
+    m_dates->pickTo();
 }

@@ -1,57 +1,49 @@
 #pragma once
 
+#include "screens/screen.h"
+#include "ui_xhgl.h"
+
 #include <QString>
-#include <QWidget>
 
-#include <memory>
-
-class ListGrid;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+class DateRange;
 class Tdbhouse;
 
 namespace chargelist {
 struct StoredHeader;
 }
 
-namespace Ui {
-class Tformxhgl;
-}
-
 // "体检收费管理" (MDI child): the stored exam sheets with their search, the lines of the
 // selected sheet, a new sheet, modifying and deleting a sheet (its card deduction goes
 // back to the card), and the export of either list.
-class Tformxhgl : public QWidget {
+class Tformxhgl : public Screen, public Ui::Tformxhgl {
     Q_OBJECT
 public:
     explicit Tformxhgl(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
-    ~Tformxhgl() override;
 
-    QGroupBox *GroupBox1;
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QLabel *Label2;
-    QLineEdit *Edit2;
-    QPushButton *BitBtn8;
-    QLabel *Label3;
-    QLineEdit *Edit3;
-    QPushButton *BitBtn9;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn6;
-    QPushButton *BitBtn3;
-    QPushButton *BitBtn4;
-    QPushButton *BitBtn7;
-    QPushButton *BitBtn5;
-    QGroupBox *GroupBox2;
-    ListGrid *dbgrid1;
-    QGroupBox *GroupBox3;
-    ListGrid *DBGrid2;
+    // Components (from xhgl.ui):
+    //   GroupBox1  查询条件
+    //   Label1     体检卡号或姓名或电话
+    //   Edit1      the search text
+    //   Label2     体检日期从
+    //   Edit2      first exam date
+    //   BitBtn8    >>> — picks Edit2's date
+    //   Label3     到
+    //   Edit3      last exam date
+    //   BitBtn9    >>> — picks Edit3's date
+    //   BitBtn1    查询
+    //   BitBtn2    新增
+    //   BitBtn6    修改
+    //   BitBtn3    删除
+    //   BitBtn4    导出汇总Excel
+    //   BitBtn7    导出明细Excel
+    //   BitBtn5    返回
+    //   GroupBox2  体检汇总表
+    //   dbgrid1    the sheets, over qtchz
+    //   GroupBox3  体检明细表
+    //   DBGrid2    the lines of one sheet, over qtcmx
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
     void dbgrid1CellClick();
     void BitBtn2Click();
@@ -60,6 +52,7 @@ public slots:
     void BitBtn4Click();
     void BitBtn7Click();
     void BitBtn5Click();
+    // The date fields' handlers; DateRange runs them.
     void BitBtn8Click();
     void BitBtn9Click();
     void Edit2Enter();
@@ -68,9 +61,7 @@ public slots:
     void Edit3Exit();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool hasSheets() const;
@@ -79,9 +70,8 @@ private:
     // Opens the exam sheet on a stored sheet whose lines are in the scratch table.
     void editStoredSheet(const chargelist::StoredHeader &header);
 
-    std::unique_ptr<Ui::Tformxhgl> ui;
     Tdbhouse *m_data;
-    bool m_shown = false;
+    DateRange *m_dates;
     bool m_searching = false;
     QString m_linesOf; // the sheet whose lines DBGrid2 shows
 };

@@ -1,8 +1,8 @@
 #include "dcjcxm.h"
-#include "ui_dcjcxm.h"
 
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
+#include "screens/errors.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -91,22 +91,37 @@ void searchCards(Tdbhouse &data, const QString &text)
                      params);
 }
 
+Card cardAt(const Dataset &cards, int row)
+{
+    auto text = [&](const char *field) { return sql::toText(cards.value(row, QLatin1String(field))); };
+    Card card;
+    card.tjkh = text("tjkh");
+    card.kbh = text("kbh");
+    card.xm = text("xm");
+    card.xb = text("xb");
+    card.nl = text("nl");
+    card.lxdh = text("lxdh");
+    card.dwmc = text("dwmc");
+    card.ye = sql::toDouble(cards.value(row, QStringLiteral("ye")));
+    return card;
+}
+
+Item itemAt(const Dataset &items, int row)
+{
+    Item item;
+    item.tjmc = sql::toText(items.value(row, QStringLiteral("tjmc")));
+    item.je = sql::toDouble(items.value(row, QStringLiteral("je")));
+    return item;
+}
+
 } // namespace lookups
 
 LookupPicker::LookupPicker(Kind kind, QWidget *owner, Tdbhouse *data)
-    : QDialog(owner)
-    , ui(std::make_unique<Ui::LookupPicker>())
+    : ScreenDialog(owner)
     , m_kind(kind)
     , m_data(data)
 {
-    ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    BitBtn3 = ui->BitBtn3;
-    dbgrid1 = ui->dbgrid1;
+    setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     Dataset *q = m_data->qdcty;
@@ -156,7 +171,43 @@ LookupPicker::LookupPicker(Kind kind, QWidget *owner, Tdbhouse *data)
         Edit1->setFocus();
 }
 
-LookupPicker::~LookupPicker() = default;
+int LookupPicker::chosenRow() const
+{
+    if (!hasRows(m_data->qdcty))
+        return -1;
+    return dbgrid1->currentIndex().isValid() ? dbgrid1->currentIndex().row() : m_data->qdcty->currentRow();
+}
+
+// "确定" on an empty list hands back an empty choice, as the fields of no row read.
+std::optional<lookups::Item> TFormdcjcxm::choice() const
+{
+    if (result() != QDialog::Accepted)
+        return std::nullopt;
+    const int row = chosenRow();
+    return row < 0 ? lookups::Item() : lookups::itemAt(*data()->qdcty, row);
+}
+
+std::optional<lookups::Item> TFormdcjcxm::pick(QWidget *owner, Tdbhouse *data)
+{
+    TFormdcjcxm picker(owner, data);
+    picker.setResult(desktop::execDialog(&picker));
+    return picker.choice();
+}
+
+std::optional<lookups::Card> TFormdcbkxx::choice() const
+{
+    if (result() != QDialog::Accepted)
+        return std::nullopt;
+    const int row = chosenRow();
+    return row < 0 ? lookups::Card() : lookups::cardAt(*data()->qdcty, row);
+}
+
+std::optional<lookups::Card> TFormdcbkxx::pick(QWidget *owner, Tdbhouse *data)
+{
+    TFormdcbkxx picker(owner, data);
+    picker.setResult(desktop::execDialog(&picker));
+    return picker.choice();
+}
 
 void LookupPicker::BitBtn1Click()
 {
@@ -170,14 +221,12 @@ void LookupPicker::BitBtn2Click()
 
 void LookupPicker::BitBtn3Click()
 {
-    try {
+    reportErrors([this] {
         if (m_kind == Kind::Item)
             lookups::searchItems(*m_data, Edit1->text());
         else
             lookups::searchCards(*m_data, Edit1->text());
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
+    }, this);
 }
 
 void LookupPicker::keyPressEvent(QKeyEvent *event)

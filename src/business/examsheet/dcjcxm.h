@@ -2,22 +2,15 @@
 
 #include "data/dbhouse.h"
 #include "platform/grid/listgrid.h"
+#include "screens/screen.h"
+#include "ui_dcjcxm.h"
 
-#include <QDialog>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QString>
 
-#include <memory>
+#include <optional>
 
-namespace Ui {
-class LookupPicker;
-}
-
-// Searches into the data module's lookup query qdcty, whose current row the pickers hand
-// back. Case-insensitive; sql::Error on failure.
+// Searches into the data module's lookup query qdcty, which the pickers show.
+// Case-insensitive; sql::Error on failure.
 namespace lookups {
 
 // Every exam item and package of the price list, by name.
@@ -28,26 +21,50 @@ void searchItems(Tdbhouse &data, const QString &text);
 // contains it, by number.
 void searchCards(Tdbhouse &data, const QString &text);
 
+// A card as a picker hands it back.
+struct Card {
+    QString tjkh; // 体检卡号
+    QString kbh;  // 卡编号
+    QString xm;   // 姓名
+    QString xb;   // 性别
+    QString nl;   // 年龄
+    QString lxdh; // 联系电话
+    QString dwmc; // 单位名称
+    double ye = 0; // 卡中余额
+};
+// An exam item or package as a picker hands it back.
+struct Item {
+    QString tjmc; // 项目名称
+    double je = 0; // 单价
+};
+
+// The card or item in row of a list opened by the searches above.
+Card cardAt(const Dataset &cards, int row);
+Item itemAt(const Dataset &items, int row);
+
 } // namespace lookups
 
 // A modal picker over qdcty as the caller opened it. "确定" (or Enter and double-click in the
-// grid) accepts; the choice is then the current row of qdcty. "查询" searches again into
-// qdcty. The caller closes qdcty afterwards.
-class LookupPicker : public QDialog {
+// grid) accepts the row chosen in the grid; "查询" searches again into qdcty. The caller
+// closes qdcty afterwards.
+class LookupPicker : public ScreenDialog, public Ui::LookupPicker {
     Q_OBJECT
 public:
     enum class Kind { Item, Card };
 
-    LookupPicker(Kind kind, QWidget *owner, Tdbhouse *data);
-    ~LookupPicker() override;
+    // Components (from dcjcxm.ui):
+    //   GroupBox1  the search row and the buttons
+    //   Label1     the search prompt ("输入项目名称" or "体检卡号或卡编号或姓名或电话")
+    //   Edit1      the search text
+    //   BitBtn3    查询
+    //   BitBtn1    确定
+    //   BitBtn2    返回
+    //   dbgrid1    the rows of qdcty
 
-    QGroupBox *GroupBox1;
-    QPushButton *BitBtn1; // 确定
-    QPushButton *BitBtn2; // 返回
-    QLabel *Label1;
-    QLineEdit *Edit1;     // the search text
-    QPushButton *BitBtn3; // 查询
-    ListGrid *dbgrid1;    // over qdcty
+    LookupPicker(Kind kind, QWidget *owner, Tdbhouse *data);
+
+    // The row chosen in the grid; -1 when the list is empty.
+    int chosenRow() const;
 
 public slots:
     void BitBtn1Click();
@@ -57,9 +74,9 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    Tdbhouse *data() const { return m_data; }
 
 private:
-    std::unique_ptr<Ui::LookupPicker> ui;
     Kind m_kind;
     Tdbhouse *m_data;
 };
@@ -72,6 +89,11 @@ public:
         : LookupPicker(Kind::Item, owner, data)
     {
     }
+
+    // The item chosen after an accepted run (empty when the list was); nothing after "返回".
+    std::optional<lookups::Item> choice() const;
+    // Runs the picker over the items in qdcty; the chosen item, or nothing on "返回".
+    static std::optional<lookups::Item> pick(QWidget *owner, Tdbhouse *data);
 };
 
 // "体检卡信息查询": cards in state "正常".
@@ -82,4 +104,9 @@ public:
         : LookupPicker(Kind::Card, owner, data)
     {
     }
+
+    // The card chosen after an accepted run (empty when the list was); nothing after "返回".
+    std::optional<lookups::Card> choice() const;
+    // Runs the picker over the cards in qdcty; the chosen card, or nothing on "返回".
+    static std::optional<lookups::Card> pick(QWidget *owner, Tdbhouse *data);
 };

@@ -1,9 +1,8 @@
 #include "xzrk.h"
-#include "ui_xzrk.h"
 
 #include "data/global.h"
 #include "business/examsheet/dcjcxm.h"
-#include "screens/fieldvalue.h"
+#include "screens/errors.h"
 #include "business/examsheet/sheetprint.h"
 #include "common/brdate.h"
 #include "common/docno.h"
@@ -13,6 +12,7 @@
 #include "data/printtables.h"
 #include "platform/report/report.h"
 #include "platform/text/money.h"
+#include "platform/text/usererror.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,7 +23,6 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
@@ -41,6 +40,25 @@ const QString QuantityField = QStringLiteral("sl");
 const QString AmountField = QStringLiteral("je");
 enum Column { ItemColumn = 0, PriceColumn = 1, QuantityColumn = 2, AmountColumn = 3 };
 const int BlankRows = 50;
+
+// The field a message of the sheet's checks is about, by its objectName.
+QString fieldName(examsheet::Field field)
+{
+    using examsheet::Field;
+    switch (field) {
+    case Field::Date: return QStringLiteral("Edit1");
+    case Field::CardNo: return QStringLiteral("Edit9");
+    case Field::Serial: return QStringLiteral("Edit17");
+    case Field::Total: return QStringLiteral("Edit26");
+    case Field::Balance: return QStringLiteral("Edit27");
+    case Field::Deduction: return QStringLiteral("Edit28");
+    case Field::BalanceAfter: return QStringLiteral("Edit29");
+    case Field::Cash: return QStringLiteral("Edit30");
+    case Field::Change: return QStringLiteral("Edit31");
+    case Field::None: break;
+    }
+    return QString();
+}
 
 QIcon ellipsisIcon()
 {
@@ -156,61 +174,11 @@ private:
 } // namespace
 
 TFormxzrk::TFormxzrk(QWidget *owner, Tdbhouse *data)
-    : QDialog(owner)
-    , ui(std::make_unique<Ui::TFormxzrk>())
+    : ScreenDialog(owner)
     , m_data(data)
 {
-    ui->setupUi(this);
-    Panel1 = ui->Panel1;
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    BitBtn12 = ui->BitBtn12;
-    Label2 = ui->Label2;
-    Edit2 = ui->Edit2;
-    Label21 = ui->Label21;
-    Edit9 = ui->Edit9;
-    BitBtn3 = ui->BitBtn3;
-    Label23 = ui->Label23;
-    Edit17 = ui->Edit17;
-    Label24 = ui->Label24;
-    Edit19 = ui->Edit19;
-    Label11 = ui->Label11;
-    Edit22 = ui->Edit22;
-    Label27 = ui->Label27;
-    Edit23 = ui->Edit23;
-    Label29 = ui->Label29;
-    Edit24 = ui->Edit24;
-    Label31 = ui->Label31;
-    Edit25 = ui->Edit25;
-    Label30 = ui->Label30;
-    ComboBox1 = ui->ComboBox1;
-    Label25 = ui->Label25;
-    Edit20 = ui->Edit20;
-    DBGrid1 = ui->DBGrid1;
-    Panel3 = ui->Panel3;
-    BitBtn4 = ui->BitBtn4;
-    BitBtn5 = ui->BitBtn5;
-    BitBtn6 = ui->BitBtn6;
-    BitBtn8 = ui->BitBtn8;
-    BitBtn9 = ui->BitBtn9;
-    ini = ui->ini;
-    ini2 = ui->ini2;
-    btnfh = ui->btnfh;
-    prt = ui->prt;
-    Panel4 = ui->Panel4;
-    Label33 = ui->Label33;
-    Edit26 = ui->Edit26;
-    Label34 = ui->Label34;
-    Edit27 = ui->Edit27;
-    Label35 = ui->Label35;
-    Edit28 = ui->Edit28;
-    Label36 = ui->Label36;
-    Edit29 = ui->Edit29;
-    Label37 = ui->Label37;
-    Edit30 = ui->Edit30;
-    Label38 = ui->Label38;
-    Edit31 = ui->Edit31;
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setupUi(this);
+    noTitleButtons();
     setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
     ComboBox1->lineEdit()->setMaxLength(50);
 
@@ -221,11 +189,15 @@ TFormxzrk::TFormxzrk(QWidget *owner, Tdbhouse *data)
     lines.setCaption(QuantityField, QStringLiteral("数量"));
     lines.setCaption(AmountField, QStringLiteral("金额"));
     lines.setEditableFields({ItemField, PriceField, QuantityField, AmountField});
-    DBGrid1->setModel(&lines);
+    DBGrid1->setFieldWidth(PriceField, 110);
+    DBGrid1->setFieldWidth(QuantityField, 90);
+    DBGrid1->setFieldWidth(AmountField, 120);
+    DBGrid1->setDataset(&lines);
+    DBGrid1->setReadOnly(false);
+    DBGrid1->setRowSelect(false);
+    DBGrid1->setTitlesCentred(true);
     DBGrid1->setItemDelegate(new LineDelegate(
         DBGrid1, [this] { DBGrid1KeyPress(); }, [this] { DBGrid1EditButtonClick(); }));
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     // Tab leaves the grid; Enter and the arrows move inside it.
@@ -233,24 +205,18 @@ TFormxzrk::TFormxzrk(QWidget *owner, Tdbhouse *data)
     DBGrid1->verticalHeader()->setDefaultSectionSize(24);
     DBGrid1->verticalHeader()->setMinimumWidth(32);
     DBGrid1->horizontalHeader()->setSectionResizeMode(ItemColumn, QHeaderView::Stretch);
-    DBGrid1->setColumnWidth(PriceColumn, 110);
-    DBGrid1->setColumnWidth(QuantityColumn, 90);
-    DBGrid1->setColumnWidth(AmountColumn, 120);
-    DBGrid1->horizontalHeader()->setSortIndicatorShown(true);
-    DBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    DBGrid1->horizontalHeader()->setSectionsClickable(true);
-    connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFormxzrk::sortLines);
+    // The grid posts the line when the row changes, at a click and when the focus leaves
+    // it; the sheet also posts when the cursor moves to another column of the same line.
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this, &lines](const QModelIndex &current, const QModelIndex &previous) {
+            [this](const QModelIndex &current, const QModelIndex &previous) {
                 DBGrid1->viewport()->update();
-                if (current.isValid())
-                    lines.setCurrentRow(current.row());
                 if (!previous.isValid() || m_movingWithinRow)
                     return;
                 if (current.row() != previous.row() || current.column() != previous.column())
                     DBGrid1ColExit();
             });
-    connect(DBGrid1, &QAbstractItemView::pressed, this, &TFormxzrk::DBGrid1CellClick);
+    connect(DBGrid1, &ListGrid::cellClicked, this, &TFormxzrk::DBGrid1CellClick);
+    connect(DBGrid1, &ListGrid::exited, this, &TFormxzrk::DBGrid1Exit);
     DBGrid1->installEventFilter(this);
 
     // A line's amount and the total are whole cents before they are shown or stored; the
@@ -280,10 +246,6 @@ TFormxzrk::TFormxzrk(QWidget *owner, Tdbhouse *data)
     connect(BitBtn8, &QPushButton::clicked, this, &TFormxzrk::BitBtn8Click);
     connect(BitBtn9, &QPushButton::clicked, this, &TFormxzrk::BitBtn9Click);
     connect(BitBtn12, &QPushButton::clicked, this, &TFormxzrk::BitBtn12Click);
-}
-
-TFormxzrk::~TFormxzrk()
-{
 }
 
 examsheet::Sheet TFormxzrk::sheet() const
@@ -338,14 +300,13 @@ void TFormxzrk::openLines()
 {
     Dataset &lines = *m_data->qxhmxbd;
     lines.open(m_data->local(), QStringLiteral("select * from t_xhmxb order by iid "));
-    DBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     if (!lines.isEmpty())
         DBGrid1->setCurrentIndex(lines.index(0, ItemColumn));
 }
 
 void TFormxzrk::iniClick()
 {
-    try {
+    reportErrors([this] {
         clearHeader();
         Edit2->setText(NextChargeDocNo(*m_data));
         loadDoctors();
@@ -359,33 +320,27 @@ void TFormxzrk::iniClick()
         openLines();
         m_editing = false;
         m_storedIid = 0;
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
+    }, this);
 }
 
 void TFormxzrk::ini2Click()
 {
-    try {
+    reportErrors([this] {
         const QString number = Edit2->text();
         clearHeader();
         Edit2->setText(number);
         loadDoctors();
         openLines();
         m_editing = true;
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
+    }, this);
 }
 
 void TFormxzrk::btnfhClick()
 {
-    try {
+    reportErrors([this] {
         if (sheetprint::groupScratchLines(*m_data))
             openLines();
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
+    }, this);
 }
 
 void TFormxzrk::prtClick()
@@ -408,49 +363,35 @@ static Report &sheetReport(TFormxzrk *form, Tdbhouse &data)
 
 void TFormxzrk::BitBtn5Click()
 {
-    Dataset &lines = *m_data->qxhmxbd;
-    if (!lines.isOpen() || lines.isEmpty())
+    if (!hasRows(m_data->qxhmxbd))
         return;
-    if (Edit1->text().isEmpty()) {
-        desktop::message(QStringLiteral("日期不能为空！"));
-        return;
-    }
-    if (Edit9->text().isEmpty()) {
-        desktop::message(QStringLiteral("体检卡号不能为空！"));
-        Edit9->setFocus();
-        return;
-    }
-    for (QLineEdit *e : {Edit26, Edit27, Edit28, Edit29, Edit30, Edit31}) {
-        if (e->text().isEmpty())
-            e->setText(QStringLiteral("0"));
-    }
-    if (!postLine())
-        return;
-
-    sheetprint::SheetHeader header;
-    try {
-        header = sheetprint::readSheet(sheet());
-    } catch (const fieldvalue::InputError &e) {
-        desktop::message(e.message());
-        return;
-    }
-    try {
+    bool filled = false;
+    reportErrors([this, &filled] {
+        if (Edit1->text().isEmpty())
+            throw InputRefused(QStringLiteral("日期不能为空！"));
+        if (Edit9->text().isEmpty())
+            throw InputRefused(QStringLiteral("体检卡号不能为空！"), Edit9->objectName());
+        for (QLineEdit *e : {Edit26, Edit27, Edit28, Edit29, Edit30, Edit31}) {
+            if (e->text().isEmpty())
+                e->setText(QStringLiteral("0"));
+        }
+        if (!postLine())
+            return;
+        const sheetprint::SheetHeader header = sheetprint::readSheet(sheet());
         sheetprint::fillPrintTables(*m_data, header, *GlobalSettings, desktop::now());
         // Headers in the order written, which is the groups' numeric order.
         m_data->qkh->open(m_data->local(), QStringLiteral("select * from tb_khb order by iid "));
         m_data->qdd->close();
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
+        filled = true;
+    }, this);
+    if (!filled)
         return;
-    }
     sheetReport(this, *m_data).showPreview(this);
 
-    try {
+    reportErrors([this] {
         sheetprint::appendBlankLines(m_data->local(), Edit2->text(), 15);
         openLines();
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
+    }, this);
 }
 
 void TFormxzrk::BitBtn8Click()
@@ -467,38 +408,31 @@ void TFormxzrk::BitBtn12Click()
 void TFormxzrk::BitBtn3Click()
 {
     Dataset &cards = *m_data->qdcty;
-    try {
+    std::optional<lookups::Card> card;
+    reportErrors([&] {
         lookups::searchCards(*m_data, Edit9->text());
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-        return;
-    }
-    if (cards.isEmpty()) {
-        cards.close();
-        desktop::message(QStringLiteral("请先进行新卡登记(没有查询到您需要的信息)！"));
-        return;
-    }
-    bool take = cards.count() == 1;
-    if (!take) {
-        TFormdcbkxx picker(this, m_data);
-        take = desktop::execDialog(&picker) == QDialog::Accepted;
-    }
-    if (take)
-        takeCard();
+        if (cards.isEmpty()) {
+            cards.close();
+            desktop::message(QStringLiteral("请先进行新卡登记(没有查询到您需要的信息)！"));
+            return;
+        }
+        card = cards.count() == 1 ? lookups::cardAt(cards, 0) : TFormdcbkxx::pick(this, m_data);
+    }, this);
     cards.close();
+    if (card)
+        takeCard(*card);
 }
 
-void TFormxzrk::takeCard()
+void TFormxzrk::takeCard(const lookups::Card &card)
 {
-    const Dataset &card = *m_data->qdcty;
-    Edit9->setText(card.text(QStringLiteral("tjkh")));
-    Edit17->setText(card.text(QStringLiteral("kbh")));
-    Edit19->setText(card.text(QStringLiteral("xm")));
-    Edit24->setText(card.text(QStringLiteral("lxdh")));
-    Edit22->setText(card.text(QStringLiteral("xb")));
-    Edit23->setText(card.text(QStringLiteral("nl")));
-    Edit25->setText(card.text(QStringLiteral("dwmc")));
-    Edit27->setText(money::text(card.number(QStringLiteral("ye"))));
+    Edit9->setText(card.tjkh);
+    Edit17->setText(card.kbh);
+    Edit19->setText(card.xm);
+    Edit24->setText(card.lxdh);
+    Edit22->setText(card.xb);
+    Edit23->setText(card.nl);
+    Edit25->setText(card.dwmc);
+    Edit27->setText(money::text(card.ye));
     // The balance after deduction follows the new card's balance at once.
     recomputeBalanceAfter();
     ComboBox1->setFocus();
@@ -512,52 +446,47 @@ void TFormxzrk::BitBtn4Click()
 void TFormxzrk::BitBtn6Click()
 {
     Dataset &lines = *m_data->qxhmxbd;
-    if (!lines.isOpen() || lines.isEmpty())
+    if (!hasRows(&lines))
         return;
-    if (const auto problem = examsheet::missingField(sheet())) {
-        desktop::message(problem->message);
-        focusField(problem->focus);
-        return;
-    }
-    for (QLineEdit *e : {Edit26, Edit27, Edit28, Edit29, Edit30, Edit31}) {
-        if (e->text().isEmpty())
-            e->setText(QStringLiteral("0"));
-    }
-    // Post the current line even when unchanged, so that its amount and the total are current.
-    const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : lines.currentRow();
-    // A line the local file refuses would be missing from the sheet: the save stops.
-    try {
+    std::optional<examsheet::SaveResult> saved;
+    reportErrors([&] {
+        if (const auto problem = examsheet::missingField(sheet()))
+            throw InputRefused(problem->message, fieldName(problem->focus));
+        for (QLineEdit *e : {Edit26, Edit27, Edit28, Edit29, Edit30, Edit31}) {
+            if (e->text().isEmpty())
+                e->setText(QStringLiteral("0"));
+        }
+        // Post the current line even when unchanged, so that its amount and the total are
+        // current. A line the local file refuses would be missing from the sheet: the save
+        // stops.
+        const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : lines.currentRow();
         if (lines.pendingRow() < 0 && row >= 0)
             lines.setValue(row, QuantityField, lines.value(row, QuantityField));
-        lines.post();
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-        return;
-    }
+        if (!postLine())
+            return;
 
-    const examsheet::SaveResult r = examsheet::save(*m_data, sheet(), m_editing);
-    switch (r.status) {
-    case examsheet::SaveResult::Status::Invalid:
-        desktop::message(r.message);
-        focusField(r.focus);
+        const examsheet::SaveResult r = examsheet::save(*m_data, sheet(), m_editing);
+        switch (r.status) {
+        case examsheet::SaveResult::Status::Invalid:
+        case examsheet::SaveResult::Status::Refused:
+            throw InputRefused(r.message, fieldName(r.focus));
+        case examsheet::SaveResult::Status::Failed:
+            throw UserError(r.message);
+        case examsheet::SaveResult::Status::Saved:
+            break;
+        }
+        saved = r;
+    }, this);
+    if (!saved)
         return;
-    case examsheet::SaveResult::Status::Refused:
-        desktop::message(r.message);
-        focusField(r.focus);
-        return;
-    case examsheet::SaveResult::Status::Failed:
-        desktop::error(r.message);
-        return;
-    case examsheet::SaveResult::Status::Saved:
-        break;
-    }
-    if (r.replaced) {
+    if (saved->replaced) {
         desktop::message(QStringLiteral("修改成功！"));
         accept();
         return;
     }
-    if (!r.renumberedFrom.isEmpty())
-        desktop::message(QStringLiteral("体检单号%1已被其他收费台使用，本单已保存为%2！").arg(r.renumberedFrom, r.number));
+    if (!saved->renumberedFrom.isEmpty())
+        desktop::message(
+            QStringLiteral("体检单号%1已被其他收费台使用，本单已保存为%2！").arg(saved->renumberedFrom, saved->number));
     ini->click();
 }
 
@@ -575,38 +504,9 @@ void TFormxzrk::done(int result)
         window->close();
 }
 
-void TFormxzrk::focusField(examsheet::Field field)
-{
-    using examsheet::Field;
-    QWidget *target = nullptr;
-    switch (field) {
-    case Field::Date: target = Edit1; break;
-    case Field::CardNo: target = Edit9; break;
-    case Field::Serial: target = Edit17; break;
-    case Field::Total: target = Edit26; break;
-    case Field::Balance: target = Edit27; break;
-    case Field::Deduction: target = Edit28; break;
-    case Field::BalanceAfter: target = Edit29; break;
-    case Field::Cash: target = Edit30; break;
-    case Field::Change: target = Edit31; break;
-    case Field::None: break;
-    }
-    if (target)
-        target->setFocus();
-}
-
 bool TFormxzrk::postLine()
 {
-    Dataset &lines = *m_data->qxhmxbd;
-    if (!lines.isOpen() || lines.isEmpty())
-        return true;
-    try {
-        lines.post();
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-        return false;
-    }
-    return true;
+    return DBGrid1->postPending();
 }
 
 void TFormxzrk::DBGrid1CellClick()
@@ -622,25 +522,6 @@ void TFormxzrk::DBGrid1ColExit()
 void TFormxzrk::DBGrid1Exit()
 {
     postLine();
-}
-
-void TFormxzrk::sortLines(int column)
-{
-    Dataset &lines = *m_data->qxhmxbd;
-    if (!lines.isOpen())
-        return;
-    postLine();
-    QHeaderView *header = DBGrid1->horizontalHeader();
-    const Qt::SortOrder order = header->sortIndicatorSection() == column && header->sortIndicatorOrder() == Qt::AscendingOrder
-                                    ? Qt::DescendingOrder
-                                    : Qt::AscendingOrder;
-    try {
-        lines.sort(column, order);
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-        return;
-    }
-    header->setSortIndicator(column, order);
 }
 
 void TFormxzrk::DBGrid1KeyPress()
@@ -679,7 +560,7 @@ void TFormxzrk::pickItem(int row)
 {
     Dataset &lines = *m_data->qxhmxbd;
     Dataset &items = *m_data->qdcty;
-    try {
+    reportErrors([&] {
         lookups::openAllItems(*m_data);
         if (items.isEmpty()) {
             items.close();
@@ -687,19 +568,17 @@ void TFormxzrk::pickItem(int row)
             DBGrid1->setCurrentIndex(lines.index(row, ItemColumn));
             return;
         }
-        TFormdcjcxm picker(this, m_data);
-        if (desktop::execDialog(&picker) == QDialog::Accepted) {
-            lines.setValue(row, ItemField, sql::text(items.text(QStringLiteral("tjmc"))));
-            lines.setValue(row, PriceField, items.number(QStringLiteral("je")));
-            // The line stays unposted until its quantity is entered.
-            m_movingWithinRow = true;
-            DBGrid1->setCurrentIndex(lines.index(row, QuantityColumn));
-            m_movingWithinRow = false;
-        }
-    } catch (const sql::Error &e) {
+        const std::optional<lookups::Item> item = TFormdcjcxm::pick(this, m_data);
+        if (!item)
+            return;
+        lines.setValue(row, ItemField, sql::text(item->tjmc));
+        lines.setValue(row, PriceField, item->je);
+        // The line stays unposted until its quantity is entered.
+        m_movingWithinRow = true;
+        DBGrid1->setCurrentIndex(lines.index(row, QuantityColumn));
         m_movingWithinRow = false;
-        desktop::error(e.message());
-    }
+    }, this);
+    m_movingWithinRow = false;
     items.close();
     DBGrid1->setFocus();
 }
@@ -748,18 +627,11 @@ void TFormxzrk::Edit30Change()
 
 bool TFormxzrk::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == DBGrid1) {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                DBGrid1KeyPress();
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            // Only when the focus leaves the grid, not for the grid's own cell editor.
-            QWidget *focus = QApplication::focusWidget();
-            if (!focus || !DBGrid1->isAncestorOf(focus))
-                DBGrid1Exit();
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            DBGrid1KeyPress();
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

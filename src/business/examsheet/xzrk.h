@@ -2,33 +2,21 @@
 
 #include "data/dbhouse.h"
 #include "business/examsheet/examsheet.h"
-
-#include <QComboBox>
-#include <QDialog>
-#include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTableView>
-
-#include <memory>
+#include "business/examsheet/dcjcxm.h"
+#include "screens/screen.h"
+#include "ui_xzrk.h"
 
 class QKeyEvent;
-
-namespace Ui {
-class TFormxzrk;
-}
 
 // "编辑体检单": charges exam items and packages against one card, with cash making up the
 // rest. The lines live in the local scratch table t_xhmxb (dataset qxhmxbd); the header in
 // the fields. Opened modally (desktop::execDialog) by the charge list, which clicks the
 // hidden `ini` (new sheet) or `ini2` (re-read of a stored sheet it put in place); it can
 // also sit in an MDI area. The controls are public members named as their components.
-class TFormxzrk : public QDialog {
+class TFormxzrk : public ScreenDialog, public Ui::TFormxzrk {
     Q_OBJECT
 public:
     explicit TFormxzrk(QWidget *owner = nullptr, Tdbhouse *data = dbhouse);
-    ~TFormxzrk() override;
 
     // True after `ini2` (a stored sheet being edited), false after `ini`.
     bool isEditingStoredSheet() const { return m_editing; }
@@ -38,55 +26,56 @@ public:
     // only. Set after `ini2`; `ini` forgets it.
     void setStoredIid(qint64 iid) { m_storedIid = iid; }
 
-    QFrame *Panel1;
-    QLabel *Label1;
-    QLineEdit *Edit1;      // 日期
-    QPushButton *BitBtn12; // >>> date picker
-    QLabel *Label2;
-    QLineEdit *Edit2;      // 自动检体单号
-    QLabel *Label21;
-    QLineEdit *Edit9;      // 体检卡号
-    QPushButton *BitBtn3;  // >>> card lookup
-    QLabel *Label23;
-    QLineEdit *Edit17;     // 卡编号
-    QLabel *Label24;
-    QLineEdit *Edit19;     // 姓名
-    QLabel *Label11;
-    QLineEdit *Edit22;     // 性别
-    QLabel *Label27;
-    QLineEdit *Edit23;     // 年龄
-    QLabel *Label29;
-    QLineEdit *Edit24;     // 联系电话
-    QLabel *Label31;
-    QLineEdit *Edit25;     // 单位名称
-    QLabel *Label30;
-    QComboBox *ComboBox1;  // 医师
-    QLabel *Label25;
-    QLineEdit *Edit20;     // 备注说明
-    QTableView *DBGrid1;   // the lines, over qxhmxbd
-    QFrame *Panel3;
-    QPushButton *BitBtn4;  // 重填
-    QPushButton *BitBtn5;  // 打印预览
-    QPushButton *BitBtn6;  // 保存体检单
-    QPushButton *BitBtn8;  // 报表设计
-    QPushButton *BitBtn9;  // 返回
-    QPushButton *ini;      // hidden: new-sheet reset
-    QPushButton *ini2;     // hidden: re-read of a stored sheet
-    QPushButton *btnfh;    // hidden: print groups
-    QPushButton *prt;      // hidden: no action
-    QFrame *Panel4;
-    QLabel *Label33;
-    QLineEdit *Edit26;     // 合计金额
-    QLabel *Label34;
-    QLineEdit *Edit27;     // 卡中金额
-    QLabel *Label35;
-    QLineEdit *Edit28;     // 卡中扣费
-    QLabel *Label36;
-    QLineEdit *Edit29;     // 卡中余额
-    QLabel *Label37;
-    QLineEdit *Edit30;     // 现金金额
-    QLabel *Label38;
-    QLineEdit *Edit31;     // 找零金额
+    // Components (from xzrk.ui):
+    //   Panel1     the header fields
+    //   Label1     日期
+    //   Edit1      日期
+    //   BitBtn12   >>> — picks the date
+    //   Label2     自动检体单号
+    //   Edit2      自动检体单号 (read-only)
+    //   Label21    体检卡号
+    //   Edit9      体检卡号 — typed, then looked up
+    //   BitBtn3    >>> — looks the card up
+    //   Label23    卡编号
+    //   Edit17     卡编号 (read-only)
+    //   Label24    姓名
+    //   Edit19     姓名 (read-only)
+    //   Label11    性别
+    //   Edit22     性别 (read-only)
+    //   Label27    年龄
+    //   Edit23     年龄 (read-only)
+    //   Label29    联系电话
+    //   Edit24     联系电话 (read-only)
+    //   Label31    单位名称
+    //   Edit25     单位名称 (read-only)
+    //   Label30    医师
+    //   ComboBox1  医师 — the doctors, or a typed name
+    //   Label25    备注说明
+    //   Edit20     备注说明
+    //   DBGrid1    the lines (项目名称, 单价, 数量, 金额) over qxhmxbd
+    //   Panel3     the buttons beside the lines
+    //   BitBtn4    重填
+    //   BitBtn5    打印预览
+    //   BitBtn6    保存体检单
+    //   BitBtn8    报表设计
+    //   BitBtn9    返回
+    //   ini        hidden: new-sheet reset
+    //   ini2       hidden: re-read of a stored sheet
+    //   btnfh      hidden: print groups
+    //   prt        hidden: no action
+    //   Panel4     the money fields
+    //   Label33    合计金额
+    //   Edit26     合计金额 (read-only)
+    //   Label34    卡中金额
+    //   Edit27     卡中金额 (read-only)
+    //   Label35    卡中扣费
+    //   Edit28     卡中扣费
+    //   Label36    卡中余额
+    //   Edit29     卡中余额 (read-only)
+    //   Label37    现金金额
+    //   Edit30     现金金额
+    //   Label38    找零金额
+    //   Edit31     找零金额 (read-only)
 
 public slots:
     void iniClick();
@@ -121,16 +110,14 @@ private:
     void clearHeader();
     void loadDoctors();
     void openLines();
-    void takeCard();
+    void takeCard(const lookups::Card &card);
     void pickItem(int row);
-    // Posts the current line; a refusal of the local file is shown and gives false.
+    // Posts the current line through the grid; a refusal of the local file is shown and
+    // gives false.
     bool postLine();
-    void focusField(examsheet::Field field);
     void recomputeBalanceAfter();
     void recomputeChange();
-    void sortLines(int column);
 
-    std::unique_ptr<Ui::TFormxzrk> ui;
     Tdbhouse *m_data;
     bool m_editing = false;
     qint64 m_storedIid = 0;

@@ -61,12 +61,11 @@ void TFormxzcz::BitBtn4Click()
         }
         // One card is taken at once and its result stays open; several go to the picker.
         keepOpen = cards->count() == 1;
-        if (!keepOpen) {
-            TFormdcbkxx picker(this, m_data);
-            if (desktop::execDialog(&picker) != QDialog::Accepted)
-                return;
-        }
-        showCard();
+        const std::optional<lookups::Card> card =
+            keepOpen ? lookups::cardAt(*cards, 0) : TFormdcbkxx::pick(this, m_data);
+        if (!card)
+            return;
+        showCard(*card);
         // The amount's "0" is selected, so that typing replaces it.
         Edit5->setFocus();
         Edit5->selectAll();
@@ -75,14 +74,13 @@ void TFormxzcz::BitBtn4Click()
         cards->close();
 }
 
-void TFormxzcz::showCard()
+void TFormxzcz::showCard(const lookups::Card &card)
 {
-    const Dataset *cards = m_data->qdcty;
-    Edit1->setText(cards->text(QStringLiteral("tjkh")));
-    Edit2->setText(cards->text(QStringLiteral("kbh")));
-    Edit6->setText(cards->text(QStringLiteral("xm")));
-    Edit4->setText(cards->text(QStringLiteral("lxdh")));
-    Edit3->setText(money::text(cards->number(QStringLiteral("ye"))));
+    Edit1->setText(card.tjkh);
+    Edit2->setText(card.kbh);
+    Edit6->setText(card.xm);
+    Edit4->setText(card.lxdh);
+    Edit3->setText(money::text(card.ye));
 }
 
 void TFormxzcz::Edit3Change()

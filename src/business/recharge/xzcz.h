@@ -3,6 +3,10 @@
 #include "screens/screen.h"
 #include "ui_xzcz.h"
 
+namespace lookups {
+struct Card;
+}
+
 class Tdbhouse;
 
 // "充值管理": finds a card in state "正常", records a recharge on it and resets for the next
@@ -40,7 +44,7 @@ public slots:
     void Edit5Change();
 
 private:
-    void showCard();
+    void showCard(const lookups::Card &card);
     void updateBalanceAfter();
     void zeroEmptyAmounts();
 
