@@ -14,7 +14,10 @@ function(examdesk_library name)
   endforeach()
   if(has_code)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    # Screens inherit their generated form class, so their headers include ui_*.h: users of
+    # the library see its generated headers too.
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src
+                               ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
     add_library(${name} INTERFACE)
