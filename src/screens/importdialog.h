@@ -1,29 +1,21 @@
 #pragma once
 
 #include "common/workbookimport.h"
-
-#include <QDialog>
+#include "screens/screen.h"
 
 #include <functional>
 
-class Dataset;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// The shape of the dialogs that import a list from a workbook or empty it: BitBtn1
-// imports, BitBtn2 deletes every record, BitBtn3 closes, the link label Label2 opens the
-// template folder and pg1 shows the progress. A subclass lays them out and writes the
-// two actions with importRows() and deleteAll().
-class WorkbookImportDialog : public QDialog {
+// The shape of the dialogs that import a list from a workbook or empty it: one button
+// imports, one deletes every record, one closes, a link label opens the template folder
+// and a bar shows the progress. A subclass lays them out, hands them to attach() and writes
+// the two actions with importRows() and deleteAll(). The opener shows its list again when
+// the dialog has closed.
+class WorkbookImportDialog : public ScreenDialog {
     Q_OBJECT
-public:
-    QPushButton *BitBtn1 = nullptr;
-    QPushButton *BitBtn2 = nullptr;
-    QPushButton *BitBtn3 = nullptr;
-    QLabel *Label2 = nullptr;
-    QProgressBar *pg1 = nullptr;
-
 public slots:
     virtual void BitBtn1Click() = 0;
     virtual void BitBtn2Click() = 0;
@@ -31,14 +23,17 @@ public slots:
     void Label2Click();
 
 protected:
-    using QDialog::QDialog;
+    using ScreenDialog::ScreenDialog;
     // Takes the subclass's controls and connects them to the handlers.
     void attach(QPushButton *import, QPushButton *deleteAll, QPushButton *back, QLabel *link,
                 QProgressBar *bar);
-    // Imports a chosen workbook through write; when stored, reopens list (an error there is
-    // left to the list screen's own search) and closes the dialog.
-    void importRows(const workbookimport::RowWriter &write, Dataset *list);
-    // Asks question; on Yes runs remove, says "删除成功！" and closes the dialog.
+    // Imports a chosen workbook through write; when stored, closes the dialog with Yes.
+    void importRows(const workbookimport::RowWriter &write);
+    // Asks question; on Yes runs remove, says "删除成功！" and closes the dialog with Yes.
     void deleteAll(const QString &question, const std::function<void()> &remove);
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLabel *m_link = nullptr;
+    QProgressBar *m_bar = nullptr;
 };

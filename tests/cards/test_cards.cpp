@@ -41,8 +41,22 @@ cards::CardFields card(const QString &tjkh, const QString &kbh, const QString &x
 
 void issue(const QSqlDatabase &db, const cards::CardFields &c)
 {
-    const cards::Refusal r = cards::issueCard(db, c);
-    QVERIFY2(r.accepted(), qPrintable(r.message));
+    try {
+        cards::issueCard(db, c);
+    } catch (const InputRefused &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+}
+
+// The refusal work throws: its message and field; empty when it throws none.
+InputRefused refusal(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const InputRefused &e) {
+        return e;
+    }
+    return InputRefused(QString());
 }
 
 // The card lookup of the exam sheet and the recharge form (their card picker).
@@ -85,9 +99,9 @@ private slots:
 void TestCards::stockRowReplacesSameNumber()
 {
     EXAMDESK_FRESH_DATABASES(db);
-    QVERIFY(cards::addStockRow(db.main(), "1001", "A1").accepted());
-    QVERIFY(cards::addStockRow(db.main(), " 1002 ", "A2").accepted());
-    QVERIFY(cards::addStockRow(db.main(), "1001", "B1").accepted());
+    cards::addStockRow(db.main(), "1001", "A1");
+    cards::addStockRow(db.main(), " 1002 ", "A2");
+    cards::addStockRow(db.main(), "1001", "B1");
     QCOMPARE(stockRows(db.main()), QStringList({" 1002 =A2", "1001=B1"}));
 }
 
@@ -96,8 +110,9 @@ void TestCards::stockRowRefusals_data()
     QTest::addColumn<QString>("tjkh");
     QTest::addColumn<QString>("kbh");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no number") << "" << "A1" << "体检卡号不能为空！";
-    QTest::newRow("no serial") << "1001" << "" << "卡编号不能为空！";
+    QTest::addColumn<QString>("field");
+    QTest::newRow("no number") << "" << "A1" << "体检卡号不能为空！" << "Edit1";
+    QTest::newRow("no serial") << "1001" << "" << "卡编号不能为空！" << "Edit2";
 }
 
 void TestCards::stockRowRefusals()
@@ -105,8 +120,11 @@ void TestCards::stockRowRefusals()
     QFETCH(QString, tjkh);
     QFETCH(QString, kbh);
     QFETCH(QString, message);
+    QFETCH(QString, field);
     EXAMDESK_FRESH_DATABASES(db);
-    QCOMPARE(cards::addStockRow(db.main(), tjkh, kbh).message, message);
+    const InputRefused r = refusal([&] { cards::addStockRow(db.main(), tjkh, kbh); });
+    QCOMPARE(r.message(), message);
+    QCOMPARE(r.field(), field);
     QVERIFY(stockRows(db.main()).isEmpty());
 }
 
@@ -282,25 +300,24 @@ void TestCards::issueRefusals_data()
 {
     QTest::addColumn<cards::CardFields>("fields");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("focus");
-    QTest::newRow("no number") << card("", "S", "a") << "体检卡号不能为空！" << int(cards::Refusal::Field::Number);
-    QTest::newRow("no serial") << card("9", "", "a") << "卡编号不能为空！" << int(cards::Refusal::Field::Serial);
-    QTest::newRow("no date") << card("9", "S", "a", "", "") << "办卡日期不能为空！" << int(cards::Refusal::Field::Date);
-    QTest::newRow("bad date") << card("9", "S", "a", "", "2024-13-01") << "“2024-13-01”不是有效的日期！"
-                              << int(cards::Refusal::Field::Date);
-    QTest::newRow("number issued") << card("100", "S", "a") << "存在相同的体检卡号！" << int(cards::Refusal::Field::None);
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("no number") << card("", "S", "a") << "体检卡号不能为空！" << "Edit1";
+    QTest::newRow("no serial") << card("9", "", "a") << "卡编号不能为空！" << "Edit2";
+    QTest::newRow("no date") << card("9", "S", "a", "", "") << "办卡日期不能为空！" << "Edit5";
+    QTest::newRow("bad date") << card("9", "S", "a", "", "2024-13-01") << "“2024-13-01”不是有效的日期！" << "Edit5";
+    QTest::newRow("number issued") << card("100", "S", "a") << "存在相同的体检卡号！" << "";
 }
 
 void TestCards::issueRefusals()
 {
     QFETCH(cards::CardFields, fields);
     QFETCH(QString, message);
-    QFETCH(int, focus);
+    QFETCH(QString, focus);
     EXAMDESK_FRESH_DATABASES(db);
     issue(db.main(), card("100", "A1", "张三"));
-    const cards::Refusal r = cards::issueCard(db.main(), fields);
-    QCOMPARE(r.message, message);
-    QCOMPARE(int(r.field), focus);
+    const InputRefused r = refusal([&] { cards::issueCard(db.main(), fields); });
+    QCOMPARE(r.message(), message);
+    QCOMPARE(r.field(), focus);
     QCOMPARE(sql::number(db.main(), "select count(*) from t_fkb"), 1.0);
 }
 
@@ -334,8 +351,9 @@ void TestCards::secondDeskIssuingTheSameNumberIsRefused()
     QVERIFY(other);
     issue(db.main(), card("100", "A1", "张三"));
     // The other desk counted before the first desk's insert: its insert meets the unique key.
-    const cards::Refusal r = cards::insertCard(other->main(), card("100", "A9", "李四"), QDate(2024, 3, 6));
-    QCOMPARE(r.message, QStringLiteral("存在相同的体检卡号！"));
+    const InputRefused r =
+        refusal([&] { cards::insertCard(other->main(), card("100", "A9", "李四"), QDate(2024, 3, 6)); });
+    QCOMPARE(r.message(), QStringLiteral("存在相同的体检卡号！"));
     QCOMPARE(sql::scalar(db.main(), "select xm from t_fkb where tjkh='100'").toString(), "张三");
     QCOMPARE(sql::number(db.main(), "select count(*) from t_fkb"), 1.0);
 }
@@ -347,17 +365,20 @@ void TestCards::modifyRefusesAnotherCardsNumber()
     issue(db.main(), card("200", "A2", "李四"));
     const QVariant iid = sql::scalar(db.main(), "select iid from t_fkb where tjkh='200'");
 
-    cards::Refusal r = cards::modifyCard(db.main(), iid, card("100", "A2", "李四改"));
-    QCOMPARE(r.message, QStringLiteral("存在相同的体检卡号！"));
+    InputRefused r = refusal([&] { cards::modifyCard(db.main(), iid, card("100", "A2", "李四改")); });
+    QCOMPARE(r.message(), QStringLiteral("存在相同的体检卡号！"));
+    QCOMPARE(r.field(), QStringLiteral("Edit1"));
     QCOMPARE(sql::scalar(db.main(), "select xm from t_fkb where iid=:iid", {{":iid", iid}}).toString(), "李四");
 
-    r = cards::modifyCard(db.main(), iid, card("200", "A2", "李四", "", "2024-02-30"));
-    QCOMPARE(r.field, cards::Refusal::Field::Date);
+    r = refusal([&] { cards::modifyCard(db.main(), iid, card("200", "A2", "李四", "", "2024-02-30")); });
+    QCOMPARE(r.field(), QStringLiteral("Edit5"));
 
     // Its own number, and a new one, are accepted; the state stays.
     cards::setCardState(db.main(), "200", cards::StateDisabled);
-    QVERIFY(cards::modifyCard(db.main(), iid, card("200", "A2", "李四", "", "2023-12-31")).accepted());
-    QVERIFY(cards::modifyCard(db.main(), iid, card("201", "B2", "李四", "139", "2023-12-31")).accepted());
+    QCOMPARE(refusal([&] { cards::modifyCard(db.main(), iid, card("200", "A2", "李四", "", "2023-12-31")); }).message(),
+             QString());
+    QCOMPARE(refusal([&] { cards::modifyCard(db.main(), iid, card("201", "B2", "李四", "139", "2023-12-31")); }).message(),
+             QString());
     QSqlQuery q = sql::exec(db.main(), "select tjkh,kbh,lxdh,bkrq,lb from t_fkb where iid=:iid", {{":iid", iid}});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), "201");

@@ -8,6 +8,7 @@
 #include "business/cards/xgkwh.h"
 #include "business/cards/xzbk.h"
 #include "business/cards/xzkwh.h"
+#include "business/cards/xgkye.h"
 
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
@@ -37,7 +38,7 @@ void issue(const QSqlDatabase &db, const QString &tjkh, const QString &kbh, cons
     c.kbh = kbh;
     c.xm = xm;
     c.bkrq = QStringLiteral("2024-01-02");
-    QVERIFY(cards::issueCard(db, c).accepted());
+    cards::issueCard(db, c);
 }
 
 void deleteClosed()
@@ -66,6 +67,10 @@ private slots:
     void enterInASearchFieldRunsNoQuery();
     void disableAndEnableScreens();
     void cardListExport();
+    void listScreensKeepTypedTextOverRestore_data();
+    void listScreensKeepTypedTextOverRestore();
+    void screensFitA1024PixelScreen_data();
+    void screensFitA1024PixelScreen();
 };
 
 void TestCardScreens::stockScreenNewModifyDelete()
@@ -518,6 +523,95 @@ void TestCardScreens::cardListExport()
     const QString cells = QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed();
     QCOMPARE(cells.section('|', 0, 5), QStringLiteral("体检卡状态|体检卡号|卡编号|姓名|身份证号|联系电话"));
     QCOMPARE(cells.section('|', 9, 12), QStringLiteral("正常|123456789012345|A1|张三"));
+}
+
+void TestCardScreens::listScreensKeepTypedTextOverRestore_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("card stock") << "kpkgl";
+    QTest::newRow("card list") << "bkgl";
+    QTest::newRow("card disable") << "tjkjygl";
+    QTest::newRow("card enable") << "tjkktgl";
+}
+
+void TestCardScreens::listScreensKeepTypedTextOverRestore()
+{
+    QFETCH(QString, screen);
+    EXAMDESK_FRESH_DATABASES(db);
+    cards::addStockRow(db.main(), "K1", "S1");
+    issue(db.main(), "K1", "S1", "张三");
+    std::unique_ptr<Screen> form;
+    if (screen == "kpkgl")
+        form = std::make_unique<TFormkpkgl>();
+    else if (screen == "bkgl")
+        form = std::make_unique<TFormbkgl>();
+    else if (screen == "tjkjygl")
+        form = std::make_unique<TFormtjkjygl>();
+    else
+        form = std::make_unique<TFormtjkktgl>();
+    form->show();
+    Dataset *list = screen == "kpkgl" ? db.data()->qkty : db.data()->qbkcx;
+    QCOMPARE(list->count(), 1);
+    auto *edit = form->findChild<QLineEdit *>("Edit1");
+    edit->setText("no such card");
+    // Minimising hides the screen; restoring shows it again without running its search.
+    form->showMinimized();
+    form->hide();
+    form->showNormal();
+    QCOMPARE(edit->text(), QStringLiteral("no such card"));
+    QCOMPARE(list->count(), 1);
+}
+
+void TestCardScreens::screensFitA1024PixelScreen_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("mdi");
+    QTest::newRow("card stock") << "kpkgl" << true;
+    QTest::newRow("card list") << "bkgl" << true;
+    QTest::newRow("card state") << "tjkjygl" << true;
+    QTest::newRow("new stock row") << "xzkwh" << false;
+    QTest::newRow("modify stock row") << "xgkwh" << false;
+    QTest::newRow("stock import") << "drkkxx" << false;
+    QTest::newRow("stock picker") << "dckxx" << false;
+    QTest::newRow("issue") << "xzbk" << false;
+    QTest::newRow("modify card") << "xgbk" << false;
+    QTest::newRow("card totals") << "xgkye" << false;
+}
+
+void TestCardScreens::screensFitA1024PixelScreen()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, mdi);
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    std::unique_ptr<QWidget> form;
+    if (screen == "kpkgl")
+        form = std::make_unique<TFormkpkgl>();
+    else if (screen == "bkgl")
+        form = std::make_unique<TFormbkgl>();
+    else if (screen == "tjkjygl")
+        form = std::make_unique<TFormtjkjygl>();
+    else if (screen == "xzkwh")
+        form = std::make_unique<TFormxzkwh>();
+    else if (screen == "xgkwh")
+        form = std::make_unique<TFormxgkwh>();
+    else if (screen == "drkkxx")
+        form = std::make_unique<TFormdrkkxx>();
+    else if (screen == "dckxx")
+        form = std::make_unique<TFormdckxx>();
+    else if (screen == "xzbk")
+        form = std::make_unique<TFormxzbk>();
+    else if (screen == "xgbk")
+        form = std::make_unique<TFormxgbk>();
+    else
+        form = std::make_unique<TFormxgkye>();
+    form->show();
+    // An MDI screen gets about 860 by 540 pixels beside the navigation panel of a 1024 by 768
+    // main window; a dialog has the screen less its title bar and the task bar.
+    const QSize room = mdi ? QSize(860, 540) : QSize(1024, 700);
+    const QSize need = form->minimumSizeHint().expandedTo(mdi ? QSize() : form->size());
+    QVERIFY2(need.width() <= room.width() && need.height() <= room.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(need.width()).arg(need.height())));
 }
 
 QTEST_MAIN(TestCardScreens)

@@ -318,14 +318,14 @@ QMap<QString, Case> cases()
     c["card issue"] = {[](TestDatabases &) {},
                        [](TestDatabases &db) {
                            cards::CardFields f{"K9", "SK9", "王五", "", "139", "30", "男", "2024-03-15", "一中", ""};
-                           const cards::Refusal r = cards::issueCard(db.main(), f);
-                           return r.accepted() ? done() : refused(r.message);
+                           cards::issueCard(db.main(), f);
+                           return done();
                        }};
     c["card modify"] = {[](TestDatabases &db) { addCard(db, "K1", 500); },
                         [](TestDatabases &db) {
                             cards::CardFields f{"K1", "SK1", "张三丰", "", "139", "31", "男", "2024-03-15", "一中", ""};
-                            const cards::Refusal r = cards::modifyCard(db.main(), lastIid(db, "t_fkb"), f);
-                            return r.accepted() ? done() : refused(r.message);
+                            cards::modifyCard(db.main(), lastIid(db, "t_fkb"), f);
+                            return done();
                         }};
     c["card state change"] = {[](TestDatabases &db) { addCard(db, "K1", 500); },
                               [](TestDatabases &db) {
@@ -334,8 +334,8 @@ QMap<QString, Case> cases()
                               }};
     c["card stock row"] = {[](TestDatabases &db) { sql::exec(db.main(), "insert into t_kwhb (tjkh, kbh) values ('K1', 'old')"); },
                            [](TestDatabases &db) {
-                               const cards::Refusal r = cards::addStockRow(db.main(), "K1", "SK1");
-                               return r.accepted() ? done() : refused(r.message);
+                               cards::addStockRow(db.main(), "K1", "SK1");
+                               return done();
                            }};
     c["card stock import"] = {[](TestDatabases &db) { sql::exec(db.main(), "insert into t_kwhb (tjkh, kbh) values ('K1', 'old')"); },
                               [](TestDatabases &db) {

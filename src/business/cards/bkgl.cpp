@@ -1,7 +1,7 @@
 #include "bkgl.h"
-#include "ui_bkgl.h"
 
 #include "screens/cardlist.h"
+#include "business/cards/cards.h"
 #include "screens/fieldvalue.h"
 #include "business/cards/xgbk.h"
 #include "business/cards/xzbk.h"
@@ -13,21 +13,10 @@
 
 
 TFormbkgl::TFormbkgl(QWidget *parent)
-    : CardListScreen(dbhouse->qbkcx, parent)
-    , ui(std::make_unique<Ui::TFormbkgl>())
+    : Screen(parent)
 {
-    ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    Label2 = ui->Label2;
-    Edit2 = ui->Edit2;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn6 = ui->BitBtn6;
-    BitBtn4 = ui->BitBtn4;
-    BitBtn5 = ui->BitBtn5;
-    dbgrid1 = ui->dbgrid1;
+    setupUi(this);
+    closeOnClose(dbhouse->qbkcx);
     showCardList(dbgrid1, dbhouse->qbkcx,
                  QStringLiteral("tjkh,kbh,xm,sfzh,lxdh,xb,nl,dwmc,bkrq,bzsm").split(QLatin1Char(',')));
     connect(BitBtn1, &QPushButton::clicked, this, &TFormbkgl::BitBtn1Click);
@@ -35,10 +24,6 @@ TFormbkgl::TFormbkgl(QWidget *parent)
     connect(BitBtn6, &QPushButton::clicked, this, &TFormbkgl::BitBtn6Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TFormbkgl::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TFormbkgl::BitBtn5Click);
-}
-
-TFormbkgl::~TFormbkgl()
-{
 }
 
 void TFormbkgl::FormShow()
@@ -56,8 +41,18 @@ void TFormbkgl::BitBtn1Click()
 void TFormbkgl::BitBtn2Click()
 {
     TFormxzbk form(this);
+    connect(&form, &TFormxzbk::cardIssued, this, &TFormbkgl::showIssued);
     form.BitBtn1Click();
     desktop::execDialog(&form);
+}
+
+void TFormbkgl::showIssued()
+{
+    Dataset *list = dbhouse->qbkcx;
+    reportErrors([list] {
+        list->requery();
+        list->setCurrentRow(list->count() - 1);
+    });
 }
 
 void TFormbkgl::BitBtn6Click()
@@ -81,13 +76,8 @@ void TFormbkgl::BitBtn6Click()
     const QVariant iid = list->field(QStringLiteral("iid"));
     // A refused change keeps the form open with what was typed.
     while (desktop::execDialog(&form) == QDialog::Accepted) {
-        cards::Refusal refusal;
-        if (!reportErrors([&] { refusal = cards::modifyCard(dbhouse->main(), iid, form.cardFields()); }))
+        if (!reportErrors([&] { cards::modifyCard(dbhouse->main(), iid, form.cardFields()); }, &form))
             continue;
-        if (!refusal.accepted()) {
-            desktop::message(refusal.message);
-            continue;
-        }
         reportErrors([list] { list->requery(QStringLiteral("iid")); });
         return;
     }

@@ -1,37 +1,20 @@
 #pragma once
 
-#include "screens/cardlist.h"
-
-#include <memory>
-
-class ListGrid;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormbkgl;
-}
+#include "screens/screen.h"
+#include "ui_bkgl.h"
 
 // The card list (MDI child): search, issue, modify and export.
-class TFormbkgl : public CardListScreen {
+class TFormbkgl : public Screen, public Ui::TFormbkgl {
     Q_OBJECT
 public:
+    // Components (from bkgl.ui):
+    //   GroupBox1  查询条件
+    //   Label1     姓名或电话        Edit1    name or phone, contained in
+    //   Label2     体检卡号          Edit2    number or serial, beginning with
+    //   BitBtn1    查询              BitBtn2  新增              BitBtn6  修改
+    //   BitBtn4    导出Excel         BitBtn5  返回
+    //   dbgrid1    the issued cards (qbkcx)
     explicit TFormbkgl(QWidget *parent = nullptr);
-    ~TFormbkgl() override;
-
-    QGroupBox *GroupBox1;
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QLabel *Label2;
-    QLineEdit *Edit2;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn6;
-    QPushButton *BitBtn4;
-    QPushButton *BitBtn5;
-    ListGrid *dbgrid1;
 
 public slots:
     void FormShow() override;
@@ -42,5 +25,6 @@ public slots:
     void BitBtn5Click();
 
 private:
-    std::unique_ptr<Ui::TFormbkgl> ui;
+    // Shows the cards again with the last one, just issued, current.
+    void showIssued();
 };

@@ -2,47 +2,44 @@
 
 #include "business/cards/cards.h"
 
-class QComboBox;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
-// The holder's fields that the issue and modify forms share, under their control names.
-class CardFieldControls {
-public:
-    QLineEdit *Edit1 = nullptr;
-    QPushButton *BitBtn4 = nullptr;
-    QLineEdit *Edit2 = nullptr;
-    QLineEdit *Edit6 = nullptr;
-    QLineEdit *Edit7 = nullptr;
-    QComboBox *ComboBox1 = nullptr;
-    QLineEdit *Edit3 = nullptr;
-    QLineEdit *Edit4 = nullptr;
-    QLineEdit *Edit5 = nullptr;
-    QPushButton *BitBtn5 = nullptr;
-    QComboBox *ComboBox2 = nullptr;
-    QPlainTextEdit *Memo1 = nullptr;
+// The holder's fields that the issue and modify forms share, under the same control names
+// in both forms.
+namespace cardform {
 
-    // The fields as typed.
-    cards::CardFields cardFields() const;
-    void setCardFields(const cards::CardFields &card);
+template <class Form>
+cards::CardFields fields(const Form &f)
+{
+    cards::CardFields c;
+    c.tjkh = f.Edit1->text();
+    c.kbh = f.Edit2->text();
+    c.xm = f.Edit6->text();
+    c.sfzh = f.Edit7->text();
+    c.xb = f.ComboBox1->currentText();
+    c.nl = f.Edit3->text();
+    c.lxdh = f.Edit4->text();
+    c.bkrq = f.Edit5->text();
+    c.dwmc = f.ComboBox2->currentText();
+    c.bzsm = f.Memo1->toPlainText();
+    return c;
+}
 
-protected:
-    // Takes the controls of a form's generated layout.
-    template <class Layout>
-    void bindCardControls(const Layout &ui)
-    {
-        Edit1 = ui.Edit1;
-        BitBtn4 = ui.BitBtn4;
-        Edit2 = ui.Edit2;
-        Edit6 = ui.Edit6;
-        Edit7 = ui.Edit7;
-        ComboBox1 = ui.ComboBox1;
-        Edit3 = ui.Edit3;
-        Edit4 = ui.Edit4;
-        Edit5 = ui.Edit5;
-        BitBtn5 = ui.BitBtn5;
-        ComboBox2 = ui.ComboBox2;
-        Memo1 = ui.Memo1;
-    }
-};
+template <class Form>
+void setFields(Form &f, const cards::CardFields &c)
+{
+    f.Edit1->setText(c.tjkh);
+    f.Edit2->setText(c.kbh);
+    f.Edit6->setText(c.xm);
+    f.Edit7->setText(c.sfzh);
+    f.ComboBox1->setEditText(c.xb);
+    f.Edit3->setText(c.nl);
+    f.Edit4->setText(c.lxdh);
+    f.Edit5->setText(c.bkrq);
+    f.ComboBox2->setEditText(c.dwmc);
+    f.Memo1->setPlainText(c.bzsm);
+}
+
+} // namespace cardform

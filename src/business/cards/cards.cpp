@@ -30,11 +30,15 @@ QVariantMap cardParams(const CardFields &c, const QDate &issued)
             {":xb", sql::text(c.xb)}};
 }
 
-Refusal badDate(const QString &text)
+const QString NumberField = QStringLiteral("Edit1");
+const QString SerialField = QStringLiteral("Edit2");
+const QString DateField = QStringLiteral("Edit5");
+
+InputRefused badDate(const QString &text)
 {
     if (text::trim(text).isEmpty())
-        return {QStringLiteral("办卡日期不能为空！"), Refusal::Field::Date};
-    return {QStringLiteral("“%1”不是有效的日期！").arg(text), Refusal::Field::Date};
+        return InputRefused(QStringLiteral("办卡日期不能为空！"), DateField);
+    return InputRefused(QStringLiteral("“%1”不是有效的日期！").arg(text), DateField);
 }
 
 } // namespace
@@ -50,17 +54,16 @@ void queryStock(Tdbhouse &data, const QString &search)
                     {{":tjkh", pattern + QLatin1Char('%')}, {":kbh", pattern + QLatin1Char('%')}});
 }
 
-Refusal addStockRow(const QSqlDatabase &db, const QString &tjkh, const QString &kbh)
+void addStockRow(const QSqlDatabase &db, const QString &tjkh, const QString &kbh)
 {
     if (tjkh.isEmpty())
-        return {QStringLiteral("体检卡号不能为空！"), Refusal::Field::Number};
+        throw InputRefused(QStringLiteral("体检卡号不能为空！"), NumberField);
     if (kbh.isEmpty())
-        return {QStringLiteral("卡编号不能为空！"), Refusal::Field::Serial};
+        throw InputRefused(QStringLiteral("卡编号不能为空！"), SerialField);
     sql::Transaction transaction(db);
     sql::exec(db, QStringLiteral("delete from t_kwhb where tjkh= :tjkh"), {{":tjkh", tjkh}});
     sql::exec(db, QStringLiteral("insert into t_kwhb(tjkh,kbh) values(:tjkh,:kbh)"), {{":tjkh", tjkh}, {":kbh", kbh}});
     transaction.commit();
-    return {};
 }
 
 void updateStockRow(const QSqlDatabase &db, const QVariant &iid, const QString &tjkh, const QString &kbh)
@@ -130,23 +133,23 @@ QStringList unitNames(const QSqlDatabase &db)
     return names;
 }
 
-Refusal issueCard(const QSqlDatabase &db, const CardFields &card)
+void issueCard(const QSqlDatabase &db, const CardFields &card)
 {
     if (card.tjkh.isEmpty())
-        return {QStringLiteral("体检卡号不能为空！"), Refusal::Field::Number};
+        throw InputRefused(QStringLiteral("体检卡号不能为空！"), NumberField);
     if (card.kbh.isEmpty())
-        return {QStringLiteral("卡编号不能为空！"), Refusal::Field::Serial};
+        throw InputRefused(QStringLiteral("卡编号不能为空！"), SerialField);
     if (card.bkrq.isEmpty())
-        return {QStringLiteral("办卡日期不能为空！"), Refusal::Field::Date};
+        throw InputRefused(QStringLiteral("办卡日期不能为空！"), DateField);
     const QDate issued = fieldvalue::parseDate(card.bkrq);
     if (!issued.isValid())
-        return badDate(card.bkrq);
+        throw badDate(card.bkrq);
     if (numberTaken(db, card.tjkh))
-        return {DuplicateNumber, Refusal::Field::None};
-    return insertCard(db, card, issued);
+        throw InputRefused(DuplicateNumber);
+    insertCard(db, card, issued);
 }
 
-Refusal insertCard(const QSqlDatabase &db, const CardFields &card, const QDate &issued)
+void insertCard(const QSqlDatabase &db, const CardFields &card, const QDate &issued)
 {
     QVariantMap params = cardParams(card, issued);
     params.insert(QStringLiteral(":lb"), StateNormal);
@@ -158,19 +161,18 @@ Refusal insertCard(const QSqlDatabase &db, const CardFields &card, const QDate &
     } catch (const sql::Error &) {
         // The unique key on the number refuses a card another desk has just issued.
         if (numberTaken(db, card.tjkh))
-            return {DuplicateNumber, Refusal::Field::None};
+            throw InputRefused(DuplicateNumber);
         throw;
     }
-    return {};
 }
 
-Refusal modifyCard(const QSqlDatabase &db, const QVariant &iid, const CardFields &card)
+void modifyCard(const QSqlDatabase &db, const QVariant &iid, const CardFields &card)
 {
     const QDate issued = fieldvalue::parseDate(card.bkrq);
     if (!issued.isValid())
-        return badDate(card.bkrq);
+        throw badDate(card.bkrq);
     if (numberTaken(db, card.tjkh, iid))
-        return {DuplicateNumber, Refusal::Field::Number};
+        throw InputRefused(DuplicateNumber, NumberField);
     try {
         sql::exec(db,
                   QStringLiteral("update t_fkb set tjkh= :tjkh,kbh= :kbh,xm= :xm,sfzh= :sfzh,lxdh= :lxdh,nl= :nl,"
@@ -182,10 +184,9 @@ Refusal modifyCard(const QSqlDatabase &db, const QVariant &iid, const CardFields
                   }());
     } catch (const sql::Error &) {
         if (numberTaken(db, card.tjkh, iid))
-            return {DuplicateNumber, Refusal::Field::Number};
+            throw InputRefused(DuplicateNumber, NumberField);
         throw;
     }
-    return {};
 }
 
 void setCardState(const QSqlDatabase &db, const QString &tjkh, const QString &state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/workbookimport.h"
+#include "platform/text/usererror.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -18,20 +19,15 @@ inline const QString StateNormal = QStringLiteral("正常");
 inline const QString StateDisabled = QStringLiteral("禁用");
 inline const QString StateAll = QStringLiteral("所有");
 
-// A refused action: the message to show and the field to focus (empty when accepted).
-struct Refusal {
-    enum class Field { None, Number, Serial, Date };
-    QString message;
-    Field field = Field::None;
-    bool accepted() const { return message.isEmpty(); }
-};
+// A refused input is thrown as InputRefused naming the field of the card forms to focus:
+// Edit1 the number, Edit2 the serial, Edit5 the issue date (none for a number already issued).
 
 // ---- Card stock ----
 
 // Opens qkty: stock rows whose number or serial begins with search.
 void queryStock(Tdbhouse &data, const QString &search);
 // A new stock row, replacing any row with the same number; values stored as typed.
-Refusal addStockRow(const QSqlDatabase &db, const QString &tjkh, const QString &kbh);
+void addStockRow(const QSqlDatabase &db, const QString &tjkh, const QString &kbh);
 void updateStockRow(const QSqlDatabase &db, const QVariant &iid, const QString &tjkh, const QString &kbh);
 void deleteStockRow(const QSqlDatabase &db, const QVariant &iid);
 void emptyStock(const QSqlDatabase &db);
@@ -57,12 +53,12 @@ struct CardFields {
 };
 
 // Issues a card in state "正常": checks the fields and the number, then inserts.
-Refusal issueCard(const QSqlDatabase &db, const CardFields &card);
+void issueCard(const QSqlDatabase &db, const CardFields &card);
 // The insert of an issue alone: a number that another desk issued meanwhile is refused
 // by the unique key with the same message as the check.
-Refusal insertCard(const QSqlDatabase &db, const CardFields &card, const QDate &issued);
+void insertCard(const QSqlDatabase &db, const CardFields &card, const QDate &issued);
 // Writes the ten fields of card iid; refuses a number that another card carries.
-Refusal modifyCard(const QSqlDatabase &db, const QVariant &iid, const CardFields &card);
+void modifyCard(const QSqlDatabase &db, const QVariant &iid, const CardFields &card);
 // Sets the state of the card with number tjkh.
 void setCardState(const QSqlDatabase &db, const QString &tjkh, const QString &state);
 

@@ -1,43 +1,40 @@
 #include "dckxx.h"
-#include "ui_dckxx.h"
 
-#include "screens/cardlist.h"
 #include "business/cards/cards.h"
+#include "screens/cardlist.h"
+#include "screens/errors.h"
 
 #include "data/dbhouse.h"
-#include "screens/errors.h"
 #include "platform/desktop/desktop.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
 
-TFormdckxx::TFormdckxx(QWidget *parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::TFormdckxx>())
+namespace {
+
+StockNumber currentStockRow(const Dataset *found)
 {
-    ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    BitBtn3 = ui->BitBtn3;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    dbgrid1 = ui->dbgrid1;
-    setUpCardDialog(this);
-    showCardList(dbgrid1, dbhouse->qdcty,
-                 {QStringLiteral("tjkh"), QStringLiteral("kbh")});
+    return {found->text(QStringLiteral("tjkh")), found->text(QStringLiteral("kbh"))};
+}
+
+} // namespace
+
+TFormdckxx::TFormdckxx(QWidget *parent)
+    : ScreenDialog(parent)
+{
+    setupUi(this);
+    noTitleButtons();
+    showCardList(dbgrid1, dbhouse->qdcty, {QStringLiteral("tjkh"), QStringLiteral("kbh")});
     dbgrid1->installEventFilter(this);
     connect(BitBtn3, &QPushButton::clicked, this, &TFormdckxx::BitBtn3Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormdckxx::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(dbgrid1, &QAbstractItemView::doubleClicked, this, &TFormdckxx::dbgrid1DblClick);
 }
 
-TFormdckxx::~TFormdckxx() = default;
-
 void TFormdckxx::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ScreenDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
 }
@@ -51,7 +48,7 @@ bool TFormdckxx::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return ScreenDialog::eventFilter(watched, event);
 }
 
 void TFormdckxx::FormShow()
@@ -69,6 +66,13 @@ void TFormdckxx::dbgrid1DblClick()
     accept();
 }
 
+void TFormdckxx::accept()
+{
+    // A search that found nothing leaves an empty choice, which clears both fields.
+    m_choice = currentStockRow(dbhouse->qdcty);
+    ScreenDialog::accept();
+}
+
 bool lookupStockNumber(QWidget *parent, QLineEdit *number, QLineEdit *serial)
 {
     Dataset *found = dbhouse->qdcty;
@@ -80,20 +84,20 @@ bool lookupStockNumber(QWidget *parent, QLineEdit *number, QLineEdit *serial)
         desktop::message(QStringLiteral("请先到体检卡库里添加好记录！"));
         return false;
     }
+    std::optional<StockNumber> chosen;
     if (count == 1) {
-        number->setText(found->text(QStringLiteral("tjkh")));
-        serial->setText(found->text(QStringLiteral("kbh")));
-        return true;
-    }
-    bool picked = false;
-    {
-        TFormdckxx picker(parent);
-        if (desktop::execDialog(&picker) == QDialog::Accepted) {
-            number->setText(found->text(QStringLiteral("tjkh")));
-            serial->setText(found->text(QStringLiteral("kbh")));
-            picked = true;
+        chosen = currentStockRow(found);
+    } else {
+        {
+            TFormdckxx picker(parent);
+            if (desktop::execDialog(&picker) == QDialog::Accepted)
+                chosen = picker.choice();
         }
+        found->close();
     }
-    found->close();
-    return picked;
+    if (!chosen)
+        return false;
+    number->setText(chosen->tjkh);
+    serial->setText(chosen->kbh);
+    return true;
 }

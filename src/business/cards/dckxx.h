@@ -1,45 +1,47 @@
 #pragma once
 
-#include <QDialog>
+#include "screens/screen.h"
+#include "ui_dckxx.h"
 
-#include <memory>
+#include <QString>
 
-class ListGrid;
-class QGroupBox;
-class QLabel;
+#include <optional>
+
 class QLineEdit;
-class QPushButton;
 
-namespace Ui {
-class TFormdckxx;
-}
+// A stock row as the picker hands it back.
+struct StockNumber {
+    QString tjkh;
+    QString kbh;
+};
 
-// The stock picker: shows the stock lookup (qdcty), narrows it, hands back its current row.
-class TFormdckxx : public QDialog {
+// The stock picker: shows the stock lookup (qdcty), narrows it; "确定", a double click or
+// Enter in the list close it with the current row as choice().
+class TFormdckxx : public ScreenDialog, public Ui::TFormdckxx {
     Q_OBJECT
 public:
+    // Components (from dckxx.ui):
+    //   GroupBox1  the search
+    //   Label1     体检卡号或卡编号  Edit1    number or serial, beginning with
+    //   BitBtn3    查询              BitBtn1  确定              BitBtn2  返回
+    //   dbgrid1    the stock rows found (qdcty)
     explicit TFormdckxx(QWidget *parent = nullptr);
-    ~TFormdckxx() override;
 
-    QGroupBox *GroupBox1;
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QPushButton *BitBtn3;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    ListGrid *dbgrid1;
+    // The row chosen; empty until the picker closed with "确定".
+    std::optional<StockNumber> choice() const { return m_choice; }
 
 public slots:
     void FormShow();
     void BitBtn3Click();
     void dbgrid1DblClick();
+    void accept() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    std::unique_ptr<Ui::TFormdckxx> ui;
+    std::optional<StockNumber> m_choice;
 };
 
 // The ">>>" beside a card number: looks number up in the stock and fills number and

@@ -1,5 +1,4 @@
 #include "drkkxx.h"
-#include "ui_drkkxx.h"
 
 #include "business/cards/cards.h"
 
@@ -7,17 +6,14 @@
 
 TFormdrkkxx::TFormdrkkxx(QWidget *parent)
     : WorkbookImportDialog(parent)
-    , ui(std::make_unique<Ui::TFormdrkkxx>())
 {
-    ui->setupUi(this);
-    attach(ui->BitBtn1, ui->BitBtn2, ui->BitBtn3, ui->Label2, ui->pg1);
+    setupUi(this);
+    attach(BitBtn1, BitBtn2, BitBtn3, Label2, pg1);
 }
-
-TFormdrkkxx::~TFormdrkkxx() = default;
 
 void TFormdrkkxx::BitBtn1Click()
 {
-    importRows(cards::importStockRow, dbhouse->qkty);
+    importRows(cards::importStockRow);
 }
 
 void TFormdrkkxx::BitBtn2Click()

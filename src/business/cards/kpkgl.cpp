@@ -1,5 +1,4 @@
 #include "kpkgl.h"
-#include "ui_kpkgl.h"
 
 #include "screens/cardlist.h"
 #include "business/cards/cards.h"
@@ -14,23 +13,11 @@
 
 
 TFormkpkgl::TFormkpkgl(QWidget *parent)
-    : CardListScreen(dbhouse->qkty, parent)
-    , ui(std::make_unique<Ui::TFormkpkgl>())
+    : Screen(parent)
 {
-    ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn6 = ui->BitBtn6;
-    BitBtn3 = ui->BitBtn3;
-    BitBtn4 = ui->BitBtn4;
-    BitBtn7 = ui->BitBtn7;
-    BitBtn5 = ui->BitBtn5;
-    dbgrid1 = ui->dbgrid1;
-    showCardList(dbgrid1, dbhouse->qkty,
-                 {QStringLiteral("tjkh"), QStringLiteral("kbh")});
+    setupUi(this);
+    closeOnClose(dbhouse->qkty);
+    showCardList(dbgrid1, dbhouse->qkty, {QStringLiteral("tjkh"), QStringLiteral("kbh")});
     connect(BitBtn1, &QPushButton::clicked, this, &TFormkpkgl::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormkpkgl::BitBtn2Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TFormkpkgl::BitBtn6Click);
@@ -38,10 +25,6 @@ TFormkpkgl::TFormkpkgl(QWidget *parent)
     connect(BitBtn4, &QPushButton::clicked, this, &TFormkpkgl::BitBtn4Click);
     connect(BitBtn7, &QPushButton::clicked, this, &TFormkpkgl::BitBtn7Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TFormkpkgl::BitBtn5Click);
-}
-
-TFormkpkgl::~TFormkpkgl()
-{
 }
 
 void TFormkpkgl::FormShow()
@@ -58,6 +41,8 @@ void TFormkpkgl::BitBtn1Click()
 void TFormkpkgl::BitBtn2Click()
 {
     TFormxzkwh form(this);
+    // Each stored row shows at once in the list behind the dialog.
+    connect(&form, &TFormxzkwh::rowAdded, this, [] { reportErrors([] { dbhouse->qkty->requery(); }); });
     form.Edit1->clear();
     form.Edit2->clear();
     desktop::execDialog(&form);

@@ -1,37 +1,20 @@
 #pragma once
 
-#include "screens/cardlist.h"
-
-#include <memory>
-
-class ListGrid;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormkpkgl;
-}
+#include "screens/screen.h"
+#include "ui_kpkgl.h"
 
 // The card stock list (MDI child): search, new, modify, delete, export and import.
-class TFormkpkgl : public CardListScreen {
+class TFormkpkgl : public Screen, public Ui::TFormkpkgl {
     Q_OBJECT
 public:
+    // Components (from kpkgl.ui):
+    //   GroupBox1  查询条件
+    //   Label1     体检卡号或卡编号  Edit1    number or serial, beginning with
+    //   BitBtn1    查询              BitBtn2  新增              BitBtn6  修改
+    //   BitBtn3    删除              BitBtn4  导出Excel         BitBtn7  导入记录
+    //   BitBtn5    返回
+    //   dbgrid1    the stock rows (qkty)
     explicit TFormkpkgl(QWidget *parent = nullptr);
-    ~TFormkpkgl() override;
-
-    QGroupBox *GroupBox1;
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn6;
-    QPushButton *BitBtn3;
-    QPushButton *BitBtn4;
-    QPushButton *BitBtn7;
-    QPushButton *BitBtn5;
-    ListGrid *dbgrid1;
 
 public slots:
     void FormShow() override;
@@ -42,7 +25,4 @@ public slots:
     void BitBtn4Click();
     void BitBtn7Click();
     void BitBtn5Click();
-
-private:
-    std::unique_ptr<Ui::TFormkpkgl> ui;
 };

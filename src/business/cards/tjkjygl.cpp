@@ -1,5 +1,4 @@
 #include "tjkjygl.h"
-#include "ui_tjkjygl.h"
 
 #include "screens/cardlist.h"
 #include "business/cards/cards.h"
@@ -11,23 +10,11 @@
 
 
 TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
-    : CardListScreen(dbhouse->qbkcx, parent)
-    , ui(std::make_unique<Ui::TFormtjkjygl>())
+    : Screen(parent)
     , m_target(target)
 {
-    ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    Label2 = ui->Label2;
-    Edit2 = ui->Edit2;
-    Label3 = ui->Label3;
-    ComboBox1 = ui->ComboBox1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn4 = ui->BitBtn4;
-    BitBtn5 = ui->BitBtn5;
-    dbgrid1 = ui->dbgrid1;
+    setupUi(this);
+    closeOnClose(dbhouse->qbkcx);
     if (target == Target::Disabled) {
         m_state = cards::StateDisabled;
         m_already = QStringLiteral("此休检卡状态已为禁用状态，不用再设置！");
@@ -47,10 +34,6 @@ TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
     connect(BitBtn2, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn2Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn5Click);
-}
-
-TFormtjkjygl::~TFormtjkjygl()
-{
 }
 
 void TFormtjkjygl::FormShow()

@@ -1,46 +1,28 @@
 #pragma once
 
-#include "screens/cardlist.h"
+#include "screens/screen.h"
+#include "ui_tjkjygl.h"
 
 #include <QString>
 
-#include <memory>
-
-class QComboBox;
-class ListGrid;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormtjkjygl;
-}
-
 // The card state screens (MDI child): one class, configured to disable cards
 // (TFormtjkjygl) or to enable them again (TFormtjkktgl).
-class TFormtjkjygl : public CardListScreen {
+class TFormtjkjygl : public Screen, public Ui::TFormtjkjygl {
     Q_OBJECT
 public:
+    // Components (from tjkjygl.ui):
+    //   GroupBox1  查询条件
+    //   Label1     姓名或电话        Edit1      name or phone, contained in
+    //   Label2     体检卡号          Edit2      number or serial, beginning with
+    //   Label3     体检状态          ComboBox1  所有 / 正常 / 禁用
+    //   BitBtn1    查询              BitBtn2    设置禁用 (设置卡正常 when enabling)
+    //   BitBtn4    导出Excel         BitBtn5    返回
+    //   dbgrid1    the issued cards with their state (qbkcx)
     enum class Target { Disabled, Normal };
 
     explicit TFormtjkjygl(QWidget *parent = nullptr) : TFormtjkjygl(Target::Disabled, parent) {}
-    ~TFormtjkjygl() override;
 
     Target target() const { return m_target; }
-
-    QGroupBox *GroupBox1;
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QLabel *Label2;
-    QLineEdit *Edit2;
-    QLabel *Label3;
-    QComboBox *ComboBox1;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn4;
-    QPushButton *BitBtn5;
-    ListGrid *dbgrid1;
 
 public slots:
     void FormShow() override;
@@ -53,7 +35,6 @@ protected:
     TFormtjkjygl(Target target, QWidget *parent);
 
 private:
-    std::unique_ptr<Ui::TFormtjkjygl> ui;
     Target m_target;
     QString m_state;
     QString m_already;

@@ -1,27 +1,30 @@
 #include "xgbk.h"
-#include "ui_xgbk.h"
 
-#include "screens/cardlist.h"
+#include "business/cards/cardform.h"
 #include "business/cards/dckxx.h"
 
 #include "common/brdate.h"
 
 TFormxgbk::TFormxgbk(QWidget *parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::TFormxgbk>())
+    : ScreenDialog(parent)
 {
-    ui->setupUi(this);
-    bindCardControls(*ui);
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    setUpCardDialog(this);
+    setupUi(this);
+    noTitleButtons();
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn4, &QPushButton::clicked, this, &TFormxgbk::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TFormxgbk::BitBtn5Click);
 }
 
-TFormxgbk::~TFormxgbk() = default;
+cards::CardFields TFormxgbk::cardFields() const
+{
+    return cardform::fields(*this);
+}
+
+void TFormxgbk::setCardFields(const cards::CardFields &card)
+{
+    cardform::setFields(*this, card);
+}
 
 void TFormxgbk::BitBtn4Click()
 {

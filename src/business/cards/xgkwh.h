@@ -1,28 +1,16 @@
 #pragma once
 
-#include <QDialog>
+#include "screens/screen.h"
+#include "ui_xgkwh.h"
 
-#include <memory>
-
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormxgkwh;
-}
-
-// Changes one card stock row: "确定" closes with Yes, "返回" with No.
-class TFormxgkwh : public QDialog {
+// Changes one card stock row: "确定" closes with Yes, "返回" with No; the opener reads
+// Edit1 and Edit2 and writes them.
+class TFormxgkwh : public ScreenDialog, public Ui::TFormxgkwh {
     Q_OBJECT
 public:
+    // Components (from xgkwh.ui):
+    //   Label1   体检卡号            Edit1    the number
+    //   Label2   卡编号              Edit2    the serial
+    //   BitBtn1  确定                BitBtn2  返回
     explicit TFormxgkwh(QWidget *parent = nullptr);
-    ~TFormxgkwh() override;
-
-    QLineEdit *Edit1;
-    QLineEdit *Edit2;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-
-private:
-    std::unique_ptr<Ui::TFormxgkwh> ui;
 };

@@ -1,37 +1,22 @@
 #pragma once
 
-#include <QDialog>
-
-#include <memory>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormxgkye;
-}
+#include "screens/screen.h"
+#include "ui_xgkye.h"
 
 // "修改体检卡金额": new recharge and charge totals for one card. "确定" closes with Yes once
-// both totals are numbers, "返回" with No; the opening screen writes them.
-class TFormxgkye : public QDialog {
+// both totals are numbers, "返回" with No; the opening screen reads Edit3 and Edit4 and
+// writes them.
+class TFormxgkye : public ScreenDialog, public Ui::TFormxgkye {
     Q_OBJECT
 public:
+    // Components (from xgkye.ui), the first three read-only:
+    //   Label1   体检卡号            Edit1    the card's number
+    //   Label2   卡编号              Edit2    its serial
+    //   Label5   姓    名            Edit5    its holder
+    //   Label3   总充值金额          Edit3    the new recharge total
+    //   Label4   总消费金额          Edit4    the new charge total
+    //   BitBtn1  确定                BitBtn2  返回
     explicit TFormxgkye(QWidget *owner = nullptr);
-    ~TFormxgkye() override;
-
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QLabel *Label2;
-    QLineEdit *Edit2;
-    QLabel *Label5;
-    QLineEdit *Edit5;
-    QLabel *Label3;
-    QLineEdit *Edit3;
-    QLabel *Label4;
-    QLineEdit *Edit4;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
 
 public slots:
     void BitBtn1Click();
@@ -39,7 +24,4 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-
-private:
-    std::unique_ptr<Ui::TFormxgkye> ui;
 };

@@ -1,28 +1,20 @@
 #include "xzbk.h"
-#include "ui_xzbk.h"
 
-#include "screens/cardlist.h"
-#include "screens/fieldvalue.h"
+#include "business/cards/cardform.h"
 #include "business/cards/dckxx.h"
+#include "screens/errors.h"
+#include "screens/fieldvalue.h"
 
 #include "common/brdate.h"
 
 #include "data/dbhouse.h"
-#include "screens/errors.h"
-#include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 
 TFormxzbk::TFormxzbk(QWidget *parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::TFormxzbk>())
+    : ScreenDialog(parent)
 {
-    ui->setupUi(this);
-    bindCardControls(*ui);
-    Label11 = ui->Label11;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn3 = ui->BitBtn3;
-    setUpCardDialog(this);
+    setupUi(this);
+    noTitleButtons();
     connect(BitBtn1, &QPushButton::clicked, this, &TFormxzbk::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormxzbk::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TFormxzbk::BitBtn3Click);
@@ -31,7 +23,15 @@ TFormxzbk::TFormxzbk(QWidget *parent)
     connect(Edit1, &QLineEdit::returnPressed, this, &TFormxzbk::Edit1KeyPress);
 }
 
-TFormxzbk::~TFormxzbk() = default;
+cards::CardFields TFormxzbk::cardFields() const
+{
+    return cardform::fields(*this);
+}
+
+void TFormxzbk::setCardFields(const cards::CardFields &card)
+{
+    cardform::setFields(*this, card);
+}
 
 void TFormxzbk::BitBtn1Click()
 {
@@ -44,24 +44,9 @@ void TFormxzbk::BitBtn1Click()
 
 void TFormxzbk::BitBtn2Click()
 {
-    cards::Refusal refusal;
-    if (!reportErrors([&] { refusal = cards::issueCard(dbhouse->main(), cardFields()); }))
+    if (!reportErrors([this] { cards::issueCard(dbhouse->main(), cardFields()); }, this))
         return;
-    if (!refusal.accepted()) {
-        desktop::message(refusal.message);
-        switch (refusal.field) {
-        case cards::Refusal::Field::Number: Edit1->setFocus(); break;
-        case cards::Refusal::Field::Serial: Edit2->setFocus(); break;
-        case cards::Refusal::Field::Date: Edit5->setFocus(); break;
-        case cards::Refusal::Field::None: break;
-        }
-        return;
-    }
-    Dataset *list = dbhouse->qbkcx;
-    reportErrors([list] {
-        list->requery();
-        list->setCurrentRow(list->count() - 1);
-    });
+    emit cardIssued();
     BitBtn1Click();
 }
 

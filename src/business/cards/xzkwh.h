@@ -1,32 +1,23 @@
 #pragma once
 
-#include <QDialog>
-
-#include <memory>
-
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormxzkwh;
-}
+#include "screens/screen.h"
+#include "ui_xzkwh.h"
 
 // New card stock rows, one after another until "返回".
-class TFormxzkwh : public QDialog {
+class TFormxzkwh : public ScreenDialog, public Ui::TFormxzkwh {
     Q_OBJECT
 public:
+    // Components (from xzkwh.ui):
+    //   Label1   体检卡号            Edit1    the number
+    //   Label2   卡编号              Edit2    the serial
+    //   BitBtn1  保存                BitBtn2  返回
     explicit TFormxzkwh(QWidget *parent = nullptr);
-    ~TFormxzkwh() override;
 
-    QLineEdit *Edit1;
-    QLineEdit *Edit2;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
+signals:
+    // A stock row was stored: the opener shows it in its list.
+    void rowAdded();
 
 public slots:
     void BitBtn1Click();
     void BitBtn2Click();
-
-private:
-    std::unique_ptr<Ui::TFormxzkwh> ui;
 };

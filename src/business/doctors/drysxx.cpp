@@ -1,5 +1,4 @@
 #include "drysxx.h"
-#include "ui_drysxx.h"
 
 #include "business/doctors/doctors.h"
 
@@ -7,17 +6,14 @@
 
 TFormdrysxx::TFormdrysxx(QWidget *parent)
     : WorkbookImportDialog(parent)
-    , ui(std::make_unique<Ui::TFormdrysxx>())
 {
-    ui->setupUi(this);
-    attach(ui->BitBtn1, ui->BitBtn2, ui->BitBtn3, ui->Label2, ui->pg1);
+    setupUi(this);
+    attach(BitBtn1, BitBtn2, BitBtn3, Label2, pg1);
 }
-
-TFormdrysxx::~TFormdrysxx() = default;
 
 void TFormdrysxx::BitBtn1Click()
 {
-    importRows(doctors::importDoctorRow, dbhouse->qygcx);
+    importRows(doctors::importDoctorRow);
 }
 
 void TFormdrysxx::BitBtn2Click()

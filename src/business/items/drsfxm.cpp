@@ -1,5 +1,4 @@
 #include "drsfxm.h"
-#include "ui_drsfxm.h"
 
 #include "business/items/items.h"
 
@@ -7,17 +6,14 @@
 
 TFormdrsfxm::TFormdrsfxm(QWidget *parent)
     : WorkbookImportDialog(parent)
-    , ui(std::make_unique<Ui::TFormdrsfxm>())
 {
-    ui->setupUi(this);
-    attach(ui->BitBtn1, ui->BitBtn2, ui->BitBtn3, ui->Label2, ui->pg1);
+    setupUi(this);
+    attach(BitBtn1, BitBtn2, BitBtn3, Label2, pg1);
 }
-
-TFormdrsfxm::~TFormdrsfxm() = default;
 
 void TFormdrsfxm::BitBtn1Click()
 {
-    importRows(items::importItemRow, dbhouse->qsfxmcx);
+    importRows(items::importItemRow);
 }
 
 void TFormdrsfxm::BitBtn2Click()
