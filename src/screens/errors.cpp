@@ -1,5 +1,6 @@
 #include "errors.h"
 
+#include "screens/fieldvalue.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/usererror.h"
 
@@ -7,8 +8,13 @@
 
 void showError(const UserError &error, QWidget *form)
 {
-    desktop::error(error.message());
     const auto *refused = dynamic_cast<const InputRefused *>(&error);
+    // A refused input is a message to the operator; a field text that is no number or
+    // date, like every other failure, an error.
+    if (refused && !dynamic_cast<const fieldvalue::InputError *>(&error))
+        desktop::message(error.message());
+    else
+        desktop::error(error.message());
     if (!form || !refused || refused->field().isEmpty())
         return;
     if (auto *field = form->findChild<QWidget *>(refused->field()))
