@@ -114,7 +114,12 @@ private slots:
         e.xsxm = QStringLiteral("李四");
         e.hkje = QStringLiteral("100");
         e.djrq = QStringLiteral("2024-03-15");
-        QCOMPARE(repayments::save(*db.data(), e, {a}), repayments::linesOfAnotherDocumentMessage());
+        try {
+            repayments::save(*db.data(), e, {a});
+            QFAIL("saved");
+        } catch (const repayments::Refused &refused) {
+            QCOMPARE(refused.message(), repayments::linesOfAnotherDocumentMessage());
+        }
         QCOMPARE(count(db, "x_hkb"), 0);
     }
 
