@@ -59,12 +59,16 @@ TFormsfgl::TFormsfgl(QWidget *parent, Tdbhouse *data)
     for (int i = 0; i < 10; ++i) {
         auto *panel = new QLabel(sb1);
         panel->setObjectName(QStringLiteral("sb1Panel%1").arg(i));
-        panel->setMinimumWidth(i % 2 ? 110 : 100);
+        // Captions as wide as their text, amounts wide enough for a total; all ten fit the
+        // screen in a 1024×768 main window.
+        if (i % 2)
+            panel->setMinimumWidth(64);
         panel->setContentsMargins(4, 0, 4, 0);
         panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         sb1->addWidget(panel);
         m_panels[i] = panel;
     }
+    sb1->setSizeGripEnabled(false);
     const char *captions[] = {"合计金额", "总优惠金额", "合计优惠后金额", "合计已收金额", "合计未收金额"};
     for (int i = 0; i < 5; ++i)
         m_panels[2 * i]->setText(QString::fromUtf8(captions[i]));

@@ -360,6 +360,7 @@ private slots:
         form.Edit10->setText("2024-03-15");
         form.spSkinButton1Click();
         QCOMPARE(desk.lastText(), QStringLiteral("还款金额不能为空！"));
+        QCOMPARE(form.focusWidget(), form.Edit9);
         form.Edit9->setText("0");
         form.spSkinButton1Click();
         QCOMPARE(desk.lastText(), QStringLiteral("没有还款金额，不能再保存！"));
