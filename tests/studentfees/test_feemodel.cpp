@@ -223,7 +223,11 @@ private slots:
                         break;
                     }
                     const qint64 record = desk.seenRecords.takeAt(random.bounded(int(desk.seenRecords.size())));
-                    ok = repayments::reverse(data, record);
+                    try {
+                        ok = repayments::reverse(data, record);
+                    } catch (const repayments::Refused &) {
+                        ok = false; // names a line moved to another document
+                    }
                     break;
                 }
                 case 8: {
