@@ -1,5 +1,4 @@
 #include "dczyxx.h"
-#include "ui_dczyxx.h"
 
 #include "repayments.h"
 
@@ -7,23 +6,17 @@
 #include "screens/errors.h"
 #include "screens/fieldvalue.h"
 #include "platform/db/dataset.h"
+#include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"
 
 #include <QKeyEvent>
 
 TFormdczyxx::TFormdczyxx(QWidget *owner, Tdbhouse *data)
-    : QDialog(owner)
-    , ui(std::make_unique<Ui::TFormdczyxx>())
+    : ScreenDialog(owner)
     , m_data(data ? data : dbhouse)
 {
-    ui->setupUi(this);
-    Edit1 = ui->Edit1;
-    spSkinButton1 = ui->spSkinButton1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn3 = ui->BitBtn3;
-    DBGrid1 = ui->DBGrid1;
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setupUi(this);
+    noTitleButtons();
 
     Dataset *phrases = m_data->qzy;
     phrases->setCaption(QStringLiteral("zymc"), QStringLiteral("摘要名称"));
@@ -40,11 +33,18 @@ TFormdczyxx::TFormdczyxx(QWidget *owner, Tdbhouse *data)
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TFormdczyxx::DBGrid1DblClick);
 }
 
-TFormdczyxx::~TFormdczyxx() = default;
+std::optional<QString> TFormdczyxx::pick()
+{
+    if (desktop::execDialog(this) != QDialog::Accepted)
+        return std::nullopt;
+    const Dataset *phrases = m_data->qzy;
+    return hasRows(phrases) ? phrases->text(QStringLiteral("zymc")) : QString();
+}
 
+// Every show, not once: the grid takes the focus each time the dialog opens.
 void TFormdczyxx::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ScreenDialog::showEvent(event);
     FormShow();
 }
 
@@ -62,8 +62,7 @@ void TFormdczyxx::spSkinButton1Click()
 
 void TFormdczyxx::DBGrid1DblClick()
 {
-    const Dataset *phrases = m_data->qzy;
-    if (phrases->isOpen() && !phrases->isEmpty())
+    if (hasRows(m_data->qzy))
         BitBtn1->click();
 }
 
@@ -75,7 +74,7 @@ void TFormdczyxx::DBGrid1KeyPress()
 void TFormdczyxx::BitBtn3Click()
 {
     Dataset *phrases = m_data->qzy;
-    if (!phrases->isOpen() || phrases->isEmpty())
+    if (!hasRows(phrases))
         return;
     const qint64 iid = phrases->field(QStringLiteral("iid")).toLongLong();
     reportErrors([&] {
@@ -93,5 +92,5 @@ bool TFormdczyxx::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return ScreenDialog::eventFilter(watched, event);
 }

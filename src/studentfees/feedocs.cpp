@@ -128,13 +128,25 @@ void recomputeHeader(const QSqlDatabase &db, const QString &djh, const LineChang
     }
 }
 
-// An amount of the line dialog; every one is required.
-double lineAmount(const QString &text, const char *label)
+// An amount of the line dialog; every one is required. field is the dialog's field of it.
+double lineAmount(const QString &text, const char *label, const char *field)
 {
     double value = 0;
     if (text.trimmed().isEmpty() || !money::parse(text, &value))
-        throw fieldvalue::InputError(s("%1“%2”不是有效的数字").arg(s(label), text));
+        throw fieldvalue::InputError(s("%1“%2”不是有效的数字").arg(s(label), text), s(field));
     return value;
+}
+
+// The payment date of the line dialog; empty: none.
+QVariant lineDate(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return nullDate();
+    try {
+        return fieldvalue::date(text);
+    } catch (const fieldvalue::InputError &e) {
+        throw fieldvalue::InputError(e.message(), s("Edit6"));
+    }
 }
 
 struct ListedDocument {
@@ -486,12 +498,9 @@ struct CheckedLine {
 
 CheckedLine checked(const LineChange &change)
 {
-    return {lineAmount(change.dj, "收费标准价"),
-            lineAmount(change.yhje, "优惠金额"),
-            lineAmount(change.yhhje, "优惠后金额"),
-            lineAmount(change.ysfje, "已收款金额"),
-            lineAmount(change.wsfje, "未收款金额"),
-            change.sfrq.trimmed().isEmpty() ? nullDate() : QVariant(fieldvalue::date(change.sfrq))};
+    return {lineAmount(change.dj, "收费标准价", "Edit1"),   lineAmount(change.yhje, "优惠金额", "Edit2"),
+            lineAmount(change.yhhje, "优惠后金额", "Edit3"), lineAmount(change.ysfje, "已收款金额", "Edit4"),
+            lineAmount(change.wsfje, "未收款金额", "Edit5"), lineDate(change.sfrq)};
 }
 
 } // namespace

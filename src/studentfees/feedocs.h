@@ -124,7 +124,8 @@ struct LineChange {
     QString bjmc;
 };
 
-// Checks the texts of a line change as saveLine reads them; throws fieldvalue::InputError.
+// Checks the texts of a line change as saveLine reads them; throws fieldvalue::InputError
+// naming the line dialog's field (Edit1 to Edit6).
 void checkLine(const LineChange &change);
 
 // Writes one line and recomputes its document's five amounts from its stored lines, in

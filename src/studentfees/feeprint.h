@@ -34,10 +34,10 @@ struct Document {
 QList<Document> listedDocuments(const Dataset &list);
 
 // A setting or amount that stops the print before anything is written; message() is
-// what the operator is shown.
-class Refused : public UserError {
+// what the operator is shown. No field of the screen holds it.
+class Refused : public InputRefused {
 public:
-    using UserError::UserError;
+    using InputRefused::InputRefused;
 };
 
 // Lines per bill from the setting strdyhs: a whole number (blanks around it ignored); 0 or

@@ -120,17 +120,16 @@ double tickedOutstanding(const Dataset &lines)
     return amount;
 }
 
-QString missingField(const Entry &entry)
+void checkRequired(const Entry &entry)
 {
     if (entry.djh.isEmpty())
-        return QStringLiteral("欠款单号不能为空！");
+        throw Refused(QStringLiteral("欠款单号不能为空！"), QStringLiteral("Edit1"));
     if (entry.xsxm.isEmpty())
-        return QStringLiteral("学生名称单号不能为空！");
+        throw Refused(QStringLiteral("学生名称单号不能为空！"), QStringLiteral("Edit2"));
     if (entry.hkje.isEmpty())
-        return QStringLiteral("还款金额不能为空！");
+        throw Refused(QStringLiteral("还款金额不能为空！"), QStringLiteral("Edit9"));
     if (entry.djrq.isEmpty())
-        return QStringLiteral("日期不能为空！");
-    return QString();
+        throw Refused(QStringLiteral("日期不能为空！"), QStringLiteral("Edit10"));
 }
 
 QString noAmountMessage()
@@ -207,13 +206,13 @@ QSqlQuery prepared(const QSqlDatabase &db, const QString &statement)
 }
 
 // One attempt of the save in its own transaction; entry.zddh holds the number it used.
-QString saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double hkje, const QDate &djrq)
+void saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double hkje, const QDate &djrq)
 {
     const QSqlDatabase db = data.main();
     const Dialect &dialect = data.dialect();
     sql::Transaction transaction(db);
     if (!feedocs::lockDocument(data, entry.djh))
-        return changedMessage();
+        throw Refused(changedMessage());
 
     // The ticked lines must still be the document's and still owe what the form shows;
     // another desk may have paid, moved or changed them since it opened.
@@ -233,7 +232,7 @@ QString saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, dou
         if (found == outstanding.cend()) {
             const QVariant owner = sql::scalar(db, QStringLiteral("select djh from s_sfmxb where iid= :iid "),
                                                {{QStringLiteral(":iid"), iid}});
-            return owner.isValid() ? linesOfAnotherDocumentMessage() : changedMessage();
+            throw Refused(owner.isValid() ? linesOfAnotherDocumentMessage() : changedMessage());
         }
         owed += found.value();
         // A line that owes nothing is not changed, so the repayment does not record it.
@@ -241,7 +240,7 @@ QString saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, dou
             paid.append({iid, found.value()});
     }
     if (std::fabs(owed - hkje) >= 0.005)
-        return changedMessage();
+        throw Refused(changedMessage());
 
     // The number shown was not reserved: one given meanwhile is replaced by the next free
     // one. The unique key of x_hkdh refuses a number that another desk is storing now.
@@ -289,32 +288,42 @@ QString saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, dou
         sql::exec(db, QStringLiteral("insert into x_zyb(zymc) values(:zymc)"), {{QStringLiteral(":zymc"), entry.zy}});
 
     transaction.commit();
-    return QString();
+}
+
+// Runs a conversion of one of the entry form's fields: a text that does not convert names
+// the field.
+template <typename Convert>
+auto inField(const char *field, Convert convert)
+{
+    try {
+        return convert();
+    } catch (const fieldvalue::InputError &e) {
+        throw fieldvalue::InputError(e.message(), QString::fromLatin1(field));
+    }
 }
 
 } // namespace
 
-QString save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds)
+void save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds)
 {
     entry.renumbered = false;
-    const QString missing = missingField(entry);
-    if (!missing.isEmpty())
-        return missing;
-    fieldvalue::amount(entry.zwsfje);
-    fieldvalue::amount(entry.zysfje);
-    const double hkje = fieldvalue::amount(entry.hkje);
+    checkRequired(entry);
+    inField("Edit4", [&] { return fieldvalue::amount(entry.zwsfje); });
+    inField("Edit5", [&] { return fieldvalue::amount(entry.zysfje); });
+    const double hkje = inField("Edit9", [&] { return fieldvalue::amount(entry.hkje); });
     if (!(hkje > 0))
-        return noAmountMessage();
-    const QDate djrq = fieldvalue::date(entry.djrq);
+        throw Refused(noAmountMessage(), QStringLiteral("Edit9"));
+    const QDate djrq = inField("Edit10", [&] { return fieldvalue::date(entry.djrq); });
 
     const QString shown = entry.zddh;
     for (int attempt = 1;; ++attempt) {
         try {
-            const QString refusal = saveOnce(data, entry, lineIds, hkje, djrq);
-            if (!refusal.isEmpty())
-                entry.zddh = shown;
-            entry.renumbered = refusal.isEmpty() && !shown.isEmpty() && entry.zddh != shown;
-            return refusal;
+            saveOnce(data, entry, lineIds, hkje, djrq);
+            entry.renumbered = !shown.isEmpty() && entry.zddh != shown;
+            return;
+        } catch (const Refused &) {
+            entry.zddh = shown;
+            throw;
         } catch (const sql::Error &e) {
             const QString tried = entry.zddh;
             entry.zddh = shown;
@@ -328,10 +337,8 @@ QString save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds)
     }
 }
 
-bool reverse(Tdbhouse &data, qint64 iid, QString *refusal)
+bool reverse(Tdbhouse &data, qint64 iid)
 {
-    if (refusal)
-        refusal->clear();
     const QSqlDatabase db = data.main();
     const Dialect &dialect = data.dialect();
     sql::Transaction transaction(db);
@@ -386,11 +393,8 @@ bool reverse(Tdbhouse &data, qint64 iid, QString *refusal)
         const QString djh = sql::toText(read.value(0));
         const double ysfje = sql::toDouble(read.value(1));
         read.finish();
-        if (djh != qkdh) {
-            if (refusal)
-                *refusal = otherDocumentMessage();
-            return false;
-        }
+        if (djh != qkdh)
+            throw Refused(otherDocumentMessage());
         // Exactly what was paid, but never more than the line still holds as received; an
         // older record gives back what the line received, up to what is left of its amount.
         double amount = amountsKept ? p.amount : std::max(left, 0.0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "feedocs.h"
+#include "platform/text/usererror.h"
 
 #include <QList>
 #include <QString>
@@ -64,8 +65,15 @@ struct Entry {
     bool renumbered = false; // set by save: the number shown was given meanwhile, zddh holds the new one
 };
 
-// The message for the first required field that is empty, or an empty text.
-QString missingField(const Entry &entry);
+// A repayment or reversal refused before anything was written: message() is what the
+// operator is shown, field() the entry form's field to go back to (empty: none).
+class Refused : public InputRefused {
+public:
+    using InputRefused::InputRefused;
+};
+
+// Throws Refused for the first required field that is empty.
+void checkRequired(const Entry &entry);
 
 QString noAmountMessage();
 // Shown when the document or a ticked line changed after the entry form opened.
@@ -84,16 +92,17 @@ QString renumberedMessage(const QString &zddh);
 // ids of the lines it paid, what it paid on each line is kept in x_hkmx, and a new summary
 // is remembered. The amount must still be what the ticked lines owe. The number is kept in
 // x_hkdh so that it is never given again; a number another desk took meanwhile is replaced
-// by the next free one (entry.zddh then holds it and entry.renumbered is set). Returns an
-// empty text when stored, else the message for the operator, with nothing written.
-// Throws fieldvalue::InputError before anything is written, sql::Error (rolled back).
-QString save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds);
+// by the next free one (entry.zddh then holds it and entry.renumbered is set). Throws
+// Refused, or fieldvalue::InputError for a text that does not convert, with nothing
+// written (both name the entry form's field where there is one); sql::Error (rolled back).
+void save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds);
 
 // Reverses one repayment in one transaction: its lines give back what it paid on them (at
 // most its amount in all), the document's totals become the sums of its lines, the record
 // goes. False, with nothing changed, when the record is gone (another desk reversed it
-// first) or names a line of another document (*refusal then says so).
-bool reverse(Tdbhouse &data, qint64 iid, QString *refusal = nullptr);
+// first); Refused (otherDocumentMessage(), nothing changed) when it names a line of
+// another document.
+bool reverse(Tdbhouse &data, qint64 iid);
 
 // The receipt row of x_hkbdy on the local file, written from the entry form; qkdst is
 // closed so that the report reads it again. Throws fieldvalue::InputError (nothing

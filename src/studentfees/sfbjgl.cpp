@@ -1,15 +1,13 @@
 #include "sfbjgl.h"
-#include "ui_sfbjgl.h"
 
 #include "feedocs.h"
 #include "repayments.h"
 #include "xzhk.h"
 
 #include "data/dbhouse.h"
-#include "screens/datebutton.h"
+#include "screens/daterange.h"
 #include "screens/errors.h"
 #include "screens/fieldvalue.h"
-#include "common/brdate.h"
 #include "common/docno.h"
 #include "common/exportgrid.h"
 #include "platform/db/dataset.h"
@@ -17,7 +15,6 @@
 #include "platform/grid/listgrid.h"
 #include "platform/text/money.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -68,11 +65,6 @@ const Columns &repaymentColumns()
     return columns;
 }
 
-bool hasRows(const Dataset *list)
-{
-    return list->isOpen() && !list->isEmpty();
-}
-
 void fillFilter(QComboBox *box, const QStringList &entries)
 {
     box->clear();
@@ -84,40 +76,10 @@ void fillFilter(QComboBox *box, const QStringList &entries)
 } // namespace
 
 TFormsfbjgl::TFormsfbjgl(QWidget *parent, Tdbhouse *data)
-    : QWidget(parent)
-    , ui(std::make_unique<Ui::TFormsfbjgl>())
+    : Screen(parent)
     , m_data(data ? data : dbhouse)
 {
-    ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    cbxxmc = ui->cbxxmc;
-    cbnjmc = ui->cbnjmc;
-    cbbjmc = ui->cbbjmc;
-    cbxq = ui->cbxq;
-    Edit1 = ui->Edit1;
-    BitBtn3 = ui->BitBtn3;
-    Edit2 = ui->Edit2;
-    BitBtn6 = ui->BitBtn6;
-    GroupBox19 = ui->GroupBox19;
-    rrball = ui->rrball;
-    rrbyf = ui->rrbyf;
-    rrbwf = ui->rrbwf;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn7 = ui->BitBtn7;
-    BitBtn4 = ui->BitBtn4;
-    BitBtn5 = ui->BitBtn5;
-    GroupBox3 = ui->GroupBox3;
-    dbgrid2 = ui->dbgrid2;
-    sb1 = ui->sb1;
-    GroupBox2 = ui->GroupBox2;
-    pgg1 = ui->pgg1;
-    TabSheet1 = ui->TabSheet1;
-    dbgrid1 = ui->dbgrid1;
-    TabSheet2 = ui->TabSheet2;
-    DBGrid13 = ui->DBGrid13;
-    BitBtn8 = ui->BitBtn8;
-    setAttribute(Qt::WA_DeleteOnClose);
+    setupUi(this);
 
     const QStringList captions = {QStringLiteral("合计金额"), QStringLiteral("总优惠金额"),
                                   QStringLiteral("合计优惠后金额"), QStringLiteral("合计已收金额"),
@@ -150,15 +112,14 @@ TFormsfbjgl::TFormsfbjgl(QWidget *parent, Tdbhouse *data)
     DBGrid13->setRowNumbers(false);
     DBGrid13->setTitleSort(false);
 
-    datebutton::watch(this, Edit1, BitBtn3);
-    datebutton::watch(this, Edit2, BitBtn6);
+    m_dates = new DateRange(this, Edit1, BitBtn3, Edit2, BitBtn6);
+    closeOnClose(m_data->qyskhz);
+    closeOnClose(m_data->qyskcx);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn5Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn6Click);
     connect(BitBtn7, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn7Click);
     connect(BitBtn8, &QPushButton::clicked, this, &TFormsfbjgl::BitBtn8Click);
     connect(dbgrid2, &ListGrid::cellClicked, this, &TFormsfbjgl::dbgrid2CellClick);
@@ -166,29 +127,9 @@ TFormsfbjgl::TFormsfbjgl(QWidget *parent, Tdbhouse *data)
     connect(dbgrid1, &ListGrid::exited, this, &TFormsfbjgl::dbgrid1Exit);
 }
 
-TFormsfbjgl::~TFormsfbjgl()
-{
-}
-
 QString TFormsfbjgl::panelText(int panel) const
 {
     return panel >= 0 && panel < m_panels.size() ? m_panels[panel]->text() : QString();
-}
-
-void TFormsfbjgl::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
-void TFormsfbjgl::closeEvent(QCloseEvent *event)
-{
-    m_data->qyskhz->close();
-    m_data->qyskcx->close();
-    event->accept();
 }
 
 void TFormsfbjgl::FormShow()
@@ -199,9 +140,7 @@ void TFormsfbjgl::FormShow()
         fillFilter(cbbjmc, feedocs::lookupList(*m_data, QStringLiteral("班级名称")));
         fillFilter(cbxq, feedocs::lookupList(*m_data, QStringLiteral("学期")));
     });
-    const QDate today = desktop::today();
-    Edit1->setText(fieldvalue::dateText(today.addDays(-30)));
-    Edit2->setText(fieldvalue::dateText(today));
+    m_dates->setLastDays(30);
     BitBtn1Click();
 }
 
@@ -315,13 +254,8 @@ void TFormsfbjgl::BitBtn8Click()
     if (!desktop::ask(QStringLiteral("您确定要删除您选择的这条记录吗？")))
         return;
     const qint64 iid = records->field(QStringLiteral("iid")).toLongLong();
-    QString refusal;
-    if (!reportErrors([&] { repayments::reverse(*m_data, iid, &refusal); }))
+    if (!reportErrors([&] { repayments::reverse(*m_data, iid); }, this))
         return;
-    if (!refusal.isEmpty()) {
-        desktop::message(refusal);
-        return;
-    }
     returnToCurrentDocument();
     reportErrors([records] { records->requery(); });
 }
@@ -345,40 +279,10 @@ void TFormsfbjgl::BitBtn5Click()
 
 void TFormsfbjgl::BitBtn3Click()
 {
-    if (PickDateInto(this, Edit1))
-        Edit2->setFocus();
-    BitBtn3->hide();
+    m_dates->pickFrom();
 }
 
 void TFormsfbjgl::BitBtn6Click()
 {
-    PickDateInto(this, Edit2);
-    BitBtn6->hide();
-}
-
-void TFormsfbjgl::Edit1Enter()
-{
-    BitBtn3->show();
-}
-
-void TFormsfbjgl::Edit1Exit()
-{
-    datebutton::fieldLeft(BitBtn3);
-}
-
-void TFormsfbjgl::Edit2Enter()
-{
-    BitBtn6->show();
-}
-
-void TFormsfbjgl::Edit2Exit()
-{
-    datebutton::fieldLeft(BitBtn6);
-}
-
-bool TFormsfbjgl::eventFilter(QObject *watched, QEvent *event)
-{
-    datebutton::focusEvent(watched, event, Edit1, BitBtn3, [this] { Edit1Enter(); }, [this] { Edit1Exit(); });
-    datebutton::focusEvent(watched, event, Edit2, BitBtn6, [this] { Edit2Enter(); }, [this] { Edit2Exit(); });
-    return QWidget::eventFilter(watched, event);
+    m_dates->pickTo();
 }

@@ -1,5 +1,4 @@
 #include "sfgl.h"
-#include "ui_sfgl.h"
 
 #include "feedocs.h"
 #include "feeprint.h"
@@ -8,10 +7,9 @@
 
 #include "data/dbhouse.h"
 #include "data/global.h"
-#include "screens/datebutton.h"
+#include "screens/daterange.h"
 #include "screens/errors.h"
 #include "screens/fieldvalue.h"
-#include "common/brdate.h"
 #include "common/exportgrid.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
@@ -22,7 +20,6 @@
 #include "platform/text/money.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
 #include <QProgressBar>
@@ -30,49 +27,10 @@
 
 
 TFormsfgl::TFormsfgl(QWidget *parent, Tdbhouse *data)
-    : QWidget(parent)
-    , ui(std::make_unique<Ui::TFormsfgl>())
+    : Screen(parent)
     , m_data(data ? data : dbhouse)
 {
-    ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    Label3 = ui->Label3;
-    cbxxmc = ui->cbxxmc;
-    Label4 = ui->Label4;
-    cbnjmc = ui->cbnjmc;
-    Label5 = ui->Label5;
-    cbbjmc = ui->cbbjmc;
-    Label6 = ui->Label6;
-    cbxq = ui->cbxq;
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    BitBtn3 = ui->BitBtn3;
-    Label2 = ui->Label2;
-    Edit2 = ui->Edit2;
-    BitBtn6 = ui->BitBtn6;
-    Label7 = ui->Label7;
-    Edit3 = ui->Edit3;
-    GroupBox19 = ui->GroupBox19;
-    rrball = ui->rrball;
-    rrbyf = ui->rrbyf;
-    rrbwf = ui->rrbwf;
-    cbxz = ui->cbxz;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn7 = ui->BitBtn7;
-    BitBtn9 = ui->BitBtn9;
-    BitBtn4 = ui->BitBtn4;
-    BitBtn8 = ui->BitBtn8;
-    BitBtn5 = ui->BitBtn5;
-    pg1 = ui->pg1;
-    bitpl = ui->bitpl;
-    bitplxz = ui->bitplxz;
-    GroupBox3 = ui->GroupBox3;
-    dbgrid2 = ui->dbgrid2;
-    sb1 = ui->sb1;
-    GroupBox2 = ui->GroupBox2;
-    dbgrid1 = ui->dbgrid1;
-    setAttribute(Qt::WA_DeleteOnClose);
+    setupUi(this);
     setWindowFlags(windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
 
     const auto action = [this](QMenu *menu, const char *name, const QString &text) {
@@ -101,12 +59,16 @@ TFormsfgl::TFormsfgl(QWidget *parent, Tdbhouse *data)
     for (int i = 0; i < 10; ++i) {
         auto *panel = new QLabel(sb1);
         panel->setObjectName(QStringLiteral("sb1Panel%1").arg(i));
-        panel->setMinimumWidth(i % 2 ? 110 : 100);
+        // Captions as wide as their text, amounts wide enough for a total; all ten fit the
+        // screen in a 1024×768 main window.
+        if (i % 2)
+            panel->setMinimumWidth(64);
         panel->setContentsMargins(4, 0, 4, 0);
         panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         sb1->addWidget(panel);
         m_panels[i] = panel;
     }
+    sb1->setSizeGripEnabled(false);
     const char *captions[] = {"合计金额", "总优惠金额", "合计优惠后金额", "合计已收金额", "合计未收金额"};
     for (int i = 0; i < 5; ++i)
         m_panels[2 * i]->setText(QString::fromUtf8(captions[i]));
@@ -127,15 +89,14 @@ TFormsfgl::TFormsfgl(QWidget *parent, Tdbhouse *data)
     dbgrid1->setFieldWidth(QStringLiteral("xmmc"), 140);
     dbgrid1->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    datebutton::watch(this, Edit1, BitBtn3);
-    datebutton::watch(this, Edit2, BitBtn6);
+    m_dates = new DateRange(this, Edit1, BitBtn3, Edit2, BitBtn6);
+    closeOnClose(m_data->qyskcx);
+    closeOnClose(m_data->qyskhz);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFormsfgl::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormsfgl::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TFormsfgl::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TFormsfgl::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TFormsfgl::BitBtn5Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TFormsfgl::BitBtn6Click);
     connect(BitBtn7, &QPushButton::clicked, this, &TFormsfgl::BitBtn7Click);
     connect(BitBtn8, &QPushButton::clicked, this, &TFormsfgl::BitBtn8Click);
     connect(BitBtn9, &QPushButton::clicked, this, &TFormsfgl::BitBtn9Click);
@@ -158,39 +119,9 @@ TFormsfgl::TFormsfgl(QWidget *parent, Tdbhouse *data)
     connect(N5, &QAction::triggered, this, &TFormsfgl::N5Click);
 }
 
-TFormsfgl::~TFormsfgl()
-{
-}
-
 QString TFormsfgl::statusText(int panel) const
 {
     return panel >= 0 && panel < 10 ? m_panels[panel]->text() : QString();
-}
-
-void TFormsfgl::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
-void TFormsfgl::closeEvent(QCloseEvent *event)
-{
-    m_data->qyskcx->close();
-    m_data->qyskhz->close();
-    event->accept();
-}
-
-bool TFormsfgl::hasDocuments() const
-{
-    return m_data->qyskhz->isOpen() && !m_data->qyskhz->isEmpty();
-}
-
-bool TFormsfgl::hasLines() const
-{
-    return m_data->qyskcx->isOpen() && !m_data->qyskcx->isEmpty();
 }
 
 void TFormsfgl::fillLookup(QComboBox *combo, const QString &listName)
@@ -212,9 +143,7 @@ void TFormsfgl::FormShow()
     fillLookup(cbnjmc, QStringLiteral("年级名称"));
     fillLookup(cbbjmc, QStringLiteral("班级名称"));
     fillLookup(cbxq, QStringLiteral("学期"));
-    const QDate today = desktop::today();
-    Edit1->setText(fieldvalue::dateText(today.addDays(-30)));
-    Edit2->setText(fieldvalue::dateText(today));
+    m_dates->setLastDays(30);
     BitBtn1Click();
 }
 
@@ -246,14 +175,12 @@ void TFormsfgl::BitBtn2Click()
 
 void TFormsfgl::BitBtn3Click()
 {
-    if (PickDateInto(this, Edit1))
-        Edit2->setFocus();
-    BitBtn3->hide();
+    m_dates->pickFrom();
 }
 
 void TFormsfgl::BitBtn4Click()
 {
-    if (hasDocuments())
+    if (hasRows(m_data->qyskhz))
         ExportGridToXls(m_data->qyskhz, dbgrid2);
 }
 
@@ -264,8 +191,7 @@ void TFormsfgl::BitBtn5Click()
 
 void TFormsfgl::BitBtn6Click()
 {
-    PickDateInto(this, Edit2);
-    BitBtn6->hide();
+    m_dates->pickTo();
 }
 
 void TFormsfgl::BitBtn7Click()
@@ -275,40 +201,13 @@ void TFormsfgl::BitBtn7Click()
 
 void TFormsfgl::BitBtn8Click()
 {
-    if (hasLines())
+    if (hasRows(m_data->qyskcx))
         ExportGridToXls(m_data->qyskcx, dbgrid1);
-}
-
-void TFormsfgl::Edit1Enter()
-{
-    BitBtn3->show();
-}
-
-void TFormsfgl::Edit1Exit()
-{
-    datebutton::fieldLeft(BitBtn3);
-}
-
-void TFormsfgl::Edit2Enter()
-{
-    BitBtn6->show();
-}
-
-void TFormsfgl::Edit2Exit()
-{
-    datebutton::fieldLeft(BitBtn6);
-}
-
-bool TFormsfgl::eventFilter(QObject *watched, QEvent *event)
-{
-    datebutton::focusEvent(watched, event, Edit1, BitBtn3, [this] { Edit1Enter(); }, [this] { Edit1Exit(); });
-    datebutton::focusEvent(watched, event, Edit2, BitBtn6, [this] { Edit2Enter(); }, [this] { Edit2Exit(); });
-    return QWidget::eventFilter(watched, event);
 }
 
 void TFormsfgl::cbxzClick()
 {
-    if (!hasDocuments())
+    if (!hasRows(m_data->qyskhz))
         return;
     dbgrid2->postPending();
     reportErrors([this] { feedocs::selectAll(*m_data, cbxz->isChecked()); });
@@ -316,7 +215,7 @@ void TFormsfgl::cbxzClick()
 
 void TFormsfgl::dbgrid2CellClick()
 {
-    if (!hasDocuments())
+    if (!hasRows(m_data->qyskhz))
         return;
     m_data->CurrentFeeDocNo = m_data->qyskhz->text(QStringLiteral("djh"));
     dbgrid2->postPending();
@@ -325,19 +224,19 @@ void TFormsfgl::dbgrid2CellClick()
 
 void TFormsfgl::dbgrid2Exit()
 {
-    if (hasDocuments())
+    if (hasRows(m_data->qyskhz))
         dbgrid2->postPending();
 }
 
 void TFormsfgl::dbgrid1CellClick()
 {
-    if (hasLines())
+    if (hasRows(m_data->qyskcx))
         dbgrid1->postPending();
 }
 
 void TFormsfgl::dbgrid1Exit()
 {
-    if (hasLines())
+    if (hasRows(m_data->qyskcx))
         dbgrid1->postPending();
 }
 
@@ -353,7 +252,7 @@ void TFormsfgl::N5Click()
 
 void TFormsfgl::editLine(bool withClass)
 {
-    if (!hasLines())
+    if (!hasRows(m_data->qyskcx))
         return;
     dbgrid1->postPending();
     const Dataset *header = m_data->qyskhz;
@@ -385,17 +284,8 @@ void TFormsfgl::editLine(bool withClass)
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
 
-    feedocs::LineChange change;
-    change.xmmc = form.ComboBox1->currentText();
-    change.dj = form.Edit1->text();
-    change.yhje = form.Edit2->text();
-    change.yhhje = form.Edit3->text();
-    change.ysfje = form.Edit4->text();
-    change.wsfje = form.Edit5->text();
-    change.sfrq = form.Edit6->text();
-    change.bzsm = form.Edit7->text();
+    feedocs::LineChange change = form.change();
     change.withClass = withClass;
-    change.bjmc = form.cbbjmc->currentText();
     const qint64 iid = line->field(QStringLiteral("iid")).toLongLong();
     // The line's own document, whatever row the header list was moved to since.
     const QString djh = line->text(QStringLiteral("djh"));
@@ -405,7 +295,7 @@ void TFormsfgl::editLine(bool withClass)
 
 void TFormsfgl::N3Click()
 {
-    if (!hasLines())
+    if (!hasRows(m_data->qyskcx))
         return;
     if (!desktop::ask(QStringLiteral("您确定要删你选择的这条记录吗？")))
         return;
@@ -418,7 +308,7 @@ void TFormsfgl::N3Click()
 
 void TFormsfgl::BitBtn9Click()
 {
-    if (!hasDocuments())
+    if (!hasRows(m_data->qyskhz))
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的所有记录吗？")))
         return;
@@ -441,13 +331,13 @@ void TFormsfgl::MenuItem2Click()
 
 void TFormsfgl::pay(bool tickedOnly)
 {
-    if (!hasDocuments())
+    if (!hasRows(m_data->qyskhz))
         return;
     dbgrid2->postPending();
     {
         TFormsfts form(this, m_data);
         if (desktop::execDialog(&form) == QDialog::Accepted) {
-            const feedocs::Payment payment{form.ComboBox1->currentText(), form.Edit1->text()};
+            const feedocs::Payment payment = form.payment();
             const auto progress = [this](int step, int total) {
                 pg1->setRange(0, total);
                 pg1->setValue(step);
@@ -480,28 +370,13 @@ static Report &feeReport(TFormsfgl *form, Tdbhouse &data)
     return *report;
 }
 
-// Runs a print step: a setting or total that cannot print is shown as a message, a database
-// error as an error. Returns false when one was shown.
-static bool runPrintStep(const std::function<void()> &step)
-{
-    try {
-        step();
-        return true;
-    } catch (const feeprint::Refused &e) {
-        desktop::message(e.message());
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
-    }
-    return false;
-}
-
 static void printListed(TFormsfgl *form, Tdbhouse &data, feeprint::Lines which)
 {
     const QList<feeprint::Document> documents = feeprint::listedDocuments(*data.qyskhz);
     bool filled = false;
     {
         desktop::WaitCursor wait;
-        filled = runPrintStep([&] { feeprint::fillPrintTables(data, documents, which, *GlobalSettings); });
+        filled = reportErrors([&] { feeprint::fillPrintTables(data, documents, which, *GlobalSettings); });
     }
     if (filled)
         feeReport(form, data).showPreview(form);
@@ -512,25 +387,25 @@ static void labelListed(Tdbhouse &data, feeprint::Lines which)
     QStringList numbers;
     for (const feeprint::Document &document : feeprint::listedDocuments(*data.qyskhz))
         numbers << document.djh;
-    runPrintStep([&] { feeprint::labelPrintGroups(data, numbers, which, GlobalSettings->strdyhs); });
+    reportErrors([&] { feeprint::labelPrintGroups(data, numbers, which, GlobalSettings->strdyhs); });
 }
 
 void TFormsfgl::MenuItem3Click()
 {
-    if (!hasDocuments())
+    if (!hasRows(m_data->qyskhz))
         return;
     dbgrid2->postPending();
-    if (hasLines())
+    if (hasRows(m_data->qyskcx))
         dbgrid1->postPending();
     printListed(this, *m_data, feeprint::Lines::All);
 }
 
 void TFormsfgl::MenuItem4Click()
 {
-    if (!hasDocuments())
+    if (!hasRows(m_data->qyskhz))
         return;
     dbgrid2->postPending();
-    if (hasLines())
+    if (hasRows(m_data->qyskcx))
         dbgrid1->postPending();
     printListed(this, *m_data, feeprint::Lines::Ticked);
 }
@@ -546,12 +421,12 @@ void TFormsfgl::N2Click()
 
 void TFormsfgl::bitplClick()
 {
-    if (hasDocuments())
+    if (hasRows(m_data->qyskhz))
         labelListed(*m_data, feeprint::Lines::All);
 }
 
 void TFormsfgl::bitplxzClick()
 {
-    if (hasDocuments())
+    if (hasRows(m_data->qyskhz))
         labelListed(*m_data, feeprint::Lines::Ticked);
 }

@@ -1,73 +1,56 @@
 #pragma once
 
-#include <QWidget>
+#include "screens/screen.h"
+#include "ui_sfgl.h"
 
-#include <memory>
-
-class ListGrid;
+class DateRange;
 class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QMenu;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QStatusBar;
 class Tdbhouse;
-
-namespace Ui {
-class TFormsfgl;
-}
 
 // "批量收费管理" (MDI child): the batch fee documents with their search and totals, the
 // lines of the clicked document, selection ticks, payment, line corrections, deletion of
 // ticked documents, export and printing.
-class TFormsfgl : public QWidget {
+class TFormsfgl : public Screen, public Ui::TFormsfgl {
     Q_OBJECT
 public:
+    // Components (from sfgl.ui):
+    //   GroupBox1            查询条件
+    //   Label3, cbxxmc       学校名称 — "所有" and the schools
+    //   Label4, cbnjmc       年级名称
+    //   Label5, cbbjmc       班级名称
+    //   Label6, cbxq         学期名称
+    //   Label1, Edit1        生成日期从 — first registration date
+    //   BitBtn3              >>> — picks Edit1
+    //   Label2, Edit2        到 — last registration date
+    //   BitBtn6              >>> — picks Edit2
+    //   Label7, Edit3        学号或姓名 — start of the student number or name
+    //   GroupBox19           the payment state searched:
+    //   rrball               所有
+    //   rrbyf                已收所有款
+    //   rrbwf                未全部收
+    //   cbxz                 全选 — ticks or unticks every listed document
+    //   BitBtn1              查询
+    //   BitBtn2              收费管理 — menu pop1
+    //   BitBtn7              批量打印收费单 — menu pop2
+    //   BitBtn9              钩选记录全部删除
+    //   BitBtn4              导出汇总Excel
+    //   BitBtn8              导出明细Excel
+    //   BitBtn5              返回
+    //   pg1                  progress of a payment run
+    //   bitpl, bitplxz       hidden: label the print groups of all / ticked lines
+    //   GroupBox3            应收款汇总
+    //   dbgrid2              the documents (qyskhz)
+    //   sb1                  the five totals, caption and amount
+    //   GroupBox2            先钩选好应收款明细(双击一条明细可以修改)
+    //   dbgrid1              the lines of the clicked document (qyskcx)
+    // Made here:
+    //   pop1: MenuItem1 查询出来的记录全部收费, MenuItem2 钩选的记录收费
+    //   pop2: MenuItem3 查询出来的记录全部打印, MenuItem4 钩选的记录打印, N1 (separator), N2 报表设计
+    //   PopupMenu1 (on dbgrid1): N3 删除一条记录, N4 (separator), N5 修改一条记录
     explicit TFormsfgl(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
-    ~TFormsfgl() override;
 
-    QGroupBox *GroupBox1;
-    QLabel *Label3;
-    QComboBox *cbxxmc;
-    QLabel *Label4;
-    QComboBox *cbnjmc;
-    QLabel *Label5;
-    QComboBox *cbbjmc;
-    QLabel *Label6;
-    QComboBox *cbxq;
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QPushButton *BitBtn3;
-    QLabel *Label2;
-    QLineEdit *Edit2;
-    QPushButton *BitBtn6;
-    QLabel *Label7;
-    QLineEdit *Edit3;
-    QGroupBox *GroupBox19;
-    QRadioButton *rrball;
-    QRadioButton *rrbyf;
-    QRadioButton *rrbwf;
-    QCheckBox *cbxz;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn7;
-    QPushButton *BitBtn9;
-    QPushButton *BitBtn4;
-    QPushButton *BitBtn8;
-    QPushButton *BitBtn5;
-    QProgressBar *pg1;
-    QPushButton *bitpl;
-    QPushButton *bitplxz;
-    QGroupBox *GroupBox3;
-    ListGrid *dbgrid2;
-    QStatusBar *sb1;
-    QGroupBox *GroupBox2;
-    ListGrid *dbgrid1;
     QMenu *pop1;
     QAction *MenuItem1;
     QAction *MenuItem2;
@@ -85,7 +68,7 @@ public:
     QString statusText(int panel) const;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn3Click();
@@ -95,10 +78,6 @@ public slots:
     void BitBtn7Click();
     void BitBtn8Click();
     void BitBtn9Click();
-    void Edit1Enter();
-    void Edit1Exit();
-    void Edit2Enter();
-    void Edit2Exit();
     void cbxzClick();
     void dbgrid2CellClick();
     void dbgrid2Exit();
@@ -115,22 +94,14 @@ public slots:
     void bitplClick();
     void bitplxzClick();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    bool hasDocuments() const;
-    bool hasLines() const;
     void fillLookup(QComboBox *combo, const QString &listName);
     // Asks for the payee and date and runs one of the payments; the search runs after it.
     void pay(bool tickedOnly);
     // The line dialog over the current line; withClass also edits the class.
     void editLine(bool withClass);
 
-    std::unique_ptr<Ui::TFormsfgl> ui;
     Tdbhouse *m_data;
-    bool m_shown = false;
+    DateRange *m_dates;
     QLabel *m_panels[10];
 };

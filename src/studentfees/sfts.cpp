@@ -1,7 +1,4 @@
 #include "sfts.h"
-#include "ui_sfts.h"
-
-#include "feedocs.h"
 
 #include "data/dbhouse.h"
 #include "screens/errors.h"
@@ -10,18 +7,10 @@
 #include "platform/desktop/desktop.h"
 
 TFormsfts::TFormsfts(QWidget *owner, Tdbhouse *data)
-    : QDialog(owner)
-    , ui(std::make_unique<Ui::TFormsfts>())
+    : ScreenDialog(owner)
     , m_data(data ? data : dbhouse)
 {
-    ui->setupUi(this);
-    Label1 = ui->Label1;
-    ComboBox1 = ui->ComboBox1;
-    Label2 = ui->Label2;
-    Edit1 = ui->Edit1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn3 = ui->BitBtn3;
+    setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFormsfts::BitBtn1Click);
@@ -30,7 +19,10 @@ TFormsfts::TFormsfts(QWidget *owner, Tdbhouse *data)
     FormShow();
 }
 
-TFormsfts::~TFormsfts() = default;
+feedocs::Payment TFormsfts::payment() const
+{
+    return {ComboBox1->currentText(), Edit1->text()};
+}
 
 void TFormsfts::FormShow()
 {

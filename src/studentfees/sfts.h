@@ -1,39 +1,33 @@
 #pragma once
 
-#include <QDialog>
+#include "feedocs.h"
+#include "screens/screen.h"
+#include "ui_sfts.h"
 
-#include <memory>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class Tdbhouse;
 
-namespace Ui {
-class TFormsfts;
-}
-
-// "收费提示": asks for the payee and the payment date of a payment run; "确定" accepts.
-class TFormsfts : public QDialog {
+// "收费提示": asks for the payee and the payment date of a payment run; "确定" accepts and
+// payment() gives what was entered.
+class TFormsfts : public ScreenDialog, public Ui::TFormsfts {
     Q_OBJECT
 public:
+    // Components (from sfts.ui):
+    //   Label1     收款人
+    //   ComboBox1  the payee, from the operator names
+    //   Label2     收费日期
+    //   Edit1      the payment date, today at first
+    //   BitBtn1    >>> — picks the date
+    //   BitBtn2    确定
+    //   BitBtn3    返回
     explicit TFormsfts(QWidget *owner = nullptr, Tdbhouse *data = nullptr);
-    ~TFormsfts() override;
 
-    QLabel *Label1;
-    QComboBox *ComboBox1;
-    QLabel *Label2;
-    QLineEdit *Edit1;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn3;
+    // The payee and the date as entered.
+    feedocs::Payment payment() const;
 
 public slots:
     void FormShow();
     void BitBtn1Click();
 
 private:
-    std::unique_ptr<Ui::TFormsfts> ui;
     Tdbhouse *m_data;
 };

@@ -1,7 +1,4 @@
 #include "xgsfmx.h"
-#include "ui_xgsfmx.h"
-
-#include "feedocs.h"
 
 #include "screens/errors.h"
 #include "screens/fieldvalue.h"
@@ -9,32 +6,9 @@
 #include "platform/text/money.h"
 
 TFormxgsfmx::TFormxgsfmx(QWidget *owner)
-    : QDialog(owner)
-    , ui(std::make_unique<Ui::TFormxgsfmx>())
+    : ScreenDialog(owner)
 {
-    ui->setupUi(this);
-    Label9 = ui->Label9;
-    cbbjmc = ui->cbbjmc;
-    Label1 = ui->Label1;
-    ComboBox1 = ui->ComboBox1;
-    Label2 = ui->Label2;
-    Edit1 = ui->Edit1;
-    Label3 = ui->Label3;
-    Edit2 = ui->Edit2;
-    Label4 = ui->Label4;
-    Edit3 = ui->Edit3;
-    Label5 = ui->Label5;
-    Edit4 = ui->Edit4;
-    Label6 = ui->Label6;
-    Edit5 = ui->Edit5;
-    Label7 = ui->Label7;
-    Edit6 = ui->Edit6;
-    BitBtn3 = ui->BitBtn3;
-    Label8 = ui->Label8;
-    Edit7 = ui->Edit7;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    comje = ui->comje;
+    setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     connect(comje, &QPushButton::clicked, this, &TFormxgsfmx::comjeClick);
@@ -46,7 +20,20 @@ TFormxgsfmx::TFormxgsfmx(QWidget *owner)
     connect(BitBtn3, &QPushButton::clicked, this, &TFormxgsfmx::BitBtn3Click);
 }
 
-TFormxgsfmx::~TFormxgsfmx() = default;
+feedocs::LineChange TFormxgsfmx::change() const
+{
+    feedocs::LineChange change;
+    change.xmmc = ComboBox1->currentText();
+    change.dj = Edit1->text();
+    change.yhje = Edit2->text();
+    change.yhhje = Edit3->text();
+    change.ysfje = Edit4->text();
+    change.wsfje = Edit5->text();
+    change.sfrq = Edit6->text();
+    change.bzsm = Edit7->text();
+    change.bjmc = cbbjmc->currentText();
+    return change;
+}
 
 void TFormxgsfmx::Edit2Change()
 {
@@ -82,14 +69,7 @@ void TFormxgsfmx::comjeClick()
 
 void TFormxgsfmx::BitBtn1Click()
 {
-    feedocs::LineChange change;
-    change.dj = Edit1->text();
-    change.yhje = Edit2->text();
-    change.yhhje = Edit3->text();
-    change.ysfje = Edit4->text();
-    change.wsfje = Edit5->text();
-    change.sfrq = Edit6->text();
-    if (reportErrors([&] { feedocs::checkLine(change); }))
+    if (reportErrors([this] { feedocs::checkLine(change()); }, this))
         accept();
 }
 

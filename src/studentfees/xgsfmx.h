@@ -1,48 +1,42 @@
 #pragma once
 
-#include <QDialog>
-
-#include <memory>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormxgsfmx;
-}
+#include "feedocs.h"
+#include "screens/screen.h"
+#include "ui_xgsfmx.h"
 
 // "修改": one fee line. The amount after discount and the outstanding amount follow the
-// price, the discount and the amount received; "确定" accepts once the texts convert.
-class TFormxgsfmx : public QDialog {
+// price, the discount and the amount received; "确定" accepts once the texts convert, and
+// change() gives the line as entered.
+class TFormxgsfmx : public ScreenDialog, public Ui::TFormxgsfmx {
     Q_OBJECT
 public:
+    // Components (from xgsfmx.ui):
+    //   Label9     班级名称
+    //   cbbjmc     the class (written only by "修改一条记录")
+    //   Label1     收费项目名称
+    //   ComboBox1  the fee item, from the items of the document's class
+    //   Label2     收费标准价
+    //   Edit1      the price
+    //   Label3     优惠金额(减免)
+    //   Edit2      the discount
+    //   Label4     优惠后金额
+    //   Edit3      the amount after discount, computed
+    //   Label5     已收款金额
+    //   Edit4      the amount received
+    //   Label6     未收款金额
+    //   Edit5      the outstanding amount, computed
+    //   Label7     收费日期
+    //   Edit6      the payment date; empty: none
+    //   BitBtn3    >>> — picks the payment date
+    //   Label8     备注说明
+    //   Edit7      the line's remark
+    //   BitBtn1    确定
+    //   BitBtn2    返回
+    //   comje      hidden: recomputes Edit3 and Edit5
     explicit TFormxgsfmx(QWidget *owner = nullptr);
-    ~TFormxgsfmx() override;
 
-    QLabel *Label9;
-    QComboBox *cbbjmc;
-    QLabel *Label1;
-    QComboBox *ComboBox1;
-    QLabel *Label2;
-    QLineEdit *Edit1;
-    QLabel *Label3;
-    QLineEdit *Edit2;
-    QLabel *Label4;
-    QLineEdit *Edit3;
-    QLabel *Label5;
-    QLineEdit *Edit4;
-    QLabel *Label6;
-    QLineEdit *Edit5;
-    QLabel *Label7;
-    QLineEdit *Edit6;
-    QPushButton *BitBtn3;
-    QLabel *Label8;
-    QLineEdit *Edit7;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *comje;
+    // The line as entered; withClass is the caller's.
+    feedocs::LineChange change() const;
 
 public slots:
     void comjeClick();
@@ -51,6 +45,5 @@ public slots:
     void BitBtn3Click();
 
 private:
-    std::unique_ptr<Ui::TFormxgsfmx> ui;
     bool m_computing = false;
 };

@@ -1,5 +1,4 @@
 #include "xzhk.h"
-#include "ui_xzhk.h"
 
 #include "dczyxx.h"
 #include "feedocs.h"
@@ -20,31 +19,10 @@
 #include <QLineEdit>
 
 TFormxzhk::TFormxzhk(QWidget *owner, Tdbhouse *data)
-    : QDialog(owner)
-    , ui(std::make_unique<Ui::TFormxzhk>())
+    : ScreenDialog(owner)
     , m_data(data ? data : dbhouse)
 {
-    ui->setupUi(this);
-    Edit1 = ui->Edit1;
-    Edit2 = ui->Edit2;
-    Edit12 = ui->Edit12;
-    Edit4 = ui->Edit4;
-    Edit5 = ui->Edit5;
-    Edit11 = ui->Edit11;
-    Label3 = ui->Label3;
-    Edit3 = ui->Edit3;
-    Edit6 = ui->Edit6;
-    Edit9 = ui->Edit9;
-    BitBtn2 = ui->BitBtn2;
-    Edit8 = ui->Edit8;
-    BitBtn4 = ui->BitBtn4;
-    Edit10 = ui->Edit10;
-    BitBtn1 = ui->BitBtn1;
-    ComboBox1 = ui->ComboBox1;
-    prt = ui->prt;
-    spSkinButton1 = ui->spSkinButton1;
-    spSkinButton2 = ui->spSkinButton2;
-    spSkinButton3 = ui->spSkinButton3;
+    setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
     Label3->hide();
@@ -67,11 +45,9 @@ TFormxzhk::TFormxzhk(QWidget *owner, Tdbhouse *data)
     connect(spSkinButton3, &QPushButton::clicked, this, &TFormxzhk::spSkinButton3Click);
 }
 
-TFormxzhk::~TFormxzhk() = default;
-
 void TFormxzhk::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    ScreenDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
         FormShow();
@@ -127,30 +103,17 @@ void TFormxzhk::BitBtn2Click()
 
 void TFormxzhk::spSkinButton1Click()
 {
-    const QString missing = repayments::missingField(entry());
-    if (!missing.isEmpty()) {
-        desktop::message(missing);
+    if (!reportErrors([this] { repayments::checkRequired(entry()); }, this))
         return;
-    }
     zeroEmptyAmounts();
     repayments::Entry e = entry();
-    QString refusal;
-    if (!reportErrors([&] { refusal = repayments::save(*m_data, e, m_lineIds); }))
+    if (!reportErrors([&] { repayments::save(*m_data, e, m_lineIds); }, this))
         return;
-    if (!refusal.isEmpty()) {
-        desktop::message(refusal);
-        return;
-    }
     Edit6->setText(e.zddh);
     if (e.renumbered)
         desktop::message(repayments::renumberedMessage(e.zddh));
     // The form closes after the save: the receipt stays open over the screen behind it.
     previewReceipt(parentWidget() ? parentWidget() : this);
-    try {
-        m_data->qhkmxcx->requery();
-    } catch (const sql::Error &) {
-        // The repayment is stored; the list shows it at the next click.
-    }
     desktop::message(QStringLiteral("数据保存成功！"));
     accept();
 }
@@ -174,7 +137,7 @@ void TFormxzhk::previewReceipt(QWidget *over)
 {
     zeroEmptyAmounts();
     const repayments::Entry e = entry();
-    if (!reportErrors([&] { repayments::writeReceipt(*m_data, e, *GlobalSettings); }))
+    if (!reportErrors([&] { repayments::writeReceipt(*m_data, e, *GlobalSettings); }, this))
         return;
     loadTemplate();
     rmkdst->showPreview(over);
@@ -199,8 +162,8 @@ void TFormxzhk::BitBtn4Click()
             Edit8->setText(phrases->text(QStringLiteral("zymc")));
         } else if (phrases->count() > 1) {
             TFormdczyxx dialog(this, m_data);
-            if (desktop::execDialog(&dialog) == QDialog::Accepted)
-                Edit8->setText(phrases->isEmpty() ? QString() : phrases->text(QStringLiteral("zymc")));
+            if (const std::optional<QString> phrase = dialog.pick())
+                Edit8->setText(*phrase);
         }
     });
     phrases->close();

@@ -1,56 +1,49 @@
 #pragma once
 
-#include <QDialog>
+#include "screens/screen.h"
+#include "ui_xzhk.h"
+
 #include <QList>
 
-#include <memory>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class Report;
 class Tdbhouse;
-
-namespace Ui {
-class TFormxzhk;
-}
 
 namespace repayments {
 struct Entry;
 }
 
 // "补交管理": records one repayment of the document the arrears screen filled in, previews
-// its receipt and opens the receipt designer.
-class TFormxzhk : public QDialog {
+// its receipt and opens the receipt designer. Accepted once the repayment is stored; the
+// opener shows the document's lines and repayments again.
+class TFormxzhk : public ScreenDialog, public Ui::TFormxzhk {
     Q_OBJECT
 public:
+    // Components (from xzhk.ui):
+    //   Edit1          单据单号 — the document repaid
+    //   Edit2          学生姓名
+    //   Edit12         本张单总额 — the document's amount after discount
+    //   Edit4          本张单据欠款 — what the document owes
+    //   Edit5          本张单据已还款 — what it received
+    //   Edit11         客户联系电话
+    //   Label3, Edit3  学生编号 (hidden)
+    //   Edit6          自动单号 — the repayment's number
+    //   Edit9          本次还款金额 — what the ticked lines owe
+    //   BitBtn2        还清 (hidden) — copies Edit4 into Edit9
+    //   Edit8          还款摘要 — the summary
+    //   BitBtn4        选择 — completes the summary from the remembered phrases
+    //   Edit10         登记日期
+    //   BitBtn1        >>> — picks the date
+    //   ComboBox1      收款人 — the payee
+    //   prt            打印预览 — the receipt's preview
+    //   spSkinButton1  保存
+    //   spSkinButton2  返回
+    //   spSkinButton3  补交单设计 — the receipt designer
+    //   rmkdst         the receipt report (report/sttz.rmf)
     explicit TFormxzhk(QWidget *owner = nullptr, Tdbhouse *data = nullptr);
-    ~TFormxzhk() override;
 
     // The ticked lines of the document, in list order: the lines the save pays.
     void setLines(const QList<qint64> &lineIds) { m_lineIds = lineIds; }
 
-    QLineEdit *Edit1;
-    QLineEdit *Edit2;
-    QLineEdit *Edit12;
-    QLineEdit *Edit4;
-    QLineEdit *Edit5;
-    QLineEdit *Edit11;
-    QLabel *Label3;
-    QLineEdit *Edit3;
-    QLineEdit *Edit6;
-    QLineEdit *Edit9;
-    QPushButton *BitBtn2;
-    QLineEdit *Edit8;
-    QPushButton *BitBtn4;
-    QLineEdit *Edit10;
-    QPushButton *BitBtn1;
-    QComboBox *ComboBox1;
-    QPushButton *prt;
-    QPushButton *spSkinButton1;
-    QPushButton *spSkinButton2;
-    QPushButton *spSkinButton3;
     Report *rmkdst;
 
 public slots:
@@ -73,7 +66,6 @@ private:
     // Writes the receipt row and shows its preview as a window over `over`.
     void previewReceipt(QWidget *over);
 
-    std::unique_ptr<Ui::TFormxzhk> ui;
     Tdbhouse *m_data;
     QList<qint64> m_lineIds;
     bool m_shown = false;

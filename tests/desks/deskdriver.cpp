@@ -293,7 +293,12 @@ private:
         e.djrq = desktop::today().toString(QStringLiteral("yyyy-MM-dd"));
         e.skr = QStringLiteral("收款员");
         m_current.amount = amount;
-        const QString why = repayments::save(m_data, e, lines);
+        QString why;
+        try {
+            repayments::save(m_data, e, lines);
+        } catch (const repayments::Refused &refused) {
+            why = refused.message();
+        }
         m_current.key = e.zddh;
         write(m_current, why.isEmpty() ? QStringLiteral("done") : QStringLiteral("refused"), why);
     }
@@ -305,9 +310,13 @@ private:
         if (!pickRow(QStringLiteral("select iid, zy from x_hkb order by iid"), &iid, &mark))
             return rechargeCard();
         m_current = {QStringLiteral("reverse"), {}, mark, {}, {}, 0, {}, m_desk};
-        const bool reversed = repayments::reverse(m_data, iid);
-        write(m_current, reversed ? QStringLiteral("done") : QStringLiteral("refused"),
-              reversed ? QString() : QStringLiteral("no longer stored"));
+        try {
+            const bool reversed = repayments::reverse(m_data, iid);
+            write(m_current, reversed ? QStringLiteral("done") : QStringLiteral("refused"),
+                  reversed ? QString() : QStringLiteral("no longer stored"));
+        } catch (const repayments::Refused &refused) {
+            write(m_current, QStringLiteral("refused"), refused.message());
+        }
     }
 
     Tdbhouse &m_data;

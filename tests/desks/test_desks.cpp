@@ -216,10 +216,11 @@ private slots:
                 e.zysfje = "0";
                 e.zddh = "HK24031501000001";
                 e.djrq = "2024-03-15";
-                const QString why = repayments::save(*db.data(), e,
-                                                     {sql::scalar(db.main(), "select iid from s_sfmxb").toLongLong()});
-                if (!why.isEmpty())
-                    throw sql::Error(why);
+                try {
+                    repayments::save(*db.data(), e, {sql::scalar(db.main(), "select iid from s_sfmxb").toLongLong()});
+                } catch (const repayments::Refused &refused) {
+                    throw sql::Error(refused.message());
+                }
             }
         };
         auto stored = [&](TestDatabases &db) {

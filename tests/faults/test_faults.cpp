@@ -65,6 +65,8 @@ Outcome attempt(TestDatabases &db, const Case &c)
         return refused(e.message());
     } catch (const feeprint::Refused &e) {
         return refused(e.message());
+    } catch (const repayments::Refused &e) {
+        return refused(e.message());
     }
 }
 
@@ -480,13 +482,13 @@ QMap<QString, Case> cases()
     c["repayment"] = {[](TestDatabases &db) { addFeeDoc(db, "D1", true); },
                       [](TestDatabases &db) {
                           repayments::Entry e = repayment();
-                          const QString why = repayments::save(*db.data(), e, lineIds(db, "D1"));
-                          return why.isEmpty() ? done() : refused(why);
+                          repayments::save(*db.data(), e, lineIds(db, "D1"));
+                          return done();
                       }};
     c["repayment reversal"] = {[](TestDatabases &db) {
                                    addFeeDoc(db, "D1", true);
                                    repayments::Entry e = repayment();
-                                   QCOMPARE(repayments::save(*db.data(), e, lineIds(db, "D1")), QString());
+                                   repayments::save(*db.data(), e, lineIds(db, "D1"));
                                },
                                [](TestDatabases &db) {
                                    return repayments::reverse(*db.data(), lastIid(db, "x_hkb")) ? done()

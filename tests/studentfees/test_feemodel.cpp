@@ -202,8 +202,11 @@ private slots:
                     }
                     OpenRepayment r = *desk.repayment;
                     desk.repayment.reset();
-                    const QString message = repayments::save(data, r.entry, r.lines);
-                    ok = message.isEmpty();
+                    try {
+                        repayments::save(data, r.entry, r.lines);
+                    } catch (const repayments::Refused &) {
+                        ok = false; // the lines changed since the form opened
+                    }
                     if (r.entry.renumbered)
                         ++done["renumbered"];
                     // The screen lists the document's repayments again after a save.
@@ -220,7 +223,11 @@ private slots:
                         break;
                     }
                     const qint64 record = desk.seenRecords.takeAt(random.bounded(int(desk.seenRecords.size())));
-                    ok = repayments::reverse(data, record);
+                    try {
+                        ok = repayments::reverse(data, record);
+                    } catch (const repayments::Refused &) {
+                        ok = false; // names a line moved to another document
+                    }
                     break;
                 }
                 case 8: {

@@ -62,6 +62,20 @@ private slots:
         QVERIFY(desk.shown.isEmpty());
     }
 
+    void restoreKeepsWhatWasTyped()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        auto screen = openScreen(db);
+        screen->Edit1->setText("2024-01-01");
+        screen->Edit3->setText("张");
+        // A minimised MDI screen is hidden, and shown again on restore.
+        screen->hide();
+        screen->show();
+        QCOMPARE(screen->Edit1->text(), QStringLiteral("2024-01-01"));
+        QCOMPARE(screen->Edit3->text(), QStringLiteral("张"));
+    }
+
     void lineDialogRecomputes_data()
     {
         QTest::addColumn<QString>("discount");
@@ -115,6 +129,7 @@ private slots:
         form.BitBtn1Click();
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QCOMPARE(desk.shown.size(), 1);
+        QCOMPARE(form.focusWidget(), form.Edit2);
         form.Edit2->setText("1");
         form.Edit6->setText("2024-03-01");
         form.BitBtn1Click();

@@ -114,7 +114,12 @@ private slots:
         e.xsxm = QStringLiteral("李四");
         e.hkje = QStringLiteral("100");
         e.djrq = QStringLiteral("2024-03-15");
-        QCOMPARE(repayments::save(*db.data(), e, {a}), repayments::linesOfAnotherDocumentMessage());
+        try {
+            repayments::save(*db.data(), e, {a});
+            QFAIL("saved");
+        } catch (const repayments::Refused &refused) {
+            QCOMPARE(refused.message(), repayments::linesOfAnotherDocumentMessage());
+        }
         QCOMPARE(count(db, "x_hkb"), 0);
     }
 
@@ -355,6 +360,7 @@ private slots:
         form.Edit10->setText("2024-03-15");
         form.spSkinButton1Click();
         QCOMPARE(desk.lastText(), QStringLiteral("还款金额不能为空！"));
+        QCOMPARE(form.focusWidget(), form.Edit9);
         form.Edit9->setText("0");
         form.spSkinButton1Click();
         QCOMPARE(desk.lastText(), QStringLiteral("没有还款金额，不能再保存！"));

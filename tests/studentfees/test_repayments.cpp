@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(repayments::tickedOutstanding(*db.data()->qyskcx), 150.5);
 
         repayments::Entry e = entryFor("D1", 149.504, 150.5, "150.5");
-        QCOMPARE(repayments::save(*db.data(), e, ids), QString());
+        repayments::save(*db.data(), e, ids);
 
         for (qint64 iid : {a, b, c}) {
             QCOMPARE(line(db, iid, "ysfje"), 100.0);
@@ -208,7 +208,7 @@ private slots:
         const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
         repayments::Entry e = entryFor("D1", 0, 100, "100");
         e.zy = summary;
-        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        repayments::save(*db.data(), e, {a});
         QCOMPARE(count(db, "x_zyb"), phrases);
     }
 
@@ -217,14 +217,15 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no document") << "djh" << "" << "欠款单号不能为空！";
-        QTest::newRow("no name") << "xsxm" << "" << "学生名称单号不能为空！";
-        QTest::newRow("no amount") << "hkje" << "" << "还款金额不能为空！";
-        QTest::newRow("no date") << "djrq" << "" << "日期不能为空！";
-        QTest::newRow("zero amount") << "hkje" << "0" << "没有还款金额，不能再保存！";
-        QTest::newRow("negative amount") << "hkje" << "-5" << "没有还款金额，不能再保存！";
-        QTest::newRow("line paid elsewhere meanwhile") << "paid" << "" << repayments::changedMessage();
-        QTest::newRow("document deleted meanwhile") << "deleted" << "" << repayments::changedMessage();
+        QTest::addColumn<QString>("focus"); // the entry form's field
+        QTest::newRow("no document") << "djh" << "" << "欠款单号不能为空！" << "Edit1";
+        QTest::newRow("no name") << "xsxm" << "" << "学生名称单号不能为空！" << "Edit2";
+        QTest::newRow("no amount") << "hkje" << "" << "还款金额不能为空！" << "Edit9";
+        QTest::newRow("no date") << "djrq" << "" << "日期不能为空！" << "Edit10";
+        QTest::newRow("zero amount") << "hkje" << "0" << "没有还款金额，不能再保存！" << "Edit9";
+        QTest::newRow("negative amount") << "hkje" << "-5" << "没有还款金额，不能再保存！" << "Edit9";
+        QTest::newRow("line paid elsewhere meanwhile") << "paid" << "" << repayments::changedMessage() << "";
+        QTest::newRow("document deleted meanwhile") << "deleted" << "" << repayments::changedMessage() << "";
     }
 
     void saveRefusesWithoutWriting()
@@ -232,6 +233,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(QString, message);
+        QFETCH(QString, focus);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addDocument(db, "D1", QDate(2024, 3, 1), 150, 0, 150);
@@ -250,7 +252,15 @@ private slots:
             sql::exec(db.secondDesk()->main(), "update s_sfmxb set ysfje=50, wsfje=0 where iid= :iid", {{":iid", b}});
         else if (field == "deleted")
             sql::exec(db.main(), "delete from s_sfhzb");
-        QCOMPARE(repayments::save(*db.data(), e, {a, b}), message);
+        const QString shownNumber = e.zddh;
+        try {
+            repayments::save(*db.data(), e, {a, b});
+            QFAIL("saved");
+        } catch (const repayments::Refused &refused) {
+            QCOMPARE(refused.message(), message);
+            QCOMPARE(refused.field(), focus);
+        }
+        QCOMPARE(e.zddh, shownNumber);
         QCOMPARE(count(db, "x_hkb"), 0);
         QCOMPARE(count(db, "x_zyb"), 0);
         QCOMPARE(line(db, a, "wsfje"), 100.0);
@@ -280,7 +290,7 @@ private slots:
         addLine(db, "D1", "书费", 50, 0, 50, false);
         repayments::Entry e = entryFor("D1", 0, 150, "100");
         sql::exec(db.secondDesk()->main(), "update s_sfmxb set ysfje=50, wsfje=0 where xmmc='书费'");
-        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        repayments::save(*db.data(), e, {a});
         QCOMPARE(document(db, "D1", "zysfje"), 150.0);
         QCOMPARE(document(db, "D1", "zwsfje"), 0.0);
     }
@@ -294,7 +304,7 @@ private slots:
         sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz) values ('HK24031500100001', 'D9', 1, '')");
         repayments::Entry e = entryFor("D1", 0, 100, "100");
         e.zddh = "HK24031500100001";
-        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        repayments::save(*db.data(), e, {a});
         QCOMPARE(e.zddh, QStringLiteral("HK24031500100002"));
         QVERIFY(e.renumbered);
         QCOMPARE(sql::scalar(db.main(), "select qkdh from x_hkb where zddh='HK24031500100002'").toString(),
@@ -312,14 +322,14 @@ private slots:
         QCOMPARE(e.zddh, QStringLiteral("HK24031500100001"));
         // A second desk opens its form on the same number before the first saves.
         repayments::Entry late = e;
-        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        repayments::save(*db.data(), e, {a});
         QVERIFY(!e.renumbered);
         QVERIFY(repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong()));
 
         QCOMPARE(NextRepaymentDocNo(*db.data()), QStringLiteral("HK24031500100002"));
         auto second = db.secondDesk();
         second->CurrentUserCode = "op2";
-        QCOMPARE(repayments::save(*second, late, {a}), QString());
+        repayments::save(*second, late, {a});
         QVERIFY(late.renumbered);
         QCOMPARE(late.zddh, QStringLiteral("HK24031500100002"));
         QCOMPARE(repayments::renumberedMessage(late.zddh),
@@ -343,7 +353,7 @@ private slots:
             QCOMPARE(line(db, a, "wsfje"), 100.0);
             QCOMPARE(document(db, "D1", "zwsfje"), 100.0);
         }
-        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        repayments::save(*db.data(), e, {a});
         QCOMPARE(e.zddh, QStringLiteral("HK24031500100001"));
         QVERIFY(!e.renumbered);
     }
@@ -366,7 +376,7 @@ private slots:
         addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
         const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
         repayments::Entry e = entryFor("D1", 0, 100, "100");
-        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        repayments::save(*db.data(), e, {a});
         QVERIFY(repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong()));
         QCOMPARE(line(db, a, "wsfje"), 100.0);
         QCOMPARE(count(db, "x_hkdh"), 1);
@@ -415,7 +425,7 @@ private slots:
             }
             repayments::Entry e = entryFor("D1", 0, 0, QString::number(owed));
             e.zddh = zddh;
-            QCOMPARE(repayments::save(*db.data(), e, lines), QString());
+            repayments::save(*db.data(), e, lines);
         };
         if (!firstTicks.isEmpty())
             repay(firstTicks, "HK1");
@@ -446,7 +456,7 @@ private slots:
         addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
         const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
         repayments::Entry e = entryFor("D1", 0, 100, "100");
-        QCOMPARE(repayments::save(*db.data(), e, {a}), QString());
+        repayments::save(*db.data(), e, {a});
         const qint64 record = sql::scalar(db.main(), "select iid from x_hkb").toLongLong();
         QVERIFY(repayments::reverse(*db.data(), record));
         QVERIFY(!repayments::reverse(*db.secondDesk(), record));
@@ -493,9 +503,12 @@ private slots:
             sql::exec(db.main(), "insert into x_hkmx (zddh, mxid, je) values ('HK1', :a, 100), ('HK1', :b, 80)",
                       {{":a", a}, {":b", other}});
         }
-        QString refusal;
-        QVERIFY(!repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong(), &refusal));
-        QCOMPARE(refusal, repayments::otherDocumentMessage());
+        try {
+            repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong());
+            QFAIL("reversed");
+        } catch (const repayments::Refused &refused) {
+            QCOMPARE(refused.message(), repayments::otherDocumentMessage());
+        }
         QCOMPARE(count(db, "x_hkb"), 1);
         QCOMPARE(line(db, a, "ysfje"), 100.0);
         QCOMPARE(line(db, other, "ysfje"), 80.0);
