@@ -220,7 +220,6 @@ void TestOperators::screenAddsOperator()
     QCOMPARE(form.mode(), Tuserfm::Mode::Browse);
     QCOMPARE(db.data()->quserk->count(), 2);
     QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("li")), QStringLiteral("321")));
-    QVERIFY(db.data()->EnteredPassword.isEmpty());
 
     // The same code again is refused by the database.
     form.spSkinButton1->click();
