@@ -409,6 +409,34 @@ private slots:
         QCOMPARE(db.data()->qkty->numberText("ye", 380), QStringLiteral("380"));
     }
 
+    // Minimising an MDI screen hides it and restoring shows it again: the query does not
+    // run again and what was typed stays.
+    void typedTextStaysOverRestore_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("takings") << "sftj" << "Edit2";
+        QTest::newRow("by item") << "sfxmcx" << "Edit3";
+        QTest::newRow("by unit") << "dwtjgl" << "Edit2";
+        QTest::newRow("recharges") << "czcx" << "Edit1";
+        QTest::newRow("balances") << "kyecx" << "Edit1";
+    }
+    void typedTextStaysOverRestore()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, field);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        const std::unique_ptr<FinanceScreen> form = makeScreen(screen);
+        form->show();
+        QLineEdit *edit = child<QLineEdit>(form, qPrintable(field));
+        edit->setText(QStringLiteral("2024-01-01"));
+        form->hide();
+        form->show();
+        QCOMPARE(edit->text(), QStringLiteral("2024-01-01"));
+        QVERIFY(desk.shown.isEmpty());
+    }
+
     void screensFitBesideTheNavigationPanel_data()
     {
         QTest::addColumn<QString>("screen");
