@@ -313,8 +313,10 @@ void Tuserfm::N1Click()
     if (entered.oldPassword.isEmpty() || entered.newPassword.isEmpty())
         return;
     bool changed = false;
-    if (!reportErrors(
-            [&] { changed = operators::changePassword(dbhouse->main(), DBEdit1->text(), entered.oldPassword, entered.newPassword); }))
+    const bool done = reportErrors([&] {
+        changed = operators::changePassword(dbhouse->main(), DBEdit1->text(), entered.oldPassword, entered.newPassword);
+    });
+    if (!done)
         return;
     desktop::message(changed ? QStringLiteral("密码成功更改！") : QStringLiteral("原密码输入不对！"));
 }
