@@ -17,13 +17,29 @@ QString writeXlsTable(const ExportTable &table, const QString &fileName, int row
     for (int r = 0; r < rowCount && !writer.hasError(); ++r) {
         for (int c = 0; c < columns.size(); ++c) {
             const QVariant v = table.value(r, c);
-            if (v.isNull())
-                continue;
-            // Text, the most common cell, goes straight to the writer.
-            if (v.typeId() == QMetaType::QString)
-                writer.XlsWriteLabel(r + 1, columns.at(c).position, *static_cast<const QString *>(v.constData()));
-            else
-                xls::Cell::fromValue(v).writeTo(writer, r + 1, columns.at(c).position);
+            const int column = columns.at(c).position;
+            // Texts and numbers, the common cells, go straight to the writer.
+            switch (v.typeId()) {
+            case QMetaType::QString: {
+                const QString &text = *static_cast<const QString *>(v.constData());
+                if (!text.isNull())
+                    writer.XlsWriteLabel(r + 1, column, text);
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                if (!v.isNull())
+                    writer.XlsWriteInteger(r + 1, column, v.toLongLong());
+                break;
+            case QMetaType::Double:
+                if (!v.isNull())
+                    writer.XlsWriteNumber(r + 1, column, v.toDouble());
+                break;
+            default:
+                if (!v.isNull())
+                    xls::Cell::fromValue(v).writeTo(writer, r + 1, column);
+                break;
+            }
         }
     }
     const XlsTextLoss loss = writer.textLoss();

@@ -1,5 +1,6 @@
 #include "filereaders.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -160,6 +161,21 @@ Result readRtf(const QString &path, TextRows *rows)
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return {Result::Failed, QStringLiteral("unrtf failed: ") + QString::fromUtf8(p.readAllStandardError())};
     return readHtmlFrom({QStringLiteral("-")}, p.readAllStandardOutput(), rows, nullptr);
+}
+
+Result readGnumeric(const QString &path, TextRows *rows)
+{
+    const QString ssconvert = QStringLiteral("/usr/bin/ssconvert");
+    if (!QFileInfo::exists(ssconvert))
+        return {Result::Missing, QStringLiteral("missing ssconvert (apt-get install gnumeric)")};
+    const QString csv = path + QStringLiteral(".gnumeric.csv");
+    QProcess p;
+    p.start(ssconvert, {QStringLiteral("--export-type=Gnumeric_stf:stf_csv"), path, csv});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {Result::Failed, QStringLiteral("ssconvert failed: ") + QString::fromUtf8(p.readAllStandardError())};
+    const Result r = readCsv(csv, QStringLiteral("utf-8"), QStringLiteral(","), rows);
+    QFile::remove(csv);
+    return r;
 }
 
 } // namespace readers

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // Reads files written by the exports with readers nobody here wrote: Debian's python3
-// with xlrd, Python's csv module and html.parser, and unrtf.
+// with xlrd, Python's csv module and html.parser, unrtf and Gnumeric.
 namespace readers {
 
 struct Result {
@@ -31,6 +31,9 @@ Result readCsv(const QString &path, const QString &encoding, const QString &deli
 Result readHtml(const QString &path, TextRows *rows, QString *charset = nullptr);
 // unrtf --html, then the HTML reader.
 Result readRtf(const QString &path, TextRows *rows);
+// Gnumeric's ssconvert to a UTF-8 .csv, then Python's csv module. Gnumeric is large and
+// not among the test dependencies: where it is not installed the reader is Missing.
+Result readGnumeric(const QString &path, TextRows *rows);
 
 } // namespace readers
 

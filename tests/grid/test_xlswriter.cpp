@@ -290,6 +290,28 @@ private slots:
             QCOMPARE(row.at(4).value.toDouble(), double(70000 + r));
         }
     }
+
+    void gnumericReadsTheTable()
+    {
+        const QString file = path("gnumeric.xls");
+        const QList<QList<xls::Cell>> rows{
+            {xls::Cell::text(QStringLiteral("K001")), xls::Cell::integer(7), xls::Cell(), xls::Cell::number(12.25)},
+            {xls::Cell::text(QStringLiteral("a, \"quoted\" text")), xls::Cell::integer(70000), xls::Cell::number(-0.5),
+             xls::Cell::text(QStringLiteral("张三"))}};
+        QString error;
+        QVERIFY2(xls::writeTable(file, {"card", "n", "blank", "amount"}, rows, &error), qPrintable(error));
+        readers::TextRows read;
+        READ_OR_SKIP(readers::readGnumeric(file, &read));
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(read.at(0), QStringList({"card", "n", "blank", "amount"}));
+        QCOMPARE(read.at(1), QStringList({"K001", "7", "", "12.25"}));
+        QCOMPARE(read.at(2).mid(0, 3), QStringList({"a, \"quoted\" text", "70000", "-0.5"}));
+        // Gnumeric ignores the CODEPAGE record inside a BIFF2 worksheet and takes a text's
+        // code page from its font's name, from a short list without a Chinese font; the
+        // record must stay after the BOF, which xlrd and LibreOffice need first.
+        QEXPECT_FAIL("", "Gnumeric reads the Chinese of a BIFF2 worksheet as Windows-1252", Continue);
+        QCOMPARE(read.at(2).value(3), QStringLiteral("张三"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestXlsWriter)

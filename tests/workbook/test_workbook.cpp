@@ -2,6 +2,7 @@
 #include "xlwtwriter.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -27,6 +28,9 @@ private slots:
     void refusedCells_data();
     void refusedCells();
     void memoryFollowsTheCellsHeld();
+    void sparseSheetIsReadUnderASmallMemoryLimit();
+    void ownCellReadingAgreesWithTheLibrary_data();
+    void ownCellReadingAgreesWithTheLibrary();
     void readerFailuresNameTheFile_data();
     void readerFailuresNameTheFile();
 
@@ -34,6 +38,8 @@ private:
     // A workbook of two cards and one stray cell in the last row and column of the sheet,
     // written once; empty when it could not be written.
     QString strayCellWorkbook();
+    // What the reader prints for path, reading the cells the given way.
+    QByteArray readerOutput(const QString &path, const QString &cells);
 
     QTemporaryDir m_dir;
 };
@@ -154,11 +160,10 @@ QByteArray cellHeader(quint16 row, quint16 column)
     return d;
 }
 
-} // namespace
-
-void TestWorkbook::readsBareBiff2WithChineseLabels()
+// A bare BIFF2 worksheet as older writers (and the program's own exports) make it: a
+// Chinese label, a 15-digit number and an integer.
+QByteArray biff2Worksheet()
 {
-    // A bare BIFF2 worksheet as older writers (and the program's own exports) make it.
     QByteArray bof(4, '\0');
     qToLittleEndian<quint16>(5, bof.data());
     qToLittleEndian<quint16>(0x10, bof.data() + 2);
@@ -174,10 +179,17 @@ void TestWorkbook::readsBareBiff2WithChineseLabels()
                       + record(0x0004, cellHeader(0, 0) + char(gbkLabel.size()) + gbkLabel)
                       + record(0x0003, cellHeader(1, 0) + number)
                       + record(0x0002, cellHeader(2, 1) + integer) + record(0x000A, {});
+    return file;
+}
+
+} // namespace
+
+void TestWorkbook::readsBareBiff2WithChineseLabels()
+{
     const QString path = m_dir.filePath(QStringLiteral("biff2.xls"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(file);
+    f.write(biff2Worksheet());
     f.close();
 
     const workbook::Sheet sheet = workbook::readFirstSheet(path);
@@ -300,6 +312,114 @@ void TestWorkbook::memoryFollowsTheCellsHeld()
              qPrintable(QStringLiteral("grew by %1 KB").arg(after.ru_maxrss - before.ru_maxrss)));
 }
 
+void TestWorkbook::sparseSheetIsReadUnderASmallMemoryLimit()
+{
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("a sanitized reader runs without an address-space limit");
+#endif
+    // Read through the library, the stray cell at IV65536 takes 265 MB; the sheet's
+    // three cells are read within 32 MB.
+    const QString path = strayCellWorkbook();
+    QVERIFY(!path.isEmpty());
+    const workbook::ReaderLimits saved = workbook::readerLimits();
+    workbook::ReaderLimits limits = saved;
+    limits.memoryBytes = qint64(32) << 20;
+    workbook::setReaderLimits(limits);
+    QString message;
+    workbook::Sheet sheet;
+    try {
+        sheet = workbook::readFirstSheet(path);
+    } catch (const workbook::Error &e) {
+        message = e.message();
+    }
+    workbook::setReaderLimits(saved);
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    QCOMPARE(sheet.rowCount(), 65536);
+    QCOMPARE(sheet.columnCount(), 256);
+    QCOMPARE(sheet.cell(0, 0), QStringLiteral("卡号"));
+    QCOMPARE(sheet.cell(65535, 255), QStringLiteral("IV65536"));
+}
+
+QByteArray TestWorkbook::readerOutput(const QString &path, const QString &cells)
+{
+    QProcess reader;
+    reader.start(workbook::readerLimits().program, {QStringLiteral("--cells=") + cells, path});
+    if (!reader.waitForFinished(30000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+        return "reader failed: " + reader.readAllStandardError();
+    return reader.readAllStandardOutput();
+}
+
+void TestWorkbook::ownCellReadingAgreesWithTheLibrary_data()
+{
+    QTest::addColumn<QList<QVariantList>>("rows");
+    QTest::addColumn<QByteArray>("raw"); // a workbook's bytes, instead of rows
+    QTest::newRow("texts and numbers")
+        << QList<QVariantList>{{QStringLiteral("卡号"), QStringLiteral("价格"), QStringLiteral("备注")},
+                               {QStringLiteral("K001"), 12.5, QStringLiteral("  带空格 ")},
+                               {123456789012345.0, 7, -3},
+                               {},
+                               {QVariant(), 0.1 + 0.2, -12.25, 1e20},
+                               {QStringLiteral("00012"), QStringLiteral("\u3000卡\u3000"), QStringLiteral("")}}
+        << QByteArray();
+    QTest::newRow("true, false and formulas")
+        << QList<QVariantList>{{true, false},
+                               {xlwtwriter::formula(QStringLiteral("1+1"), 2.0), xlwtwriter::formula(QStringLiteral("A1"))}}
+        << QByteArray();
+    QTest::newRow("dates and times")
+        << QList<QVariantList>{{xlwtwriter::formatted(45356, QStringLiteral("yyyy-mm-dd")),
+                                xlwtwriter::formatted(45356.5734, QStringLiteral("yyyy-mm-dd hh:mm:ss")),
+                                xlwtwriter::formatted(0.3541666, QStringLiteral("hh:mm")),
+                                xlwtwriter::formatted(45000, QStringLiteral("m/d/yy")),
+                                xlwtwriter::formatted(12.5, QStringLiteral("0.00"))}}
+        << QByteArray();
+    QTest::newRow("shared strings over several records")
+        << QList<QVariantList>{{QString(QStringLiteral("长备注")).repeated(1200), QStringLiteral("x").repeated(9000)},
+                               {QStringLiteral("共享"), QStringLiteral("共享")}}
+        << QByteArray();
+    QTest::newRow("bare BIFF2 worksheet") << QList<QVariantList>() << biff2Worksheet();
+
+    // BIFF2 number formats are numbered in file order; cells name a cell format (XF).
+    auto xf = [](quint8 format) { return record(0x0043, QByteArray("\0\0", 2) + char(format) + '\0'); };
+    auto cell = [](quint16 type, quint16 row, quint8 xfIndex, const QByteArray &value) {
+        QByteArray header = cellHeader(row, 0);
+        header[4] = char(xfIndex);
+        return record(type, header + value);
+    };
+    QByteArray bof(4, '\0'), codePage(2, '\0'), dateMode(2, '\0'), number(8, '\0'), time(8, '\0'), days(2, '\0');
+    qToLittleEndian<quint16>(1252, codePage.data());
+    qToLittleEndian<quint16>(2, bof.data());
+    qToLittleEndian<quint16>(0x10, bof.data() + 2);
+    qToLittleEndian<quint16>(1, dateMode.data());
+    qToLittleEndian<double>(45000.5, number.data());
+    qToLittleEndian<double>(0.75, time.data());
+    qToLittleEndian<quint16>(7, days.data());
+    QTest::newRow("BIFF2 dates and times, 1904 day count")
+        << QList<QVariantList>()
+        << record(0x0009, bof) + record(0x0042, codePage) + record(0x0022, dateMode) + record(0x001E, QByteArray("\x0ayyyy-mm-dd"))
+               + record(0x001E, QByteArray("\x05hh:mm")) + xf(0) + xf(1) + cell(0x0003, 0, 0, number)
+               + cell(0x0002, 1, 0, days) + cell(0x0003, 2, 1, time) + record(0x000A, {});
+}
+
+void TestWorkbook::ownCellReadingAgreesWithTheLibrary()
+{
+    // The reader reads a sparse sheet without the library: on these workbooks both ways
+    // print the same sheet, cell for cell.
+    QFETCH(QList<QVariantList>, rows);
+    QFETCH(QByteArray, raw);
+    const QString path = m_dir.filePath(QStringLiteral("agree.xls"));
+    if (!raw.isEmpty()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(raw);
+    } else {
+        QCOMPARE(xlwtwriter::writeSheets(path, {{QStringLiteral("名单"), rows}, {QStringLiteral("x"), {{1}}}}),
+                 QString());
+    }
+    const QByteArray library = readerOutput(path, QStringLiteral("library"));
+    QVERIFY2(library.endsWith("end\n"), library.constData());
+    QCOMPARE(readerOutput(path, QStringLiteral("own")), library);
+}
+
 void TestWorkbook::readerFailuresNameTheFile_data()
 {
     QTest::addColumn<QString>("reader"); // a shell script standing in for the reader; empty: the real one
@@ -308,7 +428,9 @@ void TestWorkbook::readerFailuresNameTheFile_data()
     QTest::newRow("reader crashes") << "kill -SEGV $$" << qint64(0) << "异常终止";
     QTest::newRow("reader hangs") << "sleep 20" << qint64(0) << "仍未完成";
     QTest::newRow("reader prints half a sheet") << "printf 'sheet 2\\nS'" << qint64(0) << "已损坏";
-    QTest::newRow("memory limit reached") << "" << qint64(48) << "内存超过了";
+    // The library keeps a place for every cell of the area; asked to read the sheet
+    // itself, it cannot within 48 MB.
+    QTest::newRow("memory limit reached") << "exec READER --cells=library \"$1\"" << qint64(48) << "内存超过了";
 }
 
 void TestWorkbook::readerFailuresNameTheFile()
@@ -331,6 +453,7 @@ void TestWorkbook::readerFailuresNameTheFile()
         limits.program = m_dir.filePath(QStringLiteral("reader.sh"));
         QFile script(limits.program);
         QVERIFY(script.open(QIODevice::WriteOnly));
+        reader.replace(QStringLiteral("READER"), QStringLiteral("'%1'").arg(saved.program));
         script.write("#!/bin/sh\n" + reader.toUtf8() + "\n");
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);

@@ -19,7 +19,9 @@ for index, sheet in enumerate(book_data['sheets']):
     ws = book.add_sheet(sheet['name'])
     for r, row in enumerate(sheet['rows']):
         for c, value in enumerate(row):
-            if isinstance(value, dict):
+            if isinstance(value, dict) and 'format' in value:
+                ws.write(r, c, value['number'], xlwt.easyxf(num_format_str=value['format']))
+            elif isinstance(value, dict):
                 ws.write(r, c, xlwt.Formula(value['formula']))
                 if index == 0 and 'result' in value:
                     results.append((r, c, value['result']))
@@ -47,6 +49,11 @@ QVariant formula(const QString &text, const QVariant &result)
     if (result.isValid())
         cell.insert(QStringLiteral("result"), result);
     return cell;
+}
+
+QVariant formatted(double value, const QString &format)
+{
+    return QVariantMap{{QStringLiteral("number"), value}, {QStringLiteral("format"), format}};
 }
 
 QString writeSheets(const QString &path, const QList<SheetRows> &sheets)

@@ -8,8 +8,8 @@
 namespace xlwtwriter {
 
 // One sheet: rows in order; an empty row stays blank. In a row, a null QVariant leaves
-// the cell out, a QString is a label, a number is a number cell, and a formula() a
-// formula cell.
+// the cell out, a QString is a label, a number is a number cell, a bool a true or false
+// cell, a formatted() number a number in a format, and a formula() a formula cell.
 struct SheetRows {
     QString name;
     QList<QVariantList> rows;
@@ -19,6 +19,9 @@ struct SheetRows {
 // stores as its value: a number, or "bool", "error" or "empty" for those kinds of result;
 // without it the file keeps what xlwt writes (the mark of an empty text).
 QVariant formula(const QString &text, const QVariant &result = QVariant());
+
+// A number cell shown in a number format ("yyyy-mm-dd", "hh:mm", ...).
+QVariant formatted(double value, const QString &format);
 
 // Writes the sheets to path. Returns an empty string, or why it failed.
 QString writeSheets(const QString &path, const QList<SheetRows> &sheets);

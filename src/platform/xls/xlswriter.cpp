@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <vector>
 
@@ -22,8 +23,6 @@ constexpr quint16 RecordFormatCount = 0x001F;
 constexpr quint16 RecordCodePage = 0x0042;
 constexpr quint16 RecordFont = 0x0031;
 constexpr quint16 RecordXf = 0x0043;
-
-constexpr int FlushSize = 1 << 16;
 
 // The built-in number formats, in the order their indexes refer to them.
 const char *const builtInFormats[] = {
@@ -173,14 +172,17 @@ bool XlsWriter::XlsCreate(const QString &fileName)
 {
     cancel();
     m_error.clear();
-    m_buffer.clear();
-    m_buffer.reserve(FlushSize + 512);
+    if (!m_buffer)
+        m_buffer = std::make_unique<char[]>(BufferSize);
+    m_used = 0;
+    m_synced = 0;
     m_file = std::make_unique<QSaveFile>(fileName);
     if (!m_file->open(QIODevice::WriteOnly)) {
         fail(QStringLiteral("无法创建文件 %1：%2").arg(fileName, m_file->errorString()));
         m_file.reset();
         return false;
     }
+    m_writing = true;
     m_loss = XlsTextLoss();
     XlsWriteBof(5, 0x0010);
     XlsWriteCodePage(936);
@@ -219,6 +221,7 @@ bool XlsWriter::XlsClose()
         return false;
     }
     m_file.reset();
+    m_writing = false;
     return true;
 }
 
@@ -226,27 +229,49 @@ void XlsWriter::cancel()
 {
     // An uncommitted QSaveFile removes its temporary file and leaves the target alone.
     m_file.reset();
-    m_buffer.clear();
+    m_writing = false;
+    m_used = 0;
 }
 
 void XlsWriter::fail(const QString &reason)
 {
     if (m_error.isEmpty())
         m_error = reason;
+    m_writing = false;
 }
 
 void XlsWriter::flush()
 {
-    if (!m_file || m_buffer.isEmpty())
+    if (!m_file || m_used == 0)
         return;
-    if (m_error.isEmpty() && m_file->write(m_buffer) != m_buffer.size())
+    if (m_error.isEmpty() && m_file->write(m_buffer.get(), m_used) != m_used)
         fail(QStringLiteral("写入文件 %1 失败：%2").arg(m_file->fileName(), m_file->errorString()));
-    m_buffer.resize(0); // keeps the room, unlike clear()
+    m_used = 0;
+    if (m_error.isEmpty() && m_file->flush()) {
+        // Starts putting what is written on the disk while the rest is produced, so that
+        // the commit's wait for the disk is short. Only a hint: the commit's own sync
+        // reports any failure to store the file.
+        const qint64 written = m_file->pos();
+        if (m_file->handle() >= 0 && written > m_synced
+            && ::sync_file_range(m_file->handle(), m_synced, written - m_synced, SYNC_FILE_RANGE_WRITE) == 0)
+            m_synced = written;
+    }
+}
+
+char *XlsWriter::cellRecord(int row, int column, qsizetype size)
+{
+    if (Q_UNLIKELY(!m_writing || uint(row) > uint(MaxRow) || uint(column) > uint(MaxColumn))) {
+        cellPosition(row, column);
+        return nullptr;
+    }
+    if (Q_UNLIKELY(m_used + size > BufferSize))
+        flush();
+    return m_buffer.get() + m_used;
 }
 
 bool XlsWriter::cellPosition(int row, int column)
 {
-    if (!m_error.isEmpty() || !m_file)
+    if (!m_writing)
         return false;
     if (row < 0 || row > MaxRow) {
         fail(QStringLiteral("行号 %1 超出 .xls 文件的范围（0 到 %2）").arg(row).arg(MaxRow));
@@ -292,33 +317,37 @@ void XlsWriter::XlsWriteInteger(int row, int column, qint64 value)
         XlsWriteNumber(row, column, double(value));
         return;
     }
-    if (!cellPosition(row, column))
+    char *record = cellRecord(row, column, CellStart + 2);
+    if (!record)
         return;
-    char record[CellStart + 2];
     cellStart(record, RecordInteger, 9, row, column);
     qToLittleEndian<quint16>(quint16(value), record + CellStart);
-    append(record, sizeof record);
+    m_used += CellStart + 2;
+    if (m_used >= FlushSize)
+        flush();
 }
 
 void XlsWriter::XlsWriteNumber(int row, int column, double value)
 {
-    if (!cellPosition(row, column))
+    char *record = cellRecord(row, column, CellStart + 8);
+    if (!record)
         return;
-    char record[CellStart + 8];
     cellStart(record, RecordNumber, 15, row, column);
     quint64 bits;
     std::memcpy(&bits, &value, sizeof bits);
     qToLittleEndian<quint64>(bits, record + CellStart);
-    append(record, sizeof record);
+    m_used += CellStart + 8;
+    if (m_used >= FlushSize)
+        flush();
 }
 
 void XlsWriter::XlsWriteLabel(int row, int column, const QString &text)
 {
-    if (!cellPosition(row, column))
+    char *record = cellRecord(row, column, CellStart + 1 + MaxTextBytes);
+    if (!record)
         return;
     bool cut = false;
     bool replaced = false;
-    char record[CellStart + 1 + MaxTextBytes];
     const int size = labelBytesInto(text, record + CellStart + 1, cut, replaced);
     if (cut) {
         ++m_loss.cutCells;
@@ -330,7 +359,9 @@ void XlsWriter::XlsWriteLabel(int row, int column, const QString &text)
     }
     cellStart(record, RecordLabel, quint16(size + 8), row, column);
     record[CellStart] = char(size);
-    append(record, CellStart + 1 + size);
+    m_used += CellStart + 1 + size;
+    if (m_used >= FlushSize)
+        flush();
 }
 
 void XlsWriter::XlsWriteFormatCount(int count)
@@ -390,11 +421,19 @@ void XlsWriter::XlsWriteChars(const QByteArray &bytes)
 
 void XlsWriter::append(const char *bytes, qsizetype size)
 {
-    if (!m_file || !m_error.isEmpty())
+    if (!m_writing)
         return;
-    m_buffer.append(bytes, size);
-    if (m_buffer.size() >= FlushSize)
-        flush();
+    while (size > 0) {
+        const qsizetype here = qMin(size, BufferSize - m_used);
+        std::memcpy(m_buffer.get() + m_used, bytes, size_t(here));
+        m_used += here;
+        bytes += here;
+        size -= here;
+        if (m_used >= FlushSize)
+            flush();
+        if (!m_writing)
+            return;
+    }
 }
 
 void XlsWriter::XlsWriteDouble(double value)

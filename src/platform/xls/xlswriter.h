@@ -79,6 +79,12 @@ public:
 private:
     // Record header, row, column and the attribute bytes that begin every cell record.
     static constexpr int CellStart = 11;
+    // The buffer is written out when it holds this much; it has room for one more record.
+    static constexpr qsizetype FlushSize = 1 << 20;
+    static constexpr qsizetype BufferSize = FlushSize + 4 + 0xFFFF;
+    // Room for a cell record of size bytes at the buffer's end, after checking the cell's
+    // place; nullptr after an error or for a cell outside the sheet.
+    char *cellRecord(int row, int column, qsizetype size);
     void cellStart(char *record, quint16 type, quint16 length, int row, int column) const;
     bool cellPosition(int row, int column);
     // Encodes into out (room for MaxTextBytes); returns the number of bytes.
@@ -88,7 +94,10 @@ private:
     void flush();
 
     std::unique_ptr<QSaveFile> m_file;
-    QByteArray m_buffer;
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_used = 0;
+    qint64 m_synced = 0; // bytes the disk was asked to store ahead of the commit
+    bool m_writing = false; // a file is open and no error has happened
     QString m_error;
     XlsTextLoss m_loss;
     quint8 m_attr1 = 0;

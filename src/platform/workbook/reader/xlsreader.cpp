@@ -1,7 +1,12 @@
-// examdesk-xlsreader FILE: prints the cells of the first sheet of an .xls workbook on
-// standard output, for platform/workbook. It runs as a process of its own, under limits
-// of time and memory set by the program, so that a damaged file that crashes, hangs or
-// exhausts the workbook library ends this process only.
+// examdesk-xlsreader [--cells=auto|own|library] FILE: prints the cells of the first sheet
+// of an .xls workbook on standard output, for platform/workbook. It runs as a process of
+// its own, under limits of time and memory set by the program, so that a damaged file that
+// crashes, hangs or exhausts the workbook library ends this process only.
+//
+// The library keeps a place for every cell of the sheet's area; a sheet whose area is
+// mostly empty (one stray cell at IV65536) is read by our own record walk instead, which
+// gives the same values and keeps only the cells that hold one. --cells chooses the way
+// for tests that compare the two; auto (the default) chooses by the sheet.
 //
 // Output, one item after another (row and column from 0; payloads are raw bytes):
 //   sheet LEN\n<name, UTF-8>        size ROWS COLUMNS\n
@@ -14,6 +19,7 @@
 #include <freexl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -47,7 +53,46 @@ public:
     const void *handle = nullptr;
 };
 
-int read(const char *path)
+enum class Cells { Auto, Own, Library };
+
+// The cells our own walk read, printed as the library's would be; false when the sheet
+// cannot be read.
+bool printOwn(const biffscan::Scan &scan)
+{
+    if (scan.rows > 65536 || scan.columns > 256) {
+        // More than any .xls sheet holds (the library would try to keep them all).
+        std::printf("damaged the sheet's area is larger than a workbook's\n");
+        return false;
+    }
+    if (scan.libraryError != 0) {
+        std::printf("error %d\n", scan.libraryError);
+        return false;
+    }
+    std::printf("sheet %zu\n", scan.sheetName.size());
+    writeBytes(scan.sheetName);
+    std::printf("size %llu %llu\n", static_cast<unsigned long long>(scan.rows),
+                static_cast<unsigned long long>(scan.columns));
+    for (const auto &[cell, value] : scan.cells) {
+        if (scan.formulas.count(cell))
+            continue;
+        switch (value.kind) {
+        case biffscan::CellValue::Integer:
+            std::printf("int %u %u %d\n", cell.first, cell.second, value.integer);
+            break;
+        case biffscan::CellValue::Number:
+            number(cell.first, cell.second, value.number);
+            break;
+        case biffscan::CellValue::Text:
+            text(cell.first, cell.second, value.text);
+            break;
+        }
+    }
+    return true;
+}
+
+void printFormulas(const biffscan::Scan &scan);
+
+int read(const char *path, Cells way)
 {
     biffscan::Scan scan;
     {
@@ -70,6 +115,16 @@ int read(const char *path)
         scan = biffscan::scanFirstSheet(file);
         if (!scan.ok) {
             std::printf("damaged %s\n", scan.why.c_str());
+            return 0;
+        }
+        if (way == Cells::Own || (way == Cells::Auto && biffscan::sparse(scan))) {
+            scan = biffscan::scanFirstSheet(file, true);
+            if (!scan.ok) {
+                std::printf("damaged %s\n", scan.why.c_str());
+                return 0;
+            }
+            if (printOwn(scan))
+                printFormulas(scan);
             return 0;
         }
     }
@@ -126,7 +181,13 @@ int read(const char *path)
             }
         }
     }
-    // The library reads a formula cell as empty: its stored result comes from the scan.
+    printFormulas(scan);
+    return 0;
+}
+
+// The library reads a formula cell as empty: its stored result comes from the scan.
+void printFormulas(const biffscan::Scan &scan)
+{
     for (const auto &[cell, result] : scan.formulas) {
         switch (result.kind) {
         case biffscan::FormulaResult::Number:
@@ -149,21 +210,29 @@ int read(const char *path)
         }
     }
     std::printf("end\n");
-    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: examdesk-xlsreader FILE.xls\n");
+    Cells way = Cells::Auto;
+    int first = 1;
+    if (argc == 3 && std::strncmp(argv[1], "--cells=", 8) == 0) {
+        const std::string choice = argv[1] + 8;
+        way = choice == "own" ? Cells::Own : choice == "library" ? Cells::Library : Cells::Auto;
+        if (choice != "own" && choice != "library" && choice != "auto")
+            argc = 0;
+        first = 2;
+    }
+    if (argc != first + 1) {
+        std::fprintf(stderr, "usage: examdesk-xlsreader [--cells=auto|own|library] FILE.xls\n");
         return 2;
     }
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     try {
-        const int rc = read(argv[1]);
+        const int rc = read(argv[first], way);
         if (std::fflush(stdout) != 0)
             return 1;
         return rc;
