@@ -1,18 +1,11 @@
 #include "dialogfm.h"
-#include "ui_dialogfm.h"
 
 #include "common/keyfilter.h"
 
 TDialogfm::TDialogfm(QWidget *parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::TDialogfm>())
+    : ScreenDialog(parent)
 {
-    ui->setupUi(this);
-    l1 = ui->l1;
-    Edit1 = ui->Edit1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    Label1 = ui->Label1;
+    setupUi(this);
     Edit1->installEventFilter(new NumericKeyEventFilter(this));
     // An empty password would lock the operator out: "确定" waits for one.
     BitBtn1->setEnabled(false);
@@ -21,8 +14,6 @@ TDialogfm::TDialogfm(QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TDialogfm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TDialogfm::BitBtn2Click);
 }
-
-TDialogfm::~TDialogfm() = default;
 
 void TDialogfm::Edit1KeyPress()
 {

@@ -1,20 +1,12 @@
 #include "mmlr1.h"
-#include "ui_mmlr1.h"
 
-#include "data/dbhouse.h"
 #include "common/keyfilter.h"
 #include "platform/desktop/desktop.h"
 
-Tmmlr1_fm::Tmmlr1_fm(Tdbhouse &data, QWidget *parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::Tmmlr1_fm>())
-    , m_data(data)
+Tmmlr1_fm::Tmmlr1_fm(QWidget *parent)
+    : ScreenDialog(parent)
 {
-    ui->setupUi(this);
-    Edit1 = ui->Edit1;
-    Edit2 = ui->Edit2;
-    Edit3 = ui->Edit3;
-    BitBtn1 = ui->BitBtn1;
+    setupUi(this);
     auto *filter = new NumericKeyEventFilter(this);
     for (QLineEdit *edit : {Edit1, Edit2, Edit3})
         edit->installEventFilter(filter);
@@ -24,8 +16,6 @@ Tmmlr1_fm::Tmmlr1_fm(Tdbhouse &data, QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, &Tmmlr1_fm::BitBtn1Click);
     Edit1->setFocus();
 }
-
-Tmmlr1_fm::~Tmmlr1_fm() = default;
 
 void Tmmlr1_fm::Edit1KeyPress()
 {
@@ -62,7 +52,6 @@ void Tmmlr1_fm::BitBtn1Click()
         Edit3->setFocus();
         return;
     }
-    m_data.EnteredOldPassword = Edit1->text();
-    m_data.EnteredNewPassword = Edit3->text();
+    m_entered = {Edit1->text(), Edit3->text()};
     accept();
 }

@@ -4,10 +4,9 @@
 #include "platform/desktop/desktop.h"
 
 #include <QLabel>
-#include <QLineEdit>
 
-TFormqdlj2::TFormqdlj2(QLineEdit *target, TGlobal &settings, QWidget *parent)
-    : Tqdljfm(target, parent)
+TFormqdlj2::TFormqdlj2(const QString &start, TGlobal &settings, QWidget *parent)
+    : Tqdljfm(start, parent)
     , m_settings(settings)
 {
     setObjectName(QStringLiteral("TFormqdlj2"));
@@ -17,16 +16,13 @@ TFormqdlj2::TFormqdlj2(QLineEdit *target, TGlobal &settings, QWidget *parent)
 
 void TFormqdlj2::BitBtn2Click()
 {
-    if (target()) {
-        // Linux folder names may hold line breaks, which the settings file must not.
-        if (TGlobal::holdsControlCharacter(currentFolder())) {
-            desktop::message(TGlobal::controlCharacterMessage(QStringLiteral("自动备份目录")));
-            return;
-        }
-        target()->setText(currentFolder());
-        m_settings.strautopath = target()->text();
-        m_settings.SaveSettings();
+    // Linux folder names may hold line breaks, which the settings file must not.
+    if (TGlobal::holdsControlCharacter(currentFolder())) {
+        desktop::message(TGlobal::controlCharacterMessage(QStringLiteral("自动备份目录")));
+        return;
     }
+    m_settings.strautopath = currentFolder();
+    m_settings.SaveSettings();
     accept();
 }
 

@@ -4,12 +4,12 @@
 
 class TGlobal;
 
-// Folder picker of the auto-backup folder: the chosen folder goes into the target field
-// and into the settings (strautopath), which are saved at once.
+// Folder picker of the auto-backup folder: the chosen folder goes into the settings
+// (strautopath), which are saved at once; the opener shows currentFolder().
 class TFormqdlj2 : public Tqdljfm {
     Q_OBJECT
 public:
-    TFormqdlj2(QLineEdit *target, TGlobal &settings, QWidget *parent = nullptr);
+    TFormqdlj2(const QString &start, TGlobal &settings, QWidget *parent = nullptr);
 
 public slots:
     void BitBtn2Click() override;

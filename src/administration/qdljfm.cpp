@@ -1,27 +1,17 @@
 #include "qdljfm.h"
-#include "ui_qdljfm.h"
 
 #include "platform/desktop/desktop.h"
 
 #include <QDir>
 #include <QFileSystemModel>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QStorageInfo>
 
-Tqdljfm::Tqdljfm(QLineEdit *target, QWidget *parent)
-    : QDialog(parent)
-    , ui(std::make_unique<Ui::Tqdljfm>())
+Tqdljfm::Tqdljfm(const QString &start, QWidget *parent)
+    : ScreenDialog(parent)
     , m_folders(new QFileSystemModel(this))
-    , m_target(target)
 {
-    ui->setupUi(this);
-    DriveComboBox1 = ui->DriveComboBox1;
-    DirectoryListBox1 = ui->DirectoryListBox1;
-    FileListBox1 = ui->FileListBox1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    Label1 = ui->Label1;
+    setupUi(this);
     Label1->hide();
 
     QStringList roots;
@@ -49,11 +39,8 @@ Tqdljfm::Tqdljfm(QLineEdit *target, QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, &Tqdljfm::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &Tqdljfm::BitBtn2Click);
 
-    const QString start = target ? target->text() : QString();
     setFolder(QFileInfo(start).isDir() ? start : QDir::rootPath());
 }
-
-Tqdljfm::~Tqdljfm() = default;
 
 void Tqdljfm::setFolder(const QString &folder)
 {
@@ -108,7 +95,5 @@ void Tqdljfm::BitBtn1Click()
 
 void Tqdljfm::BitBtn2Click()
 {
-    if (m_target)
-        m_target->setText(m_folder);
     accept();
 }

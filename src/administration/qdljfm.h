@@ -1,40 +1,30 @@
 #pragma once
 
-#include <QDialog>
+#include "screens/screen.h"
 
-#include <memory>
+#include "ui_qdljfm.h"
 
-class QComboBox;
 class QFileSystemModel;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QTreeView;
-
-namespace Ui {
-class Tqdljfm;
-}
 
 // Folder picker of the backup screen: a volume, its folders and the database files of the
-// chosen folder. "确定&Y" writes the chosen folder into the target field and accepts.
-class Tqdljfm : public QDialog {
+// chosen folder. "确定&Y" accepts; the opener then reads currentFolder().
+class Tqdljfm : public ScreenDialog, public Ui::Tqdljfm {
     Q_OBJECT
 public:
-    // target: the field that receives the folder (not owned); its text is the start folder.
-    explicit Tqdljfm(QLineEdit *target, QWidget *parent = nullptr);
-    ~Tqdljfm() override;
+    // Components (from qdljfm.ui):
+    //   DriveComboBox1    the volumes
+    //   DirectoryListBox1 the folders of the volume
+    //   FileListBox1      the database files (*.db) of the chosen folder
+    //   Label1            提示：双击左上边的列表可以选择备份路径！ — shown by the auto-backup picker
+    //   BitBtn1           新建文件夹
+    //   BitBtn2           确定&Y
+    // start: the folder shown first (the root when it is no folder).
+    explicit Tqdljfm(const QString &start, QWidget *parent = nullptr);
 
+    // The folder chosen.
     QString currentFolder() const { return m_folder; }
     // Shows folder: its volume in the drive list, the folder chosen in the folder list.
     void setFolder(const QString &folder);
-
-    QComboBox *DriveComboBox1;
-    QTreeView *DirectoryListBox1;
-    QListWidget *FileListBox1;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QLabel *Label1;
 
 public slots:
     void DriveComboBox1Change(int index);
@@ -42,7 +32,6 @@ public slots:
     virtual void BitBtn2Click();
 
 protected:
-    QLineEdit *target() const { return m_target; }
     // The refusal of a volume that cannot be written: its text and box title.
     virtual QString readOnlyMessage() const;
     virtual QString readOnlyTitle() const;
@@ -50,8 +39,6 @@ protected:
 private:
     void showFiles();
 
-    std::unique_ptr<Ui::Tqdljfm> ui;
     QFileSystemModel *m_folders;
-    QLineEdit *m_target;
     QString m_folder;
 };

@@ -1,5 +1,4 @@
 #include "userfm.h"
-#include "ui_userfm.h"
 
 #include "screens/errors.h"
 #include "dialogfm.h"
@@ -16,7 +15,6 @@
 
 #include <QCloseEvent>
 #include <QMenu>
-#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -39,44 +37,15 @@ protected:
     }
 };
 
-bool hasRows(const Dataset *list)
-{
-    return list->isOpen() && !list->isEmpty();
-}
-
 } // namespace
 
 Tuserfm::Tuserfm(QWidget *parent)
-    : QWidget(parent)
-    , ui(std::make_unique<Ui::Tuserfm>())
+    : Screen(parent)
 {
-    ui->setupUi(this);
-    setAttribute(Qt::WA_DeleteOnClose);
+    setupUi(this);
     // No border icons: the screen is left through "返回".
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    spSkinButton1 = ui->spSkinButton1;
-    spSkinButton2 = ui->spSkinButton2;
-    spSkinButton3 = ui->spSkinButton3;
-    spSkinButton4 = ui->spSkinButton4;
-    spSkinButton5 = ui->spSkinButton5;
-    spSkinButton6 = ui->spSkinButton6;
-    spSkinButton7 = ui->spSkinButton7;
-    DBEdit1 = ui->DBEdit1;
-    DBEdit2 = ui->DBEdit2;
-    DBEdit3 = ui->DBEdit3;
-    BitBtn8 = ui->BitBtn8;
-    Label4 = ui->Label4;
-    Label5 = ui->Label5;
-    Label6 = ui->Label6;
-    DBGrid1 = ui->DBGrid1;
-    Panel1 = ui->Panel1;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn3 = ui->BitBtn3;
-    BitBtn4 = ui->BitBtn4;
-    BitBtn5 = ui->BitBtn5;
-    BitBtn6 = ui->BitBtn6;
-    BitBtn7 = ui->BitBtn7;
+    closeOnClose(dbhouse->quserk);
     Panel1->hide();
 
     PopupMenu1 = new QMenu(this);
@@ -145,29 +114,17 @@ Tuserfm::Tuserfm(QWidget *parent)
         });
 }
 
-Tuserfm::~Tuserfm()
-{
-}
-
-void Tuserfm::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void Tuserfm::closeEvent(QCloseEvent *event)
 {
     Timer1->stop();
-    dbhouse->quserk->close();
-    event->accept();
+    Screen::closeEvent(event);
 }
 
 bool Tuserfm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == DBEdit1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         DBEdit1Enter();
-    return QWidget::eventFilter(watched, event);
+    return Screen::eventFilter(watched, event);
 }
 
 void Tuserfm::reopenList()
@@ -308,12 +265,13 @@ void Tuserfm::BitBtn1Click()
         return;
     }
 
+    QString password;
     {
         TDialogfm dialog(this);
         const int result = desktop::execDialog(&dialog);
-        dbhouse->EnteredPassword = dialog.Edit1->text();
+        password = dialog.password();
         // Without a password nothing is saved: the row stays pending.
-        if (result != QDialog::Accepted || dbhouse->EnteredPassword.isEmpty())
+        if (result != QDialog::Accepted || password.isEmpty())
             return;
     }
     // Only the super user may give another operator a password without knowing the old
@@ -325,15 +283,14 @@ void Tuserfm::BitBtn1Click()
         if (!isPending())
             throw sql::Error(QString());
         if (m_mode == Mode::Add)
-            operators::add(dbhouse->main(), row, dbhouse->EnteredPassword);
+            operators::add(dbhouse->main(), row, password);
         else
-            saved = operators::update(dbhouse->main(), m_originalCode, row, dbhouse->EnteredPassword, mustKnowPassword);
+            saved = operators::update(dbhouse->main(), m_originalCode, row, password, mustKnowPassword);
     } catch (const sql::Error &) {
         desktop::information(QStringLiteral("用户重复，请重新输入!"));
         setMode(Mode::Browse);
         return;
     }
-    dbhouse->EnteredPassword.clear();
     if (!saved) {
         desktop::message(QStringLiteral("原密码输入不对！"));
         return;
@@ -346,22 +303,20 @@ void Tuserfm::BitBtn1Click()
 
 void Tuserfm::N1Click()
 {
-    dbhouse->EnteredOldPassword.clear();
-    dbhouse->EnteredNewPassword.clear();
+    PasswordChange entered;
     {
-        Tmmlr1_fm dialog(*dbhouse, this);
+        Tmmlr1_fm dialog(this);
         if (desktop::execDialog(&dialog) != QDialog::Accepted)
             return;
+        entered = dialog.entered();
     }
-    if (dbhouse->EnteredOldPassword.isEmpty() || dbhouse->EnteredNewPassword.isEmpty())
+    if (entered.oldPassword.isEmpty() || entered.newPassword.isEmpty())
         return;
-    const QString oldPassword = dbhouse->EnteredOldPassword;
-    const QString newPassword = dbhouse->EnteredNewPassword;
-    dbhouse->EnteredOldPassword.clear();
-    dbhouse->EnteredNewPassword.clear();
     bool changed = false;
-    if (!reportErrors(
-            [&] { changed = operators::changePassword(dbhouse->main(), DBEdit1->text(), oldPassword, newPassword); }))
+    const bool done = reportErrors([&] {
+        changed = operators::changePassword(dbhouse->main(), DBEdit1->text(), entered.oldPassword, entered.newPassword);
+    });
+    if (!done)
         return;
     desktop::message(changed ? QStringLiteral("密码成功更改！") : QStringLiteral("原密码输入不对！"));
 }

@@ -1,63 +1,50 @@
 #pragma once
 
-#include <QWidget>
+#include "screens/screen.h"
 
-#include <memory>
+#include "ui_userfm.h"
 
-class ListGrid;
-class QLabel;
-class QLineEdit;
-class QMenu;
 class QAction;
-class QPushButton;
+class QMenu;
 class QTimer;
-
-namespace Ui {
-class Tuserfm;
-}
 
 // The operator screen (MDI child): add, change, delete, rename and change passwords of
 // the operators of userk, listed through the shared dataset quserk.
-class Tuserfm : public QWidget {
+class Tuserfm : public Screen, public Ui::Tuserfm {
     Q_OBJECT
 public:
+    // Components (from userfm.ui):
+    //   spSkinButton1   新增
+    //   spSkinButton2   修改 — clicks BitBtn2
+    //   spSkinButton3   删除 — clicks BitBtn3
+    //   spSkinButton4   取消 — clicks BitBtn6
+    //   spSkinButton5   保存 — clicks BitBtn1
+    //   spSkinButton6   密码修改 — clicks BitBtn7
+    //   spSkinButton7   返回 — clicks BitBtn4
+    //   Label1, DBEdit1 用户代号: — the code (dm)
+    //   Label2, DBEdit2 用户姓名: — the name (loginuser)
+    //   BitBtn8         修改姓名
+    //   Label3, DBEdit3 用户ID — two characters (userid)
+    //   Label4          注：用户ID号不能有重复！
+    //   Label5          admin用户是系统默认用户,用户代号不能删除和修改，密码可以修改
+    //   Label6          输入用户ID后请直接回车或点上面的“保存”按钮！
+    //   DBGrid1         the operators
+    //   Panel1          hidden panel of the buttons the tool buttons click:
+    //     BitBtn5 新增&I, BitBtn2 修改&E, BitBtn3 删除&D, BitBtn6 取消&U, BitBtn1 保存&S,
+    //     BitBtn7 密码修改, BitBtn4 关闭&X
     explicit Tuserfm(QWidget *parent = nullptr);
-    ~Tuserfm() override;
 
     enum class Mode { Browse, Add, Modify };
     Mode mode() const { return m_mode; }
     // Whether an addition or a change waits for "保存".
     bool isPending() const { return m_mode == Mode::Add || m_changed; }
 
-    QPushButton *spSkinButton1;
-    QPushButton *spSkinButton2;
-    QPushButton *spSkinButton3;
-    QPushButton *spSkinButton4;
-    QPushButton *spSkinButton5;
-    QPushButton *spSkinButton6;
-    QPushButton *spSkinButton7;
-    QLineEdit *DBEdit1;
-    QLineEdit *DBEdit2;
-    QLineEdit *DBEdit3;
-    QPushButton *BitBtn8;
-    QLabel *Label4;
-    QLabel *Label5;
-    QLabel *Label6;
-    ListGrid *DBGrid1;
-    QWidget *Panel1;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
-    QPushButton *BitBtn3;
-    QPushButton *BitBtn4;
-    QPushButton *BitBtn5;
-    QPushButton *BitBtn6;
-    QPushButton *BitBtn7;
-    QMenu *PopupMenu1;
-    QAction *N1;
-    QTimer *Timer1;
+    QMenu *PopupMenu1; // the list's popup menu
+    QAction *N1;       // 密码修改
+    QTimer *Timer1;    // 500 ms after the show: cancel, resting on the first operator
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void Timer1Timer();
     void spSkinButton1Click();
     void BitBtn2Click();
@@ -71,7 +58,6 @@ public slots:
     void DBEdit1Change();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -81,7 +67,6 @@ private:
     void setFieldsEditable(bool editable);
     void setMode(Mode mode);
 
-    std::unique_ptr<Ui::Tuserfm> ui;
     Mode m_mode = Mode::Browse;
     bool m_changed = false;  // a field of the current row was typed into
     QString m_originalCode;  // stored code of the row being changed

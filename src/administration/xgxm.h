@@ -1,32 +1,21 @@
 #pragma once
 
-#include <QDialog>
+#include "screens/screen.h"
 
-#include <memory>
-
-class QLineEdit;
-class QPushButton;
-
-namespace Ui {
-class TFormxgxm;
-}
+#include "ui_xgxm.h"
 
 // Renames an operator: the code (read-only) and the new name. "确定" accepts.
-class TFormxgxm : public QDialog {
+class TFormxgxm : public ScreenDialog, public Ui::TFormxgxm {
     Q_OBJECT
 public:
+    // Components (from xgxm.ui):
+    //   Label1, Edit1  用户代号 — read-only
+    //   Label2, Edit2  用户姓名 — the new name
+    //   BitBtn1        确定
+    //   BitBtn2        取消
     explicit TFormxgxm(QWidget *parent = nullptr);
-    ~TFormxgxm() override;
-
-    QLineEdit *Edit1;
-    QLineEdit *Edit2;
-    QPushButton *BitBtn1;
-    QPushButton *BitBtn2;
 
 public slots:
     void BitBtn1Click();
     void BitBtn2Click();
-
-private:
-    std::unique_ptr<Ui::TFormxgxm> ui;
 };

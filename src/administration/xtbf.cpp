@@ -1,5 +1,4 @@
 #include "xtbf.h"
-#include "ui_xtbf.h"
 
 #include "backup.h"
 #include "qdlj2.h"
@@ -13,36 +12,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QShowEvent>
 
 
 TFormxtbf::TFormxtbf(QWidget *parent)
-    : QWidget(parent)
-    , ui(std::make_unique<Ui::TFormxtbf>())
+    : Screen(parent)
 {
-    ui->setupUi(this);
-    setAttribute(Qt::WA_DeleteOnClose);
+    setupUi(this);
     // No border icons: the screen is left through "返回".
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    RadioButton1 = ui->RadioButton1;
-    RadioButton2 = ui->RadioButton2;
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    BitBtn4 = ui->BitBtn4;
-    rb3 = ui->rb3;
-    Edit2 = ui->Edit2;
-    BitBtn5 = ui->BitBtn5;
-    spb1 = ui->spb1;
-    spb2 = ui->spb2;
-    spSkinButton3 = ui->spSkinButton3;
-    GroupBox44 = ui->GroupBox44;
-    Label237 = ui->Label237;
-    Edit213 = ui->Edit213;
-    BitBtn151 = ui->BitBtn151;
-    BitBtn1 = ui->BitBtn1;
-    BitBtn2 = ui->BitBtn2;
-    BitBtn3 = ui->BitBtn3;
-    ui->Panel1->hide();
+    Panel1->hide();
     spb2->hide();
     BitBtn5->hide();
 
@@ -63,17 +41,6 @@ TFormxtbf::TFormxtbf(QWidget *parent)
     connect(spSkinButton3, &QPushButton::clicked, this, &QWidget::close);
 }
 
-TFormxtbf::~TFormxtbf()
-{
-}
-
-void TFormxtbf::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void TFormxtbf::closeEvent(QCloseEvent *event)
 {
     // A line break would write a line of its own into the settings file: such a folder is
@@ -85,7 +52,7 @@ void TFormxtbf::closeEvent(QCloseEvent *event)
         GlobalSettings->strautopath = Edit213->text();
         GlobalSettings->SaveSettings();
     }
-    event->accept();
+    Screen::closeEvent(event);
 }
 
 bool TFormxtbf::eventFilter(QObject *watched, QEvent *event)
@@ -113,7 +80,7 @@ bool TFormxtbf::eventFilter(QObject *watched, QEvent *event)
         if (watched == BitBtn5 || next != BitBtn5)
             BitBtn5->hide();
     }
-    return QWidget::eventFilter(watched, event);
+    return Screen::eventFilter(watched, event);
 }
 
 void TFormxtbf::FormShow()
@@ -169,16 +136,18 @@ void TFormxtbf::BitBtn5Click()
 
 void TFormxtbf::BitBtn4Click()
 {
-    Tqdljfm picker(Edit1, this);
-    desktop::execDialog(&picker);
+    Tqdljfm picker(Edit1->text(), this);
+    if (desktop::execDialog(&picker) == QDialog::Accepted)
+        Edit1->setText(picker.currentFolder());
 }
 
 void TFormxtbf::BitBtn151Click()
 {
     if (!GlobalSettings)
         return;
-    TFormqdlj2 picker(Edit213, *GlobalSettings, this);
-    desktop::execDialog(&picker);
+    TFormqdlj2 picker(Edit213->text(), *GlobalSettings, this);
+    if (desktop::execDialog(&picker) == QDialog::Accepted)
+        Edit213->setText(picker.currentFolder());
 }
 
 void TFormxtbf::BitBtn1Click()

@@ -1,11 +1,10 @@
 #include "xtcsh.h"
-#include "ui_xtcsh.h"
+
+#include "screens/errors.h"
 
 #include "data/dbhouse.h"
-
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
-
 
 namespace {
 
@@ -35,31 +34,25 @@ void EmptyBusinessTables(const QSqlDatabase &db)
 }
 
 TFormxtcsh::TFormxtcsh(QWidget *parent)
-    : QWidget(parent)
-    , ui(std::make_unique<Ui::TFormxtcsh>())
+    : Screen(parent)
 {
-    ui->setupUi(this);
+    setupUi(this);
     // No border icons: the screen is left through "返回".
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    connect(ui->spSkinButton1, &QPushButton::clicked, this, &TFormxtcsh::spSkinButton1Click);
-    connect(ui->spSkinButton2, &QPushButton::clicked, this, &TFormxtcsh::spSkinButton2Click);
-}
-
-TFormxtcsh::~TFormxtcsh()
-{
+    connect(spSkinButton1, &QPushButton::clicked, this, &TFormxtcsh::spSkinButton1Click);
+    connect(spSkinButton2, &QPushButton::clicked, this, &TFormxtcsh::spSkinButton2Click);
 }
 
 void TFormxtcsh::spSkinButton1Click()
 {
     if (!desktop::ask(QStringLiteral("您确定要初始化吗？")))
         return;
-    try {
+    const bool emptied = reportErrors([] {
         desktop::WaitCursor wait;
         EmptyBusinessTables(dbhouse->main());
-    } catch (const sql::Error &e) {
-        desktop::error(e.message());
+    }, this);
+    if (!emptied)
         return;
-    }
     desktop::message(QStringLiteral("数据清除成功！"));
     close();
 }

@@ -1,14 +1,11 @@
 #pragma once
 
+#include "screens/screen.h"
+
+#include "ui_xtcsh.h"
+
 #include <QSqlDatabase>
 #include <QStringList>
-#include <QWidget>
-
-#include <memory>
-
-namespace Ui {
-class TFormxtcsh;
-}
 
 // The business tables that the initialisation empties, in the order it empties them.
 QStringList initialisedTables();
@@ -18,16 +15,20 @@ QStringList initialisedTables();
 void EmptyBusinessTables(const QSqlDatabase &db);
 
 // System initialisation: empties the business tables after one confirmation.
-class TFormxtcsh : public QWidget {
+class TFormxtcsh : public Screen, public Ui::TFormxtcsh {
     Q_OBJECT
 public:
+    // Components (from xtcsh.ui):
+    //   warningFrame   the frame of the warning
+    //   Image1         the warning picture
+    //   Label1         注意：
+    //   Label2         系统如果被初始化，则原有的
+    //   Label3         数据将被清空，且不可恢复！
+    //   spSkinButton1  初始化
+    //   spSkinButton2  返回
     explicit TFormxtcsh(QWidget *parent = nullptr);
-    ~TFormxtcsh() override;
 
 public slots:
     void spSkinButton1Click();
     void spSkinButton2Click();
-
-private:
-    std::unique_ptr<Ui::TFormxtcsh> ui;
 };

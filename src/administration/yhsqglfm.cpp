@@ -1,5 +1,4 @@
 #include "yhsqglfm.h"
-#include "ui_yhsqglfm.h"
 
 #include "screens/errors.h"
 #include "rights.h"
@@ -12,7 +11,6 @@
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QListView>
-#include <QShowEvent>
 #include <QToolTip>
 
 
@@ -50,28 +48,14 @@ void bindList(QListView *view, Dataset *dataset, const QString &field)
 } // namespace
 
 Tyhsqglfm::Tyhsqglfm(QWidget *parent)
-    : QWidget(parent)
-    , ui(std::make_unique<Ui::Tyhsqglfm>())
+    : Screen(parent)
 {
-    ui->setupUi(this);
-    setAttribute(Qt::WA_DeleteOnClose);
+    setupUi(this);
     // No border icons: the screen is left through "关闭".
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    Label6 = ui->Label6;
-    Look1 = ui->Look1;
-    look3 = ui->look3;
-    Look2 = ui->Look2;
-    Label1 = ui->Label1;
-    Label5 = ui->Label5;
-    Label2 = ui->Label2;
-    ComboBox1 = ui->ComboBox1;
-    Edit1 = ui->Edit1;
-    SB1 = ui->SB1;
-    sb2 = ui->sb2;
-    SB3 = ui->SB3;
-    SB4 = ui->SB4;
-    BitBtn1 = ui->BitBtn1;
-    Label7 = ui->Label7;
+    closeOnClose(dbhouse->funk);
+    closeOnClose(dbhouse->subfunk);
+    closeOnClose(dbhouse->yhgrant);
     setHintColour(QColor(221, 26, 99));
 
     bindList(Look1, dbhouse->funk, QStringLiteral("ownercname"));
@@ -97,24 +81,10 @@ Tyhsqglfm::Tyhsqglfm(QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, &Tyhsqglfm::BitBtn1Click);
 }
 
-Tyhsqglfm::~Tyhsqglfm()
-{
-}
-
-void Tyhsqglfm::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
 void Tyhsqglfm::closeEvent(QCloseEvent *event)
 {
-    dbhouse->funk->close();
-    dbhouse->subfunk->close();
-    dbhouse->yhgrant->close();
+    Screen::closeEvent(event);
     setHintColour(Qt::white);
-    event->accept();
 }
 
 bool Tyhsqglfm::eventFilter(QObject *watched, QEvent *event)
@@ -129,7 +99,7 @@ bool Tyhsqglfm::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::FocusOut && watched == ComboBox1) {
         ComboBox1Exit();
     }
-    return QWidget::eventFilter(watched, event);
+    return Screen::eventFilter(watched, event);
 }
 
 QString Tyhsqglfm::chosenCode() const

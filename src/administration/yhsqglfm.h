@@ -1,50 +1,37 @@
 #pragma once
 
-#include <QWidget>
+#include "screens/screen.h"
 
-#include <memory>
+#include "ui_yhsqglfm.h"
 
 class Dataset;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
-
-namespace Ui {
-class Tyhsqglfm;
-}
 
 // The rights editor (MDI child): top menus, their items and the rights the chosen
 // operator holds, through the shared datasets funk, subfunk and yhgrant.
-class Tyhsqglfm : public QWidget {
+class Tyhsqglfm : public Screen, public Ui::Tyhsqglfm {
     Q_OBJECT
 public:
+    // Components (from yhsqglfm.ui):
+    //   Label6            用户授权管理
+    //   Label4, ComboBox1 代号 — the operator's code
+    //   Label3, Edit1     姓名 — the operator's name
+    //   Label1, Look1     主要功能 — the top menus (funk)
+    //   Label5, look3     相关子功能 — the items of the current top menu (subfunk)
+    //   Label2, Look2     当前使用功能 — the rights the operator holds (yhgrant)
+    //   SB1               &S  授 权
+    //   sb2               &A 全部授权
+    //   SB3                撤 消   &Q
+    //   SB4               全部撤消 &N
+    //   BitBtn1           关闭[&C]
+    //   Label7            注：权限设置好后，请重新登录系统！
     explicit Tyhsqglfm(QWidget *parent = nullptr);
-    ~Tyhsqglfm() override;
 
     // The list that last had the focus; it decides what "授权" grants.
     enum class ActiveList { None, Menus, Items, Granted };
     ActiveList activeList() const { return m_active; }
 
-    QLabel *Label6;
-    QListView *Look1;
-    QListView *look3;
-    QListView *Look2;
-    QLabel *Label1;
-    QLabel *Label5;
-    QLabel *Label2;
-    QComboBox *ComboBox1;
-    QLineEdit *Edit1;
-    QPushButton *SB1;
-    QPushButton *sb2;
-    QPushButton *SB3;
-    QPushButton *SB4;
-    QPushButton *BitBtn1;
-    QLabel *Label7;
-
 public slots:
-    void FormShow();
+    void FormShow() override;
     void ComboBox1Change();
     void ComboBox1Exit();
     void Look1Enter();
@@ -60,7 +47,6 @@ public slots:
     void BitBtn1Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -74,6 +60,5 @@ private:
     void withdraw(bool protectedAsBox);
     bool reloadGranted();
 
-    std::unique_ptr<Ui::Tyhsqglfm> ui;
     ActiveList m_active = ActiveList::None;
 };

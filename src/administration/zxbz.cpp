@@ -1,5 +1,4 @@
 #include "zxbz.h"
-#include "ui_zxbz.h"
 
 #include "data/product.h"
 
@@ -27,35 +26,30 @@ QString TFormzxbz::noUpgradeMessage()
 }
 
 TFormzxbz::TFormzxbz(QWidget *parent)
-    : QWidget(parent)
-    , ui(std::make_unique<Ui::TFormzxbz>())
+    : Screen(parent)
     , m_step(new QTimer(this))
 {
-    ui->setupUi(this);
+    setupUi(this);
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    ui->productLabel->setText(QString::fromUtf16(product::name));
-    ui->versionLabel->setText(QStringLiteral("版本：%1").arg(QString::fromLatin1(product::version)));
-    ui->pg1->hide();
+    productLabel->setText(QString::fromUtf16(product::name));
+    versionLabel->setText(QStringLiteral("版本：%1").arg(QString::fromLatin1(product::version)));
+    pg1->hide();
     m_step->setSingleShot(true);
     connect(m_step, &QTimer::timeout, this, &TFormzxbz::nextUpdateStep);
-    connect(ui->BitBtn6, &QPushButton::clicked, this, &TFormzxbz::BitBtn6Click);
-    connect(ui->BitBtn3, &QPushButton::clicked, this, &TFormzxbz::BitBtn3Click);
-}
-
-TFormzxbz::~TFormzxbz()
-{
+    connect(BitBtn6, &QPushButton::clicked, this, &TFormzxbz::BitBtn6Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TFormzxbz::BitBtn3Click);
 }
 
 void TFormzxbz::BitBtn6Click()
 {
     // The dialog takes no input until the animation has run.
-    ui->Panel1->setEnabled(false);
-    ui->pg1->setMaximum(100);
+    Panel1->setEnabled(false);
+    pg1->setMaximum(100);
     m_stepIndex = 0;
-    ui->pg1->setValue(updateSteps[0].position);
-    ui->pg1->show();
+    pg1->setValue(updateSteps[0].position);
+    pg1->show();
     m_step->start(updateSteps[0].waitMs);
 }
 
@@ -63,12 +57,12 @@ void TFormzxbz::nextUpdateStep()
 {
     ++m_stepIndex;
     if (m_stepIndex < int(std::size(updateSteps))) {
-        ui->pg1->setValue(updateSteps[m_stepIndex].position);
+        pg1->setValue(updateSteps[m_stepIndex].position);
         m_step->start(updateSteps[m_stepIndex].waitMs);
         return;
     }
-    ui->pg1->hide();
-    ui->Panel1->setEnabled(true);
+    pg1->hide();
+    Panel1->setEnabled(true);
     // Nothing is fetched or installed here, so the end of the animation must not claim an
     // upgrade took place.
     desktop::message(noUpgradeMessage());

@@ -1,22 +1,27 @@
 #pragma once
 
-#include <QWidget>
+#include "screens/screen.h"
 
-#include <memory>
+#include "ui_zxbz.h"
 
 class QTimer;
 
-namespace Ui {
-class TFormzxbz;
-}
-
 // The support dialog: the program's name, version and where to report problems, and the
 // update button, which only animates its progress bar.
-class TFormzxbz : public QWidget {
+class TFormzxbz : public Screen, public Ui::TFormzxbz {
     Q_OBJECT
 public:
+    // Components (from zxbz.ui):
+    //   Panel1         the frame of the texts and buttons
+    //   supportPicture the support picture
+    //   productLabel   the program's name
+    //   versionLabel   版本：the version
+    //   supportLabel   技术支持：本中心信息管理员
+    //   reportLabel    问题反馈：… — how to report a problem
+    //   pg1            the update's progress bar, shown while it runs
+    //   BitBtn6        自动升级
+    //   BitBtn3        返回
     explicit TFormzxbz(QWidget *parent = nullptr);
-    ~TFormzxbz() override;
 
     // What the update button says at the end: that nothing was upgraded.
     static QString noUpgradeMessage();
@@ -28,7 +33,6 @@ public slots:
 private:
     void nextUpdateStep();
 
-    std::unique_ptr<Ui::TFormzxbz> ui;
     QTimer *m_step;
     int m_stepIndex = 0;
 };

@@ -230,6 +230,30 @@ void appendField(QByteArray &out, QStringView field, char16_t separator)
 
 } // namespace
 
+namespace {
+
+ListExporter exporter(const QString &name, std::shared_ptr<const ExportFormat> format)
+{
+    const QString extension = format->extension();
+    return {name, extension, [format](const ExportTable &table, const QString &fileName) {
+                return format->write(table, fileName);
+            }};
+}
+
+} // namespace
+
+const QList<ListExporter> &listExporters()
+{
+    static const QList<ListExporter> exporters = {
+        exporter(QStringLiteral("Excel 文档 (*.xls)"), makeXlsExport()),
+        exporter(QStringLiteral("Text files (*.txt)"), makeTextExport()),
+        exporter(QStringLiteral("Comma separated values (*.csv)"), makeCsvExport()),
+        exporter(QStringLiteral("HTML file (*.htm)"), makeHtmlExport()),
+        exporter(QStringLiteral("Word 文档 (*.rtf)"), makeRtfExport()),
+    };
+    return exporters;
+}
+
 void writeDelimitedFile(const ExportTable &table, QChar separator, const QString &fileName)
 {
     const int columns = table.columnCount();

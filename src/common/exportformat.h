@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -101,6 +102,16 @@ std::unique_ptr<ExportFormat> makeTextExport(); // tab-separated lines, quoted a
 std::unique_ptr<ExportFormat> makeCsvExport();  // RFC 4180, GBK
 std::unique_ptr<ExportFormat> makeHtmlExport(); // one table, UTF-8
 std::unique_ptr<ExportFormat> makeRtfExport();  // one table, \u escapes
+
+// A format the list export offers: the entry of the save dialog, the file name extension
+// (without the dot) and the writer (ExportFormat::write).
+struct ListExporter {
+    QString name;
+    QString extension;
+    std::function<QString(const ExportTable &table, const QString &fileName)> write;
+};
+// The formats, in the order of the save dialog: .xls, tab-separated .txt, .csv, .htm, .rtf.
+const QList<ListExporter> &listExporters();
 
 // Writes titles and rows as lines ending in CRLF, fields joined by the separator, in the
 // code page of the centre's files: GBK, and GB18030's four-byte codes for the few

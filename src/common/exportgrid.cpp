@@ -106,15 +106,18 @@ void ExportGridToExcel(ListGrid *grid)
 
 QStringList exportGridFilters()
 {
-    return {QStringLiteral("Excel 文档 (*.xls)"), QStringLiteral("Text files (*.txt)"),
-            QStringLiteral("Comma separated values (*.csv)"), QStringLiteral("HTML file (*.htm)"),
-            QStringLiteral("Word 文档 (*.rtf)")};
+    QStringList filters;
+    for (const ListExporter &e : listExporters())
+        filters << e.name;
+    return filters;
 }
 
 QStringList exportGridExtensions()
 {
-    return {QStringLiteral("xls"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("htm"),
-            QStringLiteral("rtf")};
+    QStringList extensions;
+    for (const ListExporter &e : listExporters())
+        extensions << e.extension;
+    return extensions;
 }
 
 QString exportFileName(const QString &typed, const QString &extension)
@@ -124,28 +127,6 @@ QString exportFileName(const QString &typed, const QString &extension)
         return typed;
     return typed + QLatin1Char('.') + extension;
 }
-
-namespace {
-
-std::unique_ptr<ExportFormat> formatAt(int index)
-{
-    switch (index) {
-    case 0:
-        return makeXlsExport();
-    case 1:
-        return makeTextExport();
-    case 2:
-        return makeCsvExport();
-    case 3:
-        return makeHtmlExport();
-    case 4:
-        return makeRtfExport();
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
 
 void ExportGrid(ListGrid *grid)
 {
@@ -163,17 +144,18 @@ void ExportGrid(ListGrid *grid)
         const desktop::FileAnswer answer = desktop::saveFile(request);
         if (answer.path.trimmed().isEmpty())
             return;
-        const std::unique_ptr<ExportFormat> format = formatAt(int(filters.indexOf(answer.selectedFilter)));
-        if (!format)
+        const qsizetype chosen = filters.indexOf(answer.selectedFilter);
+        if (chosen < 0)
             return;
-        const QString fileName = exportFileName(answer.path, format->extension());
+        const ListExporter &format = listExporters().at(chosen);
+        const QString fileName = exportFileName(answer.path, format.extension);
         if (QFileInfo::exists(fileName)
             && !desktop::confirm(QStringLiteral("文件名已存在，是否覆盖   "), QStringLiteral("提示")))
             return;
         QString note;
         {
             desktop::WaitCursor wait;
-            note = format->write(ExportTable::fromGrid(*dataset, grid, false), fileName);
+            note = format.write(ExportTable::fromGrid(*dataset, grid, false), fileName);
         }
         desktop::information(QStringLiteral("导出成功  "));
         if (!note.isEmpty())

@@ -91,9 +91,6 @@ public:
     QString CurrentChargeDocNo;
     QString CurrentFeeDocNo;
     QString ClickedUserCode;
-    QString EnteredOldPassword;
-    QString EnteredNewPassword;
-    QString EnteredPassword;
 
     // Scratch-line events: the line amount before each post, the sheet total after it.
     void qxhmxbdBeforePost(Dataset &dataset, int row);

@@ -305,7 +305,7 @@ void TestBackup::pickersChooseFolder()
     QLineEdit target;
     target.setText(db.folder());
     {
-        Tqdljfm picker(&target);
+        Tqdljfm picker(target.text());
         QCOMPARE(picker.currentFolder(), QFileInfo(db.folder()).absoluteFilePath());
         desk.inputs = {QStringLiteral("新备份")};
         picker.BitBtn1->click();
@@ -314,10 +314,10 @@ void TestBackup::pickersChooseFolder()
         QCOMPARE(picker.FileListBox1->count(), 2);
         picker.BitBtn2->click();
         QCOMPARE(picker.result(), int(QDialog::Accepted));
-        QCOMPARE(target.text(), db.folder() + QStringLiteral("/dat"));
+        QCOMPARE(picker.currentFolder(), db.folder() + QStringLiteral("/dat"));
     }
     {
-        TFormqdlj2 picker(&target, *db.settings());
+        TFormqdlj2 picker(target.text(), *db.settings());
         picker.setFolder(db.folder() + QStringLiteral("/新备份"));
         picker.BitBtn2->click();
         QCOMPARE(db.settings()->strautopath, db.folder() + QStringLiteral("/新备份"));

@@ -74,6 +74,7 @@ private slots:
     void screenAddStartsInCodeField();
     void screenPasswordWithoutOld_data();
     void screenPasswordWithoutOld();
+    void screenKeepsTypedTextOverRestore();
 };
 
 void TestOperators::checkRefuses_data()
@@ -220,7 +221,6 @@ void TestOperators::screenAddsOperator()
     QCOMPARE(form.mode(), Tuserfm::Mode::Browse);
     QCOMPARE(db.data()->quserk->count(), 2);
     QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("li")), QStringLiteral("321")));
-    QVERIFY(db.data()->EnteredPassword.isEmpty());
 
     // The same code again is refused by the database.
     form.spSkinButton1->click();
@@ -480,3 +480,22 @@ void TestOperators::screenPasswordWithoutOld()
 
 QTEST_MAIN(TestOperators)
 #include "test_operators.moc"
+
+// Minimising an MDI screen hides it and restoring shows it again: what was typed stays.
+void TestOperators::screenKeepsTypedTextOverRestore()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    Tuserfm form;
+    form.show();
+    form.Timer1Timer();
+    form.spSkinButton1->click();
+    form.DBEdit1->setText(QStringLiteral("li"));
+    form.DBEdit2->setText(QStringLiteral("李四"));
+    form.hide();
+    form.show();
+    QCOMPARE(form.mode(), Tuserfm::Mode::Add);
+    QCOMPARE(form.DBEdit1->text(), QStringLiteral("li"));
+    QCOMPARE(form.DBEdit2->text(), QStringLiteral("李四"));
+    QVERIFY(!form.Timer1->isActive());
+}

@@ -52,6 +52,16 @@ std::unique_ptr<FinanceScreen> makeScreen(const QString &name)
     return std::make_unique<TFormkyecx>();
 }
 
+// A component of a screen reached through its base class, by objectName.
+template <class Widget, class Form>
+Widget *child(const Form &form, const char *name)
+{
+    Widget *widget = form->template findChild<Widget *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no component %s", name);
+    return widget;
+}
+
 QStringList titles(const ListGrid *grid)
 {
     QStringList result;
@@ -108,23 +118,23 @@ private slots:
         const std::unique_ptr<FinanceScreen> form = makeScreen(screen);
         form->show();
         QCOMPARE(form->windowTitle(), caption);
-        QCOMPARE(form->BitBtn7->text(), exportCaption);
+        QCOMPARE(child<QPushButton>(form, "BitBtn7")->text(), exportCaption);
         // Title only: no system buttons.
         QVERIFY(form->windowFlags().testFlag(Qt::CustomizeWindowHint));
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
         if (auto *dates = qobject_cast<DateRangeScreen *>(form.get())) {
-            QCOMPARE(dates->Edit2->text(), QStringLiteral("2024-02-14"));
-            QCOMPARE(dates->Edit3->text(), QStringLiteral("2024-03-15"));
-            QVERIFY(dates->BitBtn8->isHidden());
+            QCOMPARE(child<QLineEdit>(dates, "Edit2")->text(), QStringLiteral("2024-02-14"));
+            QCOMPARE(child<QLineEdit>(dates, "Edit3")->text(), QStringLiteral("2024-03-15"));
+            QVERIFY(child<QPushButton>(dates, "BitBtn8")->isHidden());
         }
-        QCOMPARE(titles(form->dbgrid1), columns);
-        QCOMPARE(form->dbgrid1->dataset()->count(), rows);
+        QCOMPARE(titles(child<ListGrid>(form, "dbgrid1")), columns);
+        QCOMPARE(child<ListGrid>(form, "dbgrid1")->dataset()->count(), rows);
         QVERIFY(desk.shown.isEmpty());
-        QCOMPARE(form->dbgrid1->isFooterVisible(), !sumField.isEmpty());
+        QCOMPARE(child<ListGrid>(form, "dbgrid1")->isFooterVisible(), !sumField.isEmpty());
         if (!sumField.isEmpty()) {
-            const QString first = form->dbgrid1->dataset()->fieldOfColumn(0);
-            QCOMPARE(form->dbgrid1->footerText(first), QStringLiteral("合计："));
-            QCOMPARE(form->dbgrid1->footerText(sumField), sum);
+            const QString first = child<ListGrid>(form, "dbgrid1")->dataset()->fieldOfColumn(0);
+            QCOMPARE(child<ListGrid>(form, "dbgrid1")->footerText(first), QStringLiteral("合计："));
+            QCOMPARE(child<ListGrid>(form, "dbgrid1")->footerText(sumField), sum);
         }
     }
 
@@ -170,14 +180,14 @@ private slots:
         const std::unique_ptr<FinanceScreen> form = makeScreen(screen);
         auto *dates = qobject_cast<DateRangeScreen *>(form.get());
         form->show();
-        QVERIFY(form->dbgrid1->dataset()->isOpen());
-        dates->Edit2->setText(from);
-        dates->Edit3->setText(to);
+        QVERIFY(child<ListGrid>(form, "dbgrid1")->dataset()->isOpen());
+        child<QLineEdit>(dates, "Edit2")->setText(from);
+        child<QLineEdit>(dates, "Edit3")->setText(to);
         form->BitBtn1Click();
         QCOMPARE(desk.shown.size(), 1);
         QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Error);
-        QVERIFY(!form->dbgrid1->dataset()->isOpen());
-        QVERIFY(form->dbgrid1->sumsActive());
+        QVERIFY(!child<ListGrid>(form, "dbgrid1")->dataset()->isOpen());
+        QVERIFY(child<ListGrid>(form, "dbgrid1")->sumsActive());
     }
 
     void rechargeSearchNarrowsTheList()
@@ -397,6 +407,34 @@ private slots:
         QVERIFY(form.isNull());
         // The shared list shows these amounts as plain money texts again.
         QCOMPARE(db.data()->qkty->numberText("ye", 380), QStringLiteral("380"));
+    }
+
+    // Minimising an MDI screen hides it and restoring shows it again: the query does not
+    // run again and what was typed stays.
+    void typedTextStaysOverRestore_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("takings") << "sftj" << "Edit2";
+        QTest::newRow("by item") << "sfxmcx" << "Edit3";
+        QTest::newRow("by unit") << "dwtjgl" << "Edit2";
+        QTest::newRow("recharges") << "czcx" << "Edit1";
+        QTest::newRow("balances") << "kyecx" << "Edit1";
+    }
+    void typedTextStaysOverRestore()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, field);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        const std::unique_ptr<FinanceScreen> form = makeScreen(screen);
+        form->show();
+        QLineEdit *edit = child<QLineEdit>(form, qPrintable(field));
+        edit->setText(QStringLiteral("2024-01-01"));
+        form->hide();
+        form->show();
+        QCOMPARE(edit->text(), QStringLiteral("2024-01-01"));
+        QVERIFY(desk.shown.isEmpty());
     }
 
     void screensFitBesideTheNavigationPanel_data()

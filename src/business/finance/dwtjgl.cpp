@@ -1,18 +1,17 @@
 #include "dwtjgl.h"
-#include "ui_dwtjgl.h"
 
 #include "business/finance/finance.h"
 
 #include "data/dbhouse.h"
-
+#include "platform/grid/listgrid.h"
 
 TFormdwtjgl::TFormdwtjgl(QWidget *parent, Tdbhouse *data)
     : DateRangeScreen(&Tdbhouse::qkty, data, parent)
-    , ui(std::make_unique<Ui::TFormdwtjgl>())
 {
-    ui->setupUi(this);
-    takeWidgets(*ui);
-    setUpScreen({{QStringLiteral("drq"), QStringLiteral("日期")},
+    setupUi(this);
+    setUpDates(this);
+    setUpScreen(this,
+                {{QStringLiteral("drq"), QStringLiteral("日期")},
                  {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
                  {QStringLiteral("xm"), QStringLiteral("姓名")},
                  {QStringLiteral("xb"), QStringLiteral("性别")},
@@ -23,10 +22,6 @@ TFormdwtjgl::TFormdwtjgl(QWidget *parent, Tdbhouse *data)
     dbgrid1->setFieldWidth(QStringLiteral("drq"), 90);
     dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
     dbgrid1->setFieldWidth(QStringLiteral("dwmc"), 200);
-}
-
-TFormdwtjgl::~TFormdwtjgl()
-{
 }
 
 void TFormdwtjgl::BitBtn1Click()

@@ -1,67 +1,63 @@
 #include "financescreen.h"
 
-#include "screens/datebutton.h"
+#include "screens/daterange.h"
 #include "screens/errors.h"
-#include "screens/fieldvalue.h"
 
 #include "data/dbhouse.h"
-#include "common/brdate.h"
 #include "common/exportgrid.h"
 #include "platform/db/dataset.h"
-#include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"
 
-#include <QCloseEvent>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 FinanceScreen::FinanceScreen(Dataset *Tdbhouse::*list, Tdbhouse *data, QWidget *parent)
-    : QWidget(parent)
+    : Screen(parent)
     , m_data(data ? data : dbhouse)
     , m_list(m_data->*list)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    closeOnClose(m_list);
 }
 
-void FinanceScreen::setUpScreen(const Columns &columns, const QStringList &sumFields)
+void FinanceScreen::setUpScreen(ListGrid *grid, QPushButton *query, QPushButton *exportList, QPushButton *back,
+                                const Columns &columns, const QStringList &sumFields)
 {
+    m_grid = grid;
     QStringList fields;
     for (const auto &c : columns) {
         fields << c.first;
         m_list->setCaption(c.first, c.second);
     }
     m_list->setVisibleFields(fields);
-    dbgrid1->setDataset(m_list);
-    dbgrid1->setTitlesCentred(true);
+    m_grid->setDataset(m_list);
+    m_grid->setTitlesCentred(true);
     if (!sumFields.isEmpty()) {
-        dbgrid1->setFooterVisible(true);
-        dbgrid1->setFooterText(fields.first(), QStringLiteral("合计："));
+        m_grid->setFooterVisible(true);
+        m_grid->setFooterText(fields.first(), QStringLiteral("合计："));
         for (const QString &field : sumFields)
-            dbgrid1->setFooterSum(field);
+            m_grid->setFooterSum(field);
     }
-    connect(BitBtn1, &QPushButton::clicked, this, &FinanceScreen::BitBtn1Click);
-    connect(BitBtn7, &QPushButton::clicked, this, &FinanceScreen::BitBtn7Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &FinanceScreen::BitBtn5Click);
+    connect(query, &QPushButton::clicked, this, &FinanceScreen::BitBtn1Click);
+    connect(exportList, &QPushButton::clicked, this, &FinanceScreen::BitBtn7Click);
+    connect(back, &QPushButton::clicked, this, &FinanceScreen::BitBtn5Click);
 }
 
 void FinanceScreen::runQuery(const std::function<void()> &query)
 {
-    dbgrid1->setSumsActive(false);
-    reportErrors(query);
-    dbgrid1->setSumsActive(true);
+    m_grid->setSumsActive(false);
+    reportErrors(query, this);
+    m_grid->setSumsActive(true);
 }
 
 bool FinanceScreen::hasRows() const
 {
-    return m_list->isOpen() && !m_list->isEmpty();
+    return ::hasRows(m_list);
 }
 
 void FinanceScreen::BitBtn7Click()
 {
     if (hasRows())
-        ExportGrid(dbgrid1);
+        ExportGrid(m_grid);
 }
 
 void FinanceScreen::BitBtn5Click()
@@ -69,74 +65,29 @@ void FinanceScreen::BitBtn5Click()
     close();
 }
 
-void FinanceScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void FinanceScreen::closeEvent(QCloseEvent *event)
 {
-    dbgrid1->setSumsActive(false);
-    m_list->close();
-    event->accept();
+    m_grid->setSumsActive(false);
+    Screen::closeEvent(event);
 }
 
-void DateRangeScreen::setUpDates()
+void DateRangeScreen::setUpDates(QLineEdit *from, QPushButton *pickFrom, QLineEdit *to, QPushButton *pickTo)
 {
-    datebutton::watch(this, Edit2, BitBtn8);
-    datebutton::watch(this, Edit3, BitBtn9);
-    connect(BitBtn8, &QPushButton::clicked, this, &DateRangeScreen::BitBtn8Click);
-    connect(BitBtn9, &QPushButton::clicked, this, &DateRangeScreen::BitBtn9Click);
+    m_dates = new DateRange(this, from, pickFrom, to, pickTo);
 }
 
 void DateRangeScreen::FormShow()
 {
-    const QDate today = desktop::today();
-    Edit2->setText(fieldvalue::dateText(today.addDays(-30)));
-    Edit3->setText(fieldvalue::dateText(today));
+    m_dates->setLastDays(30);
     BitBtn1Click();
-}
-
-void DateRangeScreen::Edit2Enter()
-{
-    BitBtn8->show();
-}
-
-void DateRangeScreen::Edit2Exit()
-{
-    datebutton::fieldLeft(BitBtn8);
-}
-
-void DateRangeScreen::Edit3Enter()
-{
-    BitBtn9->show();
-}
-
-void DateRangeScreen::Edit3Exit()
-{
-    datebutton::fieldLeft(BitBtn9);
 }
 
 void DateRangeScreen::BitBtn8Click()
 {
-    if (PickDateInto(this, Edit2))
-        Edit3->setFocus();
-    BitBtn8->hide();
+    m_dates->pickFrom();
 }
 
 void DateRangeScreen::BitBtn9Click()
 {
-    PickDateInto(this, Edit3);
-    BitBtn9->hide();
-}
-
-bool DateRangeScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    datebutton::focusEvent(watched, event, Edit2, BitBtn8, [this] { Edit2Enter(); }, [this] { Edit2Exit(); });
-    datebutton::focusEvent(watched, event, Edit3, BitBtn9, [this] { Edit3Enter(); }, [this] { Edit3Exit(); });
-    return FinanceScreen::eventFilter(watched, event);
+    m_dates->pickTo();
 }

@@ -1,35 +1,28 @@
 #pragma once
 
+#include "screens/screen.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QWidget>
+#include <QStringList>
 
 #include <functional>
 
+class DateRange;
 class Dataset;
 class ListGrid;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class Tdbhouse;
 
-// A finance query screen: an MDI child without title-bar buttons that frees itself on
-// close, runs its query when first shown, and on close switches its footer sums off and
-// closes the dataset its grid shows. Subclasses set the members from their layout and
-// then call setUpScreen.
-class FinanceScreen : public QWidget {
+// A finance query screen: an MDI screen without title-bar buttons that runs its query when
+// first shown, and on close switches its footer sums off and closes the dataset its grid
+// shows. A screen inherits its generated form, which has "dbgrid1" and the buttons
+// "BitBtn1" (查询), "BitBtn7" (导出) and "BitBtn5" (返回), and calls setUpScreen(this, ...).
+class FinanceScreen : public Screen {
     Q_OBJECT
-public:
-    QGroupBox *GroupBox1 = nullptr;
-    QPushButton *BitBtn1 = nullptr;
-    QPushButton *BitBtn7 = nullptr;
-    QPushButton *BitBtn5 = nullptr;
-    ListGrid *dbgrid1 = nullptr;
-
 public slots:
-    virtual void FormShow() = 0;
     virtual void BitBtn1Click() = 0;
     // Exports the list in a format of the operator's choice; nothing while it is empty.
     virtual void BitBtn7Click();
@@ -40,80 +33,55 @@ protected:
     // the one of the run).
     FinanceScreen(Dataset *Tdbhouse::*list, Tdbhouse *data, QWidget *parent);
 
-    // Takes the widgets every finance screen has from its generated layout.
-    template <class Layout>
-    void takeWidgets(const Layout &ui)
-    {
-        GroupBox1 = ui.GroupBox1;
-        BitBtn1 = ui.BitBtn1;
-        BitBtn7 = ui.BitBtn7;
-        BitBtn5 = ui.BitBtn5;
-        dbgrid1 = ui.dbgrid1;
-    }
-
     using Columns = QList<QPair<QString, QString>>; // field, title
-    // Shows the columns of the list in dbgrid1 with centred titles, "合计：" under the first
-    // column and sums under sumFields (no footer row when there are none), and connects
-    // the query, export and back buttons.
-    void setUpScreen(const Columns &columns, const QStringList &sumFields);
+    // Shows the columns of the list in form's dbgrid1 with centred titles, "合计：" under the
+    // first column and sums under sumFields (no footer row when there are none), and
+    // connects the query, export and back buttons.
+    template <class Form>
+    void setUpScreen(Form *form, const Columns &columns, const QStringList &sumFields)
+    {
+        setUpScreen(form->dbgrid1, form->BitBtn1, form->BitBtn7, form->BitBtn5, columns, sumFields);
+    }
     // Runs a query with the footer sums off; a field that does not convert or a database
     // error is shown (the query functions leave the list closed then).
     void runQuery(const std::function<void()> &query);
     // The list is open and holds a row.
     bool hasRows() const;
 
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
     Tdbhouse *m_data;
     Dataset *m_list;
 
 private:
-    bool m_shown = false;
+    void setUpScreen(ListGrid *grid, QPushButton *query, QPushButton *exportList, QPushButton *back,
+                     const Columns &columns, const QStringList &sumFields);
+
+    ListGrid *m_grid = nullptr;
 };
 
 // A finance query screen over a period: "Edit2" to "Edit3", each with its ">>>" picker
-// button that shows only while the field or the button has the focus.
+// button ("BitBtn8", "BitBtn9").
 class DateRangeScreen : public FinanceScreen {
     Q_OBJECT
-public:
-    QLabel *Label2 = nullptr;
-    QLineEdit *Edit2 = nullptr;
-    QPushButton *BitBtn8 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *Edit3 = nullptr;
-    QPushButton *BitBtn9 = nullptr;
-
 public slots:
     // The last 30 days up to today, then the query.
     void FormShow() override;
-    void Edit2Enter();
-    void Edit2Exit();
-    void Edit3Enter();
-    void Edit3Exit();
     void BitBtn8Click();
     void BitBtn9Click();
 
 protected:
     using FinanceScreen::FinanceScreen;
 
-    // Takes the widgets of a screen over a period from its generated layout, hides the
-    // pickers and connects them.
-    template <class Layout>
-    void takeWidgets(const Layout &ui)
+    // The date fields and pickers of form's layout.
+    template <class Form>
+    void setUpDates(Form *form)
     {
-        FinanceScreen::takeWidgets(ui);
-        Label2 = ui.Label2;
-        Edit2 = ui.Edit2;
-        BitBtn8 = ui.BitBtn8;
-        Label3 = ui.Label3;
-        Edit3 = ui.Edit3;
-        BitBtn9 = ui.BitBtn9;
-        setUpDates();
+        setUpDates(form->Edit2, form->BitBtn8, form->Edit3, form->BitBtn9);
     }
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void setUpDates();
+    void setUpDates(QLineEdit *from, QPushButton *pickFrom, QLineEdit *to, QPushButton *pickTo);
+
+    DateRange *m_dates = nullptr;
 };

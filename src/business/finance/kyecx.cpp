@@ -1,5 +1,4 @@
 #include "kyecx.h"
-#include "ui_kyecx.h"
 
 #include "business/finance/finance.h"
 #include "business/cards/xgkye.h"
@@ -13,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 
-
 namespace {
 
 const QStringList &moneyFields()
@@ -26,13 +24,10 @@ const QStringList &moneyFields()
 
 TFormkyecx::TFormkyecx(QWidget *parent, Tdbhouse *data)
     : FinanceScreen(&Tdbhouse::qkty, data, parent)
-    , ui(std::make_unique<Ui::TFormkyecx>())
 {
-    ui->setupUi(this);
-    takeWidgets(*ui);
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    setUpScreen({{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
+    setupUi(this);
+    setUpScreen(this,
+                {{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
                  {QStringLiteral("kbh"), QStringLiteral("卡编号")},
                  {QStringLiteral("xm"), QStringLiteral("姓名")},
                  {QStringLiteral("xb"), QStringLiteral("性别")},
@@ -56,10 +51,6 @@ TFormkyecx::TFormkyecx(QWidget *parent, Tdbhouse *data)
     connect(dbgrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(dbgrid1->viewport()->mapToGlobal(pos)); });
     connect(N1, &QAction::triggered, this, &TFormkyecx::N1Click);
-}
-
-TFormkyecx::~TFormkyecx()
-{
 }
 
 void TFormkyecx::closeEvent(QCloseEvent *event)

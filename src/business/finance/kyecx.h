@@ -2,28 +2,28 @@
 
 #include "business/finance/financescreen.h"
 
-#include <memory>
+#include "ui_kyecx.h"
 
 class QAction;
 class QMenu;
 class Tdbhouse;
 
-namespace Ui {
-class TFormkyecx;
-}
-
 // "体检卡余额查询" (MDI child): card accounts with their totals and balance; "修改" in the
 // list's popup menu corrects a card's totals.
-class TFormkyecx : public FinanceScreen {
+class TFormkyecx : public FinanceScreen, public Ui::TFormkyecx {
     Q_OBJECT
 public:
+    // Components (from kyecx.ui):
+    //   GroupBox1        查询条件
+    //   Label1, Edit1    体检号卡或姓名或电话 — search text
+    //   BitBtn1          查询
+    //   BitBtn7          导出Excel
+    //   BitBtn5          返回
+    //   dbgrid1          the card accounts, with the sum of 卡余额
     explicit TFormkyecx(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
-    ~TFormkyecx() override;
 
-    QLabel *Label1;
-    QLineEdit *Edit1;
-    QMenu *PopupMenu1;
-    QAction *N1;
+    QMenu *PopupMenu1; // the list's popup menu
+    QAction *N1;       // 修改
 
 public slots:
     void FormShow() override;
@@ -32,7 +32,4 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-
-private:
-    std::unique_ptr<Ui::TFormkyecx> ui;
 };

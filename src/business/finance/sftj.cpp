@@ -1,28 +1,22 @@
 #include "sftj.h"
-#include "ui_sftj.h"
 
 #include "business/finance/finance.h"
 
 #include "data/dbhouse.h"
 #include "common/exportgrid.h"
 
-
 TFormsftj::TFormsftj(QWidget *parent, Tdbhouse *data)
     : DateRangeScreen(&Tdbhouse::qsfmxbd, data, parent)
-    , ui(std::make_unique<Ui::TFormsftj>())
 {
-    ui->setupUi(this);
-    takeWidgets(*ui);
-    setUpScreen({{QStringLiteral("tjkje"), QStringLiteral("体检卡收费")},
+    setupUi(this);
+    setUpDates(this);
+    setUpScreen(this,
+                {{QStringLiteral("tjkje"), QStringLiteral("体检卡收费")},
                  {QStringLiteral("xjje"), QStringLiteral("现金收费")},
                  {QStringLiteral("zje"), QStringLiteral("总收费")},
                  {QStringLiteral("ksrq"), QStringLiteral("开始日期")},
                  {QStringLiteral("jsrq"), QStringLiteral("截止日期")}},
                 {});
-}
-
-TFormsftj::~TFormsftj()
-{
 }
 
 void TFormsftj::BitBtn1Click()

@@ -1,18 +1,17 @@
 #include "sfxmcx.h"
-#include "ui_sfxmcx.h"
 
 #include "business/finance/finance.h"
 
 #include "data/dbhouse.h"
-
+#include "platform/grid/listgrid.h"
 
 Tformsfxmcx::Tformsfxmcx(QWidget *parent, Tdbhouse *data)
     : DateRangeScreen(&Tdbhouse::qkty, data, parent)
-    , ui(std::make_unique<Ui::Tformsfxmcx>())
 {
-    ui->setupUi(this);
-    takeWidgets(*ui);
-    setUpScreen({{QStringLiteral("drq"), QStringLiteral("日期")},
+    setupUi(this);
+    setUpDates(this);
+    setUpScreen(this,
+                {{QStringLiteral("drq"), QStringLiteral("日期")},
                  {QStringLiteral("xmmc"), QStringLiteral("项目名称")},
                  {QStringLiteral("dj"), QStringLiteral("单价")},
                  {QStringLiteral("sl"), QStringLiteral("数量")},
@@ -20,10 +19,6 @@ Tformsfxmcx::Tformsfxmcx(QWidget *parent, Tdbhouse *data)
                 {QStringLiteral("sl"), QStringLiteral("je")});
     dbgrid1->setFieldWidth(QStringLiteral("drq"), 90);
     dbgrid1->setFieldWidth(QStringLiteral("xmmc"), 200);
-}
-
-Tformsfxmcx::~Tformsfxmcx()
-{
 }
 
 void Tformsfxmcx::BitBtn1Click()

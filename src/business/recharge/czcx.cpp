@@ -1,30 +1,23 @@
 #include "czcx.h"
-#include "ui_czcx.h"
 
 #include "business/finance/finance.h"
 
 #include "data/dbhouse.h"
-
+#include "platform/grid/listgrid.h"
 
 TFormczcx::TFormczcx(QWidget *parent, Tdbhouse *data)
     : DateRangeScreen(&Tdbhouse::qkty, data, parent)
-    , ui(std::make_unique<Ui::TFormczcx>())
 {
-    ui->setupUi(this);
-    takeWidgets(*ui);
-    Label1 = ui->Label1;
-    Edit1 = ui->Edit1;
-    setUpScreen({{QStringLiteral("czrq"), QStringLiteral("日期")},
+    setupUi(this);
+    setUpDates(this);
+    setUpScreen(this,
+                {{QStringLiteral("czrq"), QStringLiteral("日期")},
                  {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
                  {QStringLiteral("xm"), QStringLiteral("姓名")},
                  {QStringLiteral("czje"), QStringLiteral("充值金额")}},
                 {QStringLiteral("czje")});
     dbgrid1->setFieldWidth(QStringLiteral("czrq"), 90);
     dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
-}
-
-TFormczcx::~TFormczcx()
-{
 }
 
 void TFormczcx::FormShow()

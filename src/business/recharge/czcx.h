@@ -2,28 +2,26 @@
 
 #include "business/finance/financescreen.h"
 
-#include <memory>
+#include "ui_czcx.h"
 
 class Tdbhouse;
 
-namespace Ui {
-class TFormczcx;
-}
-
 // "体检卡充值查询" (MDI child): the recharges of a period, optionally of one card or holder.
-class TFormczcx : public DateRangeScreen {
+class TFormczcx : public DateRangeScreen, public Ui::TFormczcx {
     Q_OBJECT
 public:
+    // Components (from czcx.ui):
+    //   GroupBox1        查询条件
+    //   Label1, Edit1    体检号卡或姓名 — search text
+    //   Label2, Edit2    充值日期从 — first date; BitBtn8 ">>>" picks it
+    //   Label3, Edit3    到 — last date; BitBtn9 ">>>" picks it
+    //   BitBtn1          查询
+    //   BitBtn7          导出明细Excel
+    //   BitBtn5          返回
+    //   dbgrid1          the recharges, with the sum of 充值金额
     explicit TFormczcx(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
-    ~TFormczcx() override;
-
-    QLabel *Label1;
-    QLineEdit *Edit1;
 
 public slots:
     void FormShow() override;
     void BitBtn1Click() override;
-
-private:
-    std::unique_ptr<Ui::TFormczcx> ui;
 };
