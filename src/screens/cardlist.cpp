@@ -1,14 +1,8 @@
 #include "cardlist.h"
 
 #include "platform/db/dataset.h"
-#include "platform/db/sql.h"
-#include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"
 
-#include <QCloseEvent>
-#include <QDialog>
-#include <QPushButton>
-#include <QShowEvent>
 
 namespace {
 
@@ -38,30 +32,4 @@ void showCardList(ListGrid *grid, Dataset *dataset, const QStringList &fields)
     }
     dataset->setVisibleFields(fields);
     grid->setDataset(dataset);
-}
-
-void setUpCardDialog(QDialog *dialog)
-{
-    noDefaultButtons(dialog);
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-}
-
-CardListScreen::CardListScreen(Dataset *list, QWidget *parent)
-    : QWidget(parent)
-    , m_list(list)
-{
-    setAttribute(Qt::WA_DeleteOnClose);
-}
-
-void CardListScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
-}
-
-void CardListScreen::closeEvent(QCloseEvent *event)
-{
-    m_list->close();
-    event->accept();
 }
