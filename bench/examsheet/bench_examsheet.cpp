@@ -37,19 +37,26 @@ double medianMs(const std::function<void(int)> &run, const std::function<void(in
 
 void addCards(TestDatabases &db)
 {
-    const QString columns = QStringLiteral("insert into t_fkb (tjkh, kbh, xm, lxdh, xb, nl, dwmc, lb, zczje, zxhje, ye) ");
+    const QString columns = QStringLiteral(
+        "insert into t_fkb (tjkh, kbh, xm, lxdh, xb, nl, dwmc, lb, zczje, zxhje, ye) ");
     if (db.engine() == Dialect::Engine::PostgreSQL) {
-        sql::exec(db.main(), columns + QStringLiteral(
-            "select '88' || lpad(cast(g as text), 6, '0'), 'K' || lpad(cast(g as text), 6, '0'),"
-            " '持卡人' || cast(g as text), '139' || lpad(cast(g as text), 8, '0'), '男', '30', '第一中学',"
-            " case when g % 50 = 0 then '禁用' else '正常' end, 100000, 0, 100000"
-            " from generate_series(1, 100000) as g"));
+        sql::exec(
+            db.main(),
+            columns
+                + QStringLiteral(
+                    "select '88' || lpad(cast(g as text), 6, '0'), 'K' || lpad(cast(g as text), 6, '0'),"
+                    " '持卡人' || cast(g as text), '139' || lpad(cast(g as text), 8, '0'), '男', '30', '第一中学',"
+                    " case when g % 50 = 0 then '禁用' else '正常' end, 100000, 0, 100000"
+                    " from generate_series(1, 100000) as g"));
         QSqlQuery(db.main()).exec(QStringLiteral("analyze t_fkb"));
     } else {
-        sql::exec(db.main(), columns + QStringLiteral(
-            "with recursive n(g) as (select 1 union all select g + 1 from n where g < 100000)"
-            " select printf('88%06d', g), printf('K%06d', g), '持卡人' || g, printf('139%08d', g), '男', '30',"
-            " '第一中学', case when g % 50 = 0 then '禁用' else '正常' end, 100000, 0, 100000 from n"));
+        sql::exec(
+            db.main(),
+            columns
+                + QStringLiteral(
+                    "with recursive n(g) as (select 1 union all select g + 1 from n where g < 100000)"
+                    " select printf('88%06d', g), printf('K%06d', g), '持卡人' || g, printf('139%08d', g), '男', '30',"
+                    " '第一中学', case when g % 50 = 0 then '禁用' else '正常' end, 100000, 0, 100000 from n"));
     }
 }
 
@@ -58,9 +65,11 @@ void fillScratch(const QSqlDatabase &local, const QString &number)
     sql::Transaction t(local);
     sql::exec(local, QStringLiteral("delete from t_xhmxb"));
     for (int i = 1; i <= 50; ++i)
-        sql::exec(local, QStringLiteral("insert into t_xhmxb (djh, tjkh, kbh, xm, lxdh, xmmc, sl, dj, je)"
-                                        " values (:d, '', '', '', '', :x, 1, :p, :p)"),
-                  {{QStringLiteral(":d"), number}, {QStringLiteral(":x"), QStringLiteral("检查项目%1").arg(i)},
+        sql::exec(local,
+                  QStringLiteral("insert into t_xhmxb (djh, tjkh, kbh, xm, lxdh, xmmc, sl, dj, je)"
+                                 " values (:d, '', '', '', '', :x, 1, :p, :p)"),
+                  {{QStringLiteral(":d"), number},
+                   {QStringLiteral(":x"), QStringLiteral("检查项目%1").arg(i)},
                    {QStringLiteral(":p"), 10.0 + i}});
     t.commit();
 }
@@ -126,8 +135,8 @@ void bench(const char *engine, QTextStream &out)
             lookups::searchCards(*db.data(), s.text);
             found = db.data()->qdcty->count();
         });
-        out << engine << ": card lookup among " << Cards << " cards by " << s.what << " (" << found
-            << " found): " << ms << " ms" << Qt::endl;
+        out << engine << ": card lookup among " << Cards << " cards by " << s.what << " (" << found << " found): " << ms
+            << " ms" << Qt::endl;
     }
     db.data()->qdcty->close();
     db.data()->qxhmxbd->close();

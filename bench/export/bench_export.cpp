@@ -83,9 +83,10 @@ void compare(const char *what, const QString &file, const std::function<void()> 
         safeRatios.push_back(e / s);
     }
     const double ratio = median(safeRatios);
-    std::printf("%-4s %6.1f MB  export %7.1f ms | safe %6.1f ms  ratio %5.2f (goal %.0fx) %-4s | plain %5.1f ms  ratio %6.2f\n",
-                what, double(bytes.size()) / 1e6, median(exports) / 1e6, median(safes) / 1e6, ratio, goal,
-                ratio <= goal ? "ok" : "OVER", median(plains) / 1e6, median(plainRatios));
+    std::printf(
+        "%-4s %6.1f MB  export %7.1f ms | safe %6.1f ms  ratio %5.2f (goal %.0fx) %-4s | plain %5.1f ms  ratio %6.2f\n",
+        what, double(bytes.size()) / 1e6, median(exports) / 1e6, median(safes) / 1e6, ratio, goal,
+        ratio <= goal ? "ok" : "OVER", median(plains) / 1e6, median(plainRatios));
 }
 
 } // namespace
@@ -104,19 +105,23 @@ int main(int argc, char **argv)
     for (int c = 0; c < fields.size(); ++c)
         exportColumns.append({fields.at(c), fields.at(c), c});
     const ExportTable table(list, exportColumns);
-    std::printf("%d rows of %d columns (titles included), median of %d paired runs\n", records + 1,
-                int(fields.size()), Runs);
+    std::printf("%d rows of %d columns (titles included), median of %d paired runs\n", records + 1, int(fields.size()),
+                Runs);
 
     struct Format {
         const char *name;
         std::unique_ptr<ExportFormat> format;
         double goal;
     };
-    Format formats[] = {{"xls", makeXlsExport(), 2},  {"txt", makeTextExport(), 3}, {"csv", makeCsvExport(), 3},
-                        {"htm", makeHtmlExport(), 3}, {"rtf", makeRtfExport(), 3}};
+    Format formats[] = {{"xls", makeXlsExport(), 2},
+                        {"txt", makeTextExport(), 3},
+                        {"csv", makeCsvExport(), 3},
+                        {"htm", makeHtmlExport(), 3},
+                        {"rtf", makeRtfExport(), 3}};
     for (Format &f : formats) {
         const QString file = dir.filePath(QStringLiteral("list.") + f.format->extension());
-        compare(f.name, file, [&] { f.format->write(table, file); }, f.goal);
+        compare(
+            f.name, file, [&] { f.format->write(table, file); }, f.goal);
     }
     return 0;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-template<typename Step>
+template <typename Step>
 void timed(const char *what, Step step)
 {
     QElapsedTimer t;
@@ -39,7 +39,10 @@ int main(int argc, char **argv)
         grid.show();
         QApplication::processEvents();
     });
-    timed("footer sum", [&] { grid.setSumsActive(true); grid.footerText(QStringLiteral("czje")); });
+    timed("footer sum", [&] {
+        grid.setSumsActive(true);
+        grid.footerText(QStringLiteral("czje"));
+    });
     timed("sort by a text column", [&] { grid.sortByTitle(list.columnOfField(QStringLiteral("xm"))); });
     timed("sort it the other way", [&] { grid.sortByTitle(list.columnOfField(QStringLiteral("xm"))); });
     timed("sort by a number column", [&] { grid.sortByTitle(list.columnOfField(QStringLiteral("czje"))); });

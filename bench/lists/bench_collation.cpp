@@ -47,12 +47,14 @@ int main(int argc, char **argv)
     if (!db.open() || !connection::registerPinyinCollation(db))
         qFatal("no database");
     sql::exec(db, QStringLiteral("create table names (xm text)"));
-    sql::exec(db, QStringLiteral(
-        "insert into names with recursive n(g) as (select 1 union all select g + 1 from n where g < :names)"
-        " select substr('张王李赵刘陈杨黄周吴欧阳司马诸葛', 1 + g % 15, 1)"
-        " || substr('伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华', 1 + (g / 15) % 26, 1)"
-        " || substr('伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华', 1 + (g / 390) % 26, 1) || (g % 7) from n"),
-              {{QStringLiteral(":names"), names}});
+    sql::exec(
+        db,
+        QStringLiteral(
+            "insert into names with recursive n(g) as (select 1 union all select g + 1 from n where g < :names)"
+            " select substr('张王李赵刘陈杨黄周吴欧阳司马诸葛', 1 + g % 15, 1)"
+            " || substr('伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华', 1 + (g / 15) % 26, 1)"
+            " || substr('伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华', 1 + (g / 390) % 26, 1) || (g % 7) from n"),
+        {{QStringLiteral(":names"), names}});
     const double binary = medianMs([&] { sorted(db, QStringLiteral("xm")); });
     const double pinyin = medianMs([&] { sorted(db, QStringLiteral("xm collate pinyin")); });
     QTextStream(stdout) << names << " names: pinyin collation " << QString::number(pinyin, 'f', 1)

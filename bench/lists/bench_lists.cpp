@@ -39,33 +39,43 @@ const QString Last = QStringLiteral("2025-12-31");
 // units, 180 items.
 void addLines(TestDatabases &db, int lines)
 {
-    const QString columns =
-        QStringLiteral("insert into t_xhmxb (djh, drq, tjkh, kbh, xm, lxdh, xb, nl, dwmc, ysxm, xmmc, sl, dj, je, czy, zdjh) ");
+    const QString columns = QStringLiteral(
+        "insert into t_xhmxb (djh, drq, tjkh, kbh, xm, lxdh, xb, nl, dwmc, ysxm, xmmc, sl, dj, je, czy, zdjh) ");
     const QString given = QStringLiteral("'伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华'");
     if (db.engine() == Dialect::Engine::PostgreSQL) {
-        sql::exec(db.main(), columns + QStringLiteral(
-            "select 'TJ' || lpad(cast(g / 4 as text), 8, '0'), date '2025-01-01' + (g / 4) * 365 / (:rows / 4 + 1),"
-            " '88' || lpad(cast((g / 4) % 200000 as text), 6, '0'), 'K' || lpad(cast((g / 4) % 200000 as text), 6, '0'),"
-            " substr('张王李赵刘陈杨黄周吴', 1 + (g / 4) % 10, 1) || substr(%1, 1 + (g / 40) % 26, 1)"
-            "   || substr(%1, 1 + (g / 1040) % 26, 1),"
-            " '139' || lpad(cast(((g / 4) * 7919) % 100000000 as text), 8, '0'),"
-            " case (g / 4) % 2 when 0 then '男' else '女' end, cast(20 + (g / 4) % 50 as text),"
-            " '单位' || cast((g / 4) % 300 as text), '医生' || cast(g % 20 as text), '检查项目' || cast(g % 180 as text),"
-            " 1, 10 + (g % 180) * 0.5, 10 + (g % 180) * 0.5, 'admin', ''"
-            " from generate_series(0, :rows - 1) as g").arg(given),
+        sql::exec(db.main(),
+                  columns
+                      + QStringLiteral(
+                            "select 'TJ' || lpad(cast(g / 4 as text), 8, '0'), date '2025-01-01' + (g / 4) * 365 / "
+                            "(:rows / 4 + 1),"
+                            " '88' || lpad(cast((g / 4) % 200000 as text), 6, '0'), 'K' || lpad(cast((g / 4) % 200000 "
+                            "as text), 6, '0'),"
+                            " substr('张王李赵刘陈杨黄周吴', 1 + (g / 4) % 10, 1) || substr(%1, 1 + (g / 40) % 26, 1)"
+                            "   || substr(%1, 1 + (g / 1040) % 26, 1),"
+                            " '139' || lpad(cast(((g / 4) * 7919) % 100000000 as text), 8, '0'),"
+                            " case (g / 4) % 2 when 0 then '男' else '女' end, cast(20 + (g / 4) % 50 as text),"
+                            " '单位' || cast((g / 4) % 300 as text), '医生' || cast(g % 20 as text), '检查项目' || "
+                            "cast(g % 180 as text),"
+                            " 1, 10 + (g % 180) * 0.5, 10 + (g % 180) * 0.5, 'admin', ''"
+                            " from generate_series(0, :rows - 1) as g")
+                            .arg(given),
                   {{QStringLiteral(":rows"), lines}});
         QSqlQuery(db.main()).exec(QStringLiteral("analyze t_xhmxb"));
     } else {
-        sql::exec(db.main(), columns + QStringLiteral(
-            "with recursive n(g) as (select 0 union all select g + 1 from n where g < :rows - 1)"
-            " select printf('TJ%08d', g / 4), date('2025-01-01', '+' || ((g / 4) * 365 / (:rows / 4 + 1)) || ' days'),"
-            " printf('88%06d', (g / 4) % 200000), printf('K%06d', (g / 4) % 200000),"
-            " substr('张王李赵刘陈杨黄周吴', 1 + (g / 4) % 10, 1) || substr(%1, 1 + (g / 40) % 26, 1)"
-            "   || substr(%1, 1 + (g / 1040) % 26, 1),"
-            " printf('139%08d', ((g / 4) * 7919) % 100000000),"
-            " case (g / 4) % 2 when 0 then '男' else '女' end, cast(20 + (g / 4) % 50 as text),"
-            " '单位' || ((g / 4) % 300), '医生' || (g % 20), '检查项目' || (g % 180),"
-            " 1, 10 + (g % 180) * 0.5, 10 + (g % 180) * 0.5, 'admin', '' from n").arg(given),
+        sql::exec(db.main(),
+                  columns
+                      + QStringLiteral(
+                            "with recursive n(g) as (select 0 union all select g + 1 from n where g < :rows - 1)"
+                            " select printf('TJ%08d', g / 4), date('2025-01-01', '+' || ((g / 4) * 365 / (:rows / 4 + "
+                            "1)) || ' days'),"
+                            " printf('88%06d', (g / 4) % 200000), printf('K%06d', (g / 4) % 200000),"
+                            " substr('张王李赵刘陈杨黄周吴', 1 + (g / 4) % 10, 1) || substr(%1, 1 + (g / 40) % 26, 1)"
+                            "   || substr(%1, 1 + (g / 1040) % 26, 1),"
+                            " printf('139%08d', ((g / 4) * 7919) % 100000000),"
+                            " case (g / 4) % 2 when 0 then '男' else '女' end, cast(20 + (g / 4) % 50 as text),"
+                            " '单位' || ((g / 4) % 300), '医生' || (g % 20), '检查项目' || (g % 180),"
+                            " 1, 10 + (g % 180) * 0.5, 10 + (g % 180) * 0.5, 'admin', '' from n")
+                            .arg(given),
                   {{QStringLiteral(":rows"), lines}});
         QSqlQuery(db.main()).exec(QStringLiteral("analyze"));
     }
@@ -81,7 +91,7 @@ struct Measure {
     }
 };
 
-template<class Step>
+template <class Step>
 void measure(Measure &m, Step step)
 {
     bench::resetPeak();
@@ -147,7 +157,7 @@ QVariantMap rangeParams()
             {QStringLiteral(":rq1"), QDate::fromString(Last, Qt::ISODate)}};
 }
 
-template<class Screen>
+template <class Screen>
 void benchScreen(TestDatabases &db, const char *engine, const char *caption, const QStringList &sortFields,
                  QTextStream &out)
 {
@@ -191,8 +201,9 @@ void benchScreen(TestDatabases &db, const char *engine, const char *caption, con
         if (db.engine() == Dialect::Engine::SQLite)
             measure(raw, [&] { bareSqlite(db.main(), statement, rangeParams()); });
     }
-    const double total = sql::number(db.main(), QStringLiteral("select sum(je) from t_xhmxb where drq>= :rq0 and drq<= :rq1"),
-                                     {{QStringLiteral(":rq0"), QDate(2025, 1, 1)}, {QStringLiteral(":rq1"), QDate(2025, 12, 31)}});
+    const double total = sql::number(
+        db.main(), QStringLiteral("select sum(je) from t_xhmxb where drq>= :rq0 and drq<= :rq1"),
+        {{QStringLiteral(":rq0"), QDate(2025, 1, 1)}, {QStringLiteral(":rq1"), QDate(2025, 12, 31)}});
     const double shown = bench::median(screen.ms);
     const double anchor = bench::median(qt.ms);
     out << engine << ": " << caption << ", " << rows << " lines: loaded and shown in " << qRound(shown) << " ms, peak "
@@ -201,8 +212,9 @@ void benchScreen(TestDatabases &db, const char *engine, const char *caption, con
         << " MB): ratio " << QString::number(shown / anchor, 'f', 2) << Qt::endl;
     if (!raw.ms.empty()) {
         const double rawMs = bench::median(raw.ms);
-        out << engine << ":   anchor sqlite3 fetch " << qRound(rawMs) << " ms (peak " << qRound(bench::median(raw.peakMb))
-            << " MB): ratio " << QString::number(shown / rawMs, 'f', 2) << Qt::endl;
+        out << engine << ":   anchor sqlite3 fetch " << qRound(rawMs) << " ms (peak "
+            << qRound(bench::median(raw.peakMb)) << " MB): ratio " << QString::number(shown / rawMs, 'f', 2)
+            << Qt::endl;
     }
     out << engine << ":   the list alone (Dataset::open) " << qRound(bench::median(open.ms)) << " ms, peak "
         << qRound(bench::median(open.peakMb)) << " MB" << Qt::endl;
@@ -227,7 +239,8 @@ void run(const char *engine, int lines, QTextStream &out)
     addLines(db, lines);
     out << engine << ": " << lines << " lines stored in " << load.elapsed() << " ms" << Qt::endl;
     benchScreen<Tformsfxmcx>(db, engine, "项目收费查询", {QStringLiteral("xmmc")}, out);
-    benchScreen<TFormdwtjgl>(db, engine, "单位体检查询", {QStringLiteral("xm"), QStringLiteral("dwmc"), QStringLiteral("tjkh")}, out);
+    benchScreen<TFormdwtjgl>(db, engine, "单位体检查询",
+                             {QStringLiteral("xm"), QStringLiteral("dwmc"), QStringLiteral("tjkh")}, out);
 }
 
 } // namespace

@@ -35,30 +35,41 @@ double medianMs(const std::function<void()> &run, int runs = Runs)
 
 void addCards(TestDatabases &db, int cards)
 {
-    const QString columns = QStringLiteral("insert into t_fkb (tjkh, kbh, xm, lxdh, xb, nl, dwmc, lb, zczje, zxhje, ye) ");
+    const QString columns = QStringLiteral(
+        "insert into t_fkb (tjkh, kbh, xm, lxdh, xb, nl, dwmc, lb, zczje, zxhje, ye) ");
     const QString given = QStringLiteral("'伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华'");
     if (db.engine() == Dialect::Engine::PostgreSQL) {
-        sql::exec(db.main(), columns + QStringLiteral(
-            "select '88' || lpad(cast(g as text), 7, '0'), 'K' || lpad(cast(g as text), 7, '0'),"
-            " substr('张王李赵刘陈杨黄周吴', 1 + g % 10, 1) || substr(%1, 1 + (g / 10) % 26, 1) || substr(%1, 1 + (g / 260) % 26, 1),"
-            " '139' || lpad(cast((cast(g as bigint) * 7919) % 100000000 as text), 8, '0'), '男', '30', '第一中学',"
-            " case when g % 50 = 0 then '禁用' else '正常' end, 1000, 0, 1000"
-            " from generate_series(1, :cards) as g").arg(given),
-                  {{QStringLiteral(":cards"), cards}});
+        sql::exec(
+            db.main(),
+            columns
+                + QStringLiteral("select '88' || lpad(cast(g as text), 7, '0'), 'K' || lpad(cast(g as text), 7, '0'),"
+                                 " substr('张王李赵刘陈杨黄周吴', 1 + g % 10, 1) || substr(%1, 1 + (g / 10) % 26, 1) "
+                                 "|| substr(%1, 1 + (g / 260) % 26, 1),"
+                                 " '139' || lpad(cast((cast(g as bigint) * 7919) % 100000000 as text), 8, '0'), '男', "
+                                 "'30', '第一中学',"
+                                 " case when g % 50 = 0 then '禁用' else '正常' end, 1000, 0, 1000"
+                                 " from generate_series(1, :cards) as g")
+                      .arg(given),
+            {{QStringLiteral(":cards"), cards}});
         QSqlQuery(db.main()).exec(QStringLiteral("vacuum analyze t_fkb"));
     } else {
-        sql::exec(db.main(), columns + QStringLiteral(
-            "with recursive n(g) as (select 1 union all select g + 1 from n where g < :cards)"
-            " select printf('88%07d', g), printf('K%07d', g),"
-            " substr('张王李赵刘陈杨黄周吴', 1 + g % 10, 1) || substr(%1, 1 + (g / 10) % 26, 1) || substr(%1, 1 + (g / 260) % 26, 1),"
-            " printf('139%08d', (g * 7919) % 100000000), '男', '30', '第一中学',"
-            " case when g % 50 = 0 then '禁用' else '正常' end, 1000, 0, 1000 from n").arg(given),
-                  {{QStringLiteral(":cards"), cards}});
+        sql::exec(
+            db.main(),
+            columns
+                + QStringLiteral("with recursive n(g) as (select 1 union all select g + 1 from n where g < :cards)"
+                                 " select printf('88%07d', g), printf('K%07d', g),"
+                                 " substr('张王李赵刘陈杨黄周吴', 1 + g % 10, 1) || substr(%1, 1 + (g / 10) % 26, 1) "
+                                 "|| substr(%1, 1 + (g / 260) % 26, 1),"
+                                 " printf('139%08d', (g * 7919) % 100000000), '男', '30', '第一中学',"
+                                 " case when g % 50 = 0 then '禁用' else '正常' end, 1000, 0, 1000 from n")
+                      .arg(given),
+            {{QStringLiteral(":cards"), cards}});
         QSqlQuery(db.main()).exec(QStringLiteral("analyze"));
     }
     sql::Transaction items(db.main());
     for (int i = 0; i < 2000; ++i) {
-        sql::exec(db.main(), QStringLiteral("insert into t_jcxmb (tjmc, pyzjh, je, lb) values (:tjmc, :pyzjh, 10, '项目')"),
+        sql::exec(db.main(),
+                  QStringLiteral("insert into t_jcxmb (tjmc, pyzjh, je, lb) values (:tjmc, :pyzjh, 10, '项目')"),
                   {{QStringLiteral(":tjmc"), QStringLiteral("检查项目%1号").arg(i)},
                    {QStringLiteral(":pyzjh"), QStringLiteral("jcxm%1h").arg(i)}});
     }
@@ -69,15 +80,16 @@ void addCards(TestDatabases &db, int cards)
 int plainCards(TestDatabases &db, const QString &text)
 {
     const QString like = db.data()->dialect().like();
-    QSqlQuery q = sql::exec(db.main(),
-                            QStringLiteral("select * from t_fkb where (tjkh %1 :tjkh or kbh %1 :kbh or xm %1 :xm or lxdh %1 :lxdh)"
-                                           " and lb= :lb  order by tjkh ")
-                                .arg(like),
-                            {{QStringLiteral(":tjkh"), text + QLatin1Char('%')},
-                             {QStringLiteral(":kbh"), text + QLatin1Char('%')},
-                             {QStringLiteral(":xm"), QLatin1Char('%') + text + QLatin1Char('%')},
-                             {QStringLiteral(":lxdh"), QLatin1Char('%') + text + QLatin1Char('%')},
-                             {QStringLiteral(":lb"), QStringLiteral("正常")}});
+    QSqlQuery q = sql::exec(
+        db.main(),
+        QStringLiteral("select * from t_fkb where (tjkh %1 :tjkh or kbh %1 :kbh or xm %1 :xm or lxdh %1 :lxdh)"
+                       " and lb= :lb  order by tjkh ")
+            .arg(like),
+        {{QStringLiteral(":tjkh"), text + QLatin1Char('%')},
+         {QStringLiteral(":kbh"), text + QLatin1Char('%')},
+         {QStringLiteral(":xm"), QLatin1Char('%') + text + QLatin1Char('%')},
+         {QStringLiteral(":lxdh"), QLatin1Char('%') + text + QLatin1Char('%')},
+         {QStringLiteral(":lb"), QStringLiteral("正常")}});
     int n = 0;
     while (q.next())
         ++n;
@@ -142,9 +154,9 @@ void run(const char *engine, int cards, QTextStream &out)
         plannerScans(db, false);
         out << engine << ": card picker by " << s.what << " (" << found.count() << " rows"
             << (plainRows == found.count() ? "" : ", PLAIN QUERY DIFFERS") << "): " << QString::number(picker, 'f', 2)
-            << " ms; plain scan " << QString::number(plain, 'f', 1) << " ms (ratio " << QString::number(picker / plain, 'f', 3)
-            << "); bare fetch of the rows " << QString::number(bare, 'f', 2) << " ms (ratio "
-            << QString::number(picker / bare, 'f', 2) << ")" << Qt::endl;
+            << " ms; plain scan " << QString::number(plain, 'f', 1) << " ms (ratio "
+            << QString::number(picker / plain, 'f', 3) << "); bare fetch of the rows " << QString::number(bare, 'f', 2)
+            << " ms (ratio " << QString::number(picker / bare, 'f', 2) << ")" << Qt::endl;
     }
     for (const QString &text : {QStringLiteral("项目123"), QStringLiteral("jcxm77")}) {
         const double picker = medianMs([&] { lookups::searchItems(*db.data(), text); });

@@ -48,8 +48,8 @@ int main(int argc, char *argv[])
         qdd.close();
         QElapsedTimer t;
         t.start();
-        if (!report.prepare(&error) ||
-            !writeReportPdf(report.prepared(), dir.filePath(QStringLiteral("sheet.pdf")), &error)) {
+        if (!report.prepare(&error)
+            || !writeReportPdf(report.prepared(), dir.filePath(QStringLiteral("sheet.pdf")), &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }

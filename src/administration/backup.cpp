@@ -92,8 +92,7 @@ bool replaceEntry(const QString &from, const QString &to, QString *error)
 
 // Writes a copy of source into a new temporary file in folder, flushed to the disk. The
 // file is made afresh (never through an existing name) and given permissions.
-bool copyToTemporary(const QString &source, QTemporaryFile &out, QFileDevice::Permissions permissions,
-                     QString *error)
+bool copyToTemporary(const QString &source, QTemporaryFile &out, QFileDevice::Permissions permissions, QString *error)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -184,7 +183,8 @@ Result backUp(Tdbhouse &data, const QString &folder, QString *error)
     // A link there would point the copy at some other file: it is not followed.
     if (QFileInfo(target).isSymLink())
         return Result::TargetIsLink;
-    const bool ok = withLocalClosed(data, [&] { return copyReplacing(live, target, error); }, error);
+    const bool ok = withLocalClosed(
+        data, [&] { return copyReplacing(live, target, error); }, error);
     return ok ? Result::Done : Result::CopyFailed;
 }
 

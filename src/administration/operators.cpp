@@ -52,11 +52,11 @@ Refusal check(const QSqlDatabase &db, const Operator &row, const QString &origin
     if (!adding && looksLikeSuperUser(originalCode) && row.code != originalCode)
         return Refusal::SuperUserCode;
     // Document numbers carry the id, so no two operators may share one.
-    const QVariant other =
-        adding ? sql::scalar(db, QStringLiteral("select dm from userk where userid=:userid"),
-                             {{QStringLiteral(":userid"), row.id}})
-               : sql::scalar(db, QStringLiteral("select dm from userk where userid=:userid and dm<>:dm"),
-                             {{QStringLiteral(":userid"), row.id}, {QStringLiteral(":dm"), originalCode}});
+    const QVariant other = adding ? sql::scalar(db, QStringLiteral("select dm from userk where userid=:userid"),
+                                                {{QStringLiteral(":userid"), row.id}})
+                                  : sql::scalar(
+                                      db, QStringLiteral("select dm from userk where userid=:userid and dm<>:dm"),
+                                      {{QStringLiteral(":userid"), row.id}, {QStringLiteral(":dm"), originalCode}});
     return other.isNull() ? Refusal::None : Refusal::IdTaken;
 }
 
@@ -135,8 +135,7 @@ void remove(const QSqlDatabase &db, const QString &code)
     transaction.commit();
 }
 
-bool changePassword(const QSqlDatabase &db, const QString &code, const QString &oldPassword,
-                    const QString &newPassword)
+bool changePassword(const QSqlDatabase &db, const QString &code, const QString &oldPassword, const QString &newPassword)
 {
     QSqlQuery q = sql::exec(db, QStringLiteral("select pd from userk where dm=:sm"), {{QStringLiteral(":sm"), code}});
     if (!q.next() || !password::verify(sql::toText(q.value(0)), oldPassword))

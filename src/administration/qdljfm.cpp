@@ -85,7 +85,8 @@ void Tqdljfm::DriveComboBox1Change(int index)
 void Tqdljfm::BitBtn1Click()
 {
     QString name;
-    if (!desktop::inputText(this, QStringLiteral("新建文件夹"), QStringLiteral("新文件夹名称："), name) || name.isEmpty())
+    if (!desktop::inputText(this, QStringLiteral("新建文件夹"), QStringLiteral("新文件夹名称："), name)
+        || name.isEmpty())
         return;
     const QString path = QDir(m_folder).absoluteFilePath(name);
     QDir().mkdir(path);

@@ -12,10 +12,11 @@ void replaceRight(const QSqlDatabase &db, const QString &code, const QString &na
 {
     sql::exec(db, QStringLiteral("delete from yhqxb where funcename=:fdde and loginuser= :user"),
               {{QStringLiteral(":fdde"), name}, {QStringLiteral(":user"), code}});
-    sql::exec(db,
-              QStringLiteral("insert into yhqxb(loginuser,funcename,funccname)\n"
-                             " values(:t0,:t1,:t2)"),
-              {{QStringLiteral(":t0"), code}, {QStringLiteral(":t1"), name}, {QStringLiteral(":t2"), sql::text(caption)}});
+    sql::exec(
+        db,
+        QStringLiteral("insert into yhqxb(loginuser,funcename,funccname)\n"
+                       " values(:t0,:t1,:t2)"),
+        {{QStringLiteral(":t0"), code}, {QStringLiteral(":t1"), name}, {QStringLiteral(":t2"), sql::text(caption)}});
 }
 
 // The caption of a top menu; throws when the catalogue has no such menu.
@@ -116,9 +117,9 @@ void grantMenu(const QSqlDatabase &db, const QString &code, const QString &menu)
 {
     sql::Transaction transaction(db);
     replaceRight(db, code, menu, menuCaption(db, menu));
-    const auto items = readEntries(sql::exec(
-        db, QStringLiteral("select funcename, funccname from scd where ownerename=:o order by iid"),
-        {{QStringLiteral(":o"), menu}}));
+    const auto items = readEntries(
+        sql::exec(db, QStringLiteral("select funcename, funccname from scd where ownerename=:o order by iid"),
+                  {{QStringLiteral(":o"), menu}}));
     for (const Entry &item : items)
         replaceRight(db, code, item.name, item.caption);
     transaction.commit();
@@ -160,7 +161,8 @@ void grantAll(const QSqlDatabase &db, const QString &code)
         sql::exec(db,
                   QStringLiteral("insert into yhqxb(loginuser,funcename,funccname)\n"
                                  " values(:t0,:t1,:t2)"),
-                  {{QStringLiteral(":t0"), code}, {QStringLiteral(":t1"), entry.name},
+                  {{QStringLiteral(":t0"), code},
+                   {QStringLiteral(":t1"), entry.name},
                    {QStringLiteral(":t2"), sql::text(entry.caption)}});
     transaction.commit();
 }

@@ -18,7 +18,6 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 
-
 namespace {
 
 const QString dm = QStringLiteral("dm");
@@ -276,8 +275,8 @@ void Tuserfm::BitBtn1Click()
     }
     // Only the super user may give another operator a password without knowing the old
     // one: for anyone else the password typed must be that operator's own, which stays.
-    const bool mustKnowPassword =
-        m_mode != Mode::Add && !operators::maySetPasswordWithoutOld(dbhouse->CurrentUserCode, m_originalCode);
+    const bool mustKnowPassword = m_mode != Mode::Add
+                                  && !operators::maySetPasswordWithoutOld(dbhouse->CurrentUserCode, m_originalCode);
     bool saved = true;
     try {
         if (!isPending())

@@ -68,6 +68,6 @@ private:
     void setMode(Mode mode);
 
     Mode m_mode = Mode::Browse;
-    bool m_changed = false;  // a field of the current row was typed into
-    QString m_originalCode;  // stored code of the row being changed
+    bool m_changed = false; // a field of the current row was typed into
+    QString m_originalCode; // stored code of the row being changed
 };

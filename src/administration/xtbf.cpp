@@ -13,7 +13,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-
 TFormxtbf::TFormxtbf(QWidget *parent)
     : Screen(parent)
 {

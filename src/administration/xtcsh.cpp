@@ -9,10 +9,10 @@
 namespace {
 
 const char *const emptyingStatements[] = {
-    "delete from t_czb ",   "delete from t_fkb ",    "delete from t_gsb ",    "delete from t_jcxmb ",
-    "delete from t_jgsb ",  "delete from t_kwhb ",   "delete from t_tchzb ",  "delete from t_tcmxb ",
-    "delete from t_xhhzb ", "delete from t_xhmxb ",  "delete from jf_xhgmb ", "delete from s_bjsfxmb ",
-    "delete from s_sfhzb ", "delete from s_sfmxb ",  "delete from s_xsb ",    "delete from x_tkb ",
+    "delete from t_czb ",   "delete from t_fkb ",   "delete from t_gsb ",    "delete from t_jcxmb ",
+    "delete from t_jgsb ",  "delete from t_kwhb ",  "delete from t_tchzb ",  "delete from t_tcmxb ",
+    "delete from t_xhhzb ", "delete from t_xhmxb ", "delete from jf_xhgmb ", "delete from s_bjsfxmb ",
+    "delete from s_sfhzb ", "delete from s_sfmxb ", "delete from s_xsb ",    "delete from x_tkb ",
 };
 
 } // namespace
@@ -47,10 +47,12 @@ void TFormxtcsh::spSkinButton1Click()
 {
     if (!desktop::ask(QStringLiteral("您确定要初始化吗？")))
         return;
-    const bool emptied = reportErrors([] {
-        desktop::WaitCursor wait;
-        EmptyBusinessTables(dbhouse->main());
-    }, this);
+    const bool emptied = reportErrors(
+        [] {
+            desktop::WaitCursor wait;
+            EmptyBusinessTables(dbhouse->main());
+        },
+        this);
     if (!emptied)
         return;
     desktop::message(QStringLiteral("数据清除成功！"));

@@ -13,7 +13,6 @@
 #include <QListView>
 #include <QToolTip>
 
-
 namespace {
 
 const QString ownerename = QStringLiteral("ownerename");

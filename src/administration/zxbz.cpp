@@ -8,7 +8,6 @@
 
 #include <iterator>
 
-
 namespace {
 
 // The bar's position at each step and how long it stays there.

@@ -40,7 +40,7 @@ TFormmain::TFormmain(QWidget *parent)
     if (!Formmain)
         Formmain = this;
     setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? windowTitle()
-                                                                     : QApplication::applicationDisplayName());
+                                                                    : QApplication::applicationDisplayName());
 
     ui->ExPanel1->setContent(ui->Pcssz);
 
@@ -294,25 +294,82 @@ QWidget *TFormmain::openChecked(QAction *item, const QString &className)
     return openScreen(className);
 }
 
-void TFormmain::N14Click() { openScreen(QStringLiteral("TFormsfxmgl")); }
-void TFormmain::N24Click() { openScreen(QStringLiteral("TFormtcgl")); }
-void TFormmain::N29Click() { openScreen(QStringLiteral("TFormkpkgl")); }
-void TFormmain::N5Click() { openScreen(QStringLiteral("TFormygcx")); }
-void TFormmain::N32Click() { openScreen(QStringLiteral("TFormdybtgl")); }
-void TFormmain::N25Click() { openScreen(QStringLiteral("TFormbkgl")); }
-void TFormmain::N26Click() { openScreen(QStringLiteral("TFormczgl")); }
-void TFormmain::N27Click() { openScreen(QStringLiteral("TFormtjkjygl")); }
-void TFormmain::N28Click() { openScreen(QStringLiteral("TFormtjkktgl")); }
-void TFormmain::N31Click() { openScreen(QStringLiteral("Tformxhgl")); }
-void TFormmain::N2Click() { openScreen(QStringLiteral("TFormsftj")); }
-void TFormmain::N6Click() { openScreen(QStringLiteral("Tformsfxmcx")); }
-void TFormmain::N12Click() { openScreen(QStringLiteral("TFormdwtjgl")); }
-void TFormmain::N13Click() { openScreen(QStringLiteral("TFormczcx")); }
-void TFormmain::N15Click() { openScreen(QStringLiteral("TFormkyecx")); }
-void TFormmain::s_xzczyClick() { openScreen(QStringLiteral("Tuserfm")); }
-void TFormmain::s_czysqglClick() { openScreen(QStringLiteral("Tyhsqglfm")); }
-void TFormmain::s_sjbfClick() { openScreen(QStringLiteral("TFormxtbf")); }
-void TFormmain::s_cshClick() { openScreen(QStringLiteral("TFormxtcsh")); }
+void TFormmain::N14Click()
+{
+    openScreen(QStringLiteral("TFormsfxmgl"));
+}
+void TFormmain::N24Click()
+{
+    openScreen(QStringLiteral("TFormtcgl"));
+}
+void TFormmain::N29Click()
+{
+    openScreen(QStringLiteral("TFormkpkgl"));
+}
+void TFormmain::N5Click()
+{
+    openScreen(QStringLiteral("TFormygcx"));
+}
+void TFormmain::N32Click()
+{
+    openScreen(QStringLiteral("TFormdybtgl"));
+}
+void TFormmain::N25Click()
+{
+    openScreen(QStringLiteral("TFormbkgl"));
+}
+void TFormmain::N26Click()
+{
+    openScreen(QStringLiteral("TFormczgl"));
+}
+void TFormmain::N27Click()
+{
+    openScreen(QStringLiteral("TFormtjkjygl"));
+}
+void TFormmain::N28Click()
+{
+    openScreen(QStringLiteral("TFormtjkktgl"));
+}
+void TFormmain::N31Click()
+{
+    openScreen(QStringLiteral("Tformxhgl"));
+}
+void TFormmain::N2Click()
+{
+    openScreen(QStringLiteral("TFormsftj"));
+}
+void TFormmain::N6Click()
+{
+    openScreen(QStringLiteral("Tformsfxmcx"));
+}
+void TFormmain::N12Click()
+{
+    openScreen(QStringLiteral("TFormdwtjgl"));
+}
+void TFormmain::N13Click()
+{
+    openScreen(QStringLiteral("TFormczcx"));
+}
+void TFormmain::N15Click()
+{
+    openScreen(QStringLiteral("TFormkyecx"));
+}
+void TFormmain::s_xzczyClick()
+{
+    openScreen(QStringLiteral("Tuserfm"));
+}
+void TFormmain::s_czysqglClick()
+{
+    openScreen(QStringLiteral("Tyhsqglfm"));
+}
+void TFormmain::s_sjbfClick()
+{
+    openScreen(QStringLiteral("TFormxtbf"));
+}
+void TFormmain::s_cshClick()
+{
+    openScreen(QStringLiteral("TFormxtcsh"));
+}
 
 void TFormmain::N9Click()
 {
@@ -330,14 +387,47 @@ void TFormmain::n22Click()
     close();
 }
 
-void TFormmain::spSkinButton1Click() { openChecked(ui->N14, QStringLiteral("TFormsfxmgl")); }
-void TFormmain::spSkinButton13Click() { openChecked(ui->N24, QStringLiteral("TFormtcgl")); }
-void TFormmain::spSkinButton5Click() { openChecked(ui->N29, QStringLiteral("TFormkpkgl")); }
-void TFormmain::spSkinButton6Click() { openChecked(ui->N5, QStringLiteral("TFormygcx")); }
-void TFormmain::spSkinButton2Click() { openChecked(ui->N25, QStringLiteral("TFormbkgl")); }
-void TFormmain::spSkinButton3Click() { openChecked(ui->N26, QStringLiteral("TFormczgl")); }
-void TFormmain::spSkinButton7Click() { openChecked(ui->N31, QStringLiteral("Tformxhgl")); }
-void TFormmain::spSkinButton4Click() { openChecked(ui->N2, QStringLiteral("TFormsftj")); }
-void TFormmain::spSkinButton8Click() { openChecked(ui->N15, QStringLiteral("TFormkyecx")); }
-void TFormmain::BitBtn1Click() { openScreen(QStringLiteral("TFormsfgl")); }
-void TFormmain::BitBtn2Click() { openScreen(QStringLiteral("TFormsfbjgl")); }
+void TFormmain::spSkinButton1Click()
+{
+    openChecked(ui->N14, QStringLiteral("TFormsfxmgl"));
+}
+void TFormmain::spSkinButton13Click()
+{
+    openChecked(ui->N24, QStringLiteral("TFormtcgl"));
+}
+void TFormmain::spSkinButton5Click()
+{
+    openChecked(ui->N29, QStringLiteral("TFormkpkgl"));
+}
+void TFormmain::spSkinButton6Click()
+{
+    openChecked(ui->N5, QStringLiteral("TFormygcx"));
+}
+void TFormmain::spSkinButton2Click()
+{
+    openChecked(ui->N25, QStringLiteral("TFormbkgl"));
+}
+void TFormmain::spSkinButton3Click()
+{
+    openChecked(ui->N26, QStringLiteral("TFormczgl"));
+}
+void TFormmain::spSkinButton7Click()
+{
+    openChecked(ui->N31, QStringLiteral("Tformxhgl"));
+}
+void TFormmain::spSkinButton4Click()
+{
+    openChecked(ui->N2, QStringLiteral("TFormsftj"));
+}
+void TFormmain::spSkinButton8Click()
+{
+    openChecked(ui->N15, QStringLiteral("TFormkyecx"));
+}
+void TFormmain::BitBtn1Click()
+{
+    openScreen(QStringLiteral("TFormsfgl"));
+}
+void TFormmain::BitBtn2Click()
+{
+    openScreen(QStringLiteral("TFormsfbjgl"));
+}

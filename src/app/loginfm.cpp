@@ -17,8 +17,8 @@
 #include <QScreen>
 #include <QTimer>
 
-LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code,
-                  const QString &password, QString *refusal)
+LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code, const QString &password,
+                  QString *refusal)
 {
     if (!data.connectMain(host))
         return LoginResult::NoConnection;

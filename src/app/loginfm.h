@@ -26,8 +26,8 @@ enum class LoginResult { NoConnection, SchemaOutdated, UnknownUser, WrongPasswor
 // is filled and LoginSucceeded set; a password still stored in plain text is replaced by
 // its hash. SchemaOutdated: the upgrade could not run, *refusal says what to run by hand.
 // Throws sql::Error when the lookup itself fails.
-LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code,
-                  const QString &password, QString *refusal = nullptr);
+LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code, const QString &password,
+                  QString *refusal = nullptr);
 
 // The menu entries granted to an operator (yhqxb.funcename of its rows).
 QStringList grantedEntries(Tdbhouse &data, const QString &userCode);

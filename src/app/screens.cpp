@@ -33,32 +33,21 @@ ScreenKind kindOf(bool maximised = true)
 }
 
 // One line per screen: {class name as the menus use it, its kind}.
-#define EXAMDESK_SCREEN(Form, ...) {QStringLiteral(#Form), kindOf<Form>(__VA_ARGS__)}
+#define EXAMDESK_SCREEN(Form, ...)                                                                                     \
+    {                                                                                                                  \
+        QStringLiteral(#Form), kindOf<Form>(__VA_ARGS__)                                                               \
+    }
 
 const std::map<QString, ScreenKind> &screenTable()
 {
     static const std::map<QString, ScreenKind> screens = {
-        EXAMDESK_SCREEN(TFormxtcsh),
-        EXAMDESK_SCREEN(TFormzxbz, false),
-        EXAMDESK_SCREEN(TFormkpkgl),
-        EXAMDESK_SCREEN(TFormdybtgl),
-        EXAMDESK_SCREEN(TFormbkgl),
-        EXAMDESK_SCREEN(TFormtjkjygl),
-        EXAMDESK_SCREEN(TFormtjkktgl),
-        EXAMDESK_SCREEN(TFormczgl),
-        EXAMDESK_SCREEN(Tformxhgl),
-        EXAMDESK_SCREEN(TFormtcgl),
-        EXAMDESK_SCREEN(TFormsfxmgl),
-        EXAMDESK_SCREEN(TFormygcx),
-        EXAMDESK_SCREEN(TFormsftj),
-        EXAMDESK_SCREEN(Tformsfxmcx),
-        EXAMDESK_SCREEN(TFormdwtjgl),
-        EXAMDESK_SCREEN(TFormczcx),
-        EXAMDESK_SCREEN(TFormkyecx),
-        EXAMDESK_SCREEN(Tuserfm),
-        EXAMDESK_SCREEN(Tyhsqglfm),
-        EXAMDESK_SCREEN(TFormxtbf),
-        EXAMDESK_SCREEN(TFormsfgl),
+        EXAMDESK_SCREEN(TFormxtcsh),   EXAMDESK_SCREEN(TFormzxbz, false), EXAMDESK_SCREEN(TFormkpkgl),
+        EXAMDESK_SCREEN(TFormdybtgl),  EXAMDESK_SCREEN(TFormbkgl),        EXAMDESK_SCREEN(TFormtjkjygl),
+        EXAMDESK_SCREEN(TFormtjkktgl), EXAMDESK_SCREEN(TFormczgl),        EXAMDESK_SCREEN(Tformxhgl),
+        EXAMDESK_SCREEN(TFormtcgl),    EXAMDESK_SCREEN(TFormsfxmgl),      EXAMDESK_SCREEN(TFormygcx),
+        EXAMDESK_SCREEN(TFormsftj),    EXAMDESK_SCREEN(Tformsfxmcx),      EXAMDESK_SCREEN(TFormdwtjgl),
+        EXAMDESK_SCREEN(TFormczcx),    EXAMDESK_SCREEN(TFormkyecx),       EXAMDESK_SCREEN(Tuserfm),
+        EXAMDESK_SCREEN(Tyhsqglfm),    EXAMDESK_SCREEN(TFormxtbf),        EXAMDESK_SCREEN(TFormsfgl),
         EXAMDESK_SCREEN(TFormsfbjgl),
     };
     return screens;

@@ -18,8 +18,7 @@ public:
         : m_make(std::move(make))
         , m_open(std::make_shared<QPointer<QWidget>>())
         , maximised(maximised)
-    {
-    }
+    {}
 
     // The open instance, or nullptr.
     QWidget *current() const { return *m_open; }

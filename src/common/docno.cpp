@@ -21,8 +21,7 @@ QString nextNumber(const Tdbhouse &data, const QString &letters, const QString &
                    int width)
 {
     const QString prefix = letters + desktop::today().toString(QStringLiteral("yyMMdd")) + data.CurrentUserId;
-    const QString largest = sql::toText(sql::scalar(data.main(), statement,
-                                                    {{param, numberPattern(prefix, width)}}));
+    const QString largest = sql::toText(sql::scalar(data.main(), statement, {{param, numberPattern(prefix, width)}}));
     if (largest.isEmpty())
         return prefix + QString(width - 1, QLatin1Char('0')) + QLatin1Char('1');
 

@@ -126,7 +126,8 @@ namespace {
 // characters beyond the BMP) still goes through iconv, character by character.
 class Gb18030Table {
 public:
-    Gb18030Table() : m_codes(0x10000, 0)
+    Gb18030Table()
+        : m_codes(0x10000, 0)
     {
         std::vector<char16_t> units;
         for (char32_t c = 0x80; c < 0x10000; ++c) {
@@ -235,9 +236,8 @@ namespace {
 ListExporter exporter(const QString &name, std::shared_ptr<const ExportFormat> format)
 {
     const QString extension = format->extension();
-    return {name, extension, [format](const ExportTable &table, const QString &fileName) {
-                return format->write(table, fileName);
-            }};
+    return {name, extension,
+            [format](const ExportTable &table, const QString &fileName) { return format->write(table, fileName); }};
 }
 
 } // namespace

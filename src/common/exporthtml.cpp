@@ -101,7 +101,7 @@ private:
         out.resize(p - out.constData());
     }
 
-    template<size_t N>
+    template <size_t N>
     static char *put(char *p, const char (&entity)[N])
     {
         std::memcpy(p, entity, N - 1);

@@ -74,8 +74,7 @@ int numeralValue(unsigned char trail)
     struct Run {
         unsigned char first, last;
     };
-    static constexpr Run runs[] = {{0xA1, 0xAA}, {0xB1, 0xC4}, {0xC5, 0xD8},
-                                   {0xD9, 0xE2}, {0xE5, 0xEE}, {0xF1, 0xFC}};
+    static constexpr Run runs[] = {{0xA1, 0xAA}, {0xB1, 0xC4}, {0xC5, 0xD8}, {0xD9, 0xE2}, {0xE5, 0xEE}, {0xF1, 0xFC}};
     for (const Run &r : runs)
         if (trail >= r.first && trail <= r.last)
             return trail - r.first + 1;
@@ -97,7 +96,7 @@ char greekInitial(unsigned char trail)
 char fullWidthAscii(unsigned char trail)
 {
     const bool kept = trail == 0xA8 || trail == 0xA9 || (trail >= 0xB0 && trail <= 0xB9)
-        || (trail >= 0xC1 && trail <= 0xDB) || trail == 0xDD || (trail >= 0xE1 && trail <= 0xFA);
+                      || (trail >= 0xC1 && trail <= 0xDB) || trail == 0xDD || (trail >= 0xE1 && trail <= 0xFA);
     return kept ? char(trail - 0x80) : 0;
 }
 
@@ -107,7 +106,14 @@ bool keptSingleByte(unsigned char c)
     if (c < 0x21 || c > 0x7A)
         return false;
     switch (c) {
-    case '\'': case ',': case '/': case ';': case '=': case '\\': case '_': case '`':
+    case '\'':
+    case ',':
+    case '/':
+    case ';':
+    case '=':
+    case '\\':
+    case '_':
+    case '`':
         return false;
     default:
         return true;

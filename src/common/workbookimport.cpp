@@ -19,8 +19,7 @@ QList<Row> dataRows(const workbook::Sheet &sheet)
     return rows;
 }
 
-int importFile(const QSqlDatabase &db, const QString &path, const RowWriter &write,
-               const Progress &progress)
+int importFile(const QSqlDatabase &db, const QString &path, const RowWriter &write, const Progress &progress)
 {
     QList<Row> rows;
     try {

@@ -44,8 +44,7 @@ using Progress = std::function<void(int done, int total)>;
 // Reads the first sheet of path and writes each data row through write, in one
 // transaction on db. Returns the number of rows stored. Throws workbookimport::Error
 // when the file cannot be read or a row fails; nothing is stored then.
-int importFile(const QSqlDatabase &db, const QString &path, const RowWriter &write,
-               const Progress &progress = {});
+int importFile(const QSqlDatabase &db, const QString &path, const RowWriter &write, const Progress &progress = {});
 
 // The open dialog of the imports: starts in the program's folder, filter "*.xls".
 // Returns the chosen path, empty when cancelled.

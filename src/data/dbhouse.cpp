@@ -37,7 +37,7 @@ QString reconnectAfterLoss(const QSqlDatabase &db, bool outcomeUnknown)
             continue;
         if (!data->ReconnectServer())
             return QStringLiteral("与数据库服务器的连接已断开，重新连接没有成功，请检查网络和服务器后再试。\n")
-                + data->lastConnectionError();
+                   + data->lastConnectionError();
         if (outcomeUnknown)
             return QStringLiteral("与数据库服务器的连接断开过，现已重新连接。刚才的操作可能已经保存，"
                                   "请先查看结果，确实没有保存再重做。");
@@ -79,9 +79,9 @@ Tdbhouse::Tdbhouse(TGlobal *settings, const QString &connectionSuffix, QObject *
     qdd = make("qdd");
     qkdst = make("qkdst");
 
-    qxhmxbd->setPoster(rowUpdater(QStringLiteral("t_xhmxb"), QStringLiteral("iid"),
-                                  {QStringLiteral("xmmc"), QStringLiteral("sl"), QStringLiteral("dj"),
-                                   QStringLiteral("je")}));
+    qxhmxbd->setPoster(
+        rowUpdater(QStringLiteral("t_xhmxb"), QStringLiteral("iid"),
+                   {QStringLiteral("xmmc"), QStringLiteral("sl"), QStringLiteral("dj"), QStringLiteral("je")}));
     connect(qxhmxbd, &Dataset::beforePost, this, &Tdbhouse::qxhmxbdBeforePost);
     connect(qxhmxbd, &Dataset::afterPost, this, &Tdbhouse::qxhmxbdAfterPost);
 

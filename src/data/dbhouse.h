@@ -21,8 +21,7 @@ class Tdbhouse : public QObject {
 public:
     // settings must outlive the data module. connectionSuffix tells apart the connections
     // of several data modules in one process (tests of two desks).
-    explicit Tdbhouse(TGlobal *settings, const QString &connectionSuffix = QString(),
-                      QObject *parent = nullptr);
+    explicit Tdbhouse(TGlobal *settings, const QString &connectionSuffix = QString(), QObject *parent = nullptr);
     ~Tdbhouse() override;
 
     // Connection names: "adoacccon" and "adobd" (plus the suffix).
@@ -77,9 +76,9 @@ public:
     Dataset *qxhmxbd; // the exam sheet's scratch lines, on the local file
     Dataset *qsfmxbd;
     Dataset *qxzxmbd;
-    Dataset *qkh;     // print headers (tb_khb)
-    Dataset *qdd;     // print lines (tb_mxb)
-    Dataset *qkdst;   // repayment receipt (x_hkbdy)
+    Dataset *qkh;   // print headers (tb_khb)
+    Dataset *qdd;   // print lines (tb_mxb)
+    Dataset *qkdst; // repayment receipt (x_hkbdy)
 
     // Login state.
     QString CurrentUserCode = QStringLiteral("admin");

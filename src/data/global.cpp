@@ -64,11 +64,10 @@ bool keyValue(const QByteArray &line, QByteArray *key, QByteArray *value)
 QByteArray encodeValue(const QString &value)
 {
     QByteArray bytes = gbk::encodeGb18030(value);
-    bool needsQuotes = !bytes.isEmpty()
-                       && (static_cast<unsigned char>(bytes.front()) <= 0x20
-                           || static_cast<unsigned char>(bytes.back()) <= 0x20
-                           || ((bytes.front() == '"' || bytes.front() == '\'') && bytes.size() >= 2
-                               && bytes.back() == bytes.front()));
+    bool needsQuotes =
+        !bytes.isEmpty()
+        && (static_cast<unsigned char>(bytes.front()) <= 0x20 || static_cast<unsigned char>(bytes.back()) <= 0x20
+            || ((bytes.front() == '"' || bytes.front() == '\'') && bytes.size() >= 2 && bytes.back() == bytes.front()));
     if (needsQuotes)
         bytes = '"' + bytes + '"';
     return bytes;
@@ -272,8 +271,7 @@ bool TGlobal::SaveSettings()
     }
 
     QSaveFile file(IniFileName);
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         m_lastError = file.errorString();
         return false;
     }

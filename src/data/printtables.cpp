@@ -2,8 +2,7 @@
 
 #include "platform/report/report.h"
 
-void addPrintTableLinks(Report &report, Dataset *qkh, Dataset *qdd, Dataset *qkdst,
-                        const QString &localConnectionName)
+void addPrintTableLinks(Report &report, Dataset *qkh, Dataset *qdd, Dataset *qkdst, const QString &localConnectionName)
 {
     auto link = [&](const char *name, Dataset *dataset, const char *statement) {
         ReportDataLink l;

@@ -29,9 +29,9 @@ int currentVersion(const QSqlDatabase &db);
 
 struct Outcome {
     bool ok = true;
-    int from = 0;       // the version found
-    int to = 0;         // the version after the run
-    QString message;    // when not ok: what went wrong and what to run by hand
+    int from = 0;    // the version found
+    int to = 0;      // the version after the run
+    QString message; // when not ok: what went wrong and what to run by hand
 };
 
 // Runs the steps the database lacks, all in one transaction: either every one of them

@@ -2,7 +2,6 @@
 
 #include <QStringList>
 
-
 class Dataset;
 class ListGrid;
 

@@ -44,9 +44,10 @@ void DateRange::pickTo()
 
 bool DateRange::eventFilter(QObject *watched, QEvent *event)
 {
-    datebutton::focusEvent(watched, event, m_from, m_pickFrom, [this] { m_pickFrom->show(); },
-                           [this] { datebutton::fieldLeft(m_pickFrom); });
-    datebutton::focusEvent(watched, event, m_to, m_pickTo, [this] { m_pickTo->show(); },
-                           [this] { datebutton::fieldLeft(m_pickTo); });
+    datebutton::focusEvent(
+        watched, event, m_from, m_pickFrom, [this] { m_pickFrom->show(); },
+        [this] { datebutton::fieldLeft(m_pickFrom); });
+    datebutton::focusEvent(
+        watched, event, m_to, m_pickTo, [this] { m_pickTo->show(); }, [this] { datebutton::fieldLeft(m_pickTo); });
     return QObject::eventFilter(watched, event);
 }

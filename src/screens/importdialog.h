@@ -25,8 +25,7 @@ public slots:
 protected:
     using ScreenDialog::ScreenDialog;
     // Takes the subclass's controls and connects them to the handlers.
-    void attach(QPushButton *import, QPushButton *deleteAll, QPushButton *back, QLabel *link,
-                QProgressBar *bar);
+    void attach(QPushButton *import, QPushButton *deleteAll, QPushButton *back, QLabel *link, QProgressBar *bar);
     // Imports a chosen workbook through write; when stored, closes the dialog with Yes.
     void importRows(const workbookimport::RowWriter &write);
     // Asks question; on Yes runs remove, says "删除成功！" and closes the dialog with Yes.

@@ -12,7 +12,8 @@ Screen::Screen(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-void Screen::FormShow() {}
+void Screen::FormShow()
+{}
 
 void Screen::closeOnClose(Dataset *dataset)
 {
@@ -39,8 +40,7 @@ void Screen::closeEvent(QCloseEvent *event)
 
 ScreenDialog::ScreenDialog(QWidget *parent)
     : QDialog(parent)
-{
-}
+{}
 
 void ScreenDialog::noTitleButtons()
 {

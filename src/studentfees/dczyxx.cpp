@@ -55,9 +55,10 @@ void TFormdczyxx::FormShow()
 
 void TFormdczyxx::spSkinButton1Click()
 {
-    reportErrors(
-        [this] { repayments::openPhrases(
-            *m_data, QStringLiteral("%") + m_data->dialect().literalPattern(Edit1->text()) + QStringLiteral("%")); });
+    reportErrors([this] {
+        repayments::openPhrases(*m_data, QStringLiteral("%") + m_data->dialect().literalPattern(Edit1->text())
+                                             + QStringLiteral("%"));
+    });
 }
 
 void TFormdczyxx::DBGrid1DblClick()

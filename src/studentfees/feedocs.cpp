@@ -103,16 +103,11 @@ Sums readSums(QSqlQuery &query)
 // Writes the sums of a document's stored lines into its header (and, from the context
 // menu, the class and payment date that the edited line carries). The caller holds the
 // document's lock, so no other desk's line change falls between the sums and the write.
-void recomputeHeader(const QSqlDatabase &db, const QString &djh, const LineChange *classChange,
-                     const QVariant &sfrq)
+void recomputeHeader(const QSqlDatabase &db, const QString &djh, const LineChange *classChange, const QVariant &sfrq)
 {
     const LineSums sums = lineSums(db, djh);
-    QVariantMap params = {{s(":zdj"), sums.dj},
-                          {s(":zyhje"), sums.yhje},
-                          {s(":zyhhje"), sums.yhhje},
-                          {s(":zysfje"), sums.ysfje},
-                          {s(":zwsfje"), sums.wsfje},
-                          {s(":djh"), djh}};
+    QVariantMap params = {{s(":zdj"), sums.dj},       {s(":zyhje"), sums.yhje},   {s(":zyhhje"), sums.yhhje},
+                          {s(":zysfje"), sums.ysfje}, {s(":zwsfje"), sums.wsfje}, {s(":djh"), djh}};
     if (classChange) {
         params.insert(s(":bjmc"), sql::text(classChange->bjmc));
         params.insert(s(":sfrq"), sfrq);
@@ -227,9 +222,9 @@ QString anyEntry()
 
 QStringList lookupList(Tdbhouse &data, const QString &listName)
 {
-    QSqlQuery q = sql::exec(data.main(),
-                            s("select * from s_fzb where bz= :bz order by %1 ").arg(data.dialect().orderByPinyin(s("nr"))),
-                            {{s(":bz"), listName}});
+    QSqlQuery q = sql::exec(
+        data.main(), s("select * from s_fzb where bz= :bz order by %1 ").arg(data.dialect().orderByPinyin(s("nr"))),
+        {{s(":bz"), listName}});
     QStringList entries;
     while (q.next())
         entries << sql::toText(q.value(s("nr")));
@@ -240,11 +235,11 @@ void prepareLists(Tdbhouse &data)
 {
     Dataset *headers = data.qyskhz;
     const QList<QPair<const char *, const char *>> headerColumns = {
-        {"sfxz", "选择"},     {"djh", "单据号"},         {"drq", "生成日期(登记)"}, {"xqmc", "学期"},
-        {"xxmc", "学校名称"}, {"njmc", "年级"},           {"bjmc", "班级"},          {"xsbh", "学生编号"},
-        {"xsxm", "姓名"},     {"lxdh", "联系电话"},       {"zdj", "总金额"},         {"zyhje", "优惠金额(减免)"},
-        {"zyhhje", "优惠后金额"}, {"zysfje", "已收费金额"}, {"zwsfje", "未收费金额"}, {"skr", "收款人"},
-        {"kpr", "开票人"},    {"bzsm", "备注"},           {"sfrq", "收费日期"}};
+        {"sfxz", "选择"},         {"djh", "单据号"},        {"drq", "生成日期(登记)"}, {"xqmc", "学期"},
+        {"xxmc", "学校名称"},     {"njmc", "年级"},         {"bjmc", "班级"},          {"xsbh", "学生编号"},
+        {"xsxm", "姓名"},         {"lxdh", "联系电话"},     {"zdj", "总金额"},         {"zyhje", "优惠金额(减免)"},
+        {"zyhhje", "优惠后金额"}, {"zysfje", "已收费金额"}, {"zwsfje", "未收费金额"},  {"skr", "收款人"},
+        {"kpr", "开票人"},        {"bzsm", "备注"},         {"sfrq", "收费日期"}};
     QStringList fields;
     for (const auto &c : headerColumns) {
         fields << s(c.first);
@@ -257,11 +252,11 @@ void prepareLists(Tdbhouse &data)
 
     Dataset *lines = data.qyskcx;
     const QList<QPair<const char *, const char *>> lineColumns = {
-        {"sfxz", "选择"},     {"djh", "单据号"},     {"drq", "生成日期(登记)"}, {"xqmc", "学期"},
-        {"xxmc", "学校名称"}, {"njmc", "年级"},       {"bjmc", "班级"},          {"xsbh", "学生编号"},
-        {"xsxm", "姓名"},     {"lxdh", "联系电话"},   {"xmmc", "收费项目名称"},  {"dj", "标准价"},
-        {"yhje", "优惠金额(减免)"}, {"yhhje", "优惠后金额"}, {"ysfje", "已收费金额"}, {"wsfje", "未收费金额"},
-        {"skr", "收款人"},    {"sfrq", "收费日期"},   {"kpr", "开票人"},         {"bzsm", "备注"}};
+        {"sfxz", "选择"},           {"djh", "单据号"},       {"drq", "生成日期(登记)"}, {"xqmc", "学期"},
+        {"xxmc", "学校名称"},       {"njmc", "年级"},        {"bjmc", "班级"},          {"xsbh", "学生编号"},
+        {"xsxm", "姓名"},           {"lxdh", "联系电话"},    {"xmmc", "收费项目名称"},  {"dj", "标准价"},
+        {"yhje", "优惠金额(减免)"}, {"yhhje", "优惠后金额"}, {"ysfje", "已收费金额"},   {"wsfje", "未收费金额"},
+        {"skr", "收款人"},          {"sfrq", "收费日期"},    {"kpr", "开票人"},         {"bzsm", "备注"}};
     fields.clear();
     for (const auto &c : lineColumns) {
         fields << s(c.first);
@@ -302,19 +297,22 @@ Totals search(Tdbhouse &data, const Search &search)
     const QSqlDatabase db = data.main();
     QVariantMap resetParams = c.params;
     resetParams.insert(s(":sfxz"), false);
-    sql::exec(db, (QStringList{s("update   s_sfhzb set sfxz= :sfxz  where  drq>= :rq0 ")} + c.lookups).join(QLatin1Char('\n')),
-              resetParams);
+    sql::exec(
+        db,
+        (QStringList{s("update   s_sfhzb set sfxz= :sfxz  where  drq>= :rq0 ")} + c.lookups).join(QLatin1Char('\n')),
+        resetParams);
 
     QStringList totalLookups = c.lookups;
     if (!search.to.trimmed().isEmpty())
         totalLookups.first() = s("  and drq<= :rq1  ");
-    const QString totals = (QStringList{s("select sum(zdj) as expr1001,sum(zyhje) as expr1002,sum(zyhhje) as expr1003,"
-                                          "sum(zysfje) as expr1004,sum(zwsfje) as expr1005 from s_sfhzb where drq>= :rq0 ")}
+    const QString totals = (QStringList{
+                                s("select sum(zdj) as expr1001,sum(zyhje) as expr1002,sum(zyhhje) as expr1003,"
+                                  "sum(zysfje) as expr1004,sum(zwsfje) as expr1005 from s_sfhzb where drq>= :rq0 ")}
                             + totalLookups + restTotals)
                                .join(QLatin1Char('\n'));
-    const QString list =
-        (QStringList{s("select * from s_sfhzb where  drq>= :rq0 ")} + c.lookups + rest + QStringList{s(" order by djh ")})
-            .join(QLatin1Char('\n'));
+    const QString list = (QStringList{s("select * from s_sfhzb where  drq>= :rq0 ")} + c.lookups + rest
+                          + QStringList{s(" order by djh ")})
+                             .join(QLatin1Char('\n'));
 
     data.qyskhz->open(db, list, params);
     QSqlQuery sum = sql::exec(db, totals, params);
@@ -332,7 +330,8 @@ void documentClicked(Tdbhouse &data)
 {
     const QString djh = data.qyskhz->text(s("djh"));
     data.CurrentFeeDocNo = djh;
-    sql::exec(data.main(), s("update s_sfmxb set sfxz= :sfxz where djh= :djh "), {{s(":sfxz"), true}, {s(":djh"), djh}});
+    sql::exec(data.main(), s("update s_sfmxb set sfxz= :sfxz where djh= :djh "),
+              {{s(":sfxz"), true}, {s(":djh"), djh}});
     openLines(data, djh);
 }
 
@@ -344,8 +343,10 @@ void selectAll(Tdbhouse &data, bool selected)
     {
         sql::Transaction transaction(db);
         for (const ListedDocument &doc : docs) {
-            sql::exec(db, s("update s_sfhzb set sfxz= :sfxz where iid= :iid "), {{s(":sfxz"), selected}, {s(":iid"), doc.iid}});
-            sql::exec(db, s("update s_sfmxb set sfxz= :t0 where djh= :djh "), {{s(":t0"), selected}, {s(":djh"), doc.djh}});
+            sql::exec(db, s("update s_sfhzb set sfxz= :sfxz where iid= :iid "),
+                      {{s(":sfxz"), selected}, {s(":iid"), doc.iid}});
+            sql::exec(db, s("update s_sfmxb set sfxz= :t0 where djh= :djh "),
+                      {{s(":t0"), selected}, {s(":djh"), doc.djh}});
         }
         transaction.commit();
     }
@@ -368,10 +369,14 @@ namespace {
 // The statements of one payment run, prepared once and bound per document and line.
 struct PayStatements {
     explicit PayStatements(const QSqlDatabase &db)
-        : ticked(sql::query(db)), line(sql::query(db)), allLines(sql::query(db)), header(sql::query(db))
+        : ticked(sql::query(db))
+        , line(sql::query(db))
+        , allLines(sql::query(db))
+        , header(sql::query(db))
     {
         prepare(ticked, "select sfxz from s_sfhzb where iid= :iid ");
-        prepare(line, "update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where iid= :iid ");
+        prepare(line,
+                "update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where iid= :iid ");
         prepare(allLines,
                 "update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where djh= :djh ");
         prepare(header, "update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje,skr= :skr,sfrq= :sfrq where iid= :iid ");
@@ -434,55 +439,59 @@ void writeHeaderPaid(Tdbhouse &data, PayStatements &statements, const ListedDocu
 
 void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress)
 {
-    payListed(data, payment, progress, [](Tdbhouse &data, PayStatements &statements, const ListedDocument &doc,
-                                          const QDate &date, const QVariant &payee) {
-        QSqlQuery &q = statements.allLines;
-        q.bindValue(s(":wsfje"), 0.0);
-        q.bindValue(s(":skr"), payee);
-        q.bindValue(s(":sfrq"), date);
-        q.bindValue(s(":djh"), doc.djh);
-        sql::run(q);
-        writeHeaderPaid(data, statements, doc, date, payee, true);
-    });
+    payListed(data, payment, progress,
+              [](Tdbhouse &data, PayStatements &statements, const ListedDocument &doc, const QDate &date,
+                 const QVariant &payee) {
+                  QSqlQuery &q = statements.allLines;
+                  q.bindValue(s(":wsfje"), 0.0);
+                  q.bindValue(s(":skr"), payee);
+                  q.bindValue(s(":sfrq"), date);
+                  q.bindValue(s(":djh"), doc.djh);
+                  sql::run(q);
+                  writeHeaderPaid(data, statements, doc, date, payee, true);
+              });
 }
 
 void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress)
 {
-    payListed(data, payment, progress, [](Tdbhouse &data, PayStatements &statements, const ListedDocument &doc,
-                                          const QDate &date, const QVariant &payee) {
-        QSqlQuery &header = statements.ticked;
-        header.bindValue(s(":iid"), doc.iid);
-        sql::run(header);
-        const bool documentTicked = header.next() && header.value(0).toBool();
-        header.finish();
-        if (!documentTicked)
-            return;
+    payListed(data, payment, progress,
+              [](Tdbhouse &data, PayStatements &statements, const ListedDocument &doc, const QDate &date,
+                 const QVariant &payee) {
+                  QSqlQuery &header = statements.ticked;
+                  header.bindValue(s(":iid"), doc.iid);
+                  sql::run(header);
+                  const bool documentTicked = header.next() && header.value(0).toBool();
+                  header.finish();
+                  if (!documentTicked)
+                      return;
 
-        std::vector<QVariant> ticked;
-        QSqlQuery lines = sql::exec(data.main(), s("select iid,sfxz from s_sfmxb where djh= :djh order by iid "),
-                                    {{s(":djh"), doc.djh}});
-        while (lines.next()) {
-            if (lines.value(1).toBool())
-                ticked.push_back(lines.value(0));
-        }
-        QSqlQuery &q = statements.line;
-        for (const QVariant &iid : ticked) {
-            q.bindValue(s(":wsfje"), 0.0);
-            q.bindValue(s(":skr"), payee);
-            q.bindValue(s(":sfrq"), date);
-            q.bindValue(s(":iid"), iid);
-            sql::run(q);
-        }
-        writeHeaderPaid(data, statements, doc, date, payee, false);
-    });
+                  std::vector<QVariant> ticked;
+                  QSqlQuery lines = sql::exec(data.main(),
+                                              s("select iid,sfxz from s_sfmxb where djh= :djh order by iid "),
+                                              {{s(":djh"), doc.djh}});
+                  while (lines.next()) {
+                      if (lines.value(1).toBool())
+                          ticked.push_back(lines.value(0));
+                  }
+                  QSqlQuery &q = statements.line;
+                  for (const QVariant &iid : ticked) {
+                      q.bindValue(s(":wsfje"), 0.0);
+                      q.bindValue(s(":skr"), payee);
+                      q.bindValue(s(":sfrq"), date);
+                      q.bindValue(s(":iid"), iid);
+                      sql::run(q);
+                  }
+                  writeHeaderPaid(data, statements, doc, date, payee, false);
+              });
 }
 
 QStringList classItems(Tdbhouse &data, const QString &xxmc, const QString &njmc, const QString &bjmc)
 {
-    QSqlQuery q = sql::exec(data.main(),
-                            s("select * from s_bjsfxmb where xxmc= :xxmc and njmc= :njmc and bjmc= :bjmc order by %1 ")
-                                .arg(data.dialect().orderByPinyin(s("xmmc"))),
-                            {{s(":xxmc"), sql::text(xxmc)}, {s(":njmc"), sql::text(njmc)}, {s(":bjmc"), sql::text(bjmc)}});
+    QSqlQuery q = sql::exec(
+        data.main(),
+        s("select * from s_bjsfxmb where xxmc= :xxmc and njmc= :njmc and bjmc= :bjmc order by %1 ")
+            .arg(data.dialect().orderByPinyin(s("xmmc"))),
+        {{s(":xxmc"), sql::text(xxmc)}, {s(":njmc"), sql::text(njmc)}, {s(":bjmc"), sql::text(bjmc)}});
     QStringList items;
     while (q.next())
         items << sql::toText(q.value(s("xmmc")));
@@ -498,7 +507,7 @@ struct CheckedLine {
 
 CheckedLine checked(const LineChange &change)
 {
-    return {lineAmount(change.dj, "收费标准价", "Edit1"),   lineAmount(change.yhje, "优惠金额", "Edit2"),
+    return {lineAmount(change.dj, "收费标准价", "Edit1"),    lineAmount(change.yhje, "优惠金额", "Edit2"),
             lineAmount(change.yhhje, "优惠后金额", "Edit3"), lineAmount(change.ysfje, "已收款金额", "Edit4"),
             lineAmount(change.wsfje, "未收款金额", "Edit5"), lineDate(change.sfrq)};
 }
@@ -518,10 +527,16 @@ QString lineGoneMessage()
 void saveLine(Tdbhouse &data, qint64 iid, const QString &djh, const LineChange &change)
 {
     const CheckedLine c = checked(change);
-    QVariantMap params = {{s(":xmmc"), sql::text(change.xmmc)}, {s(":dj"), c.dj},       {s(":yhje"), c.yhje},
-                          {s(":yhhje"), c.yhhje},                {s(":ysfje"), c.ysfje}, {s(":wsfje"), c.wsfje},
-                          {s(":sfrq"), c.sfrq},                  {s(":bzsm"), sql::text(change.bzsm)},
-                          {s(":iid"), iid},                      {s(":djh"), djh}};
+    QVariantMap params = {{s(":xmmc"), sql::text(change.xmmc)},
+                          {s(":dj"), c.dj},
+                          {s(":yhje"), c.yhje},
+                          {s(":yhhje"), c.yhhje},
+                          {s(":ysfje"), c.ysfje},
+                          {s(":wsfje"), c.wsfje},
+                          {s(":sfrq"), c.sfrq},
+                          {s(":bzsm"), sql::text(change.bzsm)},
+                          {s(":iid"), iid},
+                          {s(":djh"), djh}};
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
     lockDocument(data, djh);

@@ -23,19 +23,19 @@ namespace {
 
 // The text columns a printed line copies from s_sfmxb, in the order they are read.
 const QStringList lineTexts = {
-    QStringLiteral("djh"), QStringLiteral("xqmc"), QStringLiteral("xxmc"), QStringLiteral("njmc"),
+    QStringLiteral("djh"),  QStringLiteral("xqmc"), QStringLiteral("xxmc"), QStringLiteral("njmc"),
     QStringLiteral("bjmc"), QStringLiteral("xsbh"), QStringLiteral("xsxm"), QStringLiteral("lxdh"),
-    QStringLiteral("xmmc"), QStringLiteral("kpr"), QStringLiteral("skr"), QStringLiteral("bzsm"),
+    QStringLiteral("xmmc"), QStringLiteral("kpr"),  QStringLiteral("skr"),  QStringLiteral("bzsm"),
 };
 const QStringList lineAmounts = {
-    QStringLiteral("dj"), QStringLiteral("yhje"), QStringLiteral("yhhje"), QStringLiteral("ysfje"),
-    QStringLiteral("wsfje"),
+    QStringLiteral("dj"),    QStringLiteral("yhje"),  QStringLiteral("yhhje"),
+    QStringLiteral("ysfje"), QStringLiteral("wsfje"),
 };
 // The descriptive columns a bill takes from its document's first line.
 const QStringList billTexts = {
-    QStringLiteral("djh"), QStringLiteral("xqmc"), QStringLiteral("xxmc"), QStringLiteral("njmc"),
+    QStringLiteral("djh"),  QStringLiteral("xqmc"), QStringLiteral("xxmc"), QStringLiteral("njmc"),
     QStringLiteral("bjmc"), QStringLiteral("xsbh"), QStringLiteral("xsxm"), QStringLiteral("lxdh"),
-    QStringLiteral("kpr"), QStringLiteral("skr"), QStringLiteral("bzsm"),
+    QStringLiteral("kpr"),  QStringLiteral("skr"),  QStringLiteral("bzsm"),
 };
 
 struct Line {
@@ -109,8 +109,8 @@ int label(DocumentLines &document, Lines which, int perBill)
 }
 
 // Reads and labels the lines of every document, each number once.
-std::vector<DocumentLines> readAndLabel(const QSqlDatabase &main, const QList<Document> &documents,
-                                        Lines which, int perBill, int *labelled)
+std::vector<DocumentLines> readAndLabel(const QSqlDatabase &main, const QList<Document> &documents, Lines which,
+                                        int perBill, int *labelled)
 {
     std::vector<DocumentLines> read;
     QSet<QString> seen;
@@ -235,8 +235,8 @@ int linesPerBill(const QString &strdyhs)
     bool ok = false;
     const int lines = text::trim(strdyhs).toInt(&ok);
     if (!ok)
-        throw Refused(QStringLiteral("每张收费单的打印行数（strdyhs）应为整数，现为“%1”，请先在系统设置中改正。")
-                          .arg(strdyhs));
+        throw Refused(
+            QStringLiteral("每张收费单的打印行数（strdyhs）应为整数，现为“%1”，请先在系统设置中改正。").arg(strdyhs));
     // 0 or less: every line is a group of its own.
     return std::max(lines, 1);
 }
@@ -255,8 +255,7 @@ int labelPrintGroups(Tdbhouse &data, const QStringList &documents, Lines which, 
     return labelled;
 }
 
-PrintTables fillPrintTables(Tdbhouse &data, const QList<Document> &documents, Lines which,
-                            const TGlobal &settings)
+PrintTables fillPrintTables(Tdbhouse &data, const QList<Document> &documents, Lines which, const TGlobal &settings)
 {
     const int perBill = linesPerBill(settings.strdyhs);
     int labelled = 0;

@@ -64,7 +64,6 @@ struct PrintTables {
 // (when the main commit fails last, the print tables are emptied).
 // Throws Refused (bad setting, or a total the capitals cannot spell; nothing written) or
 // sql::Error (rolled back).
-PrintTables fillPrintTables(Tdbhouse &data, const QList<Document> &documents, Lines which,
-                            const TGlobal &settings);
+PrintTables fillPrintTables(Tdbhouse &data, const QList<Document> &documents, Lines which, const TGlobal &settings);
 
 } // namespace feeprint

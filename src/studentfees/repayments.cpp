@@ -193,8 +193,9 @@ void storeLineTotals(const QSqlDatabase &db, const QString &djh, bool rounded, c
                    {QStringLiteral(":sfrq"), *sfrq},
                    {QStringLiteral(":djh"), djh}});
     else
-        sql::exec(db, QStringLiteral("update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje where djh= :djh "),
-                  {{QStringLiteral(":zysfje"), zysfje}, {QStringLiteral(":zwsfje"), zwsfje}, {QStringLiteral(":djh"), djh}});
+        sql::exec(
+            db, QStringLiteral("update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje where djh= :djh "),
+            {{QStringLiteral(":zysfje"), zysfje}, {QStringLiteral(":zwsfje"), zwsfje}, {QStringLiteral(":djh"), djh}});
 }
 
 QSqlQuery prepared(const QSqlDatabase &db, const QString &statement)
@@ -219,7 +220,8 @@ void saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double
     QHash<qint64, double> outstanding;
     {
         QSqlQuery q = sql::exec(db,
-                                QStringLiteral("select iid, wsfje from ") + dialect.lockedTable(QStringLiteral("s_sfmxb"))
+                                QStringLiteral("select iid, wsfje from ")
+                                    + dialect.lockedTable(QStringLiteral("s_sfmxb"))
                                     + QStringLiteral(" where djh= :djh ") + dialect.forUpdate(),
                                 {{QStringLiteral(":djh"), entry.djh}});
         while (q.next())
@@ -248,8 +250,9 @@ void saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double
         entry.zddh = NextRepaymentDocNo(data);
     sql::exec(db, QStringLiteral("insert into x_hkdh(zddh) values(:zddh)"), {{QStringLiteral(":zddh"), entry.zddh}});
 
-    QSqlQuery line = prepared(db, QStringLiteral("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,sfrq= :sfrq  "
-                                                 "where iid= :iid "));
+    QSqlQuery line = prepared(db,
+                              QStringLiteral("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,sfrq= :sfrq  "
+                                             "where iid= :iid "));
     QSqlQuery detail = prepared(db, QStringLiteral("insert into x_hkmx(zddh,mxid,je) values(:zddh,:mxid,:je)"));
     QStringList ids;
     for (const PaidLine &p : paid) {
@@ -348,8 +351,9 @@ bool reverse(Tdbhouse &data, qint64 iid)
     double hkje = 0;
     {
         QSqlQuery q = sql::exec(db,
-                                QStringLiteral("select qkdh, bz, zddh, hkje from ") + dialect.lockedTable(QStringLiteral("x_hkb"))
-                                    + QStringLiteral(" where iid= :iid ") + dialect.forUpdate(),
+                                QStringLiteral("select qkdh, bz, zddh, hkje from ")
+                                    + dialect.lockedTable(QStringLiteral("x_hkb")) + QStringLiteral(" where iid= :iid ")
+                                    + dialect.forUpdate(),
                                 {{QStringLiteral(":iid"), iid}});
         if (!q.next())
             return false;
@@ -381,7 +385,8 @@ bool reverse(Tdbhouse &data, qint64 iid)
         }
     }
 
-    QSqlQuery read = prepared(db, QStringLiteral("select djh, ysfje from ") + dialect.lockedTable(QStringLiteral("s_sfmxb"))
+    QSqlQuery read = prepared(db, QStringLiteral("select djh, ysfje from ")
+                                      + dialect.lockedTable(QStringLiteral("s_sfmxb"))
                                       + QStringLiteral(" where iid= :iid ") + dialect.forUpdate());
     QList<PaidLine> giveBack;
     double left = hkje;

@@ -57,11 +57,11 @@ struct Entry {
     QString zysfje; // document amount received, as shown
     QString lxdh;
     QString xsbh;
-    QString zddh;   // repayment number
-    QString hkje;   // amount of this repayment
-    QString zy;     // summary
-    QString djrq;   // registration date
-    QString skr;    // payee
+    QString zddh;            // repayment number
+    QString hkje;            // amount of this repayment
+    QString zy;              // summary
+    QString djrq;            // registration date
+    QString skr;             // payee
     bool renumbered = false; // set by save: the number shown was given meanwhile, zddh holds the new one
 };
 

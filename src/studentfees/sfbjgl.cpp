@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QStatusBar>
 
-
 namespace {
 
 using Columns = QList<QPair<QString, QString>>;
@@ -37,23 +36,35 @@ void showColumns(ListGrid *grid, Dataset *list, const Columns &columns)
 
 const Columns &documentColumns()
 {
-    static const Columns columns = {
-        {"djh", "单据号"},     {"drq", "生成日期(登记)"}, {"xqmc", "学期"},           {"xxmc", "学校名称"},
-        {"njmc", "年级"},      {"bjmc", "班级"},          {"xsbh", "学生编号"},       {"xsxm", "姓名"},
-        {"lxdh", "联系电话"},  {"zdj", "总金额"},         {"zyhje", "优惠金额(减免)"}, {"zyhhje", "优惠后金额"},
-        {"zysfje", "已收费金额"}, {"zwsfje", "未收费金额"}, {"skr", "收款人"},          {"kpr", "开票人"},
-        {"bzsm", "备注"},      {"sfrq", "收费日期"}};
+    static const Columns columns = {{"djh", "单据号"},
+                                    {"drq", "生成日期(登记)"},
+                                    {"xqmc", "学期"},
+                                    {"xxmc", "学校名称"},
+                                    {"njmc", "年级"},
+                                    {"bjmc", "班级"},
+                                    {"xsbh", "学生编号"},
+                                    {"xsxm", "姓名"},
+                                    {"lxdh", "联系电话"},
+                                    {"zdj", "总金额"},
+                                    {"zyhje", "优惠金额(减免)"},
+                                    {"zyhhje", "优惠后金额"},
+                                    {"zysfje", "已收费金额"},
+                                    {"zwsfje", "未收费金额"},
+                                    {"skr", "收款人"},
+                                    {"kpr", "开票人"},
+                                    {"bzsm", "备注"},
+                                    {"sfrq", "收费日期"}};
     return columns;
 }
 
 const Columns &lineColumns()
 {
     static const Columns columns = {
-        {"sfxz", "选择"},       {"djh", "单据号"},     {"drq", "生成日期(登记)"}, {"xqmc", "学期"},
-        {"xxmc", "学校名称"},   {"njmc", "年级"},      {"bjmc", "班级"},          {"xsbh", "学生编号"},
-        {"xsxm", "姓名"},       {"lxdh", "联系电话"},  {"xmmc", "收费项目名称"},   {"dj", "标准价"},
-        {"yhje", "优惠金额(减免)"}, {"yhhje", "优惠后金额"}, {"ysfje", "已交费金额"}, {"wsfje", "未交费金额"},
-        {"skr", "收款人"},      {"sfrq", "收费日期"},  {"kpr", "开票人"},          {"bzsm", "备注"}};
+        {"sfxz", "选择"},           {"djh", "单据号"},       {"drq", "生成日期(登记)"}, {"xqmc", "学期"},
+        {"xxmc", "学校名称"},       {"njmc", "年级"},        {"bjmc", "班级"},          {"xsbh", "学生编号"},
+        {"xsxm", "姓名"},           {"lxdh", "联系电话"},    {"xmmc", "收费项目名称"},  {"dj", "标准价"},
+        {"yhje", "优惠金额(减免)"}, {"yhhje", "优惠后金额"}, {"ysfje", "已交费金额"},   {"wsfje", "未交费金额"},
+        {"skr", "收款人"},          {"sfrq", "收费日期"},    {"kpr", "开票人"},         {"bzsm", "备注"}};
     return columns;
 }
 
@@ -92,8 +103,8 @@ TFormsfbjgl::TFormsfbjgl(QWidget *parent, Tdbhouse *data)
 
     Dataset *documents = m_data->qyskhz;
     showColumns(dbgrid2, documents, documentColumns());
-    const QStringList editable = {QStringLiteral("zyhje"), QStringLiteral("zyhhje"), QStringLiteral("zysfje"),
-                                  QStringLiteral("zwsfje"), QStringLiteral("skr"),   QStringLiteral("sfrq")};
+    const QStringList editable = {QStringLiteral("zyhje"),  QStringLiteral("zyhhje"), QStringLiteral("zysfje"),
+                                  QStringLiteral("zwsfje"), QStringLiteral("skr"),    QStringLiteral("sfrq")};
     documents->setCheckableFields({});
     documents->setEditableFields(editable);
     documents->setPoster(feedocs::postHeader);

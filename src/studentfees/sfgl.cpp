@@ -25,7 +25,6 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
-
 TFormsfgl::TFormsfgl(QWidget *parent, Tdbhouse *data)
     : Screen(parent)
     , m_data(data ? data : dbhouse)

@@ -22,8 +22,8 @@ private slots:
                                 << QStringLiteral("1235");
         QTest::newRow("Backspace") << int(Qt::Key_Backspace) << int(Qt::NoModifier) << QStringLiteral("\b")
                                    << QStringLiteral("1245");
-        QTest::newRow("Ctrl+X after Ctrl+A") << int(Qt::Key_X) << int(Qt::ControlModifier)
-                                             << QStringLiteral("\x18") << QString();
+        QTest::newRow("Ctrl+X after Ctrl+A")
+            << int(Qt::Key_X) << int(Qt::ControlModifier) << QStringLiteral("\x18") << QString();
         QTest::newRow("letter") << int(Qt::Key_A) << int(Qt::NoModifier) << QStringLiteral("a")
                                 << QStringLiteral("12345");
         QTest::newRow("Ctrl+B") << int(Qt::Key_B) << int(Qt::ControlModifier) << QStringLiteral("\x02")

@@ -21,19 +21,23 @@ using operators::Refusal;
 
 QString storedPassword(const QSqlDatabase &db, const QString &code)
 {
-    return sql::toText(sql::scalar(db, QStringLiteral("select pd from userk where dm=:dm"), {{QStringLiteral(":dm"), code}}));
+    return sql::toText(
+        sql::scalar(db, QStringLiteral("select pd from userk where dm=:dm"), {{QStringLiteral(":dm"), code}}));
 }
 
 int rightsOf(const QSqlDatabase &db, const QString &code)
 {
-    return int(sql::number(db, QStringLiteral("select count(*) from yhqxb where loginuser=:c"), {{QStringLiteral(":c"), code}}));
+    return int(sql::number(db, QStringLiteral("select count(*) from yhqxb where loginuser=:c"),
+                           {{QStringLiteral(":c"), code}}));
 }
 
 void addPlain(const QSqlDatabase &db, const QString &code, const QString &id, const QString &pd)
 {
     sql::exec(db, QStringLiteral("insert into userk (dm, loginuser, pd, userid) values (:dm, :n, :pd, :id)"),
-              {{QStringLiteral(":dm"), code}, {QStringLiteral(":n"), QStringLiteral("张三")},
-               {QStringLiteral(":pd"), pd}, {QStringLiteral(":id"), id}});
+              {{QStringLiteral(":dm"), code},
+               {QStringLiteral(":n"), QStringLiteral("张三")},
+               {QStringLiteral(":pd"), pd},
+               {QStringLiteral(":id"), id}});
 }
 
 // A modal dialog answered by typing into its fields and pressing its first button.
@@ -85,17 +89,50 @@ void TestOperators::checkRefuses_data()
     QTest::addColumn<QString>("original"); // "-" adds a new operator
     QTest::addColumn<int>("refusal");
 
-    QTest::newRow("new operator") << "li" << "李四" << "02" << "-" << int(Refusal::None);
-    QTest::newRow("code empty") << "" << "李四" << "02" << "-" << int(Refusal::CodeEmpty);
-    QTest::newRow("name empty") << "li" << "" << "02" << "-" << int(Refusal::NameEmpty);
-    QTest::newRow("id empty") << "li" << "李四" << "" << "-" << int(Refusal::IdEmpty);
-    QTest::newRow("id of one character") << "li" << "李四" << "2" << "-" << int(Refusal::IdLength);
-    QTest::newRow("id of a wide character") << "li" << "李四" << "李" << "-" << int(Refusal::None);
-    QTest::newRow("id of the super user") << "li" << "李四" << "01" << "-" << int(Refusal::IdTaken);
-    QTest::newRow("changed id of another") << "zs" << "张三" << "01" << "zs" << int(Refusal::IdTaken);
-    QTest::newRow("own id kept") << "zs" << "张三" << "05" << "zs" << int(Refusal::None);
-    QTest::newRow("super user renamed") << "admin" << "主管" << "01" << "admin" << int(Refusal::None);
-    QTest::newRow("super user code changed") << "boss" << "主管" << "01" << "admin" << int(Refusal::SuperUserCode);
+    QTest::newRow("new operator") << "li"
+                                  << "李四"
+                                  << "02"
+                                  << "-" << int(Refusal::None);
+    QTest::newRow("code empty") << ""
+                                << "李四"
+                                << "02"
+                                << "-" << int(Refusal::CodeEmpty);
+    QTest::newRow("name empty") << "li"
+                                << ""
+                                << "02"
+                                << "-" << int(Refusal::NameEmpty);
+    QTest::newRow("id empty") << "li"
+                              << "李四"
+                              << ""
+                              << "-" << int(Refusal::IdEmpty);
+    QTest::newRow("id of one character") << "li"
+                                         << "李四"
+                                         << "2"
+                                         << "-" << int(Refusal::IdLength);
+    QTest::newRow("id of a wide character") << "li"
+                                            << "李四"
+                                            << "李"
+                                            << "-" << int(Refusal::None);
+    QTest::newRow("id of the super user") << "li"
+                                          << "李四"
+                                          << "01"
+                                          << "-" << int(Refusal::IdTaken);
+    QTest::newRow("changed id of another") << "zs"
+                                           << "张三"
+                                           << "01"
+                                           << "zs" << int(Refusal::IdTaken);
+    QTest::newRow("own id kept") << "zs"
+                                 << "张三"
+                                 << "05"
+                                 << "zs" << int(Refusal::None);
+    QTest::newRow("super user renamed") << "admin"
+                                        << "主管"
+                                        << "01"
+                                        << "admin" << int(Refusal::None);
+    QTest::newRow("super user code changed") << "boss"
+                                             << "主管"
+                                             << "01"
+                                             << "admin" << int(Refusal::SuperUserCode);
 }
 
 void TestOperators::checkRefuses()
@@ -114,12 +151,14 @@ void TestOperators::checkRefuses()
 void TestOperators::addStoresHashAndRefusesTakenCode()
 {
     EXAMDESK_FRESH_DATABASES(db);
-    operators::add(db.main(), {QStringLiteral("li"), QStringLiteral("李四"), QStringLiteral("02")}, QStringLiteral("123"));
+    operators::add(db.main(), {QStringLiteral("li"), QStringLiteral("李四"), QStringLiteral("02")},
+                   QStringLiteral("123"));
     const QString stored = storedPassword(db.main(), QStringLiteral("li"));
     QVERIFY(password::isHash(stored));
     QVERIFY(password::verify(stored, QStringLiteral("123")));
-    QVERIFY_THROWS_EXCEPTION(sql::Error, operators::add(db.main(), {QStringLiteral("li"), QStringLiteral("另一"), QStringLiteral("03")},
-                                                       QStringLiteral("9")));
+    QVERIFY_THROWS_EXCEPTION(
+        sql::Error, operators::add(db.main(), {QStringLiteral("li"), QStringLiteral("另一"), QStringLiteral("03")},
+                                   QStringLiteral("9")));
     QCOMPARE(operators::count(db.main()), 2);
 }
 
@@ -127,16 +166,18 @@ void TestOperators::updateMovesRightsWithCode()
 {
     EXAMDESK_FRESH_DATABASES(db);
     addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
-    sql::exec(db.main(), QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
-    operators::update(db.main(), QStringLiteral("zs"), {QStringLiteral("zs2"), QStringLiteral("张三丰"), QStringLiteral("06")},
-                      QStringLiteral("77"));
+    sql::exec(db.main(),
+              QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
+    operators::update(db.main(), QStringLiteral("zs"),
+                      {QStringLiteral("zs2"), QStringLiteral("张三丰"), QStringLiteral("06")}, QStringLiteral("77"));
     QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), 0);
     QCOMPARE(rightsOf(db.main(), QStringLiteral("zs2")), 1);
     QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("zs2")), QStringLiteral("77")));
     // A code that is taken fails and leaves both operators as they were.
-    QVERIFY_THROWS_EXCEPTION(sql::Error, operators::update(db.main(), QStringLiteral("zs2"),
-                                                          {QStringLiteral("admin"), QStringLiteral("x"), QStringLiteral("06")},
-                                                          QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(sql::Error,
+                             operators::update(db.main(), QStringLiteral("zs2"),
+                                               {QStringLiteral("admin"), QStringLiteral("x"), QStringLiteral("06")},
+                                               QStringLiteral("1")));
     QCOMPARE(rightsOf(db.main(), QStringLiteral("zs2")), 1);
     QCOMPARE(operators::count(db.main()), 2);
 }
@@ -144,9 +185,10 @@ void TestOperators::updateMovesRightsWithCode()
 void TestOperators::updateOfMissingOperatorWritesNothing()
 {
     EXAMDESK_FRESH_DATABASES(db);
-    QVERIFY_THROWS_EXCEPTION(sql::Error, operators::update(db.main(), QStringLiteral("gone"),
-                                                          {QStringLiteral("gone"), QStringLiteral("x"), QStringLiteral("09")},
-                                                          QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(sql::Error,
+                             operators::update(db.main(), QStringLiteral("gone"),
+                                               {QStringLiteral("gone"), QStringLiteral("x"), QStringLiteral("09")},
+                                               QStringLiteral("1")));
     QCOMPARE(operators::count(db.main()), 1);
 }
 
@@ -154,7 +196,8 @@ void TestOperators::removeTakesRights()
 {
     EXAMDESK_FRESH_DATABASES(db);
     addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
-    sql::exec(db.main(), QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
+    sql::exec(db.main(),
+              QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
     operators::remove(db.main(), QStringLiteral("zs"));
     QCOMPARE(operators::count(db.main()), 1);
     QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), 0);
@@ -168,11 +211,21 @@ void TestOperators::changePassword_data()
     QTest::addColumn<QString>("old");
     QTest::addColumn<bool>("changed");
 
-    QTest::newRow("hash, right old password") << "#123" << "zs" << "123" << true;
-    QTest::newRow("hash, wrong old password") << "#123" << "zs" << "124" << false;
-    QTest::newRow("plain value from before") << "456" << "zs" << "456" << true;
-    QTest::newRow("plain value, wrong") << "456" << "zs" << "45" << false;
-    QTest::newRow("no such operator") << "#123" << "nobody" << "123" << false;
+    QTest::newRow("hash, right old password") << "#123"
+                                              << "zs"
+                                              << "123" << true;
+    QTest::newRow("hash, wrong old password") << "#123"
+                                              << "zs"
+                                              << "124" << false;
+    QTest::newRow("plain value from before") << "456"
+                                             << "zs"
+                                             << "456" << true;
+    QTest::newRow("plain value, wrong") << "456"
+                                        << "zs"
+                                        << "45" << false;
+    QTest::newRow("no such operator") << "#123"
+                                      << "nobody"
+                                      << "123" << false;
 }
 
 void TestOperators::changePassword()
@@ -319,7 +372,8 @@ void TestOperators::screenDeleteRefusals()
     QVERIFY(list->locate(QStringLiteral("dm"), QStringLiteral("admin")));
     desk.clear();
     form.spSkinButton3->click();
-    QCOMPARE(desk.texts(), (QStringList{QStringLiteral("您确定要删除该记录吗？!"), QStringLiteral("超级用户，不能删除!")}));
+    QCOMPARE(desk.texts(),
+             (QStringList{QStringLiteral("您确定要删除该记录吗？!"), QStringLiteral("超级用户，不能删除!")}));
 
     QVERIFY(list->locate(QStringLiteral("dm"), QStringLiteral("zs")));
     desk.answers = {false};
@@ -386,7 +440,8 @@ void TestOperators::screenCodeTypedWhileBrowsingIsSaved()
 {
     EXAMDESK_FRESH_DATABASES(db);
     addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
-    sql::exec(db.main(), QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
+    sql::exec(db.main(),
+              QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
     FakeDesktop desk;
     db.data()->ClickedUserCode.clear();
     Tuserfm form;
@@ -432,12 +487,24 @@ void TestOperators::screenPasswordWithoutOld_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("super user, another operator") << "admin" << "zs" << "777" << true;
-    QTest::newRow("operator, own row") << "zs" << "zs" << "777" << true;
-    QTest::newRow("operator, the super user's row") << "zs" << "admin" << "777" << false;
-    QTest::newRow("operator, another operator") << "zs" << "ls" << "777" << false;
-    QTest::newRow("operator, another, knowing its password") << "zs" << "ls" << "3" << true;
-    QTest::newRow("operator coded ADMIN is not the super user") << "ADMIN" << "ls" << "777" << false;
+    QTest::newRow("super user, another operator") << "admin"
+                                                  << "zs"
+                                                  << "777" << true;
+    QTest::newRow("operator, own row") << "zs"
+                                       << "zs"
+                                       << "777" << true;
+    QTest::newRow("operator, the super user's row") << "zs"
+                                                    << "admin"
+                                                    << "777" << false;
+    QTest::newRow("operator, another operator") << "zs"
+                                                << "ls"
+                                                << "777" << false;
+    QTest::newRow("operator, another, knowing its password") << "zs"
+                                                             << "ls"
+                                                             << "3" << true;
+    QTest::newRow("operator coded ADMIN is not the super user") << "ADMIN"
+                                                                << "ls"
+                                                                << "777" << false;
 }
 void TestOperators::screenPasswordWithoutOld()
 {

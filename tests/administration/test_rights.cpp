@@ -21,7 +21,8 @@ namespace {
 QStringList rightsOf(const QSqlDatabase &db, const QString &code)
 {
     QStringList names;
-    QSqlQuery q = sql::exec(db, QStringLiteral("select funcename from yhqxb where loginuser=:c"), {{QStringLiteral(":c"), code}});
+    QSqlQuery q = sql::exec(db, QStringLiteral("select funcename from yhqxb where loginuser=:c"),
+                            {{QStringLiteral(":c"), code}});
     while (q.next())
         names << sql::toText(q.value(0));
     names.sort();
@@ -90,10 +91,11 @@ void TestRights::grants_data()
     QTest::newRow("a top menu with its items") << QStringList{"menu:m_sjtj"} << sjtj;
     QTest::newRow("the same top menu twice") << QStringList{"menu:m_sjtj", "menu:m_sjtj"} << sjtj;
     QTest::newRow("an item brings its top menu") << QStringList{"item:m_xtwh/s_csh"} << QStringList{"m_xtwh", "s_csh"};
-    QTest::newRow("an item twice after its menu") << QStringList{"menu:m_xtwh", "item:m_xtwh/s_csh", "item:m_xtwh/s_csh"}
-                                                  << QStringList{"m_xtwh", "s_csh", "s_sjbf"};
-    QTest::newRow("withdraw a top menu keeps its items") << QStringList{"menu:m_xtwh", "revoke:m_xtwh"}
-                                                         << QStringList{"s_csh", "s_sjbf"};
+    QTest::newRow("an item twice after its menu")
+        << QStringList{"menu:m_xtwh", "item:m_xtwh/s_csh", "item:m_xtwh/s_csh"}
+        << QStringList{"m_xtwh", "s_csh", "s_sjbf"};
+    QTest::newRow("withdraw a top menu keeps its items")
+        << QStringList{"menu:m_xtwh", "revoke:m_xtwh"} << QStringList{"s_csh", "s_sjbf"};
     QTest::newRow("withdraw all") << QStringList{"menu:m_xtwh", "revokeall"} << QStringList{};
 }
 
@@ -116,8 +118,10 @@ void TestRights::grants()
         else if (step.startsWith(QLatin1String("item:")))
             rights::grantItem(db.main(), code, arg.section(QLatin1Char('/'), 0, 0), arg.section(QLatin1Char('/'), 1));
         else if (step.startsWith(QLatin1String("revoke:")))
-            rights::revoke(db.main(), sql::scalar(db.main(), QStringLiteral("select iid from yhqxb where loginuser=:c and funcename=:f"),
-                                                  {{QStringLiteral(":c"), code}, {QStringLiteral(":f"), arg}}));
+            rights::revoke(db.main(),
+                           sql::scalar(db.main(),
+                                       QStringLiteral("select iid from yhqxb where loginuser=:c and funcename=:f"),
+                                       {{QStringLiteral(":c"), code}, {QStringLiteral(":f"), arg}}));
         else if (step == QLatin1String("revokeall"))
             rights::revokeAll(db.main(), code);
     }
@@ -136,7 +140,8 @@ void TestRights::grantAllWithEmptyCatalogue()
     sql::exec(db.main(), QStringLiteral("delete from scd"));
     sql::exec(db.main(), QStringLiteral("delete from fcd"));
     addOperator(db.main(), QStringLiteral("zs"), QStringLiteral("张三"));
-    sql::exec(db.main(), QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N2', 'x')"));
+    sql::exec(db.main(),
+              QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N2', 'x')"));
     rights::grantAll(db.main(), QStringLiteral("zs"));
     QVERIFY(rightsOf(db.main(), QStringLiteral("zs")).isEmpty());
     // An entry the catalogue lacks is refused and writes nothing.
@@ -226,7 +231,8 @@ void TestRights::screenTrimsFirstOperatorCode()
     QCOMPARE(sorted({form.ComboBox1->itemText(0), form.ComboBox1->itemText(1)}),
              sorted({QStringLiteral("zs"), QStringLiteral("ls ")}));
     // The rights follow the code, so the operator keeps them at the next login.
-    QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), (QStringList{QStringLiteral("m_xtwh"), QStringLiteral("s_csh")}));
+    QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")),
+             (QStringList{QStringLiteral("m_xtwh"), QStringLiteral("s_csh")}));
     QCOMPARE(rightsOf(db.main(), QStringLiteral(" zs ")), QStringList());
     form.close();
 }
@@ -252,7 +258,8 @@ void TestRights::screenNamesTrimCollision()
         QCOMPARE(form.ComboBox1->count(), 2);
         form.close();
     }
-    QCOMPARE(rightsOf(db.main(), QStringLiteral(" zs ")), (QStringList{QStringLiteral("m_xtwh"), QStringLiteral("s_csh")}));
+    QCOMPARE(rightsOf(db.main(), QStringLiteral(" zs ")),
+             (QStringList{QStringLiteral("m_xtwh"), QStringLiteral("s_csh")}));
     QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), QStringList());
 }
 

@@ -39,7 +39,8 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
-        QTest::newRow("host with options") << QStringLiteral("127.0.0.1;Trusted_Connection=yes") << QStringLiteral("10064");
+        QTest::newRow("host with options")
+            << QStringLiteral("127.0.0.1;Trusted_Connection=yes") << QStringLiteral("10064");
         QTest::newRow("port not a number") << QStringLiteral("127.0.0.1") << QStringLiteral("10064;x");
         QTest::newRow("port out of range") << QStringLiteral("127.0.0.1") << QStringLiteral("70000");
     }

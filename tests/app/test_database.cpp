@@ -19,9 +19,9 @@ private slots:
     void everyTableIsThere_data()
     {
         QTest::addColumn<QString>("table");
-        for (const char *t : {"t_fkb", "t_kwhb", "t_czb", "t_xhhzb", "t_xhmxb", "t_jcxmb", "t_tchzb", "t_tcmxb",
-                              "jf_ygb", "userk", "yhqxb", "fcd", "scd", "s_sfhzb", "s_sfmxb", "s_fzb",
-                              "s_bjsfxmb", "x_hkb", "x_zyb", "t_gsb", "t_jgsb", "jf_xhgmb", "x_tkb", "s_xsb"})
+        for (const char *t : {"t_fkb",     "t_kwhb", "t_czb", "t_xhhzb", "t_xhmxb", "t_jcxmb",  "t_tchzb", "t_tcmxb",
+                              "jf_ygb",    "userk",  "yhqxb", "fcd",     "scd",     "s_sfhzb",  "s_sfmxb", "s_fzb",
+                              "s_bjsfxmb", "x_hkb",  "x_zyb", "t_gsb",   "t_jgsb",  "jf_xhgmb", "x_tkb",   "s_xsb"})
             QTest::newRow(t) << QString::fromLatin1(t);
     }
     void everyTableIsThere()
@@ -37,7 +37,8 @@ private slots:
         QCOMPARE(sql::number(db.main(), "select count(*) from fcd"), 5.0);
         QCOMPARE(sql::number(db.main(), "select count(*) from scd"), 19.0);
         QCOMPARE(sql::number(db.main(), "select count(*) from yhqxb where loginuser='admin'"), 24.0);
-        const QString stored = sql::toText(sql::scalar(db.main(), "select pd from userk where dm=:dm", {{":dm", "admin"}}));
+        const QString stored = sql::toText(
+            sql::scalar(db.main(), "select pd from userk where dm=:dm", {{":dm", "admin"}}));
         QVERIFY(password::isHash(stored));
         QVERIFY(password::verify(stored, QStringLiteral("1")));
         QVERIFY(!password::verify(stored, QStringLiteral("2")));

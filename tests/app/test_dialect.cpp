@@ -16,13 +16,27 @@ private slots:
         const int sqlite = int(Dialect::Engine::SQLite);
         const int postgresql = int(Dialect::Engine::PostgreSQL);
         const int sqlserver = int(Dialect::Engine::SqlServer);
-        QTest::newRow("plain text") << sqlite << "张三 13800" << "张三 13800" << "张三 13800";
-        QTest::newRow("empty") << postgresql << "" << "" << "";
-        QTest::newRow("backslash") << postgresql << "a\\b" << "a\\\\b" << "a\\\\b";
-        QTest::newRow("wildcards") << sqlite << "1%_2" << "1\\%\\_2" << "1%_2";
-        QTest::newRow("bracket is plain text off SQL Server") << postgresql << "[a]" << "[a]" << "[a]";
-        QTest::newRow("bracket on SQL Server") << sqlserver << "[a]%" << "\\[a]\\%" << "\\[a]%";
-        QTest::newRow("everything at once") << sqlserver << "\\%_[" << "\\\\\\%\\_\\[" << "\\\\%_\\[";
+        QTest::newRow("plain text") << sqlite << "张三 13800"
+                                    << "张三 13800"
+                                    << "张三 13800";
+        QTest::newRow("empty") << postgresql << ""
+                               << ""
+                               << "";
+        QTest::newRow("backslash") << postgresql << "a\\b"
+                                   << "a\\\\b"
+                                   << "a\\\\b";
+        QTest::newRow("wildcards") << sqlite << "1%_2"
+                                   << "1\\%\\_2"
+                                   << "1%_2";
+        QTest::newRow("bracket is plain text off SQL Server") << postgresql << "[a]"
+                                                              << "[a]"
+                                                              << "[a]";
+        QTest::newRow("bracket on SQL Server") << sqlserver << "[a]%"
+                                               << "\\[a]\\%"
+                                               << "\\[a]%";
+        QTest::newRow("everything at once") << sqlserver << "\\%_["
+                                            << "\\\\\\%\\_\\["
+                                            << "\\\\%_\\[";
     }
     void searchPatterns()
     {

@@ -27,8 +27,9 @@ void makeOlderDatabase(const TestDatabases &db)
 {
     runDirect(db.main(), QStringLiteral("drop table schema_version"));
     runDirect(db.main(), QStringLiteral("drop table userk"));
-    runDirect(db.main(), QStringLiteral("create table userk (dm varchar(7) not null primary key, loginuser varchar(10),\n"
-                                        "pd varchar(10), grant1 varchar(50), userid varchar(3), yfjejx numeric(19,4))"));
+    runDirect(db.main(),
+              QStringLiteral("create table userk (dm varchar(7) not null primary key, loginuser varchar(10),\n"
+                             "pd varchar(10), grant1 varchar(50), userid varchar(3), yfjejx numeric(19,4))"));
     sql::exec(db.main(), QStringLiteral("insert into userk (dm, loginuser, pd, grant1, userid) values "
                                         "('admin', '系统管理员', '1', '', '01')"));
 }
@@ -104,13 +105,15 @@ private slots:
         QCOMPARE(schemaupgrade::currentVersion(db.main()), schemaupgrade::latestVersion(engine));
         if (isPostgres(db))
             QCOMPARE(passwordColumnSize(db), 128);
-        const QString stored = sql::toText(sql::scalar(db.main(), QStringLiteral("select pd from userk where dm='admin'")));
+        const QString stored = sql::toText(
+            sql::scalar(db.main(), QStringLiteral("select pd from userk where dm='admin'")));
         QVERIFY(password::isHash(stored));
         QCOMPARE(db.data()->CurrentUserPassword, stored);
 
         operators::add(db.main(), {"li", "李四", "02"}, QStringLiteral("123"));
         operators::update(db.main(), QStringLiteral("li"), {"li", "李四四", "02"}, QStringLiteral("1234567"));
-        QVERIFY(operators::changePassword(db.main(), QStringLiteral("li"), QStringLiteral("1234567"), QStringLiteral("7654321")));
+        QVERIFY(operators::changePassword(db.main(), QStringLiteral("li"), QStringLiteral("1234567"),
+                                          QStringLiteral("7654321")));
         QCOMPARE(logIn(*db.data(), *db.settings(), db.settings()->server_name, QStringLiteral("li"),
                        QStringLiteral("7654321")),
                  LoginResult::LoggedIn);
@@ -134,9 +137,9 @@ private slots:
         QVERIFY(second.ok);
         QCOMPARE(second.from, first.to);
         QCOMPARE(second.to, first.to);
-        QCOMPARE(logIn(*db.data(), *db.settings(), db.settings()->server_name, QStringLiteral("admin"),
-                       QStringLiteral("1")),
-                 LoginResult::LoggedIn);
+        QCOMPARE(
+            logIn(*db.data(), *db.settings(), db.settings()->server_name, QStringLiteral("admin"), QStringLiteral("1")),
+            LoginResult::LoggedIn);
         if (isPostgres(db))
             QCOMPARE(passwordColumnSize(db), 200);
         QCOMPARE(sql::number(db.main(), QStringLiteral("select count(*) from schema_version")), 1.0);
@@ -177,7 +180,9 @@ private slots:
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
         runDirect(db.main(), QStringLiteral("create role %1 login").arg(role));
-        runDirect(db.main(), QStringLiteral("grant select, insert, update, delete on all tables in schema public to %1").arg(role));
+        runDirect(
+            db.main(),
+            QStringLiteral("grant select, insert, update, delete on all tables in schema public to %1").arg(role));
         const QString owner = db.settings()->db_user;
         db.settings()->db_user = role;
         QString refusal;

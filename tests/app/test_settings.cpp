@@ -46,11 +46,11 @@ private slots:
             if (!l.trimmed().isEmpty())
                 keys << QString::fromLatin1(l.left(l.indexOf('=')));
         }
-        const QStringList expected = {
-            "server_name", "strfd", "strlab1", "strlab2", "strlab3", "strlab4", "strlab5", "strjfz",
-            "stryjezjf", "strqy_dy", "strfdxr", "strdxgg", "icom", "strdxnr", "strbtl", "strautopath",
-            "s_czy", "strdyhs", "str_gsmc", "strdybt", "s_hd", "s_gsmc", "s_gsdz", "db_engine",
-            "db_port", "db_user", "db_password", "db_name"};
+        const QStringList expected = {"server_name", "strfd",   "strlab1",     "strlab2",     "strlab3", "strlab4",
+                                      "strlab5",     "strjfz",  "stryjezjf",   "strqy_dy",    "strfdxr", "strdxgg",
+                                      "icom",        "strdxnr", "strbtl",      "strautopath", "s_czy",   "strdyhs",
+                                      "str_gsmc",    "strdybt", "s_hd",        "s_gsmc",      "s_gsdz",  "db_engine",
+                                      "db_port",     "db_user", "db_password", "db_name"};
         QCOMPARE(keys, expected);
     }
 

@@ -111,8 +111,14 @@ void TestCards::stockRowRefusals_data()
     QTest::addColumn<QString>("kbh");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("field");
-    QTest::newRow("no number") << "" << "A1" << "体检卡号不能为空！" << "Edit1";
-    QTest::newRow("no serial") << "1001" << "" << "卡编号不能为空！" << "Edit2";
+    QTest::newRow("no number") << ""
+                               << "A1"
+                               << "体检卡号不能为空！"
+                               << "Edit1";
+    QTest::newRow("no serial") << "1001"
+                               << ""
+                               << "卡编号不能为空！"
+                               << "Edit2";
 }
 
 void TestCards::stockRowRefusals()
@@ -144,7 +150,8 @@ void TestCards::stockSearchIsPrefix()
     QFETCH(QString, search);
     QFETCH(QStringList, numbers);
     EXAMDESK_FRESH_DATABASES(db);
-    for (const auto &[n, s] : QList<QPair<QString, QString>>{{"200", "S2"}, {"101", "S11"}, {"100", "S10"}, {"x9", "Q"}})
+    for (const auto &[n, s] :
+         QList<QPair<QString, QString>>{{"200", "S2"}, {"101", "S11"}, {"100", "S10"}, {"x9", "Q"}})
         cards::addStockRow(db.main(), n, s);
     cards::queryStock(*db.data(), search);
     QCOMPARE(column(db.data()->qkty, "tjkh"), numbers);
@@ -181,8 +188,8 @@ void TestCards::stockImport_data()
     QTest::newRow("three rows") << Rows{header, {"K1", "S1"}, {"K2", "S2"}, {"K3", "S3"}}
                                 << QStringList{"K1=S1", "K2=S2", "K3=S3"} << 3;
     QTest::newRow("blank rows in the middle, last rows kept")
-        << Rows{header, {"K1", "S1"}, {}, {}, {}, {"K5", "S5"}, {"K6", "S6"}}
-        << QStringList{"K1=S1", "K5=S5", "K6=S6"} << 3;
+        << Rows{header, {"K1", "S1"}, {}, {}, {}, {"K5", "S5"}, {"K6", "S6"}} << QStringList{"K1=S1", "K5=S5", "K6=S6"}
+        << 3;
     QTest::newRow("blank or blank-only first cell skipped")
         << Rows{header, {QVariant(), "S1"}, {"   ", "S2"}, {"K3", "S3"}} << QStringList{"K3=S3"} << 1;
     QTest::newRow("numbers, 15-digit numbers, blanks trimmed")
@@ -223,7 +230,8 @@ void TestCards::importStoresNothingWhenARowFails()
     EXAMDESK_FRESH_DATABASES(db);
     cards::addStockRow(db.main(), "K0", "kept");
     const QString path = db.folder() + "/stock.xls";
-    QCOMPARE(xlwtwriter::write(path, Rows{{"h"}, {"K1", "S1"}, {"K2", "S2"}, {}, {"bad", "S4"}, {"K5", "S5"}}), QString());
+    QCOMPARE(xlwtwriter::write(path, Rows{{"h"}, {"K1", "S1"}, {"K2", "S2"}, {}, {"bad", "S4"}, {"K5", "S5"}}),
+             QString());
     auto writer = [](const QSqlDatabase &d, const workbookimport::Row &row) {
         if (row.cell(0) == QLatin1String("bad"))
             sql::exec(d, QStringLiteral("insert into no_such_table values (1)"));
@@ -268,16 +276,36 @@ void TestCards::cardSearch_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QStringList>("numbers");
-    QTest::newRow("all, by serial then name") << "" << "" << "所有" << QStringList{"300", "200", "100", "K4"};
-    QTest::newRow("part of a name") << "小" << "" << "" << QStringList{"200", "100"};
-    QTest::newRow("part of a phone") << "5555" << "" << "" << QStringList{"200"};
-    QTest::newRow("number prefix") << "" << "10" << "" << QStringList{"100"};
-    QTest::newRow("serial prefix") << "" << "A" << "" << QStringList{"300", "200", "100"};
-    QTest::newRow("number inside is not a prefix") << "" << "00" << "" << QStringList{};
-    QTest::newRow("letters in any case") << "" << "k" << "" << QStringList{"K4"};
-    QTest::newRow("both fields") << "小" << "2" << "" << QStringList{"200"};
-    QTest::newRow("disabled only") << "" << "" << "禁用" << QStringList{"200"};
-    QTest::newRow("normal only") << "" << "" << "正常" << QStringList{"300", "100", "K4"};
+    QTest::newRow("all, by serial then name") << ""
+                                              << ""
+                                              << "所有" << QStringList{"300", "200", "100", "K4"};
+    QTest::newRow("part of a name") << "小"
+                                    << ""
+                                    << "" << QStringList{"200", "100"};
+    QTest::newRow("part of a phone") << "5555"
+                                     << ""
+                                     << "" << QStringList{"200"};
+    QTest::newRow("number prefix") << ""
+                                   << "10"
+                                   << "" << QStringList{"100"};
+    QTest::newRow("serial prefix") << ""
+                                   << "A"
+                                   << "" << QStringList{"300", "200", "100"};
+    QTest::newRow("number inside is not a prefix") << ""
+                                                   << "00"
+                                                   << "" << QStringList{};
+    QTest::newRow("letters in any case") << ""
+                                         << "k"
+                                         << "" << QStringList{"K4"};
+    QTest::newRow("both fields") << "小"
+                                 << "2"
+                                 << "" << QStringList{"200"};
+    QTest::newRow("disabled only") << ""
+                                   << ""
+                                   << "禁用" << QStringList{"200"};
+    QTest::newRow("normal only") << ""
+                                 << ""
+                                 << "正常" << QStringList{"300", "100", "K4"};
 }
 
 void TestCards::cardSearch()
@@ -301,11 +329,16 @@ void TestCards::issueRefusals_data()
     QTest::addColumn<cards::CardFields>("fields");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("no number") << card("", "S", "a") << "体检卡号不能为空！" << "Edit1";
-    QTest::newRow("no serial") << card("9", "", "a") << "卡编号不能为空！" << "Edit2";
-    QTest::newRow("no date") << card("9", "S", "a", "", "") << "办卡日期不能为空！" << "Edit5";
-    QTest::newRow("bad date") << card("9", "S", "a", "", "2024-13-01") << "“2024-13-01”不是有效的日期！" << "Edit5";
-    QTest::newRow("number issued") << card("100", "S", "a") << "存在相同的体检卡号！" << "";
+    QTest::newRow("no number") << card("", "S", "a") << "体检卡号不能为空！"
+                               << "Edit1";
+    QTest::newRow("no serial") << card("9", "", "a") << "卡编号不能为空！"
+                               << "Edit2";
+    QTest::newRow("no date") << card("9", "S", "a", "", "") << "办卡日期不能为空！"
+                             << "Edit5";
+    QTest::newRow("bad date") << card("9", "S", "a", "", "2024-13-01") << "“2024-13-01”不是有效的日期！"
+                              << "Edit5";
+    QTest::newRow("number issued") << card("100", "S", "a") << "存在相同的体检卡号！"
+                                   << "";
 }
 
 void TestCards::issueRefusals()
@@ -329,7 +362,8 @@ void TestCards::issueStoresTheFields()
     c.bzsm = "第一行\n第二行";
     c.dwmc = "";
     issue(db.main(), c);
-    QSqlQuery q = sql::exec(db.main(), "select tjkh,kbh,xm,lxdh,bkrq,sfzh,bzsm,dwmc,lb,xb,nl,zczje,zxhje,ye from t_fkb");
+    QSqlQuery q = sql::exec(db.main(),
+                            "select tjkh,kbh,xm,lxdh,bkrq,sfzh,bzsm,dwmc,lb,xb,nl,zczje,zxhje,ye from t_fkb");
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), " 100");
     QCOMPARE(q.value(2).toString(), "张三 ");
@@ -351,8 +385,8 @@ void TestCards::secondDeskIssuingTheSameNumberIsRefused()
     QVERIFY(other);
     issue(db.main(), card("100", "A1", "张三"));
     // The other desk counted before the first desk's insert: its insert meets the unique key.
-    const InputRefused r =
-        refusal([&] { cards::insertCard(other->main(), card("100", "A9", "李四"), QDate(2024, 3, 6)); });
+    const InputRefused r = refusal(
+        [&] { cards::insertCard(other->main(), card("100", "A9", "李四"), QDate(2024, 3, 6)); });
     QCOMPARE(r.message(), QStringLiteral("存在相同的体检卡号！"));
     QCOMPARE(sql::scalar(db.main(), "select xm from t_fkb where tjkh='100'").toString(), "张三");
     QCOMPARE(sql::number(db.main(), "select count(*) from t_fkb"), 1.0);
@@ -377,8 +411,9 @@ void TestCards::modifyRefusesAnotherCardsNumber()
     cards::setCardState(db.main(), "200", cards::StateDisabled);
     QCOMPARE(refusal([&] { cards::modifyCard(db.main(), iid, card("200", "A2", "李四", "", "2023-12-31")); }).message(),
              QString());
-    QCOMPARE(refusal([&] { cards::modifyCard(db.main(), iid, card("201", "B2", "李四", "139", "2023-12-31")); }).message(),
-             QString());
+    QCOMPARE(
+        refusal([&] { cards::modifyCard(db.main(), iid, card("201", "B2", "李四", "139", "2023-12-31")); }).message(),
+        QString());
     QSqlQuery q = sql::exec(db.main(), "select tjkh,kbh,lxdh,bkrq,lb from t_fkb where iid=:iid", {{":iid", iid}});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), "201");

@@ -27,8 +27,8 @@ namespace {
 
 QString cardValue(const QSqlDatabase &db, const QString &tjkh, const QString &field)
 {
-    return sql::toText(sql::scalar(db, QStringLiteral("select %1 from t_fkb where tjkh= :tjkh").arg(field),
-                                   {{":tjkh", tjkh}}));
+    return sql::toText(
+        sql::scalar(db, QStringLiteral("select %1 from t_fkb where tjkh= :tjkh").arg(field), {{":tjkh", tjkh}}));
 }
 
 void issue(const QSqlDatabase &db, const QString &tjkh, const QString &kbh, const QString &xm)
@@ -195,7 +195,8 @@ void TestCardScreens::stockImportDialog()
         return f->result();
     };
     form.BitBtn7Click();
-    QCOMPARE(fake.texts(), QStringList({"您确定要删除所有的卡库记录吗？", "您确定要删除所有的卡库记录吗？", "删除成功！"}));
+    QCOMPARE(fake.texts(),
+             QStringList({"您确定要删除所有的卡库记录吗？", "您确定要删除所有的卡库记录吗？", "删除成功！"}));
     QVERIFY(stockRows(db.main()).isEmpty());
     QCOMPARE(db.data()->qkty->count(), 0);
 }
@@ -246,7 +247,7 @@ void TestCardScreens::templateWorkbooksImport()
     if (name.startsWith(QStringLiteral("卡库"))) {
         EXAMDESK_FRESH_DATABASES(db);
         QCOMPARE(workbookimport::importFile(db.main(), TestDatabases::sourceDir() + "/data/导入模板/" + name,
-                                           cards::importStockRow),
+                                            cards::importStockRow),
                  sheet.rowCount() - 1);
         QCOMPARE(stockRows(db.main()).first(), QStringLiteral("100000000000001=A0001"));
     }
@@ -376,9 +377,9 @@ void TestCardScreens::issueFormTabOrder_data()
 {
     QTest::addColumn<bool>("issue");
     QTest::addColumn<QStringList>("order");
-    QTest::newRow("issue") << true
-                           << QStringList{"Edit1", "Edit2", "ComboBox1", "Edit3",  "Edit4",  "Edit5", "ComboBox2", "Memo1",
-                                          "BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4", "BitBtn5", "Edit6", "Edit7"};
+    QTest::newRow("issue") << true << QStringList{"Edit1",   "Edit2",     "ComboBox1", "Edit3",   "Edit4",
+                                                  "Edit5",   "ComboBox2", "Memo1",     "BitBtn1", "BitBtn2",
+                                                  "BitBtn3", "BitBtn4",   "BitBtn5",   "Edit6",   "Edit7"};
     QTest::newRow("modify") << false << QStringList{};
 }
 
@@ -414,10 +415,14 @@ void TestCardScreens::enterInASearchFieldRunsNoQuery_data()
 {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("field");
-    QTest::newRow("card stock") << "kpkgl" << "Edit1";
-    QTest::newRow("card list, name") << "bkgl" << "Edit1";
-    QTest::newRow("card list, number") << "bkgl" << "Edit2";
-    QTest::newRow("card state, number") << "tjkjygl" << "Edit2";
+    QTest::newRow("card stock") << "kpkgl"
+                                << "Edit1";
+    QTest::newRow("card list, name") << "bkgl"
+                                     << "Edit1";
+    QTest::newRow("card list, number") << "bkgl"
+                                       << "Edit2";
+    QTest::newRow("card state, number") << "tjkjygl"
+                                        << "Edit2";
 }
 
 void TestCardScreens::enterInASearchFieldRunsNoQuery()
@@ -515,10 +520,10 @@ void TestCardScreens::cardListExport()
 
     // Read back by a reader nobody here wrote.
     QProcess xlrd;
-    xlrd.start("/usr/bin/python3",
-               {"-c", "import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
-                      "print('|'.join(str(v) for v in s.row_values(0) + s.row_values(1)))",
-                db.folder() + "/cards.xls"});
+    xlrd.start("/usr/bin/python3", {"-c",
+                                    "import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
+                                    "print('|'.join(str(v) for v in s.row_values(0) + s.row_values(1)))",
+                                    db.folder() + "/cards.xls"});
     QVERIFY(xlrd.waitForFinished(30000));
     const QString cells = QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed();
     QCOMPARE(cells.section('|', 0, 5), QStringLiteral("体检卡状态|体检卡号|卡编号|姓名|身份证号|联系电话"));

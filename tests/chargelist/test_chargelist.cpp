@@ -37,15 +37,28 @@ void addSheet(const TestDatabases &db, const Sheet &s)
         sql::exec(db.main(),
                   "insert into t_xhmxb (djh, drq, tjkh, kbh, xm, lxdh, xb, nl, xmmc, sl, dj, je, czy, zdjh) "
                   "values (:djh, :drq, :tjkh, :kbh, :xm, :lxdh, '男', '30', :xmmc, 1, :je, :je, 'admin', '')",
-                  {{":djh", s.djh}, {":drq", s.drq}, {":tjkh", s.tjkh}, {":kbh", s.kbh}, {":xm", s.xm},
-                   {":lxdh", s.lxdh}, {":xmmc", QStringLiteral("项目%1").arg(i + 1)}, {":je", s.lines.at(i)}});
+                  {{":djh", s.djh},
+                   {":drq", s.drq},
+                   {":tjkh", s.tjkh},
+                   {":kbh", s.kbh},
+                   {":xm", s.xm},
+                   {":lxdh", s.lxdh},
+                   {":xmmc", QStringLiteral("项目%1").arg(i + 1)},
+                   {":je", s.lines.at(i)}});
     }
     sql::exec(db.main(),
               "insert into t_xhhzb (djh, drq, tjkh, kbh, xm, xb, nl, lxdh, dwmc, ysxm, bzsm, zje, jyje, kzkkje, "
               "kxje, xjje, zlje, czy) values (:djh, :drq, :tjkh, :kbh, :xm, '男', '30', :lxdh, '一中', '李医生', "
               "'复查', :zje, 500, :kzkkje, :kxje, :xjje, 0, 'admin')",
-              {{":djh", s.djh}, {":drq", s.drq}, {":tjkh", s.tjkh}, {":kbh", s.kbh}, {":xm", s.xm},
-               {":lxdh", s.lxdh}, {":zje", total}, {":kzkkje", s.kzkkje}, {":kxje", 500 - s.kzkkje},
+              {{":djh", s.djh},
+               {":drq", s.drq},
+               {":tjkh", s.tjkh},
+               {":kbh", s.kbh},
+               {":xm", s.xm},
+               {":lxdh", s.lxdh},
+               {":zje", total},
+               {":kzkkje", s.kzkkje},
+               {":kxje", 500 - s.kzkkje},
                {":xjje", total - s.kzkkje}});
     sql::exec(db.main(), "update t_fkb set zxhje=zxhje+:t0 where tjkh=:k", {{":t0", s.kzkkje}, {":k", s.tjkh}});
     sql::exec(db.main(), "update t_fkb set ye=zczje-zxhje where tjkh=:k", {{":k", s.tjkh}});
@@ -89,20 +102,48 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("found");
         const QString a = "TJ240201010001", b = "TJ240314010002", c = "TJ240315010001";
-        QTest::newRow("everything by number") << "" << "" << "" << QStringList{a, b, c};
-        QTest::newRow("card number prefix") << "K0" << "" << "" << QStringList{a, c};
-        QTest::newRow("card number in another case") << "ab0" << "" << "" << QStringList{b};
-        QTest::newRow("card number inside is no match") << "002" << "" << "" << QStringList{};
-        QTest::newRow("serial prefix") << "S2" << "" << "" << QStringList{b};
-        QTest::newRow("name inside") << "小" << "" << "" << QStringList{b};
-        QTest::newRow("phone prefix") << "1390000000" << "" << "" << QStringList{a, b, c};
-        QTest::newRow("phone inside is no match") << "0000002" << "" << "" << QStringList{};
-        QTest::newRow("one day, the last of the range") << "" << "2024-03-15" << "2024-03-15" << QStringList{c};
-        QTest::newRow("range of two days") << "" << "2024-03-14" << "2024-03-15" << QStringList{b, c};
-        QTest::newRow("open start") << "" << "" << "2024-03-14" << QStringList{a, b};
-        QTest::newRow("open end, short date") << "" << "2024-3-14" << "" << QStringList{b, c};
-        QTest::newRow("text and range") << "张" << "2024-03-01" << "2024-03-31" << QStringList{c};
-        QTest::newRow("nothing found") << "无此人" << "" << "" << QStringList{};
+        QTest::newRow("everything by number") << ""
+                                              << ""
+                                              << "" << QStringList{a, b, c};
+        QTest::newRow("card number prefix") << "K0"
+                                            << ""
+                                            << "" << QStringList{a, c};
+        QTest::newRow("card number in another case") << "ab0"
+                                                     << ""
+                                                     << "" << QStringList{b};
+        QTest::newRow("card number inside is no match") << "002"
+                                                        << ""
+                                                        << "" << QStringList{};
+        QTest::newRow("serial prefix") << "S2"
+                                       << ""
+                                       << "" << QStringList{b};
+        QTest::newRow("name inside") << "小"
+                                     << ""
+                                     << "" << QStringList{b};
+        QTest::newRow("phone prefix") << "1390000000"
+                                      << ""
+                                      << "" << QStringList{a, b, c};
+        QTest::newRow("phone inside is no match") << "0000002"
+                                                  << ""
+                                                  << "" << QStringList{};
+        QTest::newRow("one day, the last of the range") << ""
+                                                        << "2024-03-15"
+                                                        << "2024-03-15" << QStringList{c};
+        QTest::newRow("range of two days") << ""
+                                           << "2024-03-14"
+                                           << "2024-03-15" << QStringList{b, c};
+        QTest::newRow("open start") << ""
+                                    << ""
+                                    << "2024-03-14" << QStringList{a, b};
+        QTest::newRow("open end, short date") << ""
+                                              << "2024-3-14"
+                                              << "" << QStringList{b, c};
+        QTest::newRow("text and range") << "张"
+                                        << "2024-03-01"
+                                        << "2024-03-31" << QStringList{c};
+        QTest::newRow("nothing found") << "无此人"
+                                       << ""
+                                       << "" << QStringList{};
     }
     void search()
     {
@@ -228,12 +269,13 @@ private slots:
         {
             QSqlQuery q(other->main());
             QVERIFY(q.exec(db.engine() == Dialect::Engine::PostgreSQL ? "set lock_timeout = 200"
-                                                                       : "pragma busy_timeout = 200"));
+                                                                      : "pragma busy_timeout = 200"));
         }
         {
             sql::Transaction holding(db.main());
-            sql::exec(db.main(), QStringLiteral("select iid from %1 where djh='TJ240315010001' %2")
-                                     .arg(db.data()->dialect().lockedTable("t_xhhzb"), db.data()->dialect().forUpdate()));
+            sql::exec(db.main(),
+                      QStringLiteral("select iid from %1 where djh='TJ240315010001' %2")
+                          .arg(db.data()->dialect().lockedTable("t_xhhzb"), db.data()->dialect().forUpdate()));
             QVERIFY_THROWS_EXCEPTION(sql::Error, chargelist::remove(*other, "TJ240315010001"));
         }
         QCOMPARE(totals(db, "K001").zxhje, 100.125);

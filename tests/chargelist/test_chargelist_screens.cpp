@@ -32,15 +32,25 @@ void addSheet(const TestDatabases &db, const QString &djh, const QDate &drq, con
                   "insert into t_xhmxb (djh, drq, tjkh, kbh, xm, lxdh, xb, nl, xmmc, sl, dj, je, czy, zdjh) "
                   "values (:djh, :drq, :tjkh, :kbh, '张三', '13900000001', '男', '30', :xmmc, 1, :je, :je, "
                   "'admin', '')",
-                  {{":djh", djh}, {":drq", drq}, {":tjkh", tjkh}, {":kbh", "S" + tjkh},
-                   {":xmmc", QStringLiteral("项目%1").arg(i + 1)}, {":je", lines.at(i)}});
+                  {{":djh", djh},
+                   {":drq", drq},
+                   {":tjkh", tjkh},
+                   {":kbh", "S" + tjkh},
+                   {":xmmc", QStringLiteral("项目%1").arg(i + 1)},
+                   {":je", lines.at(i)}});
     }
     sql::exec(db.main(),
               "insert into t_xhhzb (djh, drq, tjkh, kbh, xm, xb, nl, lxdh, dwmc, ysxm, bzsm, zje, jyje, kzkkje, "
               "kxje, xjje, zlje, czy) values (:djh, :drq, :tjkh, :kbh, '张三', '男', '30', '13900000001', '一中', "
               "'', '', :zje, 500, :kzkkje, :kxje, :xjje, 0, 'admin')",
-              {{":djh", djh}, {":drq", drq}, {":tjkh", tjkh}, {":kbh", "S" + tjkh}, {":zje", total},
-               {":kzkkje", kzkkje}, {":kxje", 500 - kzkkje}, {":xjje", total - kzkkje}});
+              {{":djh", djh},
+               {":drq", drq},
+               {":tjkh", tjkh},
+               {":kbh", "S" + tjkh},
+               {":zje", total},
+               {":kzkkje", kzkkje},
+               {":kxje", 500 - kzkkje},
+               {":xjje", total - kzkkje}});
     sql::exec(db.main(), "update t_fkb set zxhje=zxhje+:t0 where tjkh=:k", {{":t0", kzkkje}, {":k", tjkh}});
     sql::exec(db.main(), "update t_fkb set ye=zczje-zxhje where tjkh=:k", {{":k", tjkh}});
 }
@@ -119,8 +129,8 @@ private slots:
         addCard(db, "K001", 100000);
         // Enough sheets for the vertical scroll bar, with a 5-digit total and sums.
         for (int i = 0; i < 40; ++i)
-            addSheet(db, QStringLiteral("TJ2403150100%1").arg(i, 2, 10, QLatin1Char('0')), QDate(2024, 3, 15),
-                     "K001", 1000, {1234.5});
+            addSheet(db, QStringLiteral("TJ2403150100%1").arg(i, 2, 10, QLatin1Char('0')), QDate(2024, 3, 15), "K001",
+                     1000, {1234.5});
         Tformxhgl form;
         // The screen maximised in a 1024x768 main window, beside its navigation panel.
         form.resize(877, 690);
@@ -248,7 +258,7 @@ private slots:
             auto *sheet = qobject_cast<TFormxzrk *>(dialog);
             if (!sheet)
                 return int(QDialog::Rejected);
-            shown = QStringList{sheet->Edit2->text(), sheet->Edit1->text(), sheet->Edit9->text(),
+            shown = QStringList{sheet->Edit2->text(),  sheet->Edit1->text(),  sheet->Edit9->text(),
                                 sheet->Edit17->text(), sheet->Edit19->text(), sheet->Edit25->text(),
                                 sheet->Edit26->text(), sheet->Edit27->text(), sheet->Edit28->text(),
                                 sheet->Edit30->text()};

@@ -35,15 +35,16 @@ private slots:
         QTest::newRow("sheet after 0041")
             << false << "01" << QStringList{"TJ261210010041", "TJ261210010007"} << "TJ261210010042";
         QTest::newRow("other days and ids ignored")
-            << false << "01" << QStringList{"TJ261209019999", "TJ261211010005", "TJ261210020003"}
-            << "TJ261210010001";
+            << false << "01" << QStringList{"TJ261209019999", "TJ261211010005", "TJ261210020003"} << "TJ261210010001";
         QTest::newRow("id of one Chinese character")
             << false << "甲" << QStringList{"TJ261210甲0041", "TJ261210乙0050"} << "TJ261210甲0042";
         QTest::newRow("shorter id ignores a longer one")
             << false << "1" << QStringList{"TJ261210100050"} << "TJ26121010001";
         QTest::newRow("wildcard in the id is literal")
             << false << "0_" << QStringList{"TJ2612100a0041"} << "TJ2612100_0001";
-        QTest::newRow("first repayment of the day") << true << "01" << QStringList() << "HK26121001" "00001";
+        QTest::newRow("first repayment of the day") << true << "01" << QStringList()
+                                                    << "HK26121001"
+                                                       "00001";
         QTest::newRow("repayment after 00001")
             << true << "01" << QStringList{"HK2612100100001", "HK2612100200009", "HK2612090100003"}
             << "HK2612100100002";
@@ -81,8 +82,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         store(db, repayment, stored);
         db.data()->CurrentUserId = QStringLiteral("01");
-        QVERIFY_THROWS_EXCEPTION(sql::Error,
-                                 repayment ? NextRepaymentDocNo(*db.data()) : NextChargeDocNo(*db.data()));
+        QVERIFY_THROWS_EXCEPTION(sql::Error, repayment ? NextRepaymentDocNo(*db.data()) : NextChargeDocNo(*db.data()));
     }
 };
 

@@ -23,40 +23,74 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("initials");
-        QTest::newRow("心电图") << "心电图" << "xdt";
-        QTest::newRow("血常规") << "血常规" << "xcg";
-        QTest::newRow("肝功能") << "肝功能" << "ggn";
-        QTest::newRow("B超") << "B超" << "Bc";
-        QTest::newRow("全血细胞计数(CBC)") << "全血细胞计数(CBC)" << "qxxbjs(CBC)";
-        QTest::newRow("①号") << "①号" << "1h";
-        QTest::newRow("β2微球蛋白") << "β2微球蛋白" << "b2wqdb";
-        QTest::newRow("A-1 检查") << "A-1 检查" << "A-1jc";
-        QTest::newRow("ab_c") << "ab_c" << "abc";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("several readings: 长") << "长" << "z";
-        QTest::newRow("several readings: 行") << "行" << "h";
-        QTest::newRow("level 2: 胱") << "胱" << "g";
-        QTest::newRow("level 2: 髂") << "髂" << "q";
-        QTest::newRow("level 2: 肽") << "肽" << "t";
-        QTest::newRow("level 2: 亍") << "亍" << "c";
-        QTest::newRow("level 2, common reading: 牙龈") << "牙龈" << "yy";
-        QTest::newRow("level 2, common reading: 豆豉") << "豆豉" << "dc";
-        QTest::newRow("level 2, common reading: 蹒跚") << "蹒跚" << "ps";
-        QTest::newRow("level 2, common reading: 川芎") << "川芎" << "cx";
-        QTest::newRow("level 2, common reading: 艹") << "艹" << "c";
-        QTest::newRow("level 2, common reading: 丬") << "丬" << "p";
-        QTest::newRow("level 2, common reading: 碌碡") << "碌碡" << "lz";
-        QTest::newRow("level 2, common reading: 蚵") << "蚵" << "k";
-        QTest::newRow("GBK/3: 丂") << "丂" << "y";
-        QTest::newRow("GBK/4: 繞") << "繞" << "r";
-        QTest::newRow("unit character 瓩") << "瓩" << "q";
-        QTest::newRow("full-width parentheses") << "（Ａ１）" << "(A1)";
-        QTest::newRow("full-width exclamation mark") << "！" << "";
-        QTest::newRow("Greek omega, capital and small") << "Ωω" << "oo";
-        QTest::newRow("Greek theta") << "θ" << "t";
-        QTest::newRow("twelve in Roman numerals") << "Ⅻ" << "1";
-        QTest::newRow("kana, Cyrillic, box drawing") << "あА─" << "";
-        QTest::newRow("not in GBK") << "😀心€" << "x";
+        QTest::newRow("心电图") << "心电图"
+                                << "xdt";
+        QTest::newRow("血常规") << "血常规"
+                                << "xcg";
+        QTest::newRow("肝功能") << "肝功能"
+                                << "ggn";
+        QTest::newRow("B超") << "B超"
+                             << "Bc";
+        QTest::newRow("全血细胞计数(CBC)") << "全血细胞计数(CBC)"
+                                           << "qxxbjs(CBC)";
+        QTest::newRow("①号") << "①号"
+                             << "1h";
+        QTest::newRow("β2微球蛋白") << "β2微球蛋白"
+                                    << "b2wqdb";
+        QTest::newRow("A-1 检查") << "A-1 检查"
+                                  << "A-1jc";
+        QTest::newRow("ab_c") << "ab_c"
+                              << "abc";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("several readings: 长") << "长"
+                                              << "z";
+        QTest::newRow("several readings: 行") << "行"
+                                              << "h";
+        QTest::newRow("level 2: 胱") << "胱"
+                                     << "g";
+        QTest::newRow("level 2: 髂") << "髂"
+                                     << "q";
+        QTest::newRow("level 2: 肽") << "肽"
+                                     << "t";
+        QTest::newRow("level 2: 亍") << "亍"
+                                     << "c";
+        QTest::newRow("level 2, common reading: 牙龈") << "牙龈"
+                                                       << "yy";
+        QTest::newRow("level 2, common reading: 豆豉") << "豆豉"
+                                                       << "dc";
+        QTest::newRow("level 2, common reading: 蹒跚") << "蹒跚"
+                                                       << "ps";
+        QTest::newRow("level 2, common reading: 川芎") << "川芎"
+                                                       << "cx";
+        QTest::newRow("level 2, common reading: 艹") << "艹"
+                                                     << "c";
+        QTest::newRow("level 2, common reading: 丬") << "丬"
+                                                     << "p";
+        QTest::newRow("level 2, common reading: 碌碡") << "碌碡"
+                                                       << "lz";
+        QTest::newRow("level 2, common reading: 蚵") << "蚵"
+                                                     << "k";
+        QTest::newRow("GBK/3: 丂") << "丂"
+                                   << "y";
+        QTest::newRow("GBK/4: 繞") << "繞"
+                                   << "r";
+        QTest::newRow("unit character 瓩") << "瓩"
+                                           << "q";
+        QTest::newRow("full-width parentheses") << "（Ａ１）"
+                                                << "(A1)";
+        QTest::newRow("full-width exclamation mark") << "！"
+                                                     << "";
+        QTest::newRow("Greek omega, capital and small") << "Ωω"
+                                                        << "oo";
+        QTest::newRow("Greek theta") << "θ"
+                                     << "t";
+        QTest::newRow("twelve in Roman numerals") << "Ⅻ"
+                                                  << "1";
+        QTest::newRow("kana, Cyrillic, box drawing") << "あА─"
+                                                     << "";
+        QTest::newRow("not in GBK") << "😀心€"
+                                    << "x";
     }
     void examples()
     {
@@ -71,8 +105,12 @@ private slots:
         QTest::addColumn<QString>("initials");
         QTest::newRow("lone trailing lead byte") << QByteArray("ab\x81") << "ab";
         QTest::newRow("lone trailing 0xFF") << QByteArray("a\xFF") << "a";
-        QTest::newRow("byte 0x80") << QByteArray("\x80" "a") << "a";
-        QTest::newRow("trail below 0x40 swallows it") << QByteArray("\x81" "12") << "2";
+        QTest::newRow("byte 0x80") << QByteArray("\x80"
+                                                 "a")
+                                   << "a";
+        QTest::newRow("trail below 0x40 swallows it") << QByteArray("\x81"
+                                                                    "12")
+                                                      << "2";
         QTest::newRow("lead 0xFF") << (code(0xFFA1) + "x") << "x";
         QTest::newRow("trail 0xFF") << (code(0xB0FF) + "x") << "x";
         QTest::newRow("trail 0x7F") << code(0x817F) << "";
@@ -143,16 +181,16 @@ private slots:
             unsigned short first;
             char letter;
         };
-        const Block blocks[] = {
-            {0xB0A1, 'a'}, {0xB0C5, 'b'}, {0xB2C1, 'c'}, {0xB4EE, 'd'}, {0xB6EA, 'e'}, {0xB7A2, 'f'},
-            {0xB8C1, 'g'}, {0xB9FE, 'h'}, {0xBBF7, 'j'}, {0xBFA6, 'k'}, {0xC0AC, 'l'}, {0xC2E8, 'm'},
-            {0xC4C3, 'n'}, {0xC5B6, 'o'}, {0xC5BE, 'p'}, {0xC6DA, 'q'}, {0xC8BB, 'r'}, {0xC8F6, 's'},
-            {0xCBFA, 't'}, {0xCDDA, 'w'}, {0xCEF4, 'x'}, {0xD1B9, 'y'}, {0xD4D1, 'z'}};
-        const QHash<QString, char> exceptions = {
-            {"耙", 'p'}, {"辟", 'p'}, {"长", 'z'}, {"匙", 's'}, {"幢", 'z'}, {"翟", 'z'}, {"调", 't'},
-            {"囤", 't'}, {"脯", 'p'}, {"蛤", 'h'}, {"夯", 'b'}, {"貉", 'm'}, {"槛", 'k'}, {"侥", 'y'},
-            {"咯", 'g'}, {"瀑", 'b'}, {"刹", 'c'}, {"宿", 'x'}, {"厦", 's'}, {"挟", 'j'}, {"行", 'h'},
-            {"畜", 'c'}, {"吁", 'x'}, {"曾", 'c'}, {"栅", 's'}};
+        const Block blocks[] = {{0xB0A1, 'a'}, {0xB0C5, 'b'}, {0xB2C1, 'c'}, {0xB4EE, 'd'}, {0xB6EA, 'e'},
+                                {0xB7A2, 'f'}, {0xB8C1, 'g'}, {0xB9FE, 'h'}, {0xBBF7, 'j'}, {0xBFA6, 'k'},
+                                {0xC0AC, 'l'}, {0xC2E8, 'm'}, {0xC4C3, 'n'}, {0xC5B6, 'o'}, {0xC5BE, 'p'},
+                                {0xC6DA, 'q'}, {0xC8BB, 'r'}, {0xC8F6, 's'}, {0xCBFA, 't'}, {0xCDDA, 'w'},
+                                {0xCEF4, 'x'}, {0xD1B9, 'y'}, {0xD4D1, 'z'}};
+        const QHash<QString, char> exceptions = {{"耙", 'p'}, {"辟", 'p'}, {"长", 'z'}, {"匙", 's'}, {"幢", 'z'},
+                                                 {"翟", 'z'}, {"调", 't'}, {"囤", 't'}, {"脯", 'p'}, {"蛤", 'h'},
+                                                 {"夯", 'b'}, {"貉", 'm'}, {"槛", 'k'}, {"侥", 'y'}, {"咯", 'g'},
+                                                 {"瀑", 'b'}, {"刹", 'c'}, {"宿", 'x'}, {"厦", 's'}, {"挟", 'j'},
+                                                 {"行", 'h'}, {"畜", 'c'}, {"吁", 'x'}, {"曾", 'c'}, {"栅", 's'}};
 
         int characters = 0;
         int otherwise = 0;

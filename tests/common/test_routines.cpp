@@ -17,28 +17,50 @@ private slots:
     {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("capitals");
-        QTest::newRow("1234.5") << "1234.5" << "壹仟贰佰叁拾肆元伍角整";
-        QTest::newRow("101") << "101" << "壹佰零壹元整";
-        QTest::newRow("120000") << "120000" << "壹拾贰万元整";
-        QTest::newRow("100000000") << "100000000" << "壹亿元整";
-        QTest::newRow("12.05") << "12.05" << "壹拾贰元零伍分";
-        QTest::newRow("12.34") << "12.34" << "壹拾贰元叁角肆分";
-        QTest::newRow("0") << "0" << "元整";
-        QTest::newRow("0.5") << "0.5" << "元伍角整";
-        QTest::newRow("empty") << "" << "整";
-        QTest::newRow("10.5") << "10.5" << "壹拾元伍角整";
-        QTest::newRow("1010") << "1010" << "壹仟零壹拾元整";
-        QTest::newRow("100000005") << "100000005" << "壹亿零伍元整";
-        QTest::newRow("third decimal") << "1.234" << "壹元贰角叁分肆";
-        QTest::newRow("100005") << "100005" << "壹拾万零伍元整";
-        QTest::newRow("110000000") << "110000000" << "壹亿壹仟万元整";
-        QTest::newRow("100010000") << "100010000" << "壹亿零壹万元整";
-        QTest::newRow("largest") << "999999999.99" << "玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
-        QTest::newRow("negative") << "-12.5" << "负壹拾贰元伍角整";
-        QTest::newRow("negative zero") << "-0" << "元整";
-        QTest::newRow("leading zeros") << "007" << "柒元整";
-        QTest::newRow("no integer digits") << ".5" << "元伍角整";
-        QTest::newRow("blanks around") << " 12 " << "壹拾贰元整";
+        QTest::newRow("1234.5") << "1234.5"
+                                << "壹仟贰佰叁拾肆元伍角整";
+        QTest::newRow("101") << "101"
+                             << "壹佰零壹元整";
+        QTest::newRow("120000") << "120000"
+                                << "壹拾贰万元整";
+        QTest::newRow("100000000") << "100000000"
+                                   << "壹亿元整";
+        QTest::newRow("12.05") << "12.05"
+                               << "壹拾贰元零伍分";
+        QTest::newRow("12.34") << "12.34"
+                               << "壹拾贰元叁角肆分";
+        QTest::newRow("0") << "0"
+                           << "元整";
+        QTest::newRow("0.5") << "0.5"
+                             << "元伍角整";
+        QTest::newRow("empty") << ""
+                               << "整";
+        QTest::newRow("10.5") << "10.5"
+                              << "壹拾元伍角整";
+        QTest::newRow("1010") << "1010"
+                              << "壹仟零壹拾元整";
+        QTest::newRow("100000005") << "100000005"
+                                   << "壹亿零伍元整";
+        QTest::newRow("third decimal") << "1.234"
+                                       << "壹元贰角叁分肆";
+        QTest::newRow("100005") << "100005"
+                                << "壹拾万零伍元整";
+        QTest::newRow("110000000") << "110000000"
+                                   << "壹亿壹仟万元整";
+        QTest::newRow("100010000") << "100010000"
+                                   << "壹亿零壹万元整";
+        QTest::newRow("largest") << "999999999.99"
+                                 << "玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
+        QTest::newRow("negative") << "-12.5"
+                                  << "负壹拾贰元伍角整";
+        QTest::newRow("negative zero") << "-0"
+                                       << "元整";
+        QTest::newRow("leading zeros") << "007"
+                                       << "柒元整";
+        QTest::newRow("no integer digits") << ".5"
+                                           << "元伍角整";
+        QTest::newRow("blanks around") << " 12 "
+                                       << "壹拾贰元整";
     }
     void capitals()
     {

@@ -40,8 +40,7 @@ public:
         , m_desk(desk)
         , m_random(seed)
         , m_log(log)
-    {
-    }
+    {}
 
     void step(int n)
     {
@@ -88,7 +87,8 @@ private:
         Card c;
         c.tjkh = tjkh;
         if (q.next())
-            c = {tjkh, sql::toText(q.value(0)), sql::toText(q.value(1)), sql::toText(q.value(2)), sql::toDouble(q.value(3))};
+            c = {tjkh, sql::toText(q.value(0)), sql::toText(q.value(1)), sql::toText(q.value(2)),
+                 sql::toDouble(q.value(3))};
         return c;
     }
 
@@ -124,7 +124,8 @@ private:
             sql::exec(m_data.local(),
                       QStringLiteral("insert into t_xhmxb (djh, tjkh, kbh, xm, lxdh, xmmc, sl, dj, je) "
                                      "values (:d, '', '', '', '', :x, 1, :p, :p)"),
-                      {{QStringLiteral(":d"), djh}, {QStringLiteral(":x"), QStringLiteral("项目%1").arg(i + 1)},
+                      {{QStringLiteral(":d"), djh},
+                       {QStringLiteral(":x"), QStringLiteral("项目%1").arg(i + 1)},
                        {QStringLiteral(":p"), price}});
         }
         examsheet::insertBlankLines(m_data.local(), djh, 2);
@@ -175,10 +176,12 @@ private:
         if (r.status == examsheet::SaveResult::Status::Saved) {
             m_current.key = r.number;
             m_sheets.insert(r.number, c);
-            write(m_current, QStringLiteral("done"), r.renumberedFrom.isEmpty() ? QString() : QStringLiteral("renumbered"));
+            write(m_current, QStringLiteral("done"),
+                  r.renumberedFrom.isEmpty() ? QString() : QStringLiteral("renumbered"));
         } else {
-            write(m_current, r.status == examsheet::SaveResult::Status::Failed ? QStringLiteral("failed")
-                                                                               : QStringLiteral("refused"),
+            write(m_current,
+                  r.status == examsheet::SaveResult::Status::Failed ? QStringLiteral("failed")
+                                                                    : QStringLiteral("refused"),
                   r.message);
         }
     }
@@ -196,9 +199,9 @@ private:
         m_current.amount = deduction;
         const examsheet::SaveResult r = examsheet::save(m_data, sheetFor(c, djh, total, deduction), true);
         write(m_current,
-              r.status == examsheet::SaveResult::Status::Saved ? QStringLiteral("done")
+              r.status == examsheet::SaveResult::Status::Saved    ? QStringLiteral("done")
               : r.status == examsheet::SaveResult::Status::Failed ? QStringLiteral("failed")
-                                                                 : QStringLiteral("refused"),
+                                                                  : QStringLiteral("refused"),
               r.message);
     }
 
@@ -209,7 +212,8 @@ private:
         Card c;
         c.tjkh = tjkh;
         if (q.next())
-            c = {tjkh, sql::toText(q.value(0)), sql::toText(q.value(1)), sql::toText(q.value(2)), sql::toDouble(q.value(3))};
+            c = {tjkh, sql::toText(q.value(0)), sql::toText(q.value(1)), sql::toText(q.value(2)),
+                 sql::toDouble(q.value(3))};
         return c;
     }
 
@@ -263,9 +267,10 @@ private:
         m_current = {QStringLiteral("repay"), {}, m_tag, {}, djh, 0, {}, m_desk};
         repayments::Entry e;
         {
-            QSqlQuery q = sql::exec(m_data.main(),
-                                    QStringLiteral("select xsxm, zyhhje, zwsfje, zysfje, lxdh, xsbh from s_sfhzb where djh= :d"),
-                                    {{QStringLiteral(":d"), djh}});
+            QSqlQuery q = sql::exec(
+                m_data.main(),
+                QStringLiteral("select xsxm, zyhhje, zwsfje, zysfje, lxdh, xsbh from s_sfhzb where djh= :d"),
+                {{QStringLiteral(":d"), djh}});
             if (!q.next())
                 return write(m_current, QStringLiteral("refused"), QStringLiteral("no document"));
             e.djh = djh;
@@ -279,9 +284,10 @@ private:
         QList<qint64> lines;
         double amount = 0;
         {
-            QSqlQuery q = sql::exec(m_data.main(),
-                                    QStringLiteral("select iid, wsfje from s_sfmxb where djh= :d and wsfje > 0 order by iid"),
-                                    {{QStringLiteral(":d"), djh}});
+            QSqlQuery q = sql::exec(
+                m_data.main(),
+                QStringLiteral("select iid, wsfje from s_sfmxb where djh= :d and wsfje > 0 order by iid"),
+                {{QStringLiteral(":d"), djh}});
             while (q.next()) {
                 lines << q.value(0).toLongLong();
                 amount += sql::toDouble(q.value(1));

@@ -29,8 +29,8 @@ inline QString line(const Entry &e)
 {
     QString reason = e.reason;
     reason.replace(QLatin1Char('|'), QLatin1Char('/')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QStringList{e.kind, e.outcome, e.tag, e.key, e.card, QString::number(e.amount, 'g', 17), reason}
-        .join(QLatin1Char('|'));
+    return QStringList{e.kind, e.outcome, e.tag, e.key, e.card, QString::number(e.amount, 'g', 17), reason}.join(
+        QLatin1Char('|'));
 }
 
 inline QList<Entry> read(const QString &path, int desk)

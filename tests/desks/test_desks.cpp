@@ -81,11 +81,12 @@ private slots:
         if (db.engine() == Dialect::Engine::PostgreSQL) {
             // The other desk is seen waiting for the lock the first desk holds.
             const std::unique_ptr<Tdbhouse> observer = db.secondDesk();
-            QTRY_VERIFY_WITH_TIMEOUT(sql::number(observer->main(),
-                                                 "select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid "
-                                                 "where not l.granted and a.datname = current_database()")
-                                         > 0,
-                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                sql::number(observer->main(),
+                            "select count(*) from pg_locks l join pg_stat_activity a on a.pid = l.pid "
+                            "where not l.granted and a.datname = current_database()")
+                    > 0,
+                10000);
         } else {
             // SQLite shows no waiter; give the other desk the moment to reach its begin.
             QTest::qWait(300);
@@ -185,8 +186,9 @@ private slots:
                       "insert into s_sfhzb (djh, drq, xsxm, zyhhje, zysfje, zwsfje, sfxz, djlx) "
                       "values ('D1', :q, '李四', 100, 0, 100, :f, '批量收费')",
                       {{":q", QDate(2024, 3, 10)}, {":f", false}});
-            sql::exec(db.main(), "insert into s_sfmxb (djh, drq, xmmc, dj, yhje, yhhje, ysfje, wsfje, sfxz) "
-                                 "values ('D1', :q, '学费', 100, 0, 100, 0, 100, :f)",
+            sql::exec(db.main(),
+                      "insert into s_sfmxb (djh, drq, xmmc, dj, yhje, yhhje, ysfje, wsfje, sfxz) "
+                      "values ('D1', :q, '学费', 100, 0, 100, 0, 100, :f)",
                       {{":q", QDate(2024, 3, 10)}, {":f", true}});
         };
         auto run = [&](TestDatabases &db) {
@@ -253,8 +255,9 @@ private slots:
         QVERIFY2(desktop.lastText().contains("可能已经保存"), qPrintable(desktop.lastText()));
         QVERIFY(db.data()->isMainConnected());
         QCOMPARE(stored(db), 1.0);
-        QCOMPARE(number(db, "select zxhje + zczje from t_fkb where tjkh='K1'"),
-                 action == "recharge" ? 530.0 : action == "sheet" ? 520.0 : 500.0);
+        QCOMPARE(number(db, "select zxhje + zczje from t_fkb where tjkh='K1'"), action == "recharge" ? 530.0
+                                                                                : action == "sheet"  ? 520.0
+                                                                                                     : 500.0);
     }
 
     // An ordinary refusal by the database is not taken for a lost connection.
@@ -385,8 +388,10 @@ private:
                 const double zczje = sql::toDouble(q.value(1));
                 const double zxhje = sql::toDouble(q.value(2));
                 const double ye = sql::toDouble(q.value(3));
-                const double recharged = sql::number(db.main(), "select sum(czje) from t_czb where tjkh=:k", {{":k", tjkh}});
-                const double charged = sql::number(db.main(), "select sum(kzkkje) from t_xhhzb where tjkh=:k", {{":k", tjkh}});
+                const double recharged = sql::number(db.main(), "select sum(czje) from t_czb where tjkh=:k",
+                                                     {{":k", tjkh}});
+                const double charged = sql::number(db.main(), "select sum(kzkkje) from t_xhhzb where tjkh=:k",
+                                                   {{":k", tjkh}});
                 QVERIFY2(qAbs(ye - (zczje - zxhje)) < cent, qPrintable(tjkh + " ye"));
                 QVERIFY2(qAbs(zczje - recharged) < cent,
                          qPrintable(QStringLiteral("%1 zczje %2, recharges %3").arg(tjkh).arg(zczje).arg(recharged)));
@@ -395,15 +400,21 @@ private:
             }
         }
         // No number twice.
-        QCOMPARE(sql::number(db.main(), "select count(*) from (select djh from t_xhhzb group by djh having count(*) > 1) d"), 0.0);
-        QCOMPARE(sql::number(db.main(), "select count(*) from (select zddh from x_hkb group by zddh having count(*) > 1) d"), 0.0);
+        QCOMPARE(
+            sql::number(db.main(), "select count(*) from (select djh from t_xhhzb group by djh having count(*) > 1) d"),
+            0.0);
+        QCOMPARE(
+            sql::number(db.main(), "select count(*) from (select zddh from x_hkb group by zddh having count(*) > 1) d"),
+            0.0);
         // Fee documents agree with their lines.
         {
             QSqlQuery q = sql::exec(db.main(), "select djh, zysfje, zwsfje from s_sfhzb");
             while (q.next()) {
                 const QString djh = q.value(0).toString();
-                const double paid = sql::number(db.main(), "select sum(ysfje) from s_sfmxb where djh=:d", {{":d", djh}});
-                const double open = sql::number(db.main(), "select sum(wsfje) from s_sfmxb where djh=:d", {{":d", djh}});
+                const double paid = sql::number(db.main(), "select sum(ysfje) from s_sfmxb where djh=:d",
+                                                {{":d", djh}});
+                const double open = sql::number(db.main(), "select sum(wsfje) from s_sfmxb where djh=:d",
+                                                {{":d", djh}});
                 QVERIFY2(qAbs(sql::toDouble(q.value(1)) - paid) < cent, qPrintable(djh + " zysfje"));
                 QVERIFY2(qAbs(sql::toDouble(q.value(2)) - open) < cent, qPrintable(djh + " zwsfje"));
             }
@@ -477,7 +488,7 @@ private:
             QVERIFY2(qAbs(storedSheets.value(it.key()) - it.value()) < cent, qPrintable("deduction of " + it.key()));
         // A sheet is stored with the remark of its last save; no refused save left a mark.
         const QSet<QString> marks = column("select bzsm from t_xhhzb") + column("select bzsm from t_czb")
-            + column("select zy from x_hkb");
+                                    + column("select zy from x_hkb");
         for (const QString &tag : std::as_const(refusedTags))
             QVERIFY2(!marks.contains(tag), qPrintable("refused but stored: " + tag));
     }

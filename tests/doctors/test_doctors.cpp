@@ -24,8 +24,8 @@ QStringList doctorRows(const QSqlDatabase &db)
     QStringList rows;
     QSqlQuery q = sql::exec(db, QStringLiteral("select ygxm, lxdh, bzsm, pyzjh from jf_ygb order by iid"));
     while (q.next()) {
-        QString row = QStringLiteral("%1=%2=%3").arg(sql::toText(q.value(0)), sql::toText(q.value(1)),
-                                                     sql::toText(q.value(2)));
+        QString row =
+            QStringLiteral("%1=%2=%3").arg(sql::toText(q.value(0)), sql::toText(q.value(1)), sql::toText(q.value(2)));
         if (q.value(3).isNull())
             row += QStringLiteral("=null");
         rows << row;
@@ -85,15 +85,24 @@ void TestDoctors::search_data()
     QTest::addColumn<QString>("phone");
     QTest::addColumn<QStringList>("found");
 
-    QTest::newRow("everyone in the order stored") << "" << "" << QStringList{"王芳", "张伟", "张三丰", "李四"};
-    QTest::newRow("start of the name") << "张" << "" << QStringList{"张伟", "张三丰"};
-    QTest::newRow("second character finds nothing") << "伟" << "" << QStringList{};
-    QTest::newRow("start of the mnemonic, any case") << "ZS" << "" << QStringList{"张三丰"};
-    QTest::newRow("phone equals the contact") << "" << "13800000001" << QStringList{"张伟"};
-    QTest::newRow("part of a phone finds nothing") << "" << "138" << QStringList{};
-    QTest::newRow("name and phone together") << "李" << "13800000001" << QStringList{};
-    QTest::newRow("an underscore matches any character") << "z_" << "" << QStringList{"张伟", "张三丰"};
-    QTest::newRow("a backslash is a plain character") << "\\z" << "" << QStringList{};
+    QTest::newRow("everyone in the order stored") << ""
+                                                  << "" << QStringList{"王芳", "张伟", "张三丰", "李四"};
+    QTest::newRow("start of the name") << "张"
+                                       << "" << QStringList{"张伟", "张三丰"};
+    QTest::newRow("second character finds nothing") << "伟"
+                                                    << "" << QStringList{};
+    QTest::newRow("start of the mnemonic, any case") << "ZS"
+                                                     << "" << QStringList{"张三丰"};
+    QTest::newRow("phone equals the contact") << ""
+                                              << "13800000001" << QStringList{"张伟"};
+    QTest::newRow("part of a phone finds nothing") << ""
+                                                   << "138" << QStringList{};
+    QTest::newRow("name and phone together") << "李"
+                                             << "13800000001" << QStringList{};
+    QTest::newRow("an underscore matches any character") << "z_"
+                                                         << "" << QStringList{"张伟", "张三丰"};
+    QTest::newRow("a backslash is a plain character") << "\\z"
+                                                      << "" << QStringList{};
 }
 
 void TestDoctors::search()
@@ -115,7 +124,8 @@ void TestDoctors::addReplacesByName()
     QCOMPARE(doctors::addDoctor(db.main(), "张伟", "139", "内科"), QString());
     QCOMPARE(doctors::addDoctor(db.main(), "王芳", "", ""), QString());
     QCOMPARE(doctorRows(db.main()), QStringList({"李四=2=", "张伟=139=内科", "王芳=="}));
-    QCOMPARE(sql::toText(sql::scalar(db.main(), "select pyzjh from jf_ygb where ygxm= :n", {{":n", "王芳"}})), QString());
+    QCOMPARE(sql::toText(sql::scalar(db.main(), "select pyzjh from jf_ygb where ygxm= :n", {{":n", "王芳"}})),
+             QString());
     QVERIFY(!sql::scalar(db.main(), "select pyzjh from jf_ygb where ygxm= :n", {{":n", "王芳"}}).isNull());
 }
 
@@ -340,7 +350,8 @@ void TestDoctors::importDialog()
         return f->result();
     };
     form.spSkinButton5Click();
-    QCOMPARE(fake.texts(), QStringList({"您确定要删除所有的医生记录吗？", "您确定要删除所有的医生记录吗？", "删除成功！"}));
+    QCOMPARE(fake.texts(),
+             QStringList({"您确定要删除所有的医生记录吗？", "您确定要删除所有的医生记录吗？", "删除成功！"}));
     QVERIFY(doctorRows(db.main()).isEmpty());
     QCOMPARE(form.statusText(1), QStringLiteral("0"));
 }

@@ -12,11 +12,16 @@
 namespace sheetdata {
 
 struct Card {
-    Card(const QString &number, const QString &serial, const QString &holder, double recharged = 0,
-         double charged = 0, const QString &state = QStringLiteral("正常"), const QString &phone = QString())
-        : tjkh(number), kbh(serial), xm(holder), zczje(recharged), zxhje(charged), lb(state), lxdh(phone)
-    {
-    }
+    Card(const QString &number, const QString &serial, const QString &holder, double recharged = 0, double charged = 0,
+         const QString &state = QStringLiteral("正常"), const QString &phone = QString())
+        : tjkh(number)
+        , kbh(serial)
+        , xm(holder)
+        , zczje(recharged)
+        , zxhje(charged)
+        , lb(state)
+        , lxdh(phone)
+    {}
     QString tjkh;
     QString kbh;
     QString xm;
@@ -34,9 +39,17 @@ inline void addCard(const QSqlDatabase &main, const Card &c)
     sql::exec(main,
               "insert into t_fkb (tjkh, kbh, xm, lxdh, xb, nl, dwmc, lb, zczje, zxhje, ye)"
               " values (:tjkh, :kbh, :xm, :lxdh, :xb, :nl, :dwmc, :lb, :zczje, :zxhje, :ye)",
-              {{":tjkh", c.tjkh}, {":kbh", c.kbh}, {":xm", c.xm}, {":lxdh", sql::text(c.lxdh)},
-               {":xb", c.xb}, {":nl", c.nl}, {":dwmc", c.dwmc}, {":lb", c.lb}, {":zczje", c.zczje},
-               {":zxhje", c.zxhje}, {":ye", c.zczje - c.zxhje}});
+              {{":tjkh", c.tjkh},
+               {":kbh", c.kbh},
+               {":xm", c.xm},
+               {":lxdh", sql::text(c.lxdh)},
+               {":xb", c.xb},
+               {":nl", c.nl},
+               {":dwmc", c.dwmc},
+               {":lb", c.lb},
+               {":zczje", c.zczje},
+               {":zxhje", c.zxhje},
+               {":ye", c.zczje - c.zxhje}});
 }
 
 struct Totals {
@@ -80,8 +93,9 @@ inline void fillScratch(const QSqlDatabase &local, const QString &djh, const QLi
     for (const Line &l : lines) {
         const QVariant je = l.sl.isNull() && l.dj.isNull() ? QVariant()
                                                            : QVariant(sql::toDouble(l.sl) * sql::toDouble(l.dj));
-        sql::exec(local, "insert into t_xhmxb (djh, tjkh, kbh, xm, lxdh, xmmc, sl, dj, je)"
-                         " values (:d, '', '', '', '', :x, :s, :p, :j)",
+        sql::exec(local,
+                  "insert into t_xhmxb (djh, tjkh, kbh, xm, lxdh, xmmc, sl, dj, je)"
+                  " values (:d, '', '', '', '', :x, :s, :p, :j)",
                   {{":d", djh}, {":x", l.xmmc}, {":s", l.sl}, {":p", l.dj}, {":j", je}});
     }
     for (qsizetype i = lines.size(); i < 50; ++i)

@@ -46,8 +46,8 @@ struct CardModel {
 
 struct SheetModel {
     qint64 iid = 0;
-    int card = 0;      // index into the cards
-    QString tjkh;      // the card number stored with it
+    int card = 0; // index into the cards
+    QString tjkh; // the card number stored with it
     Cents deduction = 0, cash = 0, change = 0, total = 0;
 };
 
@@ -119,7 +119,8 @@ public:
         }
         for (int i = 0; i < int(m_cards.size()); ++i) {
             const CardModel &c = m_cards.at(i);
-            QSqlQuery q = sql::exec(m_db.main(), "select tjkh, zczje, zxhje, ye from t_fkb where iid=:i", {{":i", c.iid}});
+            QSqlQuery q = sql::exec(m_db.main(), "select tjkh, zczje, zxhje, ye from t_fkb where iid=:i",
+                                    {{":i", c.iid}});
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toString(), c.tjkh);
             const double zczje = q.value(1).toDouble(), zxhje = q.value(2).toDouble(), ye = q.value(3).toDouble();
@@ -274,7 +275,8 @@ private:
             *deduction = std::max<Cents>(0, std::min(total, available) / 2);
             *cash = std::max<Cents>(0, total - *deduction - 1 - pick(500));
         } else {
-            *deduction = std::max<Cents>(0, std::min(total, available) - pick(2) * pick(int(std::max<Cents>(1, total))));
+            *deduction = std::max<Cents>(0,
+                                         std::min(total, available) - pick(2) * pick(int(std::max<Cents>(1, total))));
             *cash = total - *deduction + (pick(3) == 0 ? pick(2000) : 0);
         }
         Q_UNUSED(card);
@@ -308,7 +310,8 @@ private:
             count(QStringLiteral("waited"));
             return;
         }
-        const QString what = QStringLiteral("expected %1, got status %2: %3").arg(int(e)).arg(int(r.status)).arg(r.message);
+        const QString what =
+            QStringLiteral("expected %1, got status %2: %3").arg(int(e)).arg(int(r.status)).arg(r.message);
         switch (e) {
         case Expect::Saved: {
             QVERIFY2(r.status == SaveResult::Status::Saved, qPrintable(what));
@@ -324,8 +327,9 @@ private:
             s.iid = examsheet::storedIid(*m_desks[desk], r.number);
             QVERIFY(!m_sheets.count(r.number));
             m_sheets[r.number] = s;
-            count(form ? QStringLiteral("re-save") : r.renumberedFrom.isEmpty() ? QStringLiteral("new sheet")
-                                                                                 : QStringLiteral("renumbered sheet"));
+            count(form                         ? QStringLiteral("re-save")
+                  : r.renumberedFrom.isEmpty() ? QStringLiteral("new sheet")
+                                               : QStringLiteral("renumbered sheet"));
             return;
         }
         case Expect::Short:
@@ -510,7 +514,7 @@ private slots:
             // Inside the first desk's transaction the second gives up where it would wait.
             QSqlQuery q(second->main());
             QVERIFY(q.exec(db.engine() == Dialect::Engine::PostgreSQL ? "set lock_timeout = 50"
-                                                                       : "pragma busy_timeout = 50"));
+                                                                      : "pragma busy_timeout = 50"));
         }
         Model model(db, *db.data(), *second, seed);
         model.addCards(4);

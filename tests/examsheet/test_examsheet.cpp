@@ -32,8 +32,8 @@ QList<Line> usualLines()
             {QStringLiteral("心电图"), 0.0, 20.0}};
 }
 
-examsheet::Sheet sheetFor(const QString &number, const QString &card, const QString &deduction,
-                          const QString &cash, const QString &change)
+examsheet::Sheet sheetFor(const QString &number, const QString &card, const QString &deduction, const QString &cash,
+                          const QString &change)
 {
     examsheet::Sheet s;
     s.date = QStringLiteral("2024-03-15");
@@ -88,7 +88,7 @@ void giveUpOnLocks(Tdbhouse &desk)
 {
     QSqlQuery q(desk.main());
     QVERIFY(q.exec(desk.dialect().engine() == Dialect::Engine::PostgreSQL ? "set lock_timeout = 200"
-                                                                           : "pragma busy_timeout = 200"));
+                                                                          : "pragma busy_timeout = 200"));
 }
 
 // Runs action once, the first time a save reaches the point between its reads and its
@@ -146,8 +146,9 @@ private slots:
         QVERIFY(!r.replaced);
         QCOMPARE(r.lines, 3);
 
-        QSqlQuery h = sql::exec(db.main(), "select drq, tjkh, kbh, xm, xb, nl, lxdh, ysxm, bzsm, zje, jyje, kzkkje,"
-                                           " kxje, xjje, zlje, czy, dwmc from t_xhhzb where djh=:d",
+        QSqlQuery h = sql::exec(db.main(),
+                                "select drq, tjkh, kbh, xm, xb, nl, lxdh, ysxm, bzsm, zje, jyje, kzkkje,"
+                                " kxje, xjje, zlje, czy, dwmc from t_xhhzb where djh=:d",
                                 {{":d", "TJ240315010001"}});
         QVERIFY(h.next());
         QCOMPARE(sql::toDate(h.value(0)), QDate(2024, 3, 15));
@@ -161,11 +162,13 @@ private slots:
         QCOMPARE(h.value(16).toString(), QStringLiteral("第一中学"));
         QVERIFY(!h.next());
 
-        QSqlQuery l = sql::exec(db.main(), "select xmmc, sl, dj, je, drq, tjkh, ysxm, czy, zdjh, dwmc, xb, nl"
-                                           " from t_xhmxb where djh=:d order by iid",
+        QSqlQuery l = sql::exec(db.main(),
+                                "select xmmc, sl, dj, je, drq, tjkh, ysxm, czy, zdjh, dwmc, xb, nl"
+                                " from t_xhmxb where djh=:d order by iid",
                                 {{":d", "TJ240315010001"}});
-        const QList<std::tuple<QString, double, double, double>> expected{
-            {"血常规", 2, 25, 50}, {"胸部透视", 1, 40, 40}, {"入职体检套餐", 1, 60, 60}};
+        const QList<std::tuple<QString, double, double, double>> expected{{"血常规", 2, 25, 50},
+                                                                          {"胸部透视", 1, 40, 40},
+                                                                          {"入职体检套餐", 1, 60, 60}};
         for (const auto &[name, sl, dj, je] : expected) {
             QVERIFY(l.next());
             QCOMPARE(l.value(0).toString(), name);
@@ -216,7 +219,8 @@ private slots:
         QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
                  int(SaveResult::Status::Saved));
         if (first != "100") {
-            sql::exec(db.main(), "update t_xhhzb set kzkkje=:k where djh=:d", {{":k", first.toDouble()}, {":d", number}});
+            sql::exec(db.main(), "update t_xhhzb set kzkkje=:k where djh=:d",
+                      {{":k", first.toDouble()}, {":d", number}});
             sql::exec(db.main(), "update t_fkb set zxhje=:z, ye=zczje-:z where tjkh=:t",
                       {{":z", 200 + first.toDouble()}, {":t", K1}});
         }
@@ -248,14 +252,27 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("focus");
-        QTest::newRow("date") << "date" << "2024-13-45" << "日期“2024-13-45”不是有效的日期" << int(Field::Date);
-        QTest::newRow("date text") << "date" << "昨天" << "日期“昨天”不是有效的日期" << int(Field::Date);
-        QTest::newRow("deduction") << "deduction" << "8o" << "卡中扣费“8o”不是有效的数字" << int(Field::Deduction);
-        QTest::newRow("cash with a comma") << "cash" << "1,5" << "现金金额“1,5”不是有效的数字" << int(Field::Cash);
-        QTest::newRow("change") << "change" << "abc" << "找零金额“abc”不是有效的数字" << int(Field::Change);
-        QTest::newRow("balance after") << "balanceAfter" << "-" << "卡中余额“-”不是有效的数字"
-                                       << int(Field::BalanceAfter);
-        QTest::newRow("no date") << "date" << "" << "日期不能为空！" << int(Field::Date);
+        QTest::newRow("date") << "date"
+                              << "2024-13-45"
+                              << "日期“2024-13-45”不是有效的日期" << int(Field::Date);
+        QTest::newRow("date text") << "date"
+                                   << "昨天"
+                                   << "日期“昨天”不是有效的日期" << int(Field::Date);
+        QTest::newRow("deduction") << "deduction"
+                                   << "8o"
+                                   << "卡中扣费“8o”不是有效的数字" << int(Field::Deduction);
+        QTest::newRow("cash with a comma") << "cash"
+                                           << "1,5"
+                                           << "现金金额“1,5”不是有效的数字" << int(Field::Cash);
+        QTest::newRow("change") << "change"
+                                << "abc"
+                                << "找零金额“abc”不是有效的数字" << int(Field::Change);
+        QTest::newRow("balance after") << "balanceAfter"
+                                       << "-"
+                                       << "卡中余额“-”不是有效的数字" << int(Field::BalanceAfter);
+        QTest::newRow("no date") << "date"
+                                 << ""
+                                 << "日期不能为空！" << int(Field::Date);
     }
     void badFieldOnReSaveChangesNothing()
     {
@@ -272,11 +289,11 @@ private slots:
 
         fillScratch(db.local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
         examsheet::Sheet s = sheetFor(number, K2, "55", "0", "0");
-        QString *target = field == "date" ? &s.date
+        QString *target = field == "date"        ? &s.date
                           : field == "deduction" ? &s.deduction
-                          : field == "cash" ? &s.cash
-                          : field == "change" ? &s.change
-                                                : &s.balanceAfter;
+                          : field == "cash"      ? &s.cash
+                          : field == "change"    ? &s.change
+                                                 : &s.balanceAfter;
         *target = value;
         const SaveResult r = examsheet::save(*db.data(), s, true);
         QCOMPARE(int(r.status), int(SaveResult::Status::Invalid));
@@ -338,9 +355,8 @@ private slots:
 
         // Once the cause is gone the same save simply works.
         QSqlQuery q(db.main());
-        QVERIFY(q.exec("drop trigger refuse_header" + QString(db.engine() == Dialect::Engine::PostgreSQL
-                                                                   ? " on t_xhhzb"
-                                                                   : "")));
+        QVERIFY(q.exec("drop trigger refuse_header"
+                       + QString(db.engine() == Dialect::Engine::PostgreSQL ? " on t_xhhzb" : "")));
         r = examsheet::save(*db.data(), s, reSave);
         QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
         QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number), 2.0);
@@ -359,10 +375,13 @@ private slots:
         examsheet::Sheet s = paying(number, K2, "55", "55", "0");
         s.storedIid = examsheet::storedIid(*db.data(), number);
         const auto state = [&] {
-            return QStringList{QString::number(totals(db.main(), K1).zxhje), QString::number(totals(db.main(), K2).zxhje),
-                               QString::number(totals(db.main(), K1).ye), QString::number(totals(db.main(), K2).ye),
-                               sql::toText(sql::scalar(db.main(), "select tjkh from t_xhhzb where djh=:d", {{":d", number}})),
-                               QString::number(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number))};
+            return QStringList{
+                QString::number(totals(db.main(), K1).zxhje),
+                QString::number(totals(db.main(), K2).zxhje),
+                QString::number(totals(db.main(), K1).ye),
+                QString::number(totals(db.main(), K2).ye),
+                sql::toText(sql::scalar(db.main(), "select tjkh from t_xhhzb where djh=:d", {{":d", number}})),
+                QString::number(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number))};
         };
         const QStringList before = state();
         sql::faults::failWrite(0);
@@ -438,32 +457,51 @@ private slots:
         const QString a2 = QStringLiteral("A002");
         const QString li = QStringLiteral("李四");
         QTest::newRow("deduction above the stored balance")
-            << K2 << a2 << li << 1.0 << 60.0 << "60" << "400" << "0" << refused << int(Field::Deduction) << "卡中扣费400超过";
-        QTest::newRow("nothing paid") << K2 << a2 << li << 1.0 << 135.5 << "135.5" << "0" << "0" << invalid
-                                      << int(Field::Cash) << "卡中扣费加现金金额不足合计金额135.5（还差135.5）";
-        QTest::newRow("cash short") << K2 << a2 << li << 1.0 << 150.0 << "150" << "100" << "20" << invalid
-                                    << int(Field::Cash) << "还差30";
-        QTest::newRow("negative deduction") << K2 << a2 << li << 1.0 << 60.0 << "60" << "-10" << "70" << invalid
-                                            << int(Field::Deduction) << "卡中扣费不能小于0！";
-        QTest::newRow("negative cash") << K2 << a2 << li << 1.0 << 60.0 << "60" << "100" << "-40" << invalid
-                                       << int(Field::Cash) << "现金金额不能小于0！";
+            << K2 << a2 << li << 1.0 << 60.0 << "60"
+            << "400"
+            << "0" << refused << int(Field::Deduction) << "卡中扣费400超过";
+        QTest::newRow("nothing paid") << K2 << a2 << li << 1.0 << 135.5 << "135.5"
+                                      << "0"
+                                      << "0" << invalid << int(Field::Cash)
+                                      << "卡中扣费加现金金额不足合计金额135.5（还差135.5）";
+        QTest::newRow("cash short") << K2 << a2 << li << 1.0 << 150.0 << "150"
+                                    << "100"
+                                    << "20" << invalid << int(Field::Cash) << "还差30";
+        QTest::newRow("negative deduction") << K2 << a2 << li << 1.0 << 60.0 << "60"
+                                            << "-10"
+                                            << "70" << invalid << int(Field::Deduction) << "卡中扣费不能小于0！";
+        QTest::newRow("negative cash") << K2 << a2 << li << 1.0 << 60.0 << "60"
+                                       << "100"
+                                       << "-40" << invalid << int(Field::Cash) << "现金金额不能小于0！";
         QTest::newRow("deduction with three decimals")
-            << K2 << a2 << li << 1.0 << 60.0 << "60" << "60.005" << "0" << invalid << int(Field::Deduction)
-            << "卡中扣费“60.005”最多只能有两位小数";
-        QTest::newRow("cash with three decimals") << K2 << a2 << li << 1.0 << 60.0 << "60" << "0" << "60.001"
-                                                  << invalid << int(Field::Cash) << "现金金额“60.001”最多只能有两位小数";
-        QTest::newRow("deduction of 1e20") << K2 << a2 << li << 1.0 << 60.0 << "60" << "1e20" << "0" << invalid
-                                           << int(Field::Deduction) << "卡中扣费“1e20”超出了金额的范围";
-        QTest::newRow("cash of a billion") << K2 << a2 << li << 1.0 << 60.0 << "60" << "0" << "1000000000"
-                                           << invalid << int(Field::Cash) << "现金金额“1000000000”超出了金额的范围";
-        QTest::newRow("total of 1e300") << K2 << a2 << li << 1e150 << 1e150 << "1e300" << "0" << "0" << invalid
-                                        << int(Field::Total) << "合计金额“1e300”超出了金额的范围";
-        QTest::newRow("line too large, total shown as 0")
-            << K2 << a2 << li << 1e150 << 1e150 << "0" << "0" << "0" << invalid << int(Field::Total) << "“体检”这一行";
-        QTest::newRow("holder of another card") << K2 << a2 << "张三" << 1.0 << 60.0 << "60" << "60" << "0"
-                                                << refused << int(Field::CardNo) << "与本单的卡编号“A002”、姓名“张三”不符";
-        QTest::newRow("serial of another card") << K2 << "A001" << li << 1.0 << 60.0 << "60" << "60" << "0"
-                                                << refused << int(Field::CardNo) << "不符";
+            << K2 << a2 << li << 1.0 << 60.0 << "60"
+            << "60.005"
+            << "0" << invalid << int(Field::Deduction) << "卡中扣费“60.005”最多只能有两位小数";
+        QTest::newRow("cash with three decimals")
+            << K2 << a2 << li << 1.0 << 60.0 << "60"
+            << "0"
+            << "60.001" << invalid << int(Field::Cash) << "现金金额“60.001”最多只能有两位小数";
+        QTest::newRow("deduction of 1e20")
+            << K2 << a2 << li << 1.0 << 60.0 << "60"
+            << "1e20"
+            << "0" << invalid << int(Field::Deduction) << "卡中扣费“1e20”超出了金额的范围";
+        QTest::newRow("cash of a billion")
+            << K2 << a2 << li << 1.0 << 60.0 << "60"
+            << "0"
+            << "1000000000" << invalid << int(Field::Cash) << "现金金额“1000000000”超出了金额的范围";
+        QTest::newRow("total of 1e300") << K2 << a2 << li << 1e150 << 1e150 << "1e300"
+                                        << "0"
+                                        << "0" << invalid << int(Field::Total) << "合计金额“1e300”超出了金额的范围";
+        QTest::newRow("line too large, total shown as 0") << K2 << a2 << li << 1e150 << 1e150 << "0"
+                                                          << "0"
+                                                          << "0" << invalid << int(Field::Total) << "“体检”这一行";
+        QTest::newRow("holder of another card")
+            << K2 << a2 << "张三" << 1.0 << 60.0 << "60"
+            << "60"
+            << "0" << refused << int(Field::CardNo) << "与本单的卡编号“A002”、姓名“张三”不符";
+        QTest::newRow("serial of another card") << K2 << "A001" << li << 1.0 << 60.0 << "60"
+                                                << "60"
+                                                << "0" << refused << int(Field::CardNo) << "不符";
     }
     void paymentsAreChecked()
     {
@@ -579,9 +617,9 @@ private slots:
             s.storedIid = opened;
             fillScratch(other->local(), s.number, {{QStringLiteral("体检"), 1.0, s.total.toDouble()}});
             const SaveResult r = examsheet::save(*other, s, action == "re-save");
-            return r.status == SaveResult::Status::Saved     ? QString("saved")
+            return r.status == SaveResult::Status::Saved    ? QString("saved")
                    : r.status == SaveResult::Status::Failed ? QString("failed")
-                                                              : r.message;
+                                                            : r.message;
         };
         QString inside;
         {
@@ -609,7 +647,9 @@ private slots:
         QCOMPARE(totals(db.main(), K2).ye, 300 - k2Charged);
         if (action != "delete")
             QCOMPARE(storedSheet(db.main(), number)->kzkkje, action == "overdraw" ? 100.0 : 80.0);
-        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), action == "overdraw" ? 2.0 : action == "delete" ? 0.0 : 1.0);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), action == "overdraw" ? 2.0
+                                                                         : action == "delete" ? 0.0
+                                                                                              : 1.0);
     }
 
     // The edit form replaces only the stored sheet it loaded.
@@ -789,15 +829,60 @@ private slots:
         QTest::addColumn<QString>("cash");
         QTest::addColumn<QString>("after");
         QTest::addColumn<QString>("change");
-        QTest::newRow("balance used up") << "100" << "80" << "80" << "30" << "0" << "10";
-        QTest::newRow("card goes negative") << "100" << "80" << "120" << "0" << "-40" << "20";
-        QTest::newRow("cash short") << "150" << "500" << "100" << "20" << "400" << "-30";
-        QTest::newRow("decimals exact") << "0.3" << "0.3" << "0.1" << "0.2" << "0.2" << "0";
-        QTest::newRow("empty counts 0") << "" << "66.7" << "" << "" << "66.7" << "0";
-        QTest::newRow("blanks around") << "10" << " 20 " << "5 " << " 5" << "15" << "0";
-        QTest::newRow("cash not a number") << "100" << "80" << "80" << "abc" << "0" << "";
-        QTest::newRow("deduction not a number") << "100" << "80" << "8,0" << "30" << "" << "";
-        QTest::newRow("total not a number") << "1e" << "80" << "80" << "30" << "0" << "";
+        QTest::newRow("balance used up") << "100"
+                                         << "80"
+                                         << "80"
+                                         << "30"
+                                         << "0"
+                                         << "10";
+        QTest::newRow("card goes negative") << "100"
+                                            << "80"
+                                            << "120"
+                                            << "0"
+                                            << "-40"
+                                            << "20";
+        QTest::newRow("cash short") << "150"
+                                    << "500"
+                                    << "100"
+                                    << "20"
+                                    << "400"
+                                    << "-30";
+        QTest::newRow("decimals exact") << "0.3"
+                                        << "0.3"
+                                        << "0.1"
+                                        << "0.2"
+                                        << "0.2"
+                                        << "0";
+        QTest::newRow("empty counts 0") << ""
+                                        << "66.7"
+                                        << ""
+                                        << ""
+                                        << "66.7"
+                                        << "0";
+        QTest::newRow("blanks around") << "10"
+                                       << " 20 "
+                                       << "5 "
+                                       << " 5"
+                                       << "15"
+                                       << "0";
+        QTest::newRow("cash not a number") << "100"
+                                           << "80"
+                                           << "80"
+                                           << "abc"
+                                           << "0"
+                                           << "";
+        QTest::newRow("deduction not a number") << "100"
+                                                << "80"
+                                                << "8,0"
+                                                << "30"
+                                                << ""
+                                                << "";
+        QTest::newRow("total not a number") << "1e"
+                                            << "80"
+                                            << "80"
+                                            << "30"
+                                            << "0"
+                                            << "";
     }
     void moneyChain()
     {
@@ -820,7 +905,8 @@ private slots:
         QTest::newRow("letters in any case") << "ab" << QStringList{"AB77"};
         QTest::newRow("name") << "小明" << QStringList{"2002"};
         QTest::newRow("nothing") << "999" << QStringList{};
-        QTest::newRow("empty lists every normal card") << "" << QStringList{"1301", "2001", "2002", "2003", "3130", "AB77"};
+        QTest::newRow("empty lists every normal card")
+            << "" << QStringList{"1301", "2001", "2002", "2003", "3130", "AB77"};
     }
     void cardSearch()
     {

@@ -113,12 +113,25 @@ private slots:
         QTest::addColumn<QString>("balanceAfter");
         QTest::addColumn<QString>("message");
         const QString none = QStringLiteral("请先进行新卡登记(没有查询到您需要的信息)！");
-        QTest::newRow("one match") << "8800001" << -1 << false << K1 << "张三" << "250" << "";
-        QTest::newRow("by phone") << "2222" << -1 << false << K2 << "李四" << "250" << "";
-        QTest::newRow("several, second chosen") << "88000" << 1 << true << K2 << "李四" << "250" << "";
-        QTest::newRow("several, 返回") << "88000" << -1 << true << "88000" << "" << "-50" << "";
-        QTest::newRow("no match") << "7700" << -1 << false << "7700" << "" << "-50" << none;
-        QTest::newRow("disabled card") << "8800003" << -1 << false << "8800003" << "" << "-50" << none;
+        QTest::newRow("one match") << "8800001" << -1 << false << K1 << "张三"
+                                   << "250"
+                                   << "";
+        QTest::newRow("by phone") << "2222" << -1 << false << K2 << "李四"
+                                  << "250"
+                                  << "";
+        QTest::newRow("several, second chosen") << "88000" << 1 << true << K2 << "李四"
+                                                << "250"
+                                                << "";
+        QTest::newRow("several, 返回") << "88000" << -1 << true << "88000"
+                                       << ""
+                                       << "-50"
+                                       << "";
+        QTest::newRow("no match") << "7700" << -1 << false << "7700"
+                                  << ""
+                                  << "-50" << none;
+        QTest::newRow("disabled card") << "8800003" << -1 << false << "8800003"
+                                       << ""
+                                       << "-50" << none;
     }
     void cardLookup()
     {
@@ -178,8 +191,10 @@ private slots:
         QTest::addColumn<double>("balance");
         QTest::newRow("second row") << "88000" << 1 << true << K2 << "李四" << 300.0;
         QTest::newRow("first row") << "88000" << 0 << true << K1 << "张三" << 300.0;
-        QTest::newRow("返回") << "88000" << -1 << false << "" << "" << 0.0;
-        QTest::newRow("确定 on nothing found") << "7700" << 0 << true << "" << "" << 0.0;
+        QTest::newRow("返回") << "88000" << -1 << false << ""
+                              << "" << 0.0;
+        QTest::newRow("确定 on nothing found") << "7700" << 0 << true << ""
+                                               << "" << 0.0;
     }
     void cardPickerHandsBackTheChoice()
     {
@@ -211,11 +226,16 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QVariant>("price");
         QTest::addColumn<int>("column");
-        QTest::newRow("Enter, package") << "enter" << "" << 0 << "入职体检套餐" << QVariant(120.0) << 2;
-        QTest::newRow("ellipsis button") << "button" << "" << 1 << "胸透" << QVariant(30.0) << 2;
-        QTest::newRow("searched by mnemonic") << "enter" << "XCG" << 0 << "血常规" << QVariant(35.0) << 2;
-        QTest::newRow("返回 leaves the line") << "enter" << "" << -1 << "" << QVariant() << 0;
-        QTest::newRow("确定 on nothing found") << "enter" << "none" << 0 << "" << QVariant(0.0) << 2;
+        QTest::newRow("Enter, package") << "enter"
+                                        << "" << 0 << "入职体检套餐" << QVariant(120.0) << 2;
+        QTest::newRow("ellipsis button") << "button"
+                                         << "" << 1 << "胸透" << QVariant(30.0) << 2;
+        QTest::newRow("searched by mnemonic") << "enter"
+                                              << "XCG" << 0 << "血常规" << QVariant(35.0) << 2;
+        QTest::newRow("返回 leaves the line") << "enter"
+                                              << "" << -1 << "" << QVariant() << 0;
+        QTest::newRow("确定 on nothing found") << "enter"
+                                               << "none" << 0 << "" << QVariant(0.0) << 2;
     }
     void itemEntry()
     {
@@ -243,7 +263,8 @@ private slots:
             QTest::keyClick(form.DBGrid1, Qt::Key_Return);
         } else {
             const QRect cell = form.DBGrid1->visualRect(at(form, 3, 0));
-            QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(cell.right() - 8, cell.center().y()));
+            QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {},
+                              QPoint(cell.right() - 8, cell.center().y()));
             QTRY_VERIFY(listed >= 0);
         }
 
@@ -345,10 +366,18 @@ private slots:
         QTest::addColumn<QString>("holder");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::newRow("no date") << "" << false << "" << "日期不能为空！" << "Edit1";
-        QTest::newRow("no card") << "2024-03-15" << false << "" << "体检卡号不能为空！" << "Edit9";
-        QTest::newRow("no lookup") << "2024-03-15" << false << "typed only" << "卡编号不能为空！" << "Edit17";
-        QTest::newRow("card without holder") << "2024-03-15" << true << "" << "姓名不能为空！" << "Edit9";
+        QTest::newRow("no date") << "" << false << ""
+                                 << "日期不能为空！"
+                                 << "Edit1";
+        QTest::newRow("no card") << "2024-03-15" << false << ""
+                                 << "体检卡号不能为空！"
+                                 << "Edit9";
+        QTest::newRow("no lookup") << "2024-03-15" << false << "typed only"
+                                   << "卡编号不能为空！"
+                                   << "Edit17";
+        QTest::newRow("card without holder") << "2024-03-15" << true << ""
+                                             << "姓名不能为空！"
+                                             << "Edit9";
     }
     void requiredFieldMessages()
     {
@@ -430,8 +459,9 @@ private slots:
         lines.setValue(0, "xmmc", "血常规");
         lines.setValue(0, "dj", 35.0);
         lines.setValue(0, "sl", 2.0);
-        QVERIFY(QSqlQuery(db.local()).exec("create trigger refuse_line before update on t_xhmxb"
-                                           " begin select raise(abort, 'database or disk is full'); end"));
+        QVERIFY(QSqlQuery(db.local())
+                    .exec("create trigger refuse_line before update on t_xhmxb"
+                          " begin select raise(abort, 'database or disk is full'); end"));
         form.Edit28->setText("70");
         form.BitBtn6->click();
         QCOMPARE(fake.texts().size(), 1);
@@ -621,8 +651,9 @@ private slots:
         press(Qt::Key_Return);
 
         QVERIFY(fake.shown.isEmpty());
-        QSqlQuery h = sql::exec(db.main(), "select tjkh, xm, ysxm, bzsm, zje, jyje, kzkkje, kxje, xjje, zlje, czy"
-                                           " from t_xhhzb where djh=:d",
+        QSqlQuery h = sql::exec(db.main(),
+                                "select tjkh, xm, ysxm, bzsm, zje, jyje, kzkkje, kxje, xjje, zlje, czy"
+                                " from t_xhhzb where djh=:d",
                                 {{":d", number}});
         QVERIFY(h.next());
         QCOMPARE(h.value(0).toString(), K1);
@@ -633,7 +664,8 @@ private slots:
         for (int i = 0; i < money.size(); ++i)
             QCOMPARE(h.value(4 + i).toDouble(), money.at(i));
         QCOMPARE(h.value(10).toString(), QStringLiteral("收费员甲"));
-        QSqlQuery l = sql::exec(db.main(), "select xmmc, sl, je from t_xhmxb where djh=:d order by iid", {{":d", number}});
+        QSqlQuery l = sql::exec(db.main(), "select xmmc, sl, je from t_xhmxb where djh=:d order by iid",
+                                {{":d", number}});
         QVERIFY(l.next());
         QCOMPARE(l.value(0).toString(), QStringLiteral("血常规"));
         QCOMPARE(l.value(2).toDouble(), 70.0);

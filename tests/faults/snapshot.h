@@ -16,10 +16,12 @@ using Tables = QMap<QString, QStringList>; // table -> its rows, sorted
 
 inline QStringList tableNames(const QSqlDatabase &db)
 {
-    const QString statement = db.driverName() == QLatin1String("QSQLITE")
-        ? QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite_%' order by name")
-        : QStringLiteral("select table_name from information_schema.tables where table_schema='public' "
-                         "and table_type='BASE TABLE' order by table_name");
+    const QString statement =
+        db.driverName() == QLatin1String("QSQLITE")
+            ? QStringLiteral(
+                "select name from sqlite_master where type='table' and name not like 'sqlite_%' order by name")
+            : QStringLiteral("select table_name from information_schema.tables where table_schema='public' "
+                             "and table_type='BASE TABLE' order by table_name");
     QStringList names;
     QSqlQuery q = sql::exec(db, statement);
     while (q.next())

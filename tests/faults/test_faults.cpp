@@ -39,8 +39,14 @@ struct Outcome {
     QString message;
 };
 
-Outcome done() { return {}; }
-Outcome refused(const QString &message) { return {true, message}; }
+Outcome done()
+{
+    return {};
+}
+Outcome refused(const QString &message)
+{
+    return {true, message};
+}
 
 struct Case {
     std::function<void(TestDatabases &)> setup;
@@ -77,18 +83,26 @@ void addCard(TestDatabases &db, const QString &tjkh, double zczje, double zxhje 
     sql::exec(db.main(),
               "insert into t_fkb (tjkh, kbh, xm, lxdh, xb, nl, dwmc, lb, zczje, zxhje, ye, bkrq) "
               "values (:tjkh, :kbh, '张三', '13900000000', '男', '30', '一中', '正常', :zczje, :zxhje, :ye, :bkrq)",
-              {{":tjkh", tjkh}, {":kbh", "S" + tjkh}, {":zczje", zczje}, {":zxhje", zxhje},
-               {":ye", zczje - zxhje}, {":bkrq", QDate(2024, 3, 1)}});
+              {{":tjkh", tjkh},
+               {":kbh", "S" + tjkh},
+               {":zczje", zczje},
+               {":zxhje", zxhje},
+               {":ye", zczje - zxhje},
+               {":bkrq", QDate(2024, 3, 1)}});
 }
 
 void fillScratch(TestDatabases &db, const QString &djh)
 {
     sql::Transaction t(db.local());
     sql::exec(db.local(), "delete from t_xhmxb");
-    sql::exec(db.local(), "insert into t_xhmxb (djh, tjkh, kbh, xm, lxdh, xmmc, sl, dj, je) "
-                          "values (:d, '', '', '', '', '血常规', 1, 20, 20)", {{":d", djh}});
-    sql::exec(db.local(), "insert into t_xhmxb (djh, tjkh, kbh, xm, lxdh, xmmc, sl, dj, je) "
-                          "values (:d, '', '', '', '', '尿常规', 2, 15, 30)", {{":d", djh}});
+    sql::exec(db.local(),
+              "insert into t_xhmxb (djh, tjkh, kbh, xm, lxdh, xmmc, sl, dj, je) "
+              "values (:d, '', '', '', '', '血常规', 1, 20, 20)",
+              {{":d", djh}});
+    sql::exec(db.local(),
+              "insert into t_xhmxb (djh, tjkh, kbh, xm, lxdh, xmmc, sl, dj, je) "
+              "values (:d, '', '', '', '', '尿常规', 2, 15, 30)",
+              {{":d", djh}});
     examsheet::insertBlankLines(db.local(), djh, 3);
     t.commit();
 }
@@ -175,7 +189,8 @@ void addPackage(TestDatabases &db)
 void addDoctors(TestDatabases &db)
 {
     for (const char *name : {"李医生", "王医生"})
-        sql::exec(db.main(), "insert into jf_ygb (ygxm, lxdh, bzsm) values (:n, '1', '')", {{":n", QString::fromUtf8(name)}});
+        sql::exec(db.main(), "insert into jf_ygb (ygxm, lxdh, bzsm) values (:n, '1', '')",
+                  {{":n", QString::fromUtf8(name)}});
 }
 
 void addOperator(TestDatabases &db)
@@ -205,7 +220,10 @@ void addFeeDoc(TestDatabases &db, const QString &djh, bool ticked)
                   "insert into s_sfmxb (djh, drq, xqmc, xxmc, njmc, bjmc, xsbh, xsxm, lxdh, xmmc, dj, yhje, yhhje, "
                   "ysfje, wsfje, skr, kpr, bzsm, sfxz) values (:djh, :drq, '2024春', '一中', '一年级', '一班', "
                   "'1001', '李四', '', :x, :a, 0, :a, 0, :a, '', 'admin', '', :f)",
-                  {{":djh", djh}, {":drq", QDate(2024, 3, 10)}, {":x", QString::fromUtf8(name)}, {":a", amount},
+                  {{":djh", djh},
+                   {":drq", QDate(2024, 3, 10)},
+                   {":x", QString::fromUtf8(name)},
+                   {":a", amount},
                    {":f", ticked}});
 }
 
@@ -251,15 +269,22 @@ QMap<QString, Case> cases()
 {
     QMap<QString, Case> c;
     // Exam sheets and the card deduction.
-    c["exam sheet save"] = {[](TestDatabases &db) { addCard(db, "K1", 500); fillScratch(db, SheetNo); },
+    c["exam sheet save"] = {[](TestDatabases &db) {
+                                addCard(db, "K1", 500);
+                                fillScratch(db, SheetNo);
+                            },
                             [](TestDatabases &db) { return saveSheet(db, "50", false); }, 2};
     // Through the screen: "保存体检单" shows the database's refusal; after a save the sheet
     // resets for the next one (a new number, the scratch lines emptied and 50 blank rows).
-    c["exam sheet save on its screen"] = {[](TestDatabases &db) { addCard(db, "K1", 500); fillScratch(db, SheetNo); },
+    c["exam sheet save on its screen"] = {[](TestDatabases &db) {
+                                              addCard(db, "K1", 500);
+                                              fillScratch(db, SheetNo);
+                                          },
                                           [](TestDatabases &db) {
                                               FakeDesktop desktop;
                                               TFormxzrk form(nullptr, db.data());
-                                              db.data()->qxhmxbd->open(db.local(), "select * from t_xhmxb order by iid ");
+                                              db.data()->qxhmxbd->open(db.local(),
+                                                                       "select * from t_xhmxb order by iid ");
                                               const examsheet::Sheet s = sheet("50");
                                               form.Edit1->setText(s.date);
                                               form.Edit2->setText(s.number);
@@ -295,7 +320,8 @@ QMap<QString, Case> cases()
     c["print-table fill"] = {[](TestDatabases &db) { fillScratch(db, SheetNo); },
                              [](TestDatabases &db) {
                                  sheetprint::fillPrintTables(*db.data(), sheetprint::readSheet(sheet("50")),
-                                                             *db.settings(), QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
+                                                             *db.settings(),
+                                                             QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
                                  return done();
                              }};
     // Recharges and card accounts.
@@ -334,39 +360,51 @@ QMap<QString, Case> cases()
                                   cards::setCardState(db.main(), "K1", cards::StateDisabled);
                                   return done();
                               }};
-    c["card stock row"] = {[](TestDatabases &db) { sql::exec(db.main(), "insert into t_kwhb (tjkh, kbh) values ('K1', 'old')"); },
-                           [](TestDatabases &db) {
-                               cards::addStockRow(db.main(), "K1", "SK1");
-                               return done();
-                           }};
-    c["card stock import"] = {[](TestDatabases &db) { sql::exec(db.main(), "insert into t_kwhb (tjkh, kbh) values ('K1', 'old')"); },
-                              [](TestDatabases &db) {
-                                  const QString path = workbook(db, {{"卡号", "编号"}, {"K1", "SK1"}, {"K2", "SK2"}, {"K3", "SK3"}});
-                                  workbookimport::importFile(db.main(), path, cards::importStockRow);
-                                  return done();
-                              }};
+    c["card stock row"] = {
+        [](TestDatabases &db) { sql::exec(db.main(), "insert into t_kwhb (tjkh, kbh) values ('K1', 'old')"); },
+        [](TestDatabases &db) {
+            cards::addStockRow(db.main(), "K1", "SK1");
+            return done();
+        }};
+    c["card stock import"] = {
+        [](TestDatabases &db) { sql::exec(db.main(), "insert into t_kwhb (tjkh, kbh) values ('K1', 'old')"); },
+        [](TestDatabases &db) {
+            const QString path = workbook(db, {{"卡号", "编号"}, {"K1", "SK1"}, {"K2", "SK2"}, {"K3", "SK3"}});
+            workbookimport::importFile(db.main(), path, cards::importStockRow);
+            return done();
+        }};
     // The price list, packages and doctors.
-    c["item save"] = {[](TestDatabases &db) { addItem(db, "血常规", 20); addItem(db, "血常规", 22); },
+    c["item save"] = {[](TestDatabases &db) {
+                          addItem(db, "血常规", 20);
+                          addItem(db, "血常规", 22);
+                      },
                       [](TestDatabases &db) {
                           const items::SaveResult r = items::saveItem(db.main(), "血常规", "xcg", "25");
                           return r.stored() ? done() : refused(r.refusal);
                       }};
-    c["items deleted together"] = {[](TestDatabases &db) { addItem(db, "血常规", 20); addItem(db, "尿常规", 15); },
+    c["items deleted together"] = {[](TestDatabases &db) {
+                                       addItem(db, "血常规", 20);
+                                       addItem(db, "尿常规", 15);
+                                   },
                                    [](TestDatabases &db) {
                                        items::deleteAllSingleItems(db.main());
                                        return done();
                                    }};
-    c["item import"] = {[](TestDatabases &db) { addItem(db, "血常规", 20); },
-                        [](TestDatabases &db) {
-                            const QString path = workbook(db, {{"名称", "单价"}, {"血常规", 25.0}, {"尿常规", 15.0}, {"肝功", 80.0}});
-                            workbookimport::importFile(db.main(), path, items::importItemRow);
-                            return done();
-                        }};
-    c["package save"] = {[](TestDatabases &db) { addPackage(db); addItem(db, "肝功", 80); },
+    c["item import"] = {
+        [](TestDatabases &db) { addItem(db, "血常规", 20); },
+        [](TestDatabases &db) {
+            const QString path = workbook(db, {{"名称", "单价"}, {"血常规", 25.0}, {"尿常规", 15.0}, {"肝功", 80.0}});
+            workbookimport::importFile(db.main(), path, items::importItemRow);
+            return done();
+        }};
+    c["package save"] = {[](TestDatabases &db) {
+                             addPackage(db);
+                             addItem(db, "肝功", 80);
+                         },
                          [](TestDatabases &db) {
                              return packages::save(*db.data(), {"入职套餐", "改", {{"血常规", 20}, {"肝功", 80}}}, true)
-                                 ? done()
-                                 : refused("refused");
+                                        ? done()
+                                        : refused("refused");
                          }};
     c["package delete"] = {addPackage, [](TestDatabases &db) {
                                packages::remove(*db.data(), lastIid(db, "t_tchzb"), "入职套餐");
@@ -384,11 +422,12 @@ QMap<QString, Case> cases()
                                          doctors::deleteAllDoctors(db.main());
                                          return done();
                                      }};
-    c["doctor import"] = {addDoctors, [](TestDatabases &db) {
-                              const QString path = workbook(db, {{"姓名", "联系", "备注"}, {"李医生", "3", ""}, {"赵医生", "4", ""}});
-                              workbookimport::importFile(db.main(), path, doctors::importDoctorRow);
-                              return done();
-                          }};
+    c["doctor import"] = {
+        addDoctors, [](TestDatabases &db) {
+            const QString path = workbook(db, {{"姓名", "联系", "备注"}, {"李医生", "3", ""}, {"赵医生", "4", ""}});
+            workbookimport::importFile(db.main(), path, doctors::importDoctorRow);
+            return done();
+        }};
     // Operators, rights and initialisation.
     c["operator save"] = {addOperator, [](TestDatabases &db) {
                               operators::update(db.main(), "zs", {"zs2", "张三丰", "06"}, "456");
@@ -460,20 +499,20 @@ QMap<QString, Case> cases()
                                 feedocs::deleteLine(*db.data(), lineIds(db, "D1").first(), "D1");
                                 return done();
                             }};
-    c["fee documents deleted"] = {[](TestDatabases &db) { listedFeeDocs(db, true); },
-                                  [](TestDatabases &db) {
-                                      return feedocs::deleteTicked(*db.data()) == 2 ? done() : refused("not deleted");
-                                  }};
-    c["fee print fill"] = {[](TestDatabases &db) {
-                               listedFeeDocs(db, false);
-                               db.settings()->strdyhs = "1";
-                           },
-                           [](TestDatabases &db) {
-                               feeprint::fillPrintTables(*db.data(), feeprint::listedDocuments(*db.data()->qyskhz),
-                                                         feeprint::Lines::All, *db.settings());
-                               return done();
-                           },
-                           };
+    c["fee documents deleted"] = {
+        [](TestDatabases &db) { listedFeeDocs(db, true); },
+        [](TestDatabases &db) { return feedocs::deleteTicked(*db.data()) == 2 ? done() : refused("not deleted"); }};
+    c["fee print fill"] = {
+        [](TestDatabases &db) {
+            listedFeeDocs(db, false);
+            db.settings()->strdyhs = "1";
+        },
+        [](TestDatabases &db) {
+            feeprint::fillPrintTables(*db.data(), feeprint::listedDocuments(*db.data()->qyskhz), feeprint::Lines::All,
+                                      *db.settings());
+            return done();
+        },
+    };
     c["repayment receipt"] = {[](TestDatabases &db) { addFeeDoc(db, "D1", true); },
                               [](TestDatabases &db) {
                                   repayments::writeReceipt(*db.data(), repayment(), *db.settings());
@@ -491,8 +530,9 @@ QMap<QString, Case> cases()
                                    repayments::save(*db.data(), e, lineIds(db, "D1"));
                                },
                                [](TestDatabases &db) {
-                                   return repayments::reverse(*db.data(), lastIid(db, "x_hkb")) ? done()
-                                                                                                : refused("not reversed");
+                                   return repayments::reverse(*db.data(), lastIid(db, "x_hkb"))
+                                              ? done()
+                                              : refused("not reversed");
                                }};
     return c;
 }
@@ -589,14 +629,16 @@ private:
                 freshFixture();
                 continue;
             }
-            QVERIFY2(o.told, qPrintable(QStringLiteral("write %1 of %2 failed and nobody was told").arg(k).arg(writes)));
+            QVERIFY2(o.told,
+                     qPrintable(QStringLiteral("write %1 of %2 failed and nobody was told").arg(k).arg(writes)));
             QVERIFY2(o.message.contains(m_injected), qPrintable(o.message));
             const QString mainChange = snapshot::difference(main, snapshot::take(db.main()));
-            QVERIFY2(mainChange.isEmpty(), qPrintable(QStringLiteral("write %1 of %2: main database: %3")
-                                                          .arg(k).arg(writes).arg(mainChange)));
+            QVERIFY2(
+                mainChange.isEmpty(),
+                qPrintable(QStringLiteral("write %1 of %2: main database: %3").arg(k).arg(writes).arg(mainChange)));
             const QString localChange = snapshot::difference(local, snapshot::take(db.local()));
-            QVERIFY2(localChange.isEmpty(), qPrintable(QStringLiteral("write %1 of %2: local file: %3")
-                                                           .arg(k).arg(writes).arg(localChange)));
+            QVERIFY2(localChange.isEmpty(),
+                     qPrintable(QStringLiteral("write %1 of %2: local file: %3").arg(k).arg(writes).arg(localChange)));
         }
     }
 };

@@ -22,11 +22,11 @@ inline void addSheet(const TestDatabases &db, const QString &djh, const QDate &d
 inline qint64 addLine(const TestDatabases &db, const QString &djh, const QDate &drq, const QString &xmmc, double sl,
                       double dj, const QString &dwmc = QStringLiteral("第一中学"))
 {
-    sql::exec(db.main(),
-              "insert into t_xhmxb (djh, drq, tjkh, kbh, xm, xb, nl, dwmc, xmmc, sl, dj, je) "
-              "values (:djh, :drq, 'K001', 'B1', '张三', '男', '30', :dwmc, :xmmc, :sl, :dj, :je)",
-              {{":djh", djh}, {":drq", drq}, {":dwmc", dwmc}, {":xmmc", xmmc}, {":sl", sl}, {":dj", dj},
-               {":je", sl * dj}});
+    sql::exec(
+        db.main(),
+        "insert into t_xhmxb (djh, drq, tjkh, kbh, xm, xb, nl, dwmc, xmmc, sl, dj, je) "
+        "values (:djh, :drq, 'K001', 'B1', '张三', '男', '30', :dwmc, :xmmc, :sl, :dj, :je)",
+        {{":djh", djh}, {":drq", drq}, {":dwmc", dwmc}, {":xmmc", xmmc}, {":sl", sl}, {":dj", dj}, {":je", sl * dj}});
     return qint64(sql::number(db.main(), "select max(iid) from t_xhmxb"));
 }
 
@@ -46,8 +46,14 @@ inline void addCard(const TestDatabases &db, const QString &tjkh, const QString 
     sql::exec(db.main(),
               "insert into t_fkb (tjkh, kbh, xm, lxdh, xb, nl, lb, zczje, zxhje, ye) "
               "values (:tjkh, :kbh, :xm, :lxdh, '男', '30', :lb, :zczje, :zxhje, :ye)",
-              {{":tjkh", tjkh}, {":kbh", kbh}, {":xm", xm}, {":lxdh", lxdh}, {":lb", lb}, {":zczje", zczje},
-               {":zxhje", zxhje}, {":ye", zczje - zxhje}});
+              {{":tjkh", tjkh},
+               {":kbh", kbh},
+               {":xm", xm},
+               {":lxdh", lxdh},
+               {":lb", lb},
+               {":zczje", zczje},
+               {":zxhje", zxhje},
+               {":ye", zczje - zxhje}});
 }
 
 // zczje, zxhje and ye of a card.

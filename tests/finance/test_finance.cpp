@@ -48,15 +48,20 @@ private slots:
         QTest::addColumn<Amounts>("expected"); // tjkje, xjje, zje
 
         // Sheets: 03-01 100 + 20; 03-15 12.34 + 0.5; 03-31 50 + NULL; 04-01 1000 + 1000.
-        QTest::newRow("period without sheets") << "2024-05-01" << "2024-05-31" << Amounts{0, 0, 0};
-        QTest::newRow("both ends of the range count")
-            << "2024-03-01" << "2024-03-31" << Amounts{162.34, 20.5, 182.84};
-        QTest::newRow("one day, typed without leading zeros") << "2024-03-15" << "2024-3-15" << Amounts{12.34, 0.5, 12.84};
-        QTest::newRow("a sheet without cash counts in the total")
-            << "2024-03-31" << "2024-03-31" << Amounts{50, 0, 50};
-        QTest::newRow("open start") << "" << "2024-03-01" << Amounts{100, 20, 120};
-        QTest::newRow("open end") << "2024-04-01" << "" << Amounts{1000, 1000, 2000};
-        QTest::newRow("both ends open") << "" << "" << Amounts{1162.34, 1020.5, 2182.84};
+        QTest::newRow("period without sheets") << "2024-05-01"
+                                               << "2024-05-31" << Amounts{0, 0, 0};
+        QTest::newRow("both ends of the range count") << "2024-03-01"
+                                                      << "2024-03-31" << Amounts{162.34, 20.5, 182.84};
+        QTest::newRow("one day, typed without leading zeros") << "2024-03-15"
+                                                              << "2024-3-15" << Amounts{12.34, 0.5, 12.84};
+        QTest::newRow("a sheet without cash counts in the total") << "2024-03-31"
+                                                                  << "2024-03-31" << Amounts{50, 0, 50};
+        QTest::newRow("open start") << ""
+                                    << "2024-03-01" << Amounts{100, 20, 120};
+        QTest::newRow("open end") << "2024-04-01"
+                                  << "" << Amounts{1000, 1000, 2000};
+        QTest::newRow("both ends open") << ""
+                                        << "" << Amounts{1162.34, 1020.5, 2182.84};
     }
     void takings()
     {
@@ -113,8 +118,8 @@ private slots:
         QTest::addColumn<Amounts>("cash");
         QTest::addColumn<Amounts>("change");
         QTest::addColumn<Amounts>("expected");
-        QTest::newRow("card and cash, change 10") << Amounts{100} << Amounts{60} << Amounts{10}
-                                                   << Amounts{100, 50, 150};
+        QTest::newRow("card and cash, change 10")
+            << Amounts{100} << Amounts{60} << Amounts{10} << Amounts{100, 50, 150};
         QTest::newRow("cash only, change 20") << Amounts{0} << Amounts{100} << Amounts{20} << Amounts{0, 80, 80};
         QTest::newRow("a day of both") << Amounts{100, 0, 12.34} << Amounts{60, 100, 0.66} << Amounts{10, 20, 0}
                                        << Amounts{112.34, 130.66, 243};
@@ -136,8 +141,10 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("first date") << "2024-02-30" << "2024-03-31";
-        QTest::newRow("last date") << "2024-03-01" << "31.03.2024";
+        QTest::newRow("first date") << "2024-02-30"
+                                    << "2024-03-31";
+        QTest::newRow("last date") << "2024-03-01"
+                                   << "31.03.2024";
     }
     void takingsWithABadDateKeepTheLastResult()
     {
@@ -156,7 +163,8 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         addSheet(db, "D1", QDate(2024, 3, 1), 100.0, 20.0);
         finance::storeTakings(*db.data(), "2024-03-01", "2024-03-01");
-        sql::exec(db.local(), "create trigger t_sftjb_full before insert on t_sftjb begin select raise(abort, 'full'); end");
+        sql::exec(db.local(),
+                  "create trigger t_sftjb_full before insert on t_sftjb begin select raise(abort, 'full'); end");
         QVERIFY_THROWS_EXCEPTION(sql::Error, finance::storeTakings(*db.data(), "", ""));
         QCOMPARE(takingsRows(db), (QList<QVariantList>{{100.0, 20.0, 120.0, "2024-03-01", "2024-03-01"}}));
     }
@@ -168,7 +176,8 @@ private slots:
         QTest::addColumn<bool>("byItem");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QStringList>("items");
-        QTest::newRow("item query: by sheet, then entry") << true << "xmmc" << QStringList{"血常规", "胸透", "心电图", "肝功能"};
+        QTest::newRow("item query: by sheet, then entry")
+            << true << "xmmc" << QStringList{"血常规", "胸透", "心电图", "肝功能"};
         QTest::newRow("unit query: by date, then entry") << false << "je" << QStringList{"30", "15.5", "80", "60"};
     }
     void chargedLines()
@@ -194,9 +203,12 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("no first date") << "" << "2024-03-31";
-        QTest::newRow("no last date") << "2024-03-01" << "";
-        QTest::newRow("not a date") << "2024-03-01" << "明天";
+        QTest::newRow("no first date") << ""
+                                       << "2024-03-31";
+        QTest::newRow("no last date") << "2024-03-01"
+                                      << "";
+        QTest::newRow("not a date") << "2024-03-01"
+                                    << "明天";
     }
     void chargedLinesNeedBothDates()
     {
@@ -218,15 +230,27 @@ private slots:
         QTest::addColumn<QStringList>("found"); // card numbers in list order
 
         QTest::newRow("every recharge of the period, a day in entry order")
-            << "" << "2024-03-01" << "2024-03-31" << QStringList{"K200", "K100", "K300", "K100"};
-        QTest::newRow("start of the card number") << "K1" << "2024-03-01" << "2024-03-31" << QStringList{"K100", "K100"};
-        QTest::newRow("letters of the card number in either case")
-            << "k3" << "2024-03-01" << "2024-03-31" << QStringList{"K300"};
-        QTest::newRow("start of the serial") << "S2" << "2024-03-01" << "2024-03-31" << QStringList{"K200"};
-        QTest::newRow("middle of the card number finds nothing")
-            << "100" << "2024-03-01" << "2024-03-31" << QStringList{};
-        QTest::newRow("anywhere in the name") << "小" << "2024-03-01" << "2024-03-31" << QStringList{"K200", "K300"};
-        QTest::newRow("open ends") << "" << "" << "" << QStringList{"K100", "K200", "K100", "K300", "K100", "K200"};
+            << ""
+            << "2024-03-01"
+            << "2024-03-31" << QStringList{"K200", "K100", "K300", "K100"};
+        QTest::newRow("start of the card number") << "K1"
+                                                  << "2024-03-01"
+                                                  << "2024-03-31" << QStringList{"K100", "K100"};
+        QTest::newRow("letters of the card number in either case") << "k3"
+                                                                   << "2024-03-01"
+                                                                   << "2024-03-31" << QStringList{"K300"};
+        QTest::newRow("start of the serial") << "S2"
+                                             << "2024-03-01"
+                                             << "2024-03-31" << QStringList{"K200"};
+        QTest::newRow("middle of the card number finds nothing") << "100"
+                                                                 << "2024-03-01"
+                                                                 << "2024-03-31" << QStringList{};
+        QTest::newRow("anywhere in the name") << "小"
+                                              << "2024-03-01"
+                                              << "2024-03-31" << QStringList{"K200", "K300"};
+        QTest::newRow("open ends") << ""
+                                   << ""
+                                   << "" << QStringList{"K100", "K200", "K100", "K300", "K100", "K200"};
     }
     void recharges()
     {
@@ -273,10 +297,14 @@ private slots:
         QTest::addColumn<QString>("zczje");
         QTest::addColumn<QString>("zxhje");
         QTest::addColumn<Amounts>("expected");
-        QTest::newRow("new totals") << "500" << "120" << Amounts{500, 120, 380};
-        QTest::newRow("stored as typed, unrounded") << "100.005" << "0.125" << Amounts{100.005, 0.125, 100.005 - 0.125};
-        QTest::newRow("more charged than recharged") << "10" << "25.5" << Amounts{10, 25.5, -15.5};
-        QTest::newRow("an empty total counts 0") << "" << " 80 " << Amounts{0, 80, -80};
+        QTest::newRow("new totals") << "500"
+                                    << "120" << Amounts{500, 120, 380};
+        QTest::newRow("stored as typed, unrounded") << "100.005"
+                                                    << "0.125" << Amounts{100.005, 0.125, 100.005 - 0.125};
+        QTest::newRow("more charged than recharged") << "10"
+                                                     << "25.5" << Amounts{10, 25.5, -15.5};
+        QTest::newRow("an empty total counts 0") << ""
+                                                 << " 80 " << Amounts{0, 80, -80};
     }
     void correction()
     {
@@ -295,9 +323,12 @@ private slots:
     {
         QTest::addColumn<QString>("zczje");
         QTest::addColumn<QString>("zxhje");
-        QTest::newRow("minus sign inside") << "5-00" << "120";
-        QTest::newRow("two points") << "500" << "1.2.0";
-        QTest::newRow("a lone minus sign") << "-" << "0";
+        QTest::newRow("minus sign inside") << "5-00"
+                                           << "120";
+        QTest::newRow("two points") << "500"
+                                    << "1.2.0";
+        QTest::newRow("a lone minus sign") << "-"
+                                           << "0";
     }
     void correctionRefusesATotalThatIsNoNumber()
     {

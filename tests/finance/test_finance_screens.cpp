@@ -88,20 +88,33 @@ private slots:
         QTest::addColumn<QString>("sumField"); // empty: no footer row
         QTest::addColumn<QString>("sum");
 
-        QTest::newRow("takings") << "sftj" << "总收费用统计" << "导出明细Excel"
-                                 << QStringList{"体检卡收费", "现金收费", "总收费", "开始日期", "截止日期"} << 1
-                                 << "" << "";
-        QTest::newRow("by item") << "sfxmcx" << "项目收费查询" << "导出明细Excel"
-                                 << QStringList{"日期", "项目名称", "单价", "数量", "金额"} << 2 << "je" << "95.5";
-        QTest::newRow("by unit") << "dwtjgl" << "单位体检统计" << "导出明细Excel"
+        QTest::newRow("takings") << "sftj"
+                                 << "总收费用统计"
+                                 << "导出明细Excel"
+                                 << QStringList{"体检卡收费", "现金收费", "总收费", "开始日期", "截止日期"} << 1 << ""
+                                 << "";
+        QTest::newRow("by item") << "sfxmcx"
+                                 << "项目收费查询"
+                                 << "导出明细Excel" << QStringList{"日期", "项目名称", "单价", "数量", "金额"} << 2
+                                 << "je"
+                                 << "95.5";
+        QTest::newRow("by unit") << "dwtjgl"
+                                 << "单位体检统计"
+                                 << "导出明细Excel"
                                  << QStringList{"日期", "体检卡号", "姓名", "性别", "年龄", "单位名称", "金额"} << 2
-                                 << "je" << "95.5";
-        QTest::newRow("recharges") << "czcx" << "体检卡充值查询" << "导出明细Excel"
-                                   << QStringList{"日期", "体检卡号", "姓名", "充值金额"} << 1 << "czje" << "30";
-        QTest::newRow("balances") << "kyecx" << "体检卡余额查询" << "导出Excel"
-                                  << QStringList{"体检卡号", "卡编号", "姓名", "性别", "年龄", "联系电话", "充值金额",
-                                                 "消费金额", "卡余额", "卡状态"}
-                                  << 1 << "ye" << "380.0";
+                                 << "je"
+                                 << "95.5";
+        QTest::newRow("recharges") << "czcx"
+                                   << "体检卡充值查询"
+                                   << "导出明细Excel" << QStringList{"日期", "体检卡号", "姓名", "充值金额"} << 1
+                                   << "czje"
+                                   << "30";
+        QTest::newRow("balances") << "kyecx"
+                                  << "体检卡余额查询"
+                                  << "导出Excel" << QStringList{"体检卡号", "卡编号",   "姓名",     "性别",   "年龄",
+                                                                "联系电话", "充值金额", "消费金额", "卡余额", "卡状态"}
+                                  << 1 << "ye"
+                                  << "380.0";
     }
     void screensRunTheirQueryWhenShown()
     {
@@ -163,11 +176,21 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("takings") << "sftj" << "2024-02-30" << "2024-03-15";
-        QTest::newRow("by item") << "sfxmcx" << "2024-02-14" << "15/03/2024";
-        QTest::newRow("by item without a last date") << "sfxmcx" << "2024-02-14" << "";
-        QTest::newRow("by unit without a first date") << "dwtjgl" << "" << "2024-03-15";
-        QTest::newRow("recharges") << "czcx" << "昨天" << "2024-03-15";
+        QTest::newRow("takings") << "sftj"
+                                 << "2024-02-30"
+                                 << "2024-03-15";
+        QTest::newRow("by item") << "sfxmcx"
+                                 << "2024-02-14"
+                                 << "15/03/2024";
+        QTest::newRow("by item without a last date") << "sfxmcx"
+                                                     << "2024-02-14"
+                                                     << "";
+        QTest::newRow("by unit without a first date") << "dwtjgl"
+                                                      << ""
+                                                      << "2024-03-15";
+        QTest::newRow("recharges") << "czcx"
+                                   << "昨天"
+                                   << "2024-03-15";
     }
     void aDateThatIsNoDateIsShownAndLeavesTheListClosed()
     {
@@ -322,9 +345,12 @@ private slots:
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<QList<double>>("expected");
         QTest::addColumn<bool>("dialogStayedOpen");
-        QTest::newRow("new totals") << "500" << "120" << true << QList<double>{500, 120, 380} << false;
-        QTest::newRow("cancelled with 返回") << "500" << "120" << false << QList<double>{80, 30, 50} << false;
-        QTest::newRow("a minus sign inside a total") << "5-00" << "120" << true << QList<double>{80, 30, 50} << true;
+        QTest::newRow("new totals") << "500"
+                                    << "120" << true << QList<double>{500, 120, 380} << false;
+        QTest::newRow("cancelled with 返回") << "500"
+                                             << "120" << false << QList<double>{80, 30, 50} << false;
+        QTest::newRow("a minus sign inside a total") << "5-00"
+                                                     << "120" << true << QList<double>{80, 30, 50} << true;
     }
     void correctionFromThePopupMenu()
     {
@@ -385,7 +411,10 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         int dialogs = 0;
-        desk.dialogHandler = [&](QDialog *) { ++dialogs; return int(QDialog::Rejected); };
+        desk.dialogHandler = [&](QDialog *) {
+            ++dialogs;
+            return int(QDialog::Rejected);
+        };
         TFormkyecx form;
         form.show();
         form.N1Click();
@@ -415,11 +444,16 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("field");
-        QTest::newRow("takings") << "sftj" << "Edit2";
-        QTest::newRow("by item") << "sfxmcx" << "Edit3";
-        QTest::newRow("by unit") << "dwtjgl" << "Edit2";
-        QTest::newRow("recharges") << "czcx" << "Edit1";
-        QTest::newRow("balances") << "kyecx" << "Edit1";
+        QTest::newRow("takings") << "sftj"
+                                 << "Edit2";
+        QTest::newRow("by item") << "sfxmcx"
+                                 << "Edit3";
+        QTest::newRow("by unit") << "dwtjgl"
+                                 << "Edit2";
+        QTest::newRow("recharges") << "czcx"
+                                   << "Edit1";
+        QTest::newRow("balances") << "kyecx"
+                                  << "Edit1";
     }
     void typedTextStaysOverRestore()
     {

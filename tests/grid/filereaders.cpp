@@ -92,8 +92,8 @@ Result readHtmlFrom(const QStringList &args, const QByteArray &input, TextRows *
         return {Result::Failed, QString::fromUtf8(p.readAllStandardError())};
     const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     if (o.value(QStringLiteral("tables")).toInt() != 1)
-        return {Result::Failed, QStringLiteral("expected one table, found %1")
-                                    .arg(o.value(QStringLiteral("tables")).toInt())};
+        return {Result::Failed,
+                QStringLiteral("expected one table, found %1").arg(o.value(QStringLiteral("tables")).toInt())};
     *rows = textRows(o.value(QStringLiteral("rows")).toArray());
     if (charset)
         *charset = o.value(QStringLiteral("charset")).toString();

@@ -38,10 +38,10 @@ Result readGnumeric(const QString &path, TextRows *rows);
 } // namespace readers
 
 // Skips the test when the reader is missing here, fails it when the reader fails.
-#define READ_OR_SKIP(call)                                                                     \
-    do {                                                                                       \
-        const readers::Result result_ = (call);                                                \
-        if (result_.status == readers::Result::Missing)                                        \
-            QSKIP(qPrintable(result_.why));                                                    \
-        QVERIFY2(result_.status == readers::Result::Ok, qPrintable(result_.why));              \
+#define READ_OR_SKIP(call)                                                                                             \
+    do {                                                                                                               \
+        const readers::Result result_ = (call);                                                                        \
+        if (result_.status == readers::Result::Missing)                                                                \
+            QSKIP(qPrintable(result_.why));                                                                            \
+        QVERIFY2(result_.status == readers::Result::Ok, qPrintable(result_.why));                                      \
     } while (false)

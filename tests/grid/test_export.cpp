@@ -27,8 +27,7 @@ void addRecharges(const QSqlDatabase &db, int count)
 {
     sql::Transaction t(db);
     for (int r = 0; r < count; ++r) {
-        sql::exec(db,
-                  "insert into t_czb (tjkh, xm, czje, czrq, bzsm) values (:k, :x, :j, :d, :b)",
+        sql::exec(db, "insert into t_czb (tjkh, xm, czje, czrq, bzsm) values (:k, :x, :j, :d, :b)",
                   {{":k", QStringLiteral("0088%1").arg(r, 4, 10, QLatin1Char('0'))},
                    {":x", QStringLiteral("张三%1").arg(r)},
                    {":j", r * 1.5},
@@ -43,8 +42,9 @@ void addRecharges(const QSqlDatabase &db, int count)
 // A one-column list of the numbers 1 to count.
 void openNumbers(Dataset &numbers, const QSqlDatabase &db, int count)
 {
-    numbers.open(db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
-                     "select i from n",
+    numbers.open(db,
+                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < :last) "
+                 "select i from n",
                  {{":last", count}});
 }
 
@@ -76,7 +76,8 @@ struct List {
 // What the .xls exports say after writing the recharges: the first remark holds € and a
 // character beyond the BMP, which GBK lacks.
 const QString remarkReplaced = QStringLiteral(
-    "文件已写好，但其中 1 个单元格含有 GBK 编码之外的字符，已换成“?”（列：“备注”）。要保留全部文字，请导出为 .csv 或 .htm 文件。");
+    "文件已写好，但其中 1 个单元格含有 GBK 编码之外的字符，已换成“?”（列：“备注”）。要保留全部文字，请导出为 .csv 或 "
+    ".htm 文件。");
 
 QString writtenTo(const QString &path)
 {
@@ -197,10 +198,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed"); // empty: cancelled
         QTest::addColumn<QString>("written");
-        QTest::newRow("cancelled") << "" << "";
-        QTest::newRow("no extension") << "list" << "list.xls";
-        QTest::newRow("other extension kept") << "list.dat" << "list.dat";
-        QTest::newRow("existing file replaced without a question") << "old.xls" << "old.xls";
+        QTest::newRow("cancelled") << ""
+                                   << "";
+        QTest::newRow("no extension") << "list"
+                                      << "list.xls";
+        QTest::newRow("other extension kept") << "list.dat"
+                                              << "list.dat";
+        QTest::newRow("existing file replaced without a question") << "old.xls"
+                                                                   << "old.xls";
     }
     void xlsSaveDialogOutcomes()
     {
@@ -231,7 +236,8 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         addRecharges(db.main(), 4);
         const QString longRemark = QString(150, QChar(u'检'));
-        sql::exec(db.main(), "update t_czb set bzsm = :b where iid = (select max(iid) from t_czb)", {{":b", longRemark}});
+        sql::exec(db.main(), "update t_czb set bzsm = :b where iid = (select max(iid) from t_czb)",
+                  {{":b", longRemark}});
         sql::exec(db.main(), "update t_czb set xm = :x where iid = (select min(iid) from t_czb)",
                   {{":x", QString::fromUtf8("张€")}});
         QTemporaryDir dir;
@@ -240,10 +246,12 @@ private slots:
         desk.files << answer(dir.filePath("cut.xls"));
         ExportGridToXls(&list.recharges, &list.grid);
         QCOMPARE(desk.texts(),
-                 QStringList({QStringLiteral("数据导出完毕！"),
-                              QStringLiteral("文件已写好，但其中 1 个单元格的文字超过 .xls 单元格能存的 255 字节，已截短（列：“备注”）；"
-                                             "2 个单元格含有 GBK 编码之外的字符，已换成“?”（列：“姓名”、“备注”）。"
-                                             "要保留全部文字，请导出为 .csv 或 .htm 文件。")}));
+                 QStringList(
+                     {QStringLiteral("数据导出完毕！"),
+                      QStringLiteral(
+                          "文件已写好，但其中 1 个单元格的文字超过 .xls 单元格能存的 255 字节，已截短（列：“备注”）；"
+                          "2 个单元格含有 GBK 编码之外的字符，已换成“?”（列：“姓名”、“备注”）。"
+                          "要保留全部文字，请导出为 .csv 或 .htm 文件。")}));
         readers::XlsRows rows;
         READ_OR_SKIP(readers::readXls(dir.filePath("cut.xls"), &rows));
         // 127 characters of two bytes fill 254 of the 255 bytes.
@@ -299,9 +307,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::newRow("no extension") << "list" << "list.xls";
-        QTest::newRow("xls kept") << "list.xls" << "list.xls";
-        QTest::newRow("capital XLS gets .xls") << "list.XLS" << "list.XLS.xls";
+        QTest::newRow("no extension") << "list"
+                                      << "list.xls";
+        QTest::newRow("xls kept") << "list.xls"
+                                  << "list.xls";
+        QTest::newRow("capital XLS gets .xls") << "list.XLS"
+                                               << "list.XLS.xls";
     }
     void excelFileNames()
     {
@@ -384,7 +395,8 @@ private slots:
         grid.setDataset(&numbers);
         desk.files << answer(dir.filePath("big.xls"));
         ExportGridToExcel(&grid);
-        QCOMPARE(desk.texts().contains(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")), asked);
+        QCOMPARE(desk.texts().contains(QStringLiteral("需要导出的数据过大，Excel最大只能容纳65536行,是否还要继续？")),
+                 asked);
         if (written == 0) {
             QVERIFY(!QFile::exists(dir.filePath("big.xls")));
             QVERIFY(desk.fileRequests.isEmpty());
@@ -413,8 +425,9 @@ private slots:
         ExportGridToExcel(&list.grid);
         QVERIFY(QFile::exists(dir.filePath("a.xls")));
         // First that the file is written and where, then that it could not be opened.
-        QCOMPARE(desk.texts(), QStringList({writtenTo(dir.filePath("a.xls")), remarkReplaced,
-                                            QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！")}));
+        QCOMPARE(desk.texts(),
+                 QStringList({writtenTo(dir.filePath("a.xls")), remarkReplaced,
+                              QStringLiteral("无法调用Excel/Excel没有安装office办公软件Excel或没有安装正确！")}));
     }
 
     void exportFileNames_data()
@@ -422,12 +435,24 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("written");
-        QTest::newRow("list") << "list" << "txt" << "list.txt";
-        QTest::newRow("list.TXT kept") << "list.TXT" << "txt" << "list.TXT";
-        QTest::newRow("list.xls as text") << "list.xls" << "txt" << "list.xls.txt";
-        QTest::newRow("only the last letters count") << "notestxt" << "txt" << "notestxt";
-        QTest::newRow("html in capitals") << "page.HTM" << "htm" << "page.HTM";
-        QTest::newRow("csv") << "a.b" << "csv" << "a.b.csv";
+        QTest::newRow("list") << "list"
+                              << "txt"
+                              << "list.txt";
+        QTest::newRow("list.TXT kept") << "list.TXT"
+                                       << "txt"
+                                       << "list.TXT";
+        QTest::newRow("list.xls as text") << "list.xls"
+                                          << "txt"
+                                          << "list.xls.txt";
+        QTest::newRow("only the last letters count") << "notestxt"
+                                                     << "txt"
+                                                     << "notestxt";
+        QTest::newRow("html in capitals") << "page.HTM"
+                                          << "htm"
+                                          << "page.HTM";
+        QTest::newRow("csv") << "a.b"
+                             << "csv"
+                             << "a.b.csv";
     }
     void exportFileNames()
     {
@@ -515,9 +540,12 @@ private slots:
     {
         QTest::addColumn<QString>("typed"); // empty: cancelled
         QTest::addColumn<QString>("filter");
-        QTest::newRow("cancelled") << "" << "Text files (*.txt)";
-        QTest::newRow("blank name") << "   " << "Text files (*.txt)";
-        QTest::newRow("unknown file type") << "x" << "All files (*)";
+        QTest::newRow("cancelled") << ""
+                                   << "Text files (*.txt)";
+        QTest::newRow("blank name") << "   "
+                                    << "Text files (*.txt)";
+        QTest::newRow("unknown file type") << "x"
+                                           << "All files (*)";
     }
     void exportStopsWithoutWriting()
     {

@@ -25,8 +25,11 @@ void addItems(const QSqlDatabase &db)
         QVariant price;
         bool tick;
     };
-    const Item items[] = {{"血常规", 20.5, false}, {"B超", 80.0, true}, {"心电图", 30.0, false},
-                          {"alpha", QVariant(), false}, {"Beta", 30.0, false}};
+    const Item items[] = {{"血常规", 20.5, false},
+                          {"B超", 80.0, true},
+                          {"心电图", 30.0, false},
+                          {"alpha", QVariant(), false},
+                          {"Beta", 30.0, false}};
     for (const Item &i : items) {
         sql::exec(db, "insert into t_jcxmb (tjmc, je, lb, sfxz) values (:n, :j, :l, :s)",
                   {{":n", QString::fromUtf8(i.name)},
@@ -159,8 +162,8 @@ private slots:
         QTest::newRow("Ctrl adds a column") << true << QStringList{"je", "^tjmc"} << QList<int>{4, 1, 3, 5, 2};
         QTest::newRow("Ctrl reverses an added column")
             << true << QStringList{"je", "^tjmc", "^tjmc"} << QList<int>{4, 1, 5, 3, 2};
-        QTest::newRow("Ctrl without multi sort replaces") << false << QStringList{"je", "^tjmc"}
-                                                          << QList<int>{3, 1, 4, 2, 5};
+        QTest::newRow("Ctrl without multi sort replaces")
+            << false << QStringList{"je", "^tjmc"} << QList<int>{3, 1, 4, 2, 5};
     }
     void titleClicksSortTheLoadedRows()
     {
@@ -214,9 +217,11 @@ private slots:
         addItems(db.main());
         for (int i = 0; i < 40; ++i) {
             sql::exec(db.main(), "insert into t_xhmxb (drq, xmmc, czy, sl, zdjh) values (:d, :x, :c, :s, :z)",
-                      {{":d", QDate(2024, 3, 1 + i % 3)}, {":x", i % 4 ? QStringLiteral("心电图") : QStringLiteral("B超")},
+                      {{":d", QDate(2024, 3, 1 + i % 3)},
+                       {":x", i % 4 ? QStringLiteral("心电图") : QStringLiteral("B超")},
                        {":c", i % 5 ? QVariant(QStringLiteral("管理员")) : QVariant(QMetaType(QMetaType::QString))},
-                       {":s", i}, {":z", QString("")}});
+                       {":s", i},
+                       {":z", QString("")}});
         }
         if (db.engine() == Dialect::Engine::SQLite) // a column whose rows hold different types
             sql::exec(db.main(), "insert into t_xhmxb (drq, xmmc, sl) values ('2024-03-09', 12, 'several')");
@@ -244,15 +249,18 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         for (int i = 0; i < 30; ++i) {
             sql::exec(db.main(), "insert into t_jcxmb (tjmc, pyzjh, je, sfxz) values (:n, :p, :j, :s)",
-                      {{":n", QStringList{"张三", "李四", "阿姨", "B超"}.at(i % 4)}, {":p", QString::number(i)},
-                       {":j", double(i % 7)}, {":s", i % 2 == 0}});
+                      {{":n", QStringList{"张三", "李四", "阿姨", "B超"}.at(i % 4)},
+                       {":p", QString::number(i)},
+                       {":j", double(i % 7)},
+                       {":s", i % 2 == 0}});
         }
         Dataset list(QStringLiteral("list"));
         list.open(db.main(), "select pyzjh, tjmc, je, sfxz from t_jcxmb order by iid");
         QHash<QString, QString> rows; // pyzjh -> the rest of its row
         auto rowText = [&](int r) {
-            return QStringLiteral("%1|%2|%3").arg(list.value(r, "tjmc").toString(), list.value(r, "je").toString(),
-                                                  list.value(r, "sfxz").toString());
+            return QStringLiteral("%1|%2|%3")
+                .arg(list.value(r, "tjmc").toString(), list.value(r, "je").toString(),
+                     list.value(r, "sfxz").toString());
         };
         list.setValue(3, "tjmc", QStringLiteral("王五"));
         list.cancel();
@@ -349,13 +357,27 @@ private slots:
         QTest::addColumn<QString>("expression");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("whole amount, 0.0") << "80.0" << "0.0" << "80.0";
-        QTest::newRow("cents kept, 0.0") << "12.35" << "0.0" << "12.35";
-        QTest::newRow("integer expression, 0.0") << "80" << "0.0" << "80.0";
-        QTest::newRow("two decimals") << "12.5" << "0.00" << "12.50";
-        QTest::newRow("no format") << "12.50" << "" << "12.5";
-        QTest::newRow("integer without format") << "7" << "" << "7";
-        QTest::newRow("null") << "null" << "0.0" << "";
+        QTest::newRow("whole amount, 0.0") << "80.0"
+                                           << "0.0"
+                                           << "80.0";
+        QTest::newRow("cents kept, 0.0") << "12.35"
+                                         << "0.0"
+                                         << "12.35";
+        QTest::newRow("integer expression, 0.0") << "80"
+                                                 << "0.0"
+                                                 << "80.0";
+        QTest::newRow("two decimals") << "12.5"
+                                      << "0.00"
+                                      << "12.50";
+        QTest::newRow("no format") << "12.50"
+                                   << ""
+                                   << "12.5";
+        QTest::newRow("integer without format") << "7"
+                                                << ""
+                                                << "7";
+        QTest::newRow("null") << "null"
+                              << "0.0"
+                              << "";
     }
     void displayFormatOfAmounts()
     {
@@ -487,20 +509,34 @@ private slots:
         QTest::addColumn<int>("row");
         using M = FindRequest::Match;
         using D = FindRequest::Direction;
-        QTest::newRow("any part") << "电" << "" << int(M::AnyPart) << int(D::All) << false << 0 << 2;
-        QTest::newRow("whole field misses part") << "超" << "" << int(M::WholeField) << int(D::All) << false << 0 << -1;
-        QTest::newRow("whole field") << "B超" << "" << int(M::WholeField) << int(D::All) << false << 0 << 1;
-        QTest::newRow("beginning") << "心" << "" << int(M::Beginning) << int(D::All) << false << 0 << 2;
-        QTest::newRow("beginning misses middle") << "电" << "" << int(M::Beginning) << int(D::All) << false << 0 << -1;
-        QTest::newRow("case folded") << "ALPHA" << "" << int(M::AnyPart) << int(D::All) << false << 0 << 3;
-        QTest::newRow("case kept") << "ALPHA" << "" << int(M::AnyPart) << int(D::All) << true << 0 << -1;
-        QTest::newRow("all rows wrap to the top") << "B" << "" << int(M::Beginning) << int(D::All) << false << 4 << 1;
-        QTest::newRow("all rows end at the start row") << "Beta" << "" << int(M::AnyPart) << int(D::All) << false << 4 << 4;
-        QTest::newRow("down stops at the end") << "B" << "" << int(M::Beginning) << int(D::Down) << false << 4 << -1;
-        QTest::newRow("up") << "B" << "" << int(M::Beginning) << int(D::Up) << false << 4 << 1;
-        QTest::newRow("one column") << "30" << "tjmc" << int(M::AnyPart) << int(D::All) << false << 0 << -1;
-        QTest::newRow("shown number text") << "20.5" << "je" << int(M::WholeField) << int(D::All) << false << 3 << 0;
-        QTest::newRow("empty text") << "" << "" << int(M::AnyPart) << int(D::All) << false << 0 << -1;
+        QTest::newRow("any part") << "电"
+                                  << "" << int(M::AnyPart) << int(D::All) << false << 0 << 2;
+        QTest::newRow("whole field misses part") << "超"
+                                                 << "" << int(M::WholeField) << int(D::All) << false << 0 << -1;
+        QTest::newRow("whole field") << "B超"
+                                     << "" << int(M::WholeField) << int(D::All) << false << 0 << 1;
+        QTest::newRow("beginning") << "心"
+                                   << "" << int(M::Beginning) << int(D::All) << false << 0 << 2;
+        QTest::newRow("beginning misses middle") << "电"
+                                                 << "" << int(M::Beginning) << int(D::All) << false << 0 << -1;
+        QTest::newRow("case folded") << "ALPHA"
+                                     << "" << int(M::AnyPart) << int(D::All) << false << 0 << 3;
+        QTest::newRow("case kept") << "ALPHA"
+                                   << "" << int(M::AnyPart) << int(D::All) << true << 0 << -1;
+        QTest::newRow("all rows wrap to the top") << "B"
+                                                  << "" << int(M::Beginning) << int(D::All) << false << 4 << 1;
+        QTest::newRow("all rows end at the start row") << "Beta"
+                                                       << "" << int(M::AnyPart) << int(D::All) << false << 4 << 4;
+        QTest::newRow("down stops at the end") << "B"
+                                               << "" << int(M::Beginning) << int(D::Down) << false << 4 << -1;
+        QTest::newRow("up") << "B"
+                            << "" << int(M::Beginning) << int(D::Up) << false << 4 << 1;
+        QTest::newRow("one column") << "30"
+                                    << "tjmc" << int(M::AnyPart) << int(D::All) << false << 0 << -1;
+        QTest::newRow("shown number text") << "20.5"
+                                           << "je" << int(M::WholeField) << int(D::All) << false << 3 << 0;
+        QTest::newRow("empty text") << ""
+                                    << "" << int(M::AnyPart) << int(D::All) << false << 0 << -1;
     }
     void findRow()
     {

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr quint16 Integer = 0x0002, Number = 0x0003, Label = 0x0004, Bof = 0x0009, Eof = 0x000A,
-                  Format = 0x001E, FormatCount = 0x001F, CodePage = 0x0042, Font = 0x0031, Xf = 0x0043;
+constexpr quint16 Integer = 0x0002, Number = 0x0003, Label = 0x0004, Bof = 0x0009, Eof = 0x000A, Format = 0x001E,
+                  FormatCount = 0x001F, CodePage = 0x0042, Font = 0x0031, Xf = 0x0043;
 
 QByteArray hex(const char *text)
 {
@@ -18,7 +18,7 @@ QByteArray hex(const char *text)
 }
 
 // The cell records of a file written by one call of `write` between XlsCreate and XlsClose.
-template<typename Write>
+template <typename Write>
 QList<BiffRecord> cellRecords(const QString &path, Write write)
 {
     XlsWriter writer;
@@ -59,17 +59,34 @@ private slots:
         QCOMPARE(records.at(1).data, hex("a803"));
         // Font 0 and XF 0, which cells with the attribute bytes 0, 0, 0 refer to.
         QCOMPARE(records.at(2).type, Font);
-        QCOMPARE(records.at(2).data, hex("c8000000") + QByteArray("\x05" "Arial"));
+        QCOMPARE(records.at(2).data, hex("c8000000")
+                                         + QByteArray("\x05"
+                                                      "Arial"));
         QCOMPARE(records.at(3).type, Xf);
         QCOMPARE(records.at(3).data, hex("00000000"));
         QCOMPARE(records.at(4).type, FormatCount);
         QCOMPARE(records.at(4).data, hex("1500"));
-        const QStringList formats = {
-            "General", "0", "0.00", "#,##0", "#,##0.00",
-            R"(/"$/"#,##0_);//(/"$/"#,##0//))", R"(/"$/"#,##0_);[Red]//(/"$/"#,##0//))",
-            R"(/"$/"#,##0.00_);//(/"$/"#,##0.00//))", R"(/"$/"#,##0.00_);[Red]//(/"$/"#,##0.00//))",
-            "0%", "0.00%", "0.00E+00", "m/d/yy", "d//-mmm//-yy", "d//-mmm", "mmm//-yy",
-            "h:mm// AM/PM", "h:mm:ss// AM/PM", "h:mm", "h:mm:ss", "m/d/yy// h:mm"};
+        const QStringList formats = {"General",
+                                     "0",
+                                     "0.00",
+                                     "#,##0",
+                                     "#,##0.00",
+                                     R"(/"$/"#,##0_);//(/"$/"#,##0//))",
+                                     R"(/"$/"#,##0_);[Red]//(/"$/"#,##0//))",
+                                     R"(/"$/"#,##0.00_);//(/"$/"#,##0.00//))",
+                                     R"(/"$/"#,##0.00_);[Red]//(/"$/"#,##0.00//))",
+                                     "0%",
+                                     "0.00%",
+                                     "0.00E+00",
+                                     "m/d/yy",
+                                     "d//-mmm//-yy",
+                                     "d//-mmm",
+                                     "mmm//-yy",
+                                     "h:mm// AM/PM",
+                                     "h:mm:ss// AM/PM",
+                                     "h:mm",
+                                     "h:mm:ss",
+                                     "m/d/yy// h:mm"};
         for (int i = 0; i < formats.size(); ++i) {
             const BiffRecord &r = records.at(5 + i);
             QCOMPARE(r.type, Format);
@@ -92,7 +109,8 @@ private slots:
         QTest::newRow("number 1.5") << 1 << QVariant(1.5) << Number << hex("0100020000000000000000 0000F83F");
         QTest::newRow("integer 0") << 2 << QVariant(0) << Integer << hex("010002000000000000");
         QTest::newRow("integer 65535") << 2 << QVariant(65535) << Integer << hex("01000200000000FFFF");
-        QTest::newRow("integer 65536 as number") << 2 << QVariant(65536) << Number << hex("01000200000000000000000000F040");
+        QTest::newRow("integer 65536 as number")
+            << 2 << QVariant(65536) << Number << hex("01000200000000000000000000F040");
         QTest::newRow("integer -1 as number") << 2 << QVariant(-1) << Number << hex("01000200000000000000000000F0BF");
     }
     void cellRecordBytes()
@@ -247,7 +265,8 @@ private slots:
         QTest::newRow("long long") << QVariant(qint64(1) << 40) << int(K::Integer) << QString();
         QTest::newRow("double") << QVariant(2.5) << int(K::Number) << QString();
         QTest::newRow("date") << QVariant(QDate(2024, 3, 5)) << int(K::Text) << "2024-03-05";
-        QTest::newRow("midnight") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))) << int(K::Text) << "2024-03-05";
+        QTest::newRow("midnight") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))) << int(K::Text)
+                                  << "2024-03-05";
         QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7))) << int(K::Text)
                                        << "2024-03-05 09:08:07";
     }
@@ -267,8 +286,8 @@ private slots:
         const QString file = path("read.xls");
         QList<QList<xls::Cell>> rows;
         for (int r = 0; r < 300; ++r) {
-            rows.append({xls::Cell::text(QStringLiteral("张三%1").arg(r)), xls::Cell::integer(r),
-                         xls::Cell(), xls::Cell::number(r + 0.25), xls::Cell::integer(70000 + r)});
+            rows.append({xls::Cell::text(QStringLiteral("张三%1").arg(r)), xls::Cell::integer(r), xls::Cell(),
+                         xls::Cell::number(r + 0.25), xls::Cell::integer(70000 + r)});
         }
         QString error;
         QVERIFY2(xls::writeTable(file, {"姓名", "序号", "空", "金额", "大数"}, rows, &error), qPrintable(error));

@@ -25,8 +25,8 @@ QStringList priceList(const QSqlDatabase &db)
     QSqlQuery q = sql::exec(db, QStringLiteral("select tjmc, je, pyzjh, lb from t_jcxmb order by iid"));
     while (q.next())
         rows << QStringLiteral("%1=%2=%3=%4")
-                    .arg(sql::toText(q.value(0)), QString::number(sql::toDouble(q.value(1))),
-                         sql::toText(q.value(2)), sql::toText(q.value(3)));
+                    .arg(sql::toText(q.value(0)), QString::number(sql::toDouble(q.value(1))), sql::toText(q.value(2)),
+                         sql::toText(q.value(3)));
     return rows;
 }
 
@@ -96,19 +96,17 @@ void TestItems::saveItem_data()
     QTest::addColumn<bool>("replaced");
     QTest::addColumn<QStringList>("after");
 
-    QTest::newRow("new name") << QStringList{"血常规=15=xcg=非套餐"} << "心电图" << "30"
-                              << false << QStringList{"血常规=15=xcg=非套餐", "心电图=30=mn=非套餐"};
-    QTest::newRow("same name replaces")
-        << QStringList{"血常规=15=xcg=非套餐", "肝功能=60=ggn=非套餐"} << "血常规" << "18.5" << true
-        << QStringList{"肝功能=60=ggn=非套餐", "血常规=18.5=mn=非套餐"};
-    QTest::newRow("package of that name becomes a single item")
-        << QStringList{"入职套餐=200==是套餐"} << "入职套餐" << "99" << true
-        << QStringList{"入职套餐=99=mn=非套餐"};
-    QTest::newRow("two rows of the name leave one")
-        << QStringList{"B超=80=Bc=非套餐", "B超=90=Bc=非套餐"} << "B超" << "85" << true
-        << QStringList{"B超=85=mn=非套餐"};
-    QTest::newRow("negative price") << QStringList{} << "退费" << "-12.5" << false
-                                    << QStringList{"退费=-12.5=mn=非套餐"};
+    QTest::newRow("new name") << QStringList{"血常规=15=xcg=非套餐"} << "心电图"
+                              << "30" << false << QStringList{"血常规=15=xcg=非套餐", "心电图=30=mn=非套餐"};
+    QTest::newRow("same name replaces") << QStringList{"血常规=15=xcg=非套餐", "肝功能=60=ggn=非套餐"} << "血常规"
+                                        << "18.5" << true
+                                        << QStringList{"肝功能=60=ggn=非套餐", "血常规=18.5=mn=非套餐"};
+    QTest::newRow("package of that name becomes a single item") << QStringList{"入职套餐=200==是套餐"} << "入职套餐"
+                                                                << "99" << true << QStringList{"入职套餐=99=mn=非套餐"};
+    QTest::newRow("two rows of the name leave one") << QStringList{"B超=80=Bc=非套餐", "B超=90=Bc=非套餐"} << "B超"
+                                                    << "85" << true << QStringList{"B超=85=mn=非套餐"};
+    QTest::newRow("negative price") << QStringList{} << "退费"
+                                    << "-12.5" << false << QStringList{"退费=-12.5=mn=非套餐"};
 }
 
 void TestItems::saveItem()
@@ -132,10 +130,18 @@ void TestItems::badPriceWritesNothing_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("refusal"); // empty: an input error
 
-    QTest::newRow("no name") << "" << "15" << "收费项目不能为空！";
-    QTest::newRow("no price") << "血常规" << "" << "单价不能为空！";
-    QTest::newRow("lone minus") << "血常规" << "-" << "";
-    QTest::newRow("two points") << "血常规" << "1.2.3" << "";
+    QTest::newRow("no name") << ""
+                             << "15"
+                             << "收费项目不能为空！";
+    QTest::newRow("no price") << "血常规"
+                              << ""
+                              << "单价不能为空！";
+    QTest::newRow("lone minus") << "血常规"
+                                << "-"
+                                << "";
+    QTest::newRow("two points") << "血常规"
+                                << "1.2.3"
+                                << "";
 }
 
 void TestItems::badPriceWritesNothing()
@@ -243,7 +249,8 @@ void TestItems::importWorkbook()
 void TestItems::importTemplate()
 {
     EXAMDESK_FRESH_DATABASES(db);
-    QCOMPARE(workbookimport::importFile(db.main(), TestDatabases::sourceDir() + "/data/导入模板/收费项目记录导入格式.xls",
+    QCOMPARE(workbookimport::importFile(db.main(),
+                                        TestDatabases::sourceDir() + "/data/导入模板/收费项目记录导入格式.xls",
                                         items::importItemRow),
              3);
     QCOMPARE(priceList(db.main()),

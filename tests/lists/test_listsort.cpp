@@ -67,12 +67,12 @@ private slots:
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("card numbers") << QStringList{"880010", "88001", "880009", "", "0", "00", "880010", "9", "10"};
         QTest::newRow("long numbers alike at the start")
-            << QStringList{"1234567890123", "1234567890124", "12345678901", "1234567890", "1234567890A",
-                           "1234567890a", "1234567890b", "1234567890B1", "123456789", "12345678901234567890"};
-        QTest::newRow("letters of either case")
-            << QStringList{"alpha", "Beta", "beta", "ALPHA", "b", "B", "Ab", "aB", "ab", "AB", "K0001", "k0001", "K0002"};
-        QTest::newRow("ascii among chinese")
-            << QStringList{"B超", "b超", "心电图", "血常规", "123", "abc", "阿姨", "张三", "Z", "z1", "1号", "a张", "张a"};
+            << QStringList{"1234567890123", "1234567890124", "12345678901",  "1234567890", "1234567890A",
+                           "1234567890a",   "1234567890b",   "1234567890B1", "123456789",  "12345678901234567890"};
+        QTest::newRow("letters of either case") << QStringList{"alpha", "Beta", "beta", "ALPHA", "b",     "B",    "Ab",
+                                                               "aB",    "ab",   "AB",   "K0001", "k0001", "K0002"};
+        QTest::newRow("ascii among chinese") << QStringList{"B超",  "b超", "心电图", "血常规", "123", "abc", "阿姨",
+                                                            "张三", "Z",   "z1",     "1号",    "a张", "张a"};
         QTest::newRow("blanks, signs, full width")
             << QStringList{"a-1", "a 1", "a_1", "a1", "-1", "1", " ", "(1)", "１", "Ａ", "a", "ａ", "A1 ", "\t"};
         QTest::newRow("nulls and empty texts") << QStringList{QString(), "", "a", QString(), "0", "", "张"};
@@ -88,8 +88,8 @@ private slots:
         QVERIFY(insert.prepare(QStringLiteral("insert into texts (n, t) values (:n, :t)")));
         for (int i = 0; i < texts.size(); ++i) {
             insert.bindValue(QStringLiteral(":n"), i);
-            insert.bindValue(QStringLiteral(":t"), texts.at(i).isNull() ? QVariant(QMetaType(QMetaType::QString))
-                                                                          : QVariant(texts.at(i)));
+            insert.bindValue(QStringLiteral(":t"),
+                             texts.at(i).isNull() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(texts.at(i)));
             sql::run(insert);
         }
         QVERIFY(db.commit());
@@ -107,7 +107,8 @@ private slots:
             const QStringList expected = collatorOrder(texts, direction);
             for (int i = 0; i < expected.size(); ++i) {
                 if (sorted.at(i) != expected.at(i) || sorted.at(i).isNull() != expected.at(i).isNull())
-                    QFAIL(qPrintable(QStringLiteral("row %1: \"%2\", expected \"%3\"").arg(i).arg(sorted.at(i), expected.at(i))));
+                    QFAIL(qPrintable(
+                        QStringLiteral("row %1: \"%2\", expected \"%3\"").arg(i).arg(sorted.at(i), expected.at(i))));
             }
         }
     }

@@ -13,21 +13,16 @@ struct Card {
 };
 
 const Card cards[] = {
-    {"K0001", "B100", "张三", "13800001111", "正常"},
-    {"K0002", "B101", "张三丰", "13912345678", "正常"},
-    {"k0003", "b102", "李四", "0551-5678", "正常"},
-    {"K1003", "B200", "王五", "13800005678", "禁用"},
-    {"ABC01", "X-1", "abc de", "5678", "正常"},
-    {"AB_01", "X%2", "Abc", "100%", "正常"},
-    {"Q\"01", "Q\"02", "引号\"人", "", "正常"},
-    {"K2000", "", "", "", "正常"},
-    {"K2001", "B300", "赵六", "13800001111", "正常"},
-    {"138", "B138", "电话号", "13800", "正常"},
+    {"K0001", "B100", "张三", "13800001111", "正常"}, {"K0002", "B101", "张三丰", "13912345678", "正常"},
+    {"k0003", "b102", "李四", "0551-5678", "正常"},   {"K1003", "B200", "王五", "13800005678", "禁用"},
+    {"ABC01", "X-1", "abc de", "5678", "正常"},       {"AB_01", "X%2", "Abc", "100%", "正常"},
+    {"Q\"01", "Q\"02", "引号\"人", "", "正常"},       {"K2000", "", "", "", "正常"},
+    {"K2001", "B300", "赵六", "13800001111", "正常"}, {"138", "B138", "电话号", "13800", "正常"},
 };
 
 const char *const items[][2] = {
-    {"血常规", "xcg"}, {"胸透", "xt"},   {"心电图", "xdt"}, {"肝功能", "ggn"},
-    {"尿常规", "ncg"}, {"B超", "bc"},    {"CT平扫", "ctps"}, {"体检套餐甲", "tjtcj"},
+    {"血常规", "xcg"}, {"胸透", "xt"}, {"心电图", "xdt"},  {"肝功能", "ggn"},
+    {"尿常规", "ncg"}, {"B超", "bc"},  {"CT平扫", "ctps"}, {"体检套餐甲", "tjtcj"},
 };
 
 QStringList column(const Dataset &list, const QString &field)
@@ -44,12 +39,16 @@ QStringList plainCards(TestDatabases &db, const QString &typed)
 {
     const QString like = db.data()->dialect().like();
     const QString text = db.data()->dialect().literalPattern(typed);
-    QSqlQuery q = sql::exec(db.main(),
-                            QStringLiteral("select tjkh from t_fkb where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\' "
-                                           "or xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\') and lb= :lb order by tjkh ")
-                                .arg(like),
-                            {{":tjkh", text + "%"}, {":kbh", text + "%"}, {":xm", "%" + text + "%"},
-                             {":lxdh", "%" + text + "%"}, {":lb", QStringLiteral("正常")}});
+    QSqlQuery q = sql::exec(
+        db.main(),
+        QStringLiteral("select tjkh from t_fkb where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\' "
+                       "or xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\') and lb= :lb order by tjkh ")
+            .arg(like),
+        {{":tjkh", text + "%"},
+         {":kbh", text + "%"},
+         {":xm", "%" + text + "%"},
+         {":lxdh", "%" + text + "%"},
+         {":lb", QStringLiteral("正常")}});
     QStringList found;
     while (q.next())
         found << q.value(0).toString();
@@ -60,10 +59,12 @@ QStringList plainItems(TestDatabases &db, const QString &typed)
 {
     const QString like = db.data()->dialect().like();
     const QString text = db.data()->dialect().literalPattern(typed);
-    QSqlQuery q = sql::exec(db.main(),
-                            QStringLiteral("select tjmc from t_jcxmb where tjmc %1 :tjmc escape '\\' or pyzjh %1 :pyzjh escape '\\' order by %2 ")
-                                .arg(like, db.data()->dialect().orderByPinyin(QStringLiteral("tjmc"))),
-                            {{":tjmc", "%" + text + "%"}, {":pyzjh", "%" + text + "%"}});
+    QSqlQuery q = sql::exec(
+        db.main(),
+        QStringLiteral(
+            "select tjmc from t_jcxmb where tjmc %1 :tjmc escape '\\' or pyzjh %1 :pyzjh escape '\\' order by %2 ")
+            .arg(like, db.data()->dialect().orderByPinyin(QStringLiteral("tjmc"))),
+        {{":tjmc", "%" + text + "%"}, {":pyzjh", "%" + text + "%"}});
     QStringList found;
     while (q.next())
         found << q.value(0).toString();
@@ -73,10 +74,11 @@ QStringList plainItems(TestDatabases &db, const QString &typed)
 void addCards(TestDatabases &db)
 {
     for (const Card &c : cards) {
-        sql::exec(db.main(),
-                  "insert into t_fkb(tjkh,kbh,xm,lxdh,lb) values(:tjkh,:kbh,:xm,:lxdh,:lb)",
-                  {{":tjkh", QString::fromUtf8(c.tjkh)}, {":kbh", QString::fromUtf8(c.kbh)},
-                   {":xm", QString::fromUtf8(c.xm)}, {":lxdh", QString::fromUtf8(c.lxdh)},
+        sql::exec(db.main(), "insert into t_fkb(tjkh,kbh,xm,lxdh,lb) values(:tjkh,:kbh,:xm,:lxdh,:lb)",
+                  {{":tjkh", QString::fromUtf8(c.tjkh)},
+                   {":kbh", QString::fromUtf8(c.kbh)},
+                   {":xm", QString::fromUtf8(c.xm)},
+                   {":lxdh", QString::fromUtf8(c.lxdh)},
                    {":lb", QString::fromUtf8(c.lb)}});
     }
 }
@@ -106,10 +108,10 @@ void planWithIndexes(TestDatabases &db, bool indexes)
 void addSearchTexts()
 {
     QTest::addColumn<QString>("text");
-    const char *const texts[] = {"", "K", "k", "张", "张三", "张三丰", "三丰", "K00", "k00", "K0001", "b10", "138",
-                                 "5678", "0001111", "abc", "ABC", "bc d", "c de", "%", "AB_", "_01", "X%2", "100%",
-                                 "Q\"0", "号\"人", "引号\"", "xcg", "XDT", "常规", "血常规", "CT平", "体检套餐",
-                                 "tjtc", "nothing here", "   "};
+    const char *const texts[] = {
+        "",       "K",       "k",   "张",  "张三", "张三丰", "三丰", "K00",      "k00",  "K0001",        "b10",  "138",
+        "5678",   "0001111", "abc", "ABC", "bc d", "c de",   "%",    "AB_",      "_01",  "X%2",          "100%", "Q\"0",
+        "号\"人", "引号\"",  "xcg", "XDT", "常规", "血常规", "CT平", "体检套餐", "tjtc", "nothing here", "   "};
     for (const char *t : texts)
         QTest::newRow(t[0] ? t : "(empty)") << QString::fromUtf8(t);
 }
@@ -173,14 +175,19 @@ private slots:
         sql::exec(db.main(), "update t_jcxmb set tjmc='血脂四项', pyzjh='xzsx' where tjmc='血常规'");
         sql::exec(db.main(), "delete from t_jcxmb where tjmc='胸透'");
         planWithIndexes(db, true);
-        const QList<QPair<QString, QStringList>> cardSearches{
-            {"欧阳修", {"K0001"}}, {"张三丰", {"K0002"}}, {"李四", {"N0001"}}, {"0551-5678", {}}, {"NB1", {"N0001"}}};
+        const QList<QPair<QString, QStringList>> cardSearches{{"欧阳修", {"K0001"}},
+                                                              {"张三丰", {"K0002"}},
+                                                              {"李四", {"N0001"}},
+                                                              {"0551-5678", {}},
+                                                              {"NB1", {"N0001"}}};
         for (const auto &[text, expected] : cardSearches) {
             lookups::searchCards(*db.data(), text);
             QCOMPARE(column(*db.data()->qdcty, "tjkh"), expected);
         }
-        const QList<QPair<QString, QStringList>> itemSearches{
-            {"血脂四", {"血脂四项"}}, {"xzsx", {"血脂四项"}}, {"血常规", {}}, {"胸透", {}}};
+        const QList<QPair<QString, QStringList>> itemSearches{{"血脂四", {"血脂四项"}},
+                                                              {"xzsx", {"血脂四项"}},
+                                                              {"血常规", {}},
+                                                              {"胸透", {}}};
         for (const auto &[text, expected] : itemSearches) {
             lookups::searchItems(*db.data(), text);
             QCOMPARE(column(*db.data()->qdcty, "tjmc"), expected);

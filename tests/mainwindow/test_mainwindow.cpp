@@ -71,9 +71,11 @@ void typeLogin(Tloginfm &dialog, const QString &host, const QString &code, const
 void addOperator(const TestDatabases &db, const QString &code, const QString &storedPassword,
                  const QStringList &rights = {})
 {
-    sql::exec(db.main(),
-              "insert into userk (dm, loginuser, pd, grant1, userid) values (:dm, :name, :pd, :g, :id)",
-              {{":dm", code}, {":name", QStringLiteral("收费员")}, {":pd", storedPassword}, {":g", sql::text("")},
+    sql::exec(db.main(), "insert into userk (dm, loginuser, pd, grant1, userid) values (:dm, :name, :pd, :g, :id)",
+              {{":dm", code},
+               {":name", QStringLiteral("收费员")},
+               {":pd", storedPassword},
+               {":g", sql::text("")},
                {":id", QStringLiteral("07")}});
     for (const QString &right : rights)
         sql::exec(db.main(), "insert into yhqxb (loginuser, funcename, funccname) values (:u, :f, :c)",
@@ -105,9 +107,9 @@ QStringList enabledItems(TFormmain &window)
     return names;
 }
 
-const char *const allItems[] = {"N14", "N24", "N29", "N5",  "N32",     "N25",       "N26",    "N27",
-                                "N28", "N31", "N2",  "N6",  "N12",     "N13",       "N15",    "s_xzczy",
-                                "s_czysqgl", "s_sjbf", "s_csh", "N9", "N4", "n22"};
+const char *const allItems[] = {"N14",       "N24",    "N29",   "N5", "N32", "N25", "N26", "N27",
+                                "N28",       "N31",    "N2",    "N6", "N12", "N13", "N15", "s_xzczy",
+                                "s_czysqgl", "s_sjbf", "s_csh", "N9", "N4",  "n22"};
 
 QStringList allBut(const QStringList &left)
 {
@@ -121,13 +123,16 @@ QStringList allBut(const QStringList &left)
 }
 
 const char *const emptiedTables[][2] = {
-    {"t_czb", "tjkh"},  {"t_fkb", "tjkh"},    {"t_gsb", "mc"},      {"t_jcxmb", "tjmc"},
-    {"t_jgsb", "mc"},   {"t_kwhb", "tjkh"},   {"t_tchzb", "tcmc"},  {"t_tcmxb", "tcmc"},
-    {"t_xhhzb", "djh"}, {"t_xhmxb", "djh"},   {"jf_xhgmb", "djh"},  {"s_bjsfxmb", "xxmc"},
-    {"s_sfhzb", "djh"}, {"s_sfmxb", "djh"},   {"s_xsb", "xsbh"},    {"x_tkb", "djh"},
+    {"t_czb", "tjkh"},  {"t_fkb", "tjkh"},  {"t_gsb", "mc"},     {"t_jcxmb", "tjmc"},
+    {"t_jgsb", "mc"},   {"t_kwhb", "tjkh"}, {"t_tchzb", "tcmc"}, {"t_tcmxb", "tcmc"},
+    {"t_xhhzb", "djh"}, {"t_xhmxb", "djh"}, {"jf_xhgmb", "djh"}, {"s_bjsfxmb", "xxmc"},
+    {"s_sfhzb", "djh"}, {"s_sfmxb", "djh"}, {"s_xsb", "xsbh"},   {"x_tkb", "djh"},
 };
 const char *const keptTables[][2] = {
-    {"jf_ygb", "ygxm"}, {"s_fzb", "bz"}, {"x_hkb", "zddh"}, {"x_zyb", "zymc"},
+    {"jf_ygb", "ygxm"},
+    {"s_fzb", "bz"},
+    {"x_hkb", "zddh"},
+    {"x_zyb", "zymc"},
 };
 
 double rows(const QSqlDatabase &db, const char *table)
@@ -212,16 +217,30 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no code") << "" << "1" << "请输和用户名和密码";
-        QTest::newRow("no password") << "admin" << "" << "请输和用户名和密码";
-        QTest::newRow("unknown code") << "nobody" << "1" << "用户或密码输入不对！";
-        QTest::newRow("code with a blank the row lacks") << "admin " << "1" << "用户或密码输入不对！";
-        QTest::newRow("wrong password") << "admin" << "2" << "口令错误!,请核对后重新输入！";
-        QTest::newRow("password with a blank") << "admin" << "1 " << "口令错误!,请核对后重新输入！";
-        QTest::newRow("right password") << "admin" << "1" << "";
+        QTest::newRow("no code") << ""
+                                 << "1"
+                                 << "请输和用户名和密码";
+        QTest::newRow("no password") << "admin"
+                                     << ""
+                                     << "请输和用户名和密码";
+        QTest::newRow("unknown code") << "nobody"
+                                      << "1"
+                                      << "用户或密码输入不对！";
+        QTest::newRow("code with a blank the row lacks") << "admin "
+                                                         << "1"
+                                                         << "用户或密码输入不对！";
+        QTest::newRow("wrong password") << "admin"
+                                        << "2"
+                                        << "口令错误!,请核对后重新输入！";
+        QTest::newRow("password with a blank") << "admin"
+                                               << "1 "
+                                               << "口令错误!,请核对后重新输入！";
+        QTest::newRow("right password") << "admin"
+                                        << "1"
+                                        << "";
         // The code goes into the settings file after a login, where it would write a line.
-        QTest::newRow("code with a line break") << "admin\ndb_engine=sqlite" << "1"
-                                                << TGlobal::controlCharacterMessage(QStringLiteral("用户代码"));
+        QTest::newRow("code with a line break") << "admin\ndb_engine=sqlite"
+                                                << "1" << TGlobal::controlCharacterMessage(QStringLiteral("用户代码"));
     }
     void loginMessages()
     {
@@ -267,14 +286,13 @@ private slots:
         QCOMPARE(db.data()->CurrentUserName, QStringLiteral("收费员"));
         QCOMPARE(db.settings()->s_czy, QStringLiteral("op7 "));
         QCOMPARE(savedSetting(db.iniPath(), "s_czy"), QStringLiteral("op7 "));
-        const QString stored =
-            sql::toText(sql::scalar(db.main(), "select pd from userk where dm=:dm", {{":dm", "op7 "}}));
+        const QString stored = sql::toText(
+            sql::scalar(db.main(), "select pd from userk where dm=:dm", {{":dm", "op7 "}}));
         QVERIFY(password::isHash(stored));
         QVERIFY(password::verify(stored, QStringLiteral("abc")));
         QCOMPARE(db.data()->CurrentUserPassword, stored);
-        QCOMPARE(enabledItems(window), allBut({"N14", "N24", "N29", "N5", "N32", "N25", "N27", "N28", "N31", "N2",
-                                               "N6", "N12", "N13", "N15", "s_xzczy", "s_czysqgl", "s_sjbf",
-                                               "s_csh"}));
+        QCOMPARE(enabledItems(window), allBut({"N14", "N24", "N29", "N5", "N32", "N25", "N27", "N28", "N31", "N2", "N6",
+                                               "N12", "N13", "N15", "s_xzczy", "s_czysqgl", "s_sjbf", "s_csh"}));
     }
 
     void enterKeys()
@@ -409,8 +427,8 @@ private slots:
         QTest::newRow("no rows") << QStringList() << QStringList{"N4", "N9", "n22"};
         QTest::newRow("only N26") << QStringList{"N26"} << QStringList{"N26", "N4", "N9", "n22"};
         QTest::newRow("only s_csh") << QStringList{"s_csh"} << QStringList{"N4", "N9", "n22", "s_csh"};
-        QTest::newRow("a top menu and items") << QStringList{"m_rccl", "N14", "s_xzczy"}
-                                              << QStringList{"N14", "N4", "N9", "n22", "s_xzczy"};
+        QTest::newRow("a top menu and items")
+            << QStringList{"m_rccl", "N14", "s_xzczy"} << QStringList{"N14", "N4", "N9", "n22", "s_xzczy"};
     }
     void applyRights()
     {
@@ -447,8 +465,7 @@ private slots:
         for (const auto &b : buttons) {
             for (const bool granted : {false, true})
                 QTest::addRow("%s %s right", b[0], granted ? "with" : "without")
-                    << QString::fromLatin1(b[0]) << QString::fromLatin1(b[1]) << QString::fromLatin1(b[2])
-                    << granted;
+                    << QString::fromLatin1(b[0]) << QString::fromLatin1(b[1]) << QString::fromLatin1(b[2]) << granted;
         }
     }
     void navigationButtons()
@@ -481,8 +498,10 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("form");
-        QTest::newRow("BitBtn1") << "BitBtn1" << "TFormsfgl";
-        QTest::newRow("BitBtn2") << "BitBtn2" << "TFormsfbjgl";
+        QTest::newRow("BitBtn1") << "BitBtn1"
+                                 << "TFormsfgl";
+        QTest::newRow("BitBtn2") << "BitBtn2"
+                                 << "TFormsfbjgl";
     }
     void feeButtons()
     {
@@ -534,13 +553,11 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("form");
         const char *const items[][2] = {
-            {"N14", "TFormsfxmgl"},   {"N24", "TFormtcgl"},         {"N29", "TFormkpkgl"},
-            {"N5", "TFormygcx"},      {"N32", "TFormdybtgl"},       {"N25", "TFormbkgl"},
-            {"N26", "TFormczgl"},     {"N27", "TFormtjkjygl"},      {"N28", "TFormtjkktgl"},
-            {"N31", "Tformxhgl"},     {"N2", "TFormsftj"},          {"N6", "Tformsfxmcx"},
-            {"N12", "TFormdwtjgl"},   {"N13", "TFormczcx"},         {"N15", "TFormkyecx"},
-            {"s_xzczy", "Tuserfm"},   {"s_czysqgl", "Tyhsqglfm"},   {"s_sjbf", "TFormxtbf"},
-            {"s_csh", "TFormxtcsh"},  {"N4", "TFormzxbz"}};
+            {"N14", "TFormsfxmgl"},     {"N24", "TFormtcgl"},    {"N29", "TFormkpkgl"},   {"N5", "TFormygcx"},
+            {"N32", "TFormdybtgl"},     {"N25", "TFormbkgl"},    {"N26", "TFormczgl"},    {"N27", "TFormtjkjygl"},
+            {"N28", "TFormtjkktgl"},    {"N31", "Tformxhgl"},    {"N2", "TFormsftj"},     {"N6", "Tformsfxmcx"},
+            {"N12", "TFormdwtjgl"},     {"N13", "TFormczcx"},    {"N15", "TFormkyecx"},   {"s_xzczy", "Tuserfm"},
+            {"s_czysqgl", "Tyhsqglfm"}, {"s_sjbf", "TFormxtbf"}, {"s_csh", "TFormxtcsh"}, {"N4", "TFormzxbz"}};
         for (const auto &i : items)
             QTest::newRow(i[0]) << QString::fromLatin1(i[0]) << QString::fromLatin1(i[1]);
     }
@@ -658,8 +675,8 @@ private slots:
     void emptiesExactlyTheBusinessTables()
     {
         QCOMPARE(initialisedTables(),
-                 (QStringList{"t_czb", "t_fkb", "t_gsb", "t_jcxmb", "t_jgsb", "t_kwhb", "t_tchzb", "t_tcmxb",
-                              "t_xhhzb", "t_xhmxb", "jf_xhgmb", "s_bjsfxmb", "s_sfhzb", "s_sfmxb", "s_xsb", "x_tkb"}));
+                 (QStringList{"t_czb", "t_fkb", "t_gsb", "t_jcxmb", "t_jgsb", "t_kwhb", "t_tchzb", "t_tcmxb", "t_xhhzb",
+                              "t_xhmxb", "jf_xhgmb", "s_bjsfxmb", "s_sfhzb", "s_sfmxb", "s_xsb", "x_tkb"}));
     }
 
     void updateAnimation()

@@ -124,15 +124,22 @@ private slots:
         const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize());
         QVERIFY2(least.width() <= area.width() && least.height() <= area.height(),
                  qPrintable(QStringLiteral("needs %1x%2, the area is %3x%4")
-                                .arg(least.width()).arg(least.height()).arg(area.width()).arg(area.height())));
-        QVERIFY2(area.contains(frame->geometry()),
-                 qPrintable(QStringLiteral("frame at %1,%2 %3x%4").arg(frame->x()).arg(frame->y())
-                                .arg(frame->width()).arg(frame->height())));
+                                .arg(least.width())
+                                .arg(least.height())
+                                .arg(area.width())
+                                .arg(area.height())));
+        QVERIFY2(area.contains(frame->geometry()), qPrintable(QStringLiteral("frame at %1,%2 %3x%4")
+                                                                  .arg(frame->x())
+                                                                  .arg(frame->y())
+                                                                  .arg(frame->width())
+                                                                  .arg(frame->height())));
         if (!screen->layout()) {
             const QRect controls = screen->childrenRect();
-            QVERIFY2(screen->rect().contains(controls),
-                     qPrintable(QStringLiteral("controls reach %1,%2 in %3x%4").arg(controls.right())
-                                    .arg(controls.bottom()).arg(screen->width()).arg(screen->height())));
+            QVERIFY2(screen->rect().contains(controls), qPrintable(QStringLiteral("controls reach %1,%2 in %3x%4")
+                                                                       .arg(controls.right())
+                                                                       .arg(controls.bottom())
+                                                                       .arg(screen->width())
+                                                                       .arg(screen->height())));
         }
     }
 
@@ -199,9 +206,13 @@ private slots:
         const QRect room = inMdiArea ? QRect(QPoint(0, 0), window.mdiArea()->viewport()->size())
                                      : shown->screen()->availableGeometry();
         const QRect placed = inMdiArea ? outer->geometry() : outer->frameGeometry();
-        QVERIFY2(room.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6").arg(placed.x())
-                                                       .arg(placed.y()).arg(placed.width()).arg(placed.height())
-                                                       .arg(room.width()).arg(room.height())));
+        QVERIFY2(room.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                       .arg(placed.x())
+                                                       .arg(placed.y())
+                                                       .arg(placed.width())
+                                                       .arg(placed.height())
+                                                       .arg(room.width())
+                                                       .arg(room.height())));
         if (!inMdiArea)
             QVERIFY(placed.height() + 30 <= room.height());
         const QSize least = outer->minimumSizeHint().expandedTo(outer->minimumSize());

@@ -246,7 +246,7 @@ private slots:
             drop.exec("drop table t_tchzb");
             form->BitBtn1Click();
             stayedOpen = form->isVisible() && desk.shown.size() == 1
-                && desk.shown.first().kind == desktop::BoxKind::Error;
+                         && desk.shown.first().kind == desktop::BoxKind::Error;
             form->BitBtn2Click();
             return int(form->result());
         };

@@ -199,17 +199,16 @@ private slots:
                               : QStringLiteral("pragma busy_timeout = 200")));
         // The other desk ticks an item while this desk reads its list again after the save.
         bool tried = false;
-        const QMetaObject::Connection during =
-            connect(db.data()->qxzxm, &Dataset::closed, this, [&] {
-                if (tried)
-                    return;
-                tried = true;
-                try {
-                    tick(*other->qxzxm, {"彩超"});
-                } catch (const sql::Error &) {
-                    // Refused while the save holds the ticks; tried again below.
-                }
-            });
+        const QMetaObject::Connection during = connect(db.data()->qxzxm, &Dataset::closed, this, [&] {
+            if (tried)
+                return;
+            tried = true;
+            try {
+                tick(*other->qxzxm, {"彩超"});
+            } catch (const sql::Error &) {
+                // Refused while the save holds the ticks; tried again below.
+            }
+        });
         QVERIFY(packages::save(*db.data(), {"甲", "", packages::tickedItems(*db.data()->qxzxm)}, true));
         disconnect(during);
         QVERIFY(tried);

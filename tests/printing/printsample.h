@@ -32,8 +32,14 @@ struct LocalFile {
 };
 
 // The name and amount of line i (1, 2, ...).
-inline QString itemName(int i) { return QStringLiteral("血常规%1").arg(i); }
-inline double amount(int i) { return i + 0.5; }
+inline QString itemName(int i)
+{
+    return QStringLiteral("血常规%1").arg(i);
+}
+inline double amount(int i)
+{
+    return i + 0.5;
+}
 
 // counted lines with quantities first, then blank rows, as the grid leaves them.
 inline void addScratchLines(const QSqlDatabase &local, int counted, int blank)

@@ -38,9 +38,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
-        QTest::newRow("Chinese texts") << "仁和体检中心" << "滨江路18号3楼";
-        QTest::newRow("empty texts") << "" << "";
-        QTest::newRow("signs inside") << "甲=乙;#1" << "[路] 5号";
+        QTest::newRow("Chinese texts") << "仁和体检中心"
+                                       << "滨江路18号3楼";
+        QTest::newRow("empty texts") << ""
+                                     << "";
+        QTest::newRow("signs inside") << "甲=乙;#1"
+                                      << "[路] 5号";
     }
     void showsAndSaves()
     {
@@ -104,10 +107,14 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString nameRefused = TGlobal::controlCharacterMessage(QStringLiteral("体检单抬头名称"));
         const QString addressRefused = TGlobal::controlCharacterMessage(QStringLiteral("医院地址"));
-        QTest::newRow("another key in the name") << "康宁\ndb_engine=sqlite" << "路" << nameRefused;
-        QTest::newRow("another section in the address") << "康宁" << "路\r\n[总部]" << addressRefused;
-        QTest::newRow("carriage return alone") << "康\r宁" << "路" << nameRefused;
-        QTest::newRow("tab") << "康宁" << "路\t5号" << addressRefused;
+        QTest::newRow("another key in the name") << "康宁\ndb_engine=sqlite"
+                                                 << "路" << nameRefused;
+        QTest::newRow("another section in the address") << "康宁"
+                                                        << "路\r\n[总部]" << addressRefused;
+        QTest::newRow("carriage return alone") << "康\r宁"
+                                               << "路" << nameRefused;
+        QTest::newRow("tab") << "康宁"
+                             << "路\t5号" << addressRefused;
         QTest::newRow("Unicode line separator") << QString::fromUtf16(u"康宁\u2028x") << "路" << nameRefused;
     }
     void lineBreaksAreRefused()

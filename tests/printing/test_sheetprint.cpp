@@ -39,11 +39,16 @@ private slots:
     {
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("capitals");
-        QTest::newRow("1234.5") << "1234.5" << "壹仟贰佰叁拾肆元伍角整";
-        QTest::newRow("zero") << "0" << "元整";
-        QTest::newRow("empty total") << "" << "元整";
-        QTest::newRow("fen") << "12.05" << "壹拾贰元零伍分";
-        QTest::newRow("largest") << "999999999.99" << "玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
+        QTest::newRow("1234.5") << "1234.5"
+                                << "壹仟贰佰叁拾肆元伍角整";
+        QTest::newRow("zero") << "0"
+                              << "元整";
+        QTest::newRow("empty total") << ""
+                                     << "元整";
+        QTest::newRow("fen") << "12.05"
+                             << "壹拾贰元零伍分";
+        QTest::newRow("largest") << "999999999.99"
+                                 << "玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分";
     }
     void readSheetConverts()
     {
@@ -61,15 +66,24 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
-        QTest::newRow("date") << "drq" << "2024-02-30";
-        QTest::newRow("empty date") << "drq" << "";
-        QTest::newRow("total") << "ztjje" << "12a";
-        QTest::newRow("total out of capitals' range") << "ztjje" << "1000000000";
-        QTest::newRow("balance before") << "jyje" << "abc";
-        QTest::newRow("deduction") << "kzkkje" << "1,000";
-        QTest::newRow("balance after") << "kxje" << "--1";
-        QTest::newRow("cash") << "xjje" << "abc";
-        QTest::newRow("change") << "zlje" << "1e3x";
+        QTest::newRow("date") << "drq"
+                              << "2024-02-30";
+        QTest::newRow("empty date") << "drq"
+                                    << "";
+        QTest::newRow("total") << "ztjje"
+                               << "12a";
+        QTest::newRow("total out of capitals' range") << "ztjje"
+                                                      << "1000000000";
+        QTest::newRow("balance before") << "jyje"
+                                        << "abc";
+        QTest::newRow("deduction") << "kzkkje"
+                                   << "1,000";
+        QTest::newRow("balance after") << "kxje"
+                                       << "--1";
+        QTest::newRow("cash") << "xjje"
+                              << "abc";
+        QTest::newRow("change") << "zlje"
+                                << "1e3x";
     }
     void readSheetRefuses()
     {
@@ -132,15 +146,28 @@ private slots:
         for (int i = 0; i < counted; ++i)
             QCOMPARE(scratchGroups[i][0].toString(), lines[i][4].toString());
 
-        const auto heads = rows(f.local(),
-            "select djh, dysj, tjkh, xm, xb, nl, lxdh, ztjje, jyje, kzkkje, kxje, xjje, zlje, gsmc, gsdz, kpr, zdjh, jedx"
-            " from tb_khb order by iid");
+        const auto heads = rows(f.local(), "select djh, dysj, tjkh, xm, xb, nl, lxdh, ztjje, jyje, kzkkje, kxje, xjje, "
+                                           "zlje, gsmc, gsdz, kpr, zdjh, jedx"
+                                           " from tb_khb order by iid");
         QCOMPARE(heads.size(), groups);
         for (int g = 0; g < groups; ++g) {
             const QVariantList &h = heads[g];
-            const QVariantList expected = {sheetNo, "2024-03-15 14:05:09", "1300001", "李四", "女", "36",
-                                           "13912345678", 1234.5, 2000.0, 1000.0, 1000.0, 300.0, 65.5,
-                                           "康宁体检中心", "滨江路18号", "王小明",
+            const QVariantList expected = {sheetNo,
+                                           "2024-03-15 14:05:09",
+                                           "1300001",
+                                           "李四",
+                                           "女",
+                                           "36",
+                                           "13912345678",
+                                           1234.5,
+                                           2000.0,
+                                           1000.0,
+                                           1000.0,
+                                           300.0,
+                                           65.5,
+                                           "康宁体检中心",
+                                           "滨江路18号",
+                                           "王小明",
                                            QStringLiteral("%1_%2").arg(sheetNo).arg(g + 1),
                                            "壹仟贰佰叁拾肆元伍角整"};
             for (int c = 0; c < expected.size(); ++c)

@@ -27,8 +27,7 @@ private slots:
         LocalFile f;
         Tdbhouse &data = f.data();
         addScratchLines(f.local(), 221, 0);
-        const PrintTables printed =
-            fillPrintTables(data, readSheet(fields()), *f.db.settings(), printedAt);
+        const PrintTables printed = fillPrintTables(data, readSheet(fields()), *f.db.settings(), printedAt);
         QCOMPARE(printed.groups, 2);
 
         Report report;
@@ -44,8 +43,8 @@ private slots:
         reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(reader.waitForFinished(30000));
         QCOMPARE(reader.exitCode(), 0);
-        const QStringList pages = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\f'),
-                                                                                           Qt::SkipEmptyParts);
+        const QStringList pages =
+            QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), report.prepared().pageCount());
 
         // Every page carries the header name, address and the whole sheet number.

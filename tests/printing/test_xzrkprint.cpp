@@ -94,10 +94,18 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no date") << "Edit1" << "" << "日期不能为空！";
-        QTest::newRow("no card") << "Edit9" << "" << "体检卡号不能为空！";
-        QTest::newRow("bad date") << "Edit1" << "2024-13-01" << "“2024-13-01”不是有效的日期";
-        QTest::newRow("bad cash") << "Edit30" << "abc" << "“abc”不是有效的数字";
+        QTest::newRow("no date") << "Edit1"
+                                 << ""
+                                 << "日期不能为空！";
+        QTest::newRow("no card") << "Edit9"
+                                 << ""
+                                 << "体检卡号不能为空！";
+        QTest::newRow("bad date") << "Edit1"
+                                  << "2024-13-01"
+                                  << "“2024-13-01”不是有效的日期";
+        QTest::newRow("bad cash") << "Edit30"
+                                  << "abc"
+                                  << "“abc”不是有效的数字";
     }
     void requiredFieldsAndBadAmountsWriteNothing()
     {

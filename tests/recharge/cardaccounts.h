@@ -28,14 +28,20 @@ inline char *toString(const Totals &t)
 }
 
 // A card with its totals and a balance that agrees with them; the phone is "139" + number.
-inline void add(const TestDatabases &db, const QString &tjkh, const QString &kbh, const QString &xm,
-                const QString &lb, double zczje = 0, double zxhje = 0)
+inline void add(const TestDatabases &db, const QString &tjkh, const QString &kbh, const QString &xm, const QString &lb,
+                double zczje = 0, double zxhje = 0)
 {
     sql::exec(db.main(),
               "insert into t_fkb (tjkh, kbh, xm, lxdh, xb, nl, lb, zczje, zxhje, ye) "
               "values (:tjkh, :kbh, :xm, :lxdh, '男', '30', :lb, :zczje, :zxhje, :ye)",
-              {{":tjkh", tjkh}, {":kbh", kbh}, {":xm", xm}, {":lxdh", "139" + tjkh}, {":lb", lb},
-               {":zczje", zczje}, {":zxhje", zxhje}, {":ye", zczje - zxhje}});
+              {{":tjkh", tjkh},
+               {":kbh", kbh},
+               {":xm", xm},
+               {":lxdh", "139" + tjkh},
+               {":lb", lb},
+               {":zczje", zczje},
+               {":zxhje", zxhje},
+               {":ye", zczje - zxhje}});
 }
 
 inline Totals totals(const TestDatabases &db, const QString &tjkh)

@@ -101,12 +101,27 @@ private slots:
         QTest::addColumn<QString>("czrq");
         QTest::addColumn<QString>("message");
         const QString none = recharge::noCardMessage();
-        QTest::newRow("no card number") << "" << "B1" << "2024-03-15" << "体检卡号不能为空！";
-        QTest::newRow("no serial") << "K001" << "" << "2024-03-15" << "卡编号不能为空！";
-        QTest::newRow("no date") << "K001" << "B1" << "" << "充值日期不能为空！";
-        QTest::newRow("unknown card") << "K999" << "B1" << "2024-03-15" << none;
-        QTest::newRow("disabled card") << "K002" << "B2" << "2024-03-15" << none;
-        QTest::newRow("serial of another card") << "K001" << "B2" << "2024-03-15" << none;
+        QTest::newRow("no card number") << ""
+                                        << "B1"
+                                        << "2024-03-15"
+                                        << "体检卡号不能为空！";
+        QTest::newRow("no serial") << "K001"
+                                   << ""
+                                   << "2024-03-15"
+                                   << "卡编号不能为空！";
+        QTest::newRow("no date") << "K001"
+                                 << "B1"
+                                 << ""
+                                 << "充值日期不能为空！";
+        QTest::newRow("unknown card") << "K999"
+                                      << "B1"
+                                      << "2024-03-15" << none;
+        QTest::newRow("disabled card") << "K002"
+                                       << "B2"
+                                       << "2024-03-15" << none;
+        QTest::newRow("serial of another card") << "K001"
+                                                << "B2"
+                                                << "2024-03-15" << none;
     }
     void saveRefusesWithoutWriting()
     {
@@ -131,12 +146,18 @@ private slots:
     {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("message");
-        QTest::newRow("zero") << "0" << "充值金额必须大于0！";
-        QTest::newRow("empty") << "" << "充值金额必须大于0！";
-        QTest::newRow("negative") << "-5000" << "充值金额必须大于0！";
-        QTest::newRow("three decimals") << "10.125" << "充值金额“10.125”最多只能有两位小数！";
-        QTest::newRow("a billion") << "1000000000" << "充值金额“1000000000”超出了金额的范围（小于1000000000）！";
-        QTest::newRow("1e20") << "1e20" << "充值金额“1e20”超出了金额的范围（小于1000000000）！";
+        QTest::newRow("zero") << "0"
+                              << "充值金额必须大于0！";
+        QTest::newRow("empty") << ""
+                               << "充值金额必须大于0！";
+        QTest::newRow("negative") << "-5000"
+                                  << "充值金额必须大于0！";
+        QTest::newRow("three decimals") << "10.125"
+                                        << "充值金额“10.125”最多只能有两位小数！";
+        QTest::newRow("a billion") << "1000000000"
+                                   << "充值金额“1000000000”超出了金额的范围（小于1000000000）！";
+        QTest::newRow("1e20") << "1e20"
+                              << "充值金额“1e20”超出了金额的范围（小于1000000000）！";
     }
     void amountMustBeAboveZero()
     {
@@ -153,10 +174,14 @@ private slots:
     {
         QTest::addColumn<QString>("czrq");
         QTest::addColumn<QString>("amount");
-        QTest::newRow("lone minus") << "2024-03-15" << "-";
-        QTest::newRow("letters") << "2024-03-15" << "10元";
-        QTest::newRow("no such day") << "2024-02-30" << "100";
-        QTest::newRow("not a date") << "15/03/2024" << "100";
+        QTest::newRow("lone minus") << "2024-03-15"
+                                    << "-";
+        QTest::newRow("letters") << "2024-03-15"
+                                 << "10元";
+        QTest::newRow("no such day") << "2024-02-30"
+                                     << "100";
+        QTest::newRow("not a date") << "15/03/2024"
+                                    << "100";
     }
     void saveStopsOnTextThatIsNoValue()
     {
@@ -188,13 +213,20 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("after");
-        QTest::newRow("sum") << "300" << "100" << true << "400";
-        QTest::newRow("no float noise") << "0.1" << "0.2" << true << "0.3";
-        QTest::newRow("empty is zero") << "" << "" << true << "0";
-        QTest::newRow("negative") << "300" << "-500.5" << true << "-200.5";
-        QTest::newRow("residue of the doubles") << "30.3" << "-30.2" << true << "0.1";
-        QTest::newRow("lone minus") << "300" << "-" << false << "";
-        QTest::newRow("lone point") << "300" << "." << false << "";
+        QTest::newRow("sum") << "300"
+                             << "100" << true << "400";
+        QTest::newRow("no float noise") << "0.1"
+                                        << "0.2" << true << "0.3";
+        QTest::newRow("empty is zero") << ""
+                                       << "" << true << "0";
+        QTest::newRow("negative") << "300"
+                                  << "-500.5" << true << "-200.5";
+        QTest::newRow("residue of the doubles") << "30.3"
+                                                << "-30.2" << true << "0.1";
+        QTest::newRow("lone minus") << "300"
+                                    << "-" << false << "";
+        QTest::newRow("lone point") << "300"
+                                    << "." << false << "";
     }
     void balanceAfter()
     {
@@ -215,19 +247,57 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("found"); // tjkh/czrq
         QTest::newRow("everything, by card then date")
-            << "" << "" << "" << "" << QStringList{"K001/2024-02-01", "K001/2024-03-15", "K002/2024-03-10", "K003/2024-03-14"};
-        QTest::newRow("last 30 days") << "" << "" << "2024-02-14" << "2024-03-15"
+            << ""
+            << ""
+            << ""
+            << "" << QStringList{"K001/2024-02-01", "K001/2024-03-15", "K002/2024-03-10", "K003/2024-03-14"};
+        QTest::newRow("last 30 days") << ""
+                                      << ""
+                                      << "2024-02-14"
+                                      << "2024-03-15"
                                       << QStringList{"K001/2024-03-15", "K002/2024-03-10", "K003/2024-03-14"};
-        QTest::newRow("one day") << "" << "" << "2024-03-14" << "2024-03-14" << QStringList{"K003/2024-03-14"};
-        QTest::newRow("open start") << "" << "" << "" << "2024-03-10" << QStringList{"K001/2024-02-01", "K002/2024-03-10"};
-        QTest::newRow("open end") << "" << "" << "2024-3-14" << "" << QStringList{"K001/2024-03-15", "K003/2024-03-14"};
-        QTest::newRow("name inside") << "小" << "" << "" << "" << QStringList{"K003/2024-03-14"};
-        QTest::newRow("phone inside") << "0002" << "" << "" << "" << QStringList{"K002/2024-03-10"};
-        QTest::newRow("card prefix") << "" << "K00" << "" << "" << QStringList{"K001/2024-02-01", "K001/2024-03-15", "K002/2024-03-10", "K003/2024-03-14"};
-        QTest::newRow("card inside is no match") << "" << "002" << "" << "" << QStringList{};
-        QTest::newRow("card in another case") << "" << "k002" << "" << "" << QStringList{"K002/2024-03-10"};
-        QTest::newRow("serial prefix") << "" << "B3" << "" << "" << QStringList{"K003/2024-03-14"};
-        QTest::newRow("both fields") << "张" << "K001" << "2024-03-01" << "" << QStringList{"K001/2024-03-15"};
+        QTest::newRow("one day") << ""
+                                 << ""
+                                 << "2024-03-14"
+                                 << "2024-03-14" << QStringList{"K003/2024-03-14"};
+        QTest::newRow("open start") << ""
+                                    << ""
+                                    << ""
+                                    << "2024-03-10" << QStringList{"K001/2024-02-01", "K002/2024-03-10"};
+        QTest::newRow("open end") << ""
+                                  << ""
+                                  << "2024-3-14"
+                                  << "" << QStringList{"K001/2024-03-15", "K003/2024-03-14"};
+        QTest::newRow("name inside") << "小"
+                                     << ""
+                                     << ""
+                                     << "" << QStringList{"K003/2024-03-14"};
+        QTest::newRow("phone inside") << "0002"
+                                      << ""
+                                      << ""
+                                      << "" << QStringList{"K002/2024-03-10"};
+        QTest::newRow("card prefix") << ""
+                                     << "K00"
+                                     << ""
+                                     << ""
+                                     << QStringList{"K001/2024-02-01", "K001/2024-03-15", "K002/2024-03-10",
+                                                    "K003/2024-03-14"};
+        QTest::newRow("card inside is no match") << ""
+                                                 << "002"
+                                                 << ""
+                                                 << "" << QStringList{};
+        QTest::newRow("card in another case") << ""
+                                              << "k002"
+                                              << ""
+                                              << "" << QStringList{"K002/2024-03-10"};
+        QTest::newRow("serial prefix") << ""
+                                       << "B3"
+                                       << ""
+                                       << "" << QStringList{"K003/2024-03-14"};
+        QTest::newRow("both fields") << "张"
+                                     << "K001"
+                                     << "2024-03-01"
+                                     << "" << QStringList{"K001/2024-03-15"};
     }
     void listSearch()
     {

@@ -17,8 +17,8 @@
 
 namespace {
 
-void addCard(const TestDatabases &db, const QString &tjkh, const QString &kbh, const QString &xm,
-             const QString &lb, double zczje = 0, double zxhje = 0)
+void addCard(const TestDatabases &db, const QString &tjkh, const QString &kbh, const QString &xm, const QString &lb,
+             double zczje = 0, double zxhje = 0)
 {
     cardaccounts::add(db, tjkh, kbh, xm, lb, zczje, zxhje);
 }
@@ -246,9 +246,18 @@ private slots:
         QTest::addColumn<QString>("kbh");
         QTest::addColumn<QString>("czrq");
         QTest::addColumn<QString>("message");
-        QTest::newRow("number") << "" << "" << "" << "体检卡号不能为空！";
-        QTest::newRow("serial") << "K001" << "" << "" << "卡编号不能为空！";
-        QTest::newRow("date") << "K001" << "B1" << "" << "充值日期不能为空！";
+        QTest::newRow("number") << ""
+                                << ""
+                                << ""
+                                << "体检卡号不能为空！";
+        QTest::newRow("serial") << "K001"
+                                << ""
+                                << ""
+                                << "卡编号不能为空！";
+        QTest::newRow("date") << "K001"
+                              << "B1"
+                              << ""
+                              << "充值日期不能为空！";
     }
     void saveAsksForRequiredFields()
     {

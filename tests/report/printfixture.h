@@ -33,7 +33,8 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
 
 inline QString pdfText(const QString &path)
 {
-    return outputOf(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    return outputOf(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
 }
 
 inline QString examItem(int line)
@@ -43,7 +44,10 @@ inline QString examItem(int line)
     return items.at(line % items.size());
 }
 
-inline double examAmount(int line) { return 10 + (line % 7) * 2.5; }
+inline double examAmount(int line)
+{
+    return 10 + (line % 7) * 2.5;
+}
 
 inline double examTotal(int lines)
 {
@@ -65,7 +69,8 @@ inline void fillExamSheet(const QSqlDatabase &local, int lines, const QString &d
         if (!groups.contains(group))
             groups << group;
         sql::exec(local,
-                  QStringLiteral("insert into tb_mxb(djh,drq,xmmc,yhhje,zdjh,ixh ) values(:djh,:drq,:xmmc,:yhhje,:zdjh,:ixh)"),
+                  QStringLiteral(
+                      "insert into tb_mxb(djh,drq,xmmc,yhhje,zdjh,ixh ) values(:djh,:drq,:xmmc,:yhhje,:zdjh,:ixh)"),
                   {{QStringLiteral(":djh"), djh},
                    {QStringLiteral(":drq"), QDate(2024, 3, 15)},
                    {QStringLiteral(":xmmc"), examItem(i)},
@@ -76,8 +81,11 @@ inline void fillExamSheet(const QSqlDatabase &local, int lines, const QString &d
     std::sort(groups.begin(), groups.end());
     for (const QString &group : groups) {
         sql::exec(local,
-                  QStringLiteral("insert into tb_khb(djh,dysj,tjkh,xm,xb,nl,ztjje,jyje,kzkkje,kxje,xjje,zlje,lxdh,gsmc,gsdz,kpr,zdjh,jedx) "
-                                 "values(:djh,:dysj,:tjkh,:xm,:xb,:nl,:ztjje,:jyje,:kzkkje,:kxje,:xjje,:zlje,:lxdh,:gsmc,:gsdz,:kpr,:zdjh,:jedx)"),
+                  QStringLiteral(
+                      "insert into "
+                      "tb_khb(djh,dysj,tjkh,xm,xb,nl,ztjje,jyje,kzkkje,kxje,xjje,zlje,lxdh,gsmc,gsdz,kpr,zdjh,jedx) "
+                      "values(:djh,:dysj,:tjkh,:xm,:xb,:nl,:ztjje,:jyje,:kzkkje,:kxje,:xjje,:zlje,:lxdh,:gsmc,:gsdz,:"
+                      "kpr,:zdjh,:jedx)"),
                   {{QStringLiteral(":djh"), djh},
                    {QStringLiteral(":dysj"), QStringLiteral("2024-03-15 10:30:05")},
                    {QStringLiteral(":tjkh"), QStringLiteral("800100123456789")},

@@ -197,8 +197,8 @@ void TestReportEngine::pagesOfGroups()
         lineNumbers += rows;
         // The totals close the group on its last page, never alone.
         const QStringList totals = texts(page, BandKind::MasterFooter);
-        const bool lastOfGroup = p == r.pageCount() - 1 ||
-                                 texts(r.pages.at(p + 1), BandKind::PageHeader).first() != header.first();
+        const bool lastOfGroup = p == r.pageCount() - 1
+                                 || texts(r.pages.at(p + 1), BandKind::PageHeader).first() != header.first();
         QCOMPARE(totals, lastOfGroup ? QStringList{QStringLiteral("T ") + total} : QStringList{});
     }
     QCOMPARE(groupPages, pagesPerGroup);
@@ -264,7 +264,8 @@ void TestReportEngine::examSheet()
             QVERIFY(totals.contains(total));
             QVERIFY(totals.contains(QStringLiteral("金额大写：壹仟贰佰叁拾肆元伍角整")));
             QVERIFY(totals.contains(QStringLiteral("收款员：李收款")));
-            QVERIFY(totals.contains(QStringLiteral("扣后余额：%1").arg(2000.0 - printfixture::examTotal(lines), 0, 'f', 2)));
+            QVERIFY(totals.contains(
+                QStringLiteral("扣后余额：%1").arg(2000.0 - printfixture::examTotal(lines), 0, 'f', 2)));
         }
     }
     QCOMPARE(nextLine, lines + 1);
@@ -278,28 +279,36 @@ void TestReportEngine::feeBills()
     const QSqlDatabase local = db.local();
     // A document of 12 lines at 5 lines a bill: labels 7001_1, 7001_2, 7001_3.
     for (int k = 1; k <= 12; ++k) {
-        sql::exec(local,
-                  QStringLiteral("insert into tb_mxb(djh,drq,xqmc,xxmc,njmc,bjmc,xsbh,xsxm,lxdh,xmmc,dj,yhje,yhhje,ysfje,wsfje,kpr,skr,sfrq,bzsm,zdjh,ixh) "
-                                 "values(:djh,:drq,'东校区','实验小学','三年级','二班','S2024001','王小明','13900000000',:xmmc,:dj,:yhje,:yhhje,:ysfje,:wsfje,'赵开票','钱收款',:sfrq,'',:zdjh,:ixh)"),
-                  {{QStringLiteral(":djh"), QStringLiteral("7001")},
-                   {QStringLiteral(":drq"), QDate(2024, 9, 1)},
-                   {QStringLiteral(":xmmc"), QStringLiteral("学费%1").arg(k)},
-                   {QStringLiteral(":dj"), 100.0},
-                   {QStringLiteral(":yhje"), 10.0},
-                   {QStringLiteral(":yhhje"), 90.0},
-                   {QStringLiteral(":ysfje"), k % 2 ? 90.0 : 0.0},
-                   {QStringLiteral(":wsfje"), k % 2 ? 0.0 : 90.0},
-                   {QStringLiteral(":sfrq"), k == 1 ? QDate(1899, 12, 30) : QDate(2024, 9, 2)},
-                   {QStringLiteral(":zdjh"), QStringLiteral("7001_%1").arg((k - 1) / 5 + 1)},
-                   {QStringLiteral(":ixh"), k}});
+        sql::exec(
+            local,
+            QStringLiteral("insert into "
+                           "tb_mxb(djh,drq,xqmc,xxmc,njmc,bjmc,xsbh,xsxm,lxdh,xmmc,dj,yhje,yhhje,ysfje,wsfje,kpr,skr,"
+                           "sfrq,bzsm,zdjh,ixh) "
+                           "values(:djh,:drq,'东校区','实验小学','三年级','二班','S2024001','王小明','13900000000',:"
+                           "xmmc,:dj,:yhje,:yhhje,:ysfje,:wsfje,'赵开票','钱收款',:sfrq,'',:zdjh,:ixh)"),
+            {{QStringLiteral(":djh"), QStringLiteral("7001")},
+             {QStringLiteral(":drq"), QDate(2024, 9, 1)},
+             {QStringLiteral(":xmmc"), QStringLiteral("学费%1").arg(k)},
+             {QStringLiteral(":dj"), 100.0},
+             {QStringLiteral(":yhje"), 10.0},
+             {QStringLiteral(":yhhje"), 90.0},
+             {QStringLiteral(":ysfje"), k % 2 ? 90.0 : 0.0},
+             {QStringLiteral(":wsfje"), k % 2 ? 0.0 : 90.0},
+             {QStringLiteral(":sfrq"), k == 1 ? QDate(1899, 12, 30) : QDate(2024, 9, 2)},
+             {QStringLiteral(":zdjh"), QStringLiteral("7001_%1").arg((k - 1) / 5 + 1)},
+             {QStringLiteral(":ixh"), k}});
     }
     for (int n = 1; n <= 3; ++n) {
-        sql::exec(local,
-                  QStringLiteral("insert into tb_khb(djh,drq,xqmc,xxmc,njmc,bjmc,xsbh,xsxm,lxdh,zdj,zyhje,zyhhje,zysfje,zwsfje,kpr,skr,sfrq,bzsm,zdjh,gsmc,jedx) "
-                                 "values('7001',:drq,'东校区','实验小学','三年级','二班','S2024001','王小明','13900000000',1200,120,1080,540,540,'赵开票','钱收款',:sfrq,'',:zdjh,'Quillon学校','壹仟零捌拾元整')"),
-                  {{QStringLiteral(":drq"), QDate(2024, 9, 1)},
-                   {QStringLiteral(":sfrq"), QDate(1899, 12, 30)},
-                   {QStringLiteral(":zdjh"), QStringLiteral("7001_%1").arg(n)}});
+        sql::exec(
+            local,
+            QStringLiteral("insert into "
+                           "tb_khb(djh,drq,xqmc,xxmc,njmc,bjmc,xsbh,xsxm,lxdh,zdj,zyhje,zyhhje,zysfje,zwsfje,kpr,skr,"
+                           "sfrq,bzsm,zdjh,gsmc,jedx) "
+                           "values('7001',:drq,'东校区','实验小学','三年级','二班','S2024001','王小明','13900000000',"
+                           "1200,120,1080,540,540,'赵开票','钱收款',:sfrq,'',:zdjh,'Quillon学校','壹仟零捌拾元整')"),
+            {{QStringLiteral(":drq"), QDate(2024, 9, 1)},
+             {QStringLiteral(":sfrq"), QDate(1899, 12, 30)},
+             {QStringLiteral(":zdjh"), QStringLiteral("7001_%1").arg(n)}});
     }
     const PreparedReport r = prepare(db.data(), readTemplate(QStringLiteral("sdg.rmf")));
     QCOMPARE(r.pageSize, QSizeF(210, 148));
@@ -327,19 +336,20 @@ void TestReportEngine::feeBills()
 void TestReportEngine::repaymentReceipt()
 {
     EXAMDESK_FRESH_DATABASES(db);
-    sql::exec(db.local(),
-              QStringLiteral("insert into x_hkbdy(zddh,sgdh,qkdh,zy,hkje,djrq,czy,lxdh,xsxm,bz,xsbh ,gsmc,skr,jedx) "
-                             "values('HK0001','','7001','补交学费',150.5,:djrq,'钱收款','13900000000','王小明','','S2024001',"
-                             "'Quillon学校(补交欠款单)','钱收款','壹佰伍拾元伍角整')"),
-              {{QStringLiteral(":djrq"), QDate(2024, 9, 10)}});
+    sql::exec(
+        db.local(),
+        QStringLiteral("insert into x_hkbdy(zddh,sgdh,qkdh,zy,hkje,djrq,czy,lxdh,xsxm,bz,xsbh ,gsmc,skr,jedx) "
+                       "values('HK0001','','7001','补交学费',150.5,:djrq,'钱收款','13900000000','王小明','','S2024001',"
+                       "'Quillon学校(补交欠款单)','钱收款','壹佰伍拾元伍角整')"),
+        {{QStringLiteral(":djrq"), QDate(2024, 9, 10)}});
     const PreparedReport r = prepare(db.data(), readTemplate(QStringLiteral("sttz.rmf")));
     QCOMPARE(r.pageCount(), 1);
     const QStringList t = texts(r.pages.at(0), BandKind::MasterData);
     for (const QString &expected :
-         {QStringLiteral("Quillon学校(补交欠款单)"), QStringLiteral("补交单号：HK0001"), QStringLiteral("登记日期：2024-09-10"),
-          QStringLiteral("7001"), QStringLiteral("王小明"), QStringLiteral("S2024001"), QStringLiteral("13900000000"),
-          QStringLiteral("补交学费"), QStringLiteral("￥150.50"), QStringLiteral("壹佰伍拾元伍角整"),
-          QStringLiteral("收款人：钱收款")})
+         {QStringLiteral("Quillon学校(补交欠款单)"), QStringLiteral("补交单号：HK0001"),
+          QStringLiteral("登记日期：2024-09-10"), QStringLiteral("7001"), QStringLiteral("王小明"),
+          QStringLiteral("S2024001"), QStringLiteral("13900000000"), QStringLiteral("补交学费"),
+          QStringLiteral("￥150.50"), QStringLiteral("壹佰伍拾元伍角整"), QStringLiteral("收款人：钱收款")})
         QVERIFY2(t.contains(expected), qPrintable(expected));
 }
 
@@ -391,7 +401,7 @@ void TestReportEngine::masterOrder()
     EXAMDESK_FRESH_DATABASES(db);
     const QSqlDatabase local = db.local();
     for (const auto &[zdjh, xm, nl] : {std::tuple{"B_1", "乙", "10"}, std::tuple{"A_1", "甲", "9"},
-                                        std::tuple{"C_1", "甲", "100"}, std::tuple{"A_2", "乙", "9"}}) {
+                                       std::tuple{"C_1", "甲", "100"}, std::tuple{"A_2", "乙", "9"}}) {
         sql::exec(local, QStringLiteral("insert into tb_khb(zdjh,xm,nl) values(:zdjh,:xm,:nl)"),
                   {{QStringLiteral(":zdjh"), QString::fromUtf8(zdjh)},
                    {QStringLiteral(":xm"), QString::fromUtf8(xm)},
@@ -459,7 +469,8 @@ void TestReportEngine::titleHeadersAndSummary()
         QCOMPARE(rows.size(), rowsPerPage[p]);
         QCOMPARE(rows.first(), QStringLiteral("R%1").arg(row + 1, 2, 10, QLatin1Char('0')));
         row += int(rows.size());
-        QCOMPARE(texts(page, BandKind::Summary), p == 2 ? QStringList{QStringLiteral("end of 3 pages")} : QStringList{});
+        QCOMPARE(texts(page, BandKind::Summary),
+                 p == 2 ? QStringList{QStringLiteral("end of 3 pages")} : QStringList{});
         QCOMPARE(texts(page, BandKind::PageFooter), QStringList{QString::number(p + 1)});
     }
 }
@@ -482,12 +493,16 @@ void TestReportEngine::templateNamesWhatIsNotThere_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown dataset") << "<report><band kind=\"summary\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">[qxx.a]</text></band></report>"
+    QTest::newRow("unknown dataset") << "<report><band kind=\"summary\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" "
+                                        "h=\"5\">[qxx.a]</text></band></report>"
                                      << "未定义的数据集：qxx";
-    QTest::newRow("unknown field") << "<report><band kind=\"summary\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" h=\"5\">[qkhdb_s.nosuch]</text></band></report>"
+    QTest::newRow("unknown field") << "<report><band kind=\"summary\" height=\"5\"><text x=\"0\" y=\"0\" w=\"9\" "
+                                      "h=\"5\">[qkhdb_s.nosuch]</text></band></report>"
                                    << "没有字段 nosuch";
-    QTest::newRow("detail of another master") << "<report><band kind=\"masterData\" dataset=\"qkdst_s\" height=\"5\"/><band kind=\"detailData\" dataset=\"qdddb_s\" height=\"5\"/></report>"
-                                              << "不是 qkdst_s 的明细";
+    QTest::newRow("detail of another master")
+        << "<report><band kind=\"masterData\" dataset=\"qkdst_s\" height=\"5\"/><band kind=\"detailData\" "
+           "dataset=\"qdddb_s\" height=\"5\"/></report>"
+        << "不是 qkdst_s 的明细";
 }
 
 void TestReportEngine::templateNamesWhatIsNotThere()
@@ -552,14 +567,16 @@ void TestReportEngine::pdfReadsBack()
     QVERIFY2(writeReportPdf(r, pdf, &error), qPrintable(error));
     const QString text = printfixture::pdfText(pdf);
     for (const QString &expected :
-         {QStringLiteral("康宁体检中心"), QStringLiteral("体检项目"), QStringLiteral("肝功能五项"), QStringLiteral("心电图"),
-          QStringLiteral("胸部正位片"), QStringLiteral("张三丰"), QStringLiteral("800100123456789"), QStringLiteral("12.50"),
-          QStringLiteral("15.00"), QStringLiteral("17.50"), QStringLiteral("45.00"), QStringLiteral("壹仟贰佰叁拾肆元伍角整"),
-          QStringLiteral("收款员：李收款"), QStringLiteral("共1页")})
+         {QStringLiteral("康宁体检中心"), QStringLiteral("体检项目"), QStringLiteral("肝功能五项"),
+          QStringLiteral("心电图"), QStringLiteral("胸部正位片"), QStringLiteral("张三丰"),
+          QStringLiteral("800100123456789"), QStringLiteral("12.50"), QStringLiteral("15.00"), QStringLiteral("17.50"),
+          QStringLiteral("45.00"), QStringLiteral("壹仟贰佰叁拾肆元伍角整"), QStringLiteral("收款员：李收款"),
+          QStringLiteral("共1页")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" in:\n") + text));
 
     const QString details = printfixture::outputOf(QStringLiteral("pdfinfo"), {pdf});
-    QVERIFY2(details.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842"))), qPrintable(details));
+    QVERIFY2(details.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 842"))),
+             qPrintable(details));
 }
 
 void TestReportEngine::pdfTextOfMixedScripts_data()
@@ -567,9 +584,13 @@ void TestReportEngine::pdfTextOfMixedScripts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("family");
     QTest::addColumn<bool>("bold");
-    const QStringList samples = {QStringLiteral("TJ240315010007"), QStringLiteral("单号：TJ240315010007"),
-                                 QStringLiteral("A1b2"), QStringLiteral("合计：123.45元"), QStringLiteral("NO.0001"),
-                                 QStringLiteral("第2页 共12页"), QStringLiteral("Tel 0571-88886666 转 8")};
+    const QStringList samples = {QStringLiteral("TJ240315010007"),
+                                 QStringLiteral("单号：TJ240315010007"),
+                                 QStringLiteral("A1b2"),
+                                 QStringLiteral("合计：123.45元"),
+                                 QStringLiteral("NO.0001"),
+                                 QStringLiteral("第2页 共12页"),
+                                 QStringLiteral("Tel 0571-88886666 转 8")};
     for (const QString &text : samples) {
         QTest::addRow("%s 宋体", qPrintable(text)) << text << QStringLiteral("宋体") << false;
         QTest::addRow("%s 宋体 bold", qPrintable(text)) << text << QStringLiteral("宋体") << true;
@@ -639,7 +660,8 @@ void TestReportEngine::pictures()
     PreparedReport one = r;
     one.pages = {r.pages.first()};
     written.clear();
-    QVERIFY(writeReportPictures(one, dir.filePath(QStringLiteral("one.") + suffix), PictureFormat(format), 100, &written, &error));
+    QVERIFY(writeReportPictures(one, dir.filePath(QStringLiteral("one.") + suffix), PictureFormat(format), 100,
+                                &written, &error));
     QCOMPARE(written, QStringList{dir.filePath(QStringLiteral("one.") + suffix)});
 }
 

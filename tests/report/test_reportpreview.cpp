@@ -139,8 +139,7 @@ void TestReportPreview::print_data()
     QTest::addColumn<int>("to");
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QStringList>("printed");
-    QTest::newRow("all pages") << int(QPrinter::AllPages) << 0 << 0 << true
-                               << QStringList{"第1页", "第2页", "第3页"};
+    QTest::newRow("all pages") << int(QPrinter::AllPages) << 0 << 0 << true << QStringList{"第1页", "第2页", "第3页"};
     QTest::newRow("pages 2 to 3") << int(QPrinter::PageRange) << 2 << 3 << true << QStringList{"第2页", "第3页"};
     QTest::newRow("the page shown") << int(QPrinter::CurrentPage) << 0 << 0 << true << QStringList{"第2页"};
     QTest::newRow("cancelled") << int(QPrinter::AllPages) << 0 << 0 << false << QStringList{};
@@ -344,12 +343,15 @@ void TestReportPreview::designerPreviewsLive()
     const int pagesBefore = designer->preview()->pageCount();
     QVERIFY(pagesBefore >= 2);
 
-    designer->setText(designer->text().replace(QStringLiteral("newPage=\"yes\""), QStringLiteral("newPage=\"yes\" bogus=\"1\"")));
+    designer->setText(
+        designer->text().replace(QStringLiteral("newPage=\"yes\""), QStringLiteral("newPage=\"yes\" bogus=\"1\"")));
     QVERIFY(designer->problem().contains(QStringLiteral("bogus")));
     QCOMPARE(designer->preview()->pageCount(), pagesBefore);
     QVERIFY(designer->findChild<QLabel *>(QStringLiteral("status"))->text().contains(QStringLiteral("bogus")));
 
-    designer->setText(designer->text().replace(QStringLiteral(" bogus=\"1\""), QString()).replace(QStringLiteral("单号"), QStringLiteral("票号")));
+    designer->setText(designer->text()
+                          .replace(QStringLiteral(" bogus=\"1\""), QString())
+                          .replace(QStringLiteral("单号"), QStringLiteral("票号")));
     QVERIFY(designer->problem().isEmpty());
     QVERIFY(designer->preview()->report().pages.first().items.first().text.startsWith(QStringLiteral("票号 S0001_1")));
 
@@ -369,9 +371,10 @@ void TestReportPreview::designerSavesTemplate()
     Report report;
     QVERIFY(report.loadFromFile(path));
     std::unique_ptr<ReportDesigner> designer(report.design());
-    const QString changed = QStringLiteral("<report paper=\"A5\" orientation=\"landscape\">\n"
-                                           "<band kind=\"summary\" height=\"10\"><text x=\"0\" y=\"0\" w=\"50\" h=\"10\">收据</text></band>\n"
-                                           "</report>\n");
+    const QString changed = QStringLiteral(
+        "<report paper=\"A5\" orientation=\"landscape\">\n"
+        "<band kind=\"summary\" height=\"10\"><text x=\"0\" y=\"0\" w=\"50\" h=\"10\">收据</text></band>\n"
+        "</report>\n");
     designer->setText(changed);
     QVERIFY(designer->isModified());
     QVERIFY(designer->save());

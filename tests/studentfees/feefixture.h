@@ -31,10 +31,19 @@ inline void addDoc(const TestDatabases &db, const Doc &d)
               "insert into s_sfhzb (djh, drq, xqmc, xxmc, njmc, bjmc, xsbh, xsxm, lxdh, zdj, zyhje, zyhhje, zysfje, "
               "zwsfje, skr, kpr, bzsm, sfxz, djlx) values (:djh, :drq, :xqmc, :xxmc, :njmc, :bjmc, :xsbh, :xsxm, '', "
               ":zdj, 0, :zyhhje, 0, :zwsfje, '', 'admin', '', :sfxz, :djlx)",
-              {{":djh", d.djh}, {":drq", d.drq}, {":xqmc", d.xqmc}, {":xxmc", d.xxmc}, {":njmc", d.njmc},
-               {":bjmc", d.bjmc}, {":xsbh", d.xsbh}, {":xsxm", d.xsxm}, {":zdj", d.zyhhje.isNull() ? 0.0 : d.zyhhje},
+              {{":djh", d.djh},
+               {":drq", d.drq},
+               {":xqmc", d.xqmc},
+               {":xxmc", d.xxmc},
+               {":njmc", d.njmc},
+               {":bjmc", d.bjmc},
+               {":xsbh", d.xsbh},
+               {":xsxm", d.xsxm},
+               {":zdj", d.zyhhje.isNull() ? 0.0 : d.zyhhje},
                {":zyhhje", d.zyhhje.isNull() ? QVariant(QMetaType(QMetaType::Double)) : d.zyhhje},
-               {":zwsfje", d.zwsfje}, {":sfxz", d.sfxz}, {":djlx", d.djlx}});
+               {":zwsfje", d.zwsfje},
+               {":sfxz", d.sfxz},
+               {":djlx", d.djlx}});
 }
 
 // A line of a document; returns its iid.
@@ -45,9 +54,17 @@ inline qint64 addLine(const TestDatabases &db, const QString &djh, const QString
               "insert into s_sfmxb (djh, drq, xqmc, xxmc, njmc, bjmc, xsbh, xsxm, lxdh, xmmc, dj, yhje, yhhje, ysfje, "
               "wsfje, skr, kpr, bzsm, sfxz) values (:djh, :drq, '2024春', '一中', '一年级', :bjmc, '1001', '张三', '', "
               ":xmmc, :dj, :yhje, :yhhje, :ysfje, :wsfje, '', 'admin', :bzsm, :sfxz)",
-              {{":djh", djh}, {":drq", QDate(2024, 3, 10)}, {":bjmc", bjmc}, {":xmmc", xmmc}, {":dj", dj},
-               {":yhje", yhje}, {":yhhje", yhhje}, {":ysfje", ysfje}, {":wsfje", yhhje - ysfje},
-               {":bzsm", xmmc + QStringLiteral("备注")}, {":sfxz", sfxz}});
+              {{":djh", djh},
+               {":drq", QDate(2024, 3, 10)},
+               {":bjmc", bjmc},
+               {":xmmc", xmmc},
+               {":dj", dj},
+               {":yhje", yhje},
+               {":yhhje", yhhje},
+               {":ysfje", ysfje},
+               {":wsfje", yhhje - ysfje},
+               {":bzsm", xmmc + QStringLiteral("备注")},
+               {":sfxz", sfxz}});
     return sql::scalar(db.main(), "select max(iid) from s_sfmxb").toLongLong();
 }
 

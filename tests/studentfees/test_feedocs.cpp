@@ -34,16 +34,35 @@ QStringList listed(const Tdbhouse &data)
 void addSearchDocs(const TestDatabases &db)
 {
     Doc d;
-    d.djh = "D001"; d.drq = QDate(2024, 3, 1); d.xsbh = "1201"; d.zwsfje = 0;
+    d.djh = "D001";
+    d.drq = QDate(2024, 3, 1);
+    d.xsbh = "1201";
+    d.zwsfje = 0;
     addDoc(db, d);
-    d = Doc(); d.djh = "D002"; d.xsbh = "1302"; d.xsxm = "李四"; d.zwsfje = 50; d.bjmc = "二班";
+    d = Doc();
+    d.djh = "D002";
+    d.xsbh = "1302";
+    d.xsxm = "李四";
+    d.zwsfje = 50;
+    d.bjmc = "二班";
     addDoc(db, d);
-    d = Doc(); d.djh = "D003"; d.drq = QDate(2024, 3, 31); d.xxmc = "二中"; d.xsbh = "2201"; d.xsxm = "12号";
+    d = Doc();
+    d.djh = "D003";
+    d.drq = QDate(2024, 3, 31);
+    d.xxmc = "二中";
+    d.xsbh = "2201";
+    d.xsxm = "12号";
     d.zwsfje = 100;
     addDoc(db, d);
-    d = Doc(); d.djh = "D004"; d.djlx = "补缴"; d.sfxz = true;
+    d = Doc();
+    d.djh = "D004";
+    d.djlx = "补缴";
+    d.sfxz = true;
     addDoc(db, d);
-    d = Doc(); d.djh = "D005"; d.drq = QDate(2024, 2, 1); d.sfxz = true;
+    d = Doc();
+    d.djh = "D005";
+    d.drq = QDate(2024, 2, 1);
+    d.sfxz = true;
     addDoc(db, d);
 }
 
@@ -60,15 +79,24 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("date range and kind") << "" << "" << QStringList{"D001", "D002", "D003"};
-        QTest::newRow("no upper date") << "to" << "" << QStringList{"D001", "D002", "D003"};
-        QTest::newRow("upper date inclusive") << "to" << "2024-03-10" << QStringList{"D001", "D002"};
-        QTest::newRow("school") << "school" << "一中" << QStringList{"D001", "D002"};
-        QTest::newRow("school not in list") << "school" << "一" << QStringList{};
-        QTest::newRow("class") << "class" << "二班" << QStringList{"D002"};
-        QTest::newRow("student number or name prefix") << "student" << "12" << QStringList{"D001", "D003"};
-        QTest::newRow("paid") << "paid" << "" << QStringList{"D001"};
-        QTest::newRow("unpaid") << "unpaid" << "" << QStringList{"D002", "D003"};
+        QTest::newRow("date range and kind") << ""
+                                             << "" << QStringList{"D001", "D002", "D003"};
+        QTest::newRow("no upper date") << "to"
+                                       << "" << QStringList{"D001", "D002", "D003"};
+        QTest::newRow("upper date inclusive") << "to"
+                                              << "2024-03-10" << QStringList{"D001", "D002"};
+        QTest::newRow("school") << "school"
+                                << "一中" << QStringList{"D001", "D002"};
+        QTest::newRow("school not in list") << "school"
+                                            << "一" << QStringList{};
+        QTest::newRow("class") << "class"
+                               << "二班" << QStringList{"D002"};
+        QTest::newRow("student number or name prefix") << "student"
+                                                       << "12" << QStringList{"D001", "D003"};
+        QTest::newRow("paid") << "paid"
+                              << "" << QStringList{"D001"};
+        QTest::newRow("unpaid") << "unpaid"
+                                << "" << QStringList{"D002", "D003"};
     }
 
     void searchFilters()
@@ -205,7 +233,8 @@ private slots:
             found = feedocs::payees(*db.data());
         } else if (list == "item") {
             for (const QString &n : names)
-                sql::exec(db.main(), "insert into s_bjsfxmb (xxmc, njmc, bjmc, xmmc) values ('一中', '一年级', '一班', :n)",
+                sql::exec(db.main(),
+                          "insert into s_bjsfxmb (xxmc, njmc, bjmc, xmmc) values ('一中', '一年级', '一班', :n)",
                           {{":n", n}});
             found = feedocs::classItems(*db.data(), "一中", "一年级", "一班");
         } else {
@@ -221,11 +250,16 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("stored");
-        QTest::newRow("amount") << "zysfje" << "12.5" << true;
-        QTest::newRow("amount not a number") << "zysfje" << "12a" << false;
-        QTest::newRow("payment date") << "sfrq" << "2024-3-2" << true;
-        QTest::newRow("payment date not a date") << "sfrq" << "2024-02-30" << false;
-        QTest::newRow("payment date text") << "sfrq" << "abc" << false;
+        QTest::newRow("amount") << "zysfje"
+                                << "12.5" << true;
+        QTest::newRow("amount not a number") << "zysfje"
+                                             << "12a" << false;
+        QTest::newRow("payment date") << "sfrq"
+                                      << "2024-3-2" << true;
+        QTest::newRow("payment date not a date") << "sfrq"
+                                                 << "2024-02-30" << false;
+        QTest::newRow("payment date text") << "sfrq"
+                                           << "abc" << false;
         QTest::newRow("payee of 20") << "skr" << QString(20, QChar(u'王')) << true;
         QTest::newRow("payee of 30") << "skr" << QString(30, QChar(u'王')) << false;
     }
@@ -494,9 +528,15 @@ private slots:
         QTest::addColumn<QString>("dj");
         QTest::addColumn<QString>("yhje");
         QTest::addColumn<QString>("sfrq");
-        QTest::newRow("letter in discount") << "100" << "1a" << "";
-        QTest::newRow("empty price") << "" << "0" << "";
-        QTest::newRow("bad date") << "100" << "0" << "2024-02-30";
+        QTest::newRow("letter in discount") << "100"
+                                            << "1a"
+                                            << "";
+        QTest::newRow("empty price") << ""
+                                     << "0"
+                                     << "";
+        QTest::newRow("bad date") << "100"
+                                  << "0"
+                                  << "2024-02-30";
     }
 
     void saveLineRefusesBadTexts()
@@ -554,9 +594,12 @@ private slots:
         QTest::addColumn<QString>("remembered");
         QTest::addColumn<QString>("current");
         QTest::addColumn<int>("lines");
-        QTest::newRow("exact") << "D002" << "D002" << 1;
-        QTest::newRow("case ignored prefix") << "d00" << "D001" << 0;
-        QTest::newRow("nothing clicked yet") << "" << "D001" << 0;
+        QTest::newRow("exact") << "D002"
+                               << "D002" << 1;
+        QTest::newRow("case ignored prefix") << "d00"
+                                             << "D001" << 0;
+        QTest::newRow("nothing clicked yet") << ""
+                                             << "D001" << 0;
     }
 
     void showDocumentAgainFindsRememberedDocument()

@@ -145,8 +145,8 @@ private slots:
                         break;
                     }
                     const qint64 iid = desk.seenLines[random.bounded(int(desk.seenLines.size()))];
-                    const QString owner = sql::toText(sql::scalar(data.main(), "select djh from s_sfmxb where iid= :i",
-                                                                  {{":i", iid}}));
+                    const QString owner = sql::toText(
+                        sql::scalar(data.main(), "select djh from s_sfmxb where iid= :i", {{":i", iid}}));
                     static const double prices[] = {90, 100, 60.5, 200};
                     const double yhhje = prices[random.bounded(4)];
                     const double ysfje = random.bounded(4) == 0 ? yhhje : std::floor(yhhje / (2 + random.bounded(3)));
@@ -171,8 +171,8 @@ private slots:
                         break;
                     }
                     const qint64 iid = desk.seenLines.takeAt(random.bounded(int(desk.seenLines.size())));
-                    const QString owner = sql::toText(sql::scalar(data.main(), "select djh from s_sfmxb where iid= :i",
-                                                                  {{":i", iid}}));
+                    const QString owner = sql::toText(
+                        sql::scalar(data.main(), "select djh from s_sfmxb where iid= :i", {{":i", iid}}));
                     feedocs::deleteLine(data, iid, owner.isEmpty() ? djh : owner);
                     break;
                 }

@@ -51,9 +51,16 @@ void addDocument(const QSqlDatabase &main, const QString &djh, const QList<FeeLi
                   " yhhje, ysfje, wsfje, skr, kpr, bzsm, sfrq, sfxz, zdjh)"
                   " values (:djh, :drq, '2024秋', '实验小学', '三年级', '二班', 'S001', :xsxm, '13800000001',"
                   " :xmmc, :dj, :yhje, :yhhje, :ysfje, :wsfje, :skr, '王老师', '备注甲', :sfrq, :sfxz, 'old')",
-                  {{":djh", djh}, {":drq", QDate(2024, 9, 1)}, {":xsxm", student}, {":xmmc", l.xmmc},
-                   {":dj", l.dj}, {":yhje", l.yhje}, {":yhhje", after}, {":ysfje", l.ysfje},
-                   {":wsfje", after - l.ysfje}, {":skr", sql::text(l.skr)},
+                  {{":djh", djh},
+                   {":drq", QDate(2024, 9, 1)},
+                   {":xsxm", student},
+                   {":xmmc", l.xmmc},
+                   {":dj", l.dj},
+                   {":yhje", l.yhje},
+                   {":yhhje", after},
+                   {":ysfje", l.ysfje},
+                   {":wsfje", after - l.ysfje},
+                   {":skr", sql::text(l.skr)},
                    {":sfrq", l.sfrq.isValid() ? QVariant(l.sfrq) : QVariant(QMetaType(QMetaType::QDate))},
                    {":sfxz", l.ticked}});
         const double values[5] = {l.dj, l.yhje, after, l.ysfje, after - l.ysfje};
@@ -63,8 +70,15 @@ void addDocument(const QSqlDatabase &main, const QString &djh, const QList<FeeLi
     sql::exec(main,
               "insert into s_sfhzb (djh, drq, xsxm, zdj, zyhje, zyhhje, zysfje, zwsfje, sfxz, djlx, zdjh)"
               " values (:djh, :drq, :xsxm, :a, :b, :c, :d, :e, :sfxz, '批量收费', 'old')",
-              {{":djh", djh}, {":drq", QDate(2024, 9, 1)}, {":xsxm", student}, {":a", sums[0]}, {":b", sums[1]},
-               {":c", sums[2]}, {":d", sums[3]}, {":e", sums[4]}, {":sfxz", ticked}});
+              {{":djh", djh},
+               {":drq", QDate(2024, 9, 1)},
+               {":xsxm", student},
+               {":a", sums[0]},
+               {":b", sums[1]},
+               {":c", sums[2]},
+               {":d", sums[3]},
+               {":e", sums[4]},
+               {":sfxz", ticked}});
 }
 
 QList<FeeLine> numberedLines(int count, double price = 100)
@@ -191,7 +205,8 @@ private slots:
         QCOMPARE(column(db.local(), "select ixh from tb_mxb order by iid"), ixh);
 
         // Every bill of the document carries the whole document's totals.
-        QSqlQuery bills = sql::exec(db.local(), "select zdjh, zdj, zyhhje, gsmc, jedx, djh, xsxm from tb_khb order by iid");
+        QSqlQuery bills = sql::exec(db.local(),
+                                    "select zdjh, zdj, zyhhje, gsmc, jedx, djh, xsxm from tb_khb order by iid");
         for (int g = 0; g < groupSizes.size(); ++g) {
             QVERIFY(bills.next());
             QCOMPARE(bills.value(0).toString(), QStringLiteral("2301_%1").arg(g + 1));
@@ -219,7 +234,8 @@ private slots:
         QStringList expected;
         for (int n = 1; n <= 11; ++n)
             expected << QStringLiteral("A7_%1").arg(n);
-        expected << "A3_1" << "A3_2";
+        expected << "A3_1"
+                 << "A3_2";
         QCOMPARE(column(db.local(), "select zdjh from tb_khb order by iid"), expected);
         QCOMPARE(column(db.local(), "select zdjh from tb_khb order by iid"),
                  column(db.local(), "select zdjh from tb_mxb order by iid"));
@@ -251,11 +267,10 @@ private slots:
         QCOMPARE(headerLabel(db.main(), "D2"), QString());
         QCOMPARE(lineLabels(db.main(), "D3"), (QStringList{"D3_1", ""}));
 
-        QCOMPARE(column(db.local(), "select xmmc from tb_mxb order by iid"),
-                 (QStringList{"书本费", "餐费", "住宿费"}));
+        QCOMPARE(column(db.local(), "select xmmc from tb_mxb order by iid"), (QStringList{"书本费", "餐费", "住宿费"}));
         QCOMPARE(column(db.local(), "select ixh from tb_mxb order by iid"), (QStringList{"1", "2", "3"}));
-        QSqlQuery bill = sql::exec(db.local(),
-                                   "select zdj, zyhje, zyhhje, zysfje, zwsfje, jedx, skr, sfrq from tb_khb order by iid");
+        QSqlQuery bill = sql::exec(
+            db.local(), "select zdj, zyhje, zyhhje, zysfje, zwsfje, jedx, skr, sfrq from tb_khb order by iid");
         QVERIFY(bill.next());
         QCOMPARE(bill.value(0).toDouble(), 900.0);
         QCOMPARE(bill.value(1).toDouble(), 120.0);
@@ -303,8 +318,8 @@ private slots:
         sql::exec(db.local(), "insert into tb_khb (zdjh) values ('previous')");
         sql::exec(db.local(), "insert into tb_mxb (zdjh) values ('previous')");
 
-        QVERIFY_THROWS_EXCEPTION(Refused, fillPrintTables(*db.data(), {{"R1", true}, {"R2", true}}, Lines::All,
-                                                          *db.settings()));
+        QVERIFY_THROWS_EXCEPTION(Refused,
+                                 fillPrintTables(*db.data(), {{"R1", true}, {"R2", true}}, Lines::All, *db.settings()));
         QCOMPARE(lineLabels(db.main(), "R1"), repeated("old", 3));
         QCOMPARE(headerLabel(db.main(), "R1"), QStringLiteral("old"));
         QCOMPARE(column(db.local(), "select zdjh from tb_khb"), QStringList{"previous"});
@@ -320,8 +335,7 @@ private slots:
         sql::exec(db.local(), "create trigger refuse_bills before insert on tb_khb"
                               " begin select raise(abort, 'bills refused'); end");
 
-        QVERIFY_THROWS_EXCEPTION(sql::Error,
-                                 fillPrintTables(*db.data(), {{"F1", true}}, Lines::All, *db.settings()));
+        QVERIFY_THROWS_EXCEPTION(sql::Error, fillPrintTables(*db.data(), {{"F1", true}}, Lines::All, *db.settings()));
         QCOMPARE(column(db.local(), "select zdjh from tb_mxb"), QStringList{"previous"});
         // Nor are the new labels left in the main database.
         QCOMPARE(lineLabels(db.main(), "F1"), repeated("old", 2));
@@ -451,8 +465,8 @@ private slots:
         QVERIFY(bbox.waitForFinished(30000));
         const QString html = QString::fromUtf8(bbox.readAllStandardOutput());
         const double top = 60 / 25.4 * 72, bottom = 88 / 25.4 * 72;
-        static const QRegularExpression word(
-            QStringLiteral("<word xMin=\"[^\"]+\" yMin=\"([^\"]+)\" xMax=\"([^\"]+)\" yMax=\"([^\"]+)\">([^<]*)</word>"));
+        static const QRegularExpression word(QStringLiteral(
+            "<word xMin=\"[^\"]+\" yMin=\"([^\"]+)\" xMax=\"([^\"]+)\" yMax=\"([^\"]+)\">([^<]*)</word>"));
         QString inCell;
         for (auto it = word.globalMatch(html); it.hasNext();) {
             const auto m = it.next();

@@ -82,11 +82,26 @@ private slots:
         QTest::addColumn<QString>("received");
         QTest::addColumn<QString>("afterDiscount");
         QTest::addColumn<QString>("outstanding");
-        QTest::newRow("discount typed") << "15" << "0" << "85" << "85";
-        QTest::newRow("received typed") << "20" << "30" << "80" << "50";
-        QTest::newRow("emptied discount counts 0") << "" << "0" << "100" << "100";
-        QTest::newRow("letter stops") << "1a" << "0" << "90" << "90";
-        QTest::newRow("outstanding from the amount shown") << "90.1" << "0.3" << "9.90000000000001" << "9.60000000000001";
+        QTest::newRow("discount typed") << "15"
+                                        << "0"
+                                        << "85"
+                                        << "85";
+        QTest::newRow("received typed") << "20"
+                                        << "30"
+                                        << "80"
+                                        << "50";
+        QTest::newRow("emptied discount counts 0") << ""
+                                                   << "0"
+                                                   << "100"
+                                                   << "100";
+        QTest::newRow("letter stops") << "1a"
+                                      << "0"
+                                      << "90"
+                                      << "90";
+        QTest::newRow("outstanding from the amount shown") << "90.1"
+                                                           << "0.3"
+                                                           << "9.90000000000001"
+                                                           << "9.60000000000001";
     }
 
     void lineDialogRecomputes()

@@ -31,7 +31,8 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk; // today is 2024-03-15
         for (const char *school : {"二中", "一中"})
-            sql::exec(db.main(), "insert into s_fzb (bz, nr) values ('学校名称', :nr)", {{":nr", QString::fromUtf8(school)}});
+            sql::exec(db.main(), "insert into s_fzb (bz, nr) values ('学校名称', :nr)",
+                      {{":nr", QString::fromUtf8(school)}});
         addDocument(db, "D2", QDate(2024, 3, 1), 200, 50, 150, "一中", "单个收费");
         addDocument(db, "D1", QDate(2024, 2, 20), 100, 0, 100.5);
         addDocument(db, "D3", QDate(2024, 3, 2), 100, 100, 0);
@@ -57,7 +58,8 @@ private slots:
         QCOMPARE(line(db, paid, "sfxz"), 0.0);
         QCOMPARE(db.data()->qyskcx->count(), 2);
         QCOMPARE(db.data()->qhkmxcx->count(), 1);
-        QCOMPARE(form.dbgrid2->model()->headerData(form.dbgrid2->dataset()->columnOfField("zwsfje"), Qt::Horizontal)
+        QCOMPARE(form.dbgrid2->model()
+                     ->headerData(form.dbgrid2->dataset()->columnOfField("zwsfje"), Qt::Horizontal)
                      .toString(),
                  QStringLiteral("未收费金额"));
 
@@ -197,10 +199,16 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // empty: refused
-        QTest::newRow("date") << "sfrq" << "2024-3-2" << "2024-03-02";
-        QTest::newRow("date text") << "sfrq" << "abc" << "";
+        QTest::newRow("date") << "sfrq"
+                              << "2024-3-2"
+                              << "2024-03-02";
+        QTest::newRow("date text") << "sfrq"
+                                   << "abc"
+                                   << "";
         QTest::newRow("payee of 30") << "skr" << QString(30, QChar(u'王')) << "";
-        QTest::newRow("payee") << "skr" << "王五" << "王五";
+        QTest::newRow("payee") << "skr"
+                               << "王五"
+                               << "王五";
     }
 
     void documentGridChecksWhatIsTyped()

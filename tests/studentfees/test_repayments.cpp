@@ -61,10 +61,14 @@ private slots:
         const int all = int(feedocs::PayState::All);
         const int paid = int(feedocs::PayState::Paid);
         const int unpaid = int(feedocs::PayState::Unpaid);
-        QTest::newRow("unpaid, every school") << "2024-03-15" << "所有" << unpaid << QStringList{"D1", "D3"} << 150.0 << 200.0;
-        QTest::newRow("paid or overpaid") << "2024-03-15" << "所有" << paid << QStringList{"D2", "D4"} << -5.0 << 200.0;
-        QTest::newRow("all of one school") << "2024-03-15" << "二中" << all << QStringList{"D3", "D4"} << 45.0 << 200.0;
-        QTest::newRow("no upper end") << "" << "所有" << unpaid << QStringList{"D1", "D3", "D5"} << 151.0 << 201.0;
+        QTest::newRow("unpaid, every school") << "2024-03-15"
+                                              << "所有" << unpaid << QStringList{"D1", "D3"} << 150.0 << 200.0;
+        QTest::newRow("paid or overpaid") << "2024-03-15"
+                                          << "所有" << paid << QStringList{"D2", "D4"} << -5.0 << 200.0;
+        QTest::newRow("all of one school") << "2024-03-15"
+                                           << "二中" << all << QStringList{"D3", "D4"} << 45.0 << 200.0;
+        QTest::newRow("no upper end") << ""
+                                      << "所有" << unpaid << QStringList{"D1", "D3", "D5"} << 151.0 << 201.0;
     }
 
     void searchFiltersDocumentsAndTotals()
@@ -83,8 +87,7 @@ private slots:
         addDocument(db, "D5", QDate(2024, 3, 16), 1, 0, 1);
         addDocument(db, "D0", QDate(2024, 2, 1), 9, 0, 9);
 
-        repayments::DocumentSearch search{"2024-02-14", to, school, "所有", "所有", "所有",
-                                          feedocs::PayState(state)};
+        repayments::DocumentSearch search{"2024-02-14", to, school, "所有", "所有", "所有", feedocs::PayState(state)};
         const feedocs::Totals totals = repayments::openDocuments(*db.data(), search);
         const Dataset &list = *db.data()->qyskhz;
         QStringList numbers;
@@ -98,8 +101,7 @@ private slots:
     void searchRefusesADateThatDoesNotConvert()
     {
         EXAMDESK_FRESH_DATABASES(db);
-        repayments::DocumentSearch search{"2024-02-30", "", "所有", "所有", "所有", "所有",
-                                          feedocs::PayState::All};
+        repayments::DocumentSearch search{"2024-02-30", "", "所有", "所有", "所有", "所有", feedocs::PayState::All};
         QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, repayments::openDocuments(*db.data(), search));
         QVERIFY(!db.data()->qyskhz->isOpen());
     }
@@ -120,11 +122,16 @@ private slots:
     {
         QTest::addColumn<QString>("remembered");
         QTest::addColumn<QString>("current");
-        QTest::newRow("nothing remembered: first row") << "" << "A1";
-        QTest::newRow("exact number") << "B2" << "B2";
-        QTest::newRow("letter case aside") << "b2" << "B2";
-        QTest::newRow("first number it begins") << "B" << "B2";
-        QTest::newRow("no longer listed: first row") << "C9" << "A1";
+        QTest::newRow("nothing remembered: first row") << ""
+                                                       << "A1";
+        QTest::newRow("exact number") << "B2"
+                                      << "B2";
+        QTest::newRow("letter case aside") << "b2"
+                                           << "B2";
+        QTest::newRow("first number it begins") << "B"
+                                                << "B2";
+        QTest::newRow("no longer listed: first row") << "C9"
+                                                     << "A1";
     }
 
     void listReturnsToTheRememberedDocument()
@@ -218,14 +225,34 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus"); // the entry form's field
-        QTest::newRow("no document") << "djh" << "" << "欠款单号不能为空！" << "Edit1";
-        QTest::newRow("no name") << "xsxm" << "" << "学生名称单号不能为空！" << "Edit2";
-        QTest::newRow("no amount") << "hkje" << "" << "还款金额不能为空！" << "Edit9";
-        QTest::newRow("no date") << "djrq" << "" << "日期不能为空！" << "Edit10";
-        QTest::newRow("zero amount") << "hkje" << "0" << "没有还款金额，不能再保存！" << "Edit9";
-        QTest::newRow("negative amount") << "hkje" << "-5" << "没有还款金额，不能再保存！" << "Edit9";
-        QTest::newRow("line paid elsewhere meanwhile") << "paid" << "" << repayments::changedMessage() << "";
-        QTest::newRow("document deleted meanwhile") << "deleted" << "" << repayments::changedMessage() << "";
+        QTest::newRow("no document") << "djh"
+                                     << ""
+                                     << "欠款单号不能为空！"
+                                     << "Edit1";
+        QTest::newRow("no name") << "xsxm"
+                                 << ""
+                                 << "学生名称单号不能为空！"
+                                 << "Edit2";
+        QTest::newRow("no amount") << "hkje"
+                                   << ""
+                                   << "还款金额不能为空！"
+                                   << "Edit9";
+        QTest::newRow("no date") << "djrq"
+                                 << ""
+                                 << "日期不能为空！"
+                                 << "Edit10";
+        QTest::newRow("zero amount") << "hkje"
+                                     << "0"
+                                     << "没有还款金额，不能再保存！"
+                                     << "Edit9";
+        QTest::newRow("negative amount") << "hkje"
+                                         << "-5"
+                                         << "没有还款金额，不能再保存！"
+                                         << "Edit9";
+        QTest::newRow("line paid elsewhere meanwhile") << "paid"
+                                                       << "" << repayments::changedMessage() << "";
+        QTest::newRow("document deleted meanwhile") << "deleted"
+                                                    << "" << repayments::changedMessage() << "";
     }
 
     void saveRefusesWithoutWriting()
@@ -392,10 +419,10 @@ private slots:
         // Line A 100 repaid, later line B 50 with A still ticked: the reversal of the second
         // leaves A paid.
         QTest::newRow("earlier repayment stays") << QList<double>{100, 50} << QList<double>{0, 0} << QList<int>{0}
-                                                  << QList<int>{0, 1} << QList<double>{100, 0};
+                                                 << QList<int>{0, 1} << QList<double>{100, 0};
         // 140 received before (40 on a partly paid line, 100 on a paid one), 160 repaid.
-        QTest::newRow("partly paid line") << QList<double>{100, 100, 100} << QList<double>{40, 0, 100}
-                                          << QList<int>{} << QList<int>{0, 1, 2} << QList<double>{40, 0, 100};
+        QTest::newRow("partly paid line") << QList<double>{100, 100, 100} << QList<double>{40, 0, 100} << QList<int>{}
+                                          << QList<int>{0, 1, 2} << QList<double>{40, 0, 100};
     }
 
     void reversalGivesBackWhatItsRepaymentChanged()
@@ -432,7 +459,8 @@ private slots:
         repay(secondTicks, "HK2");
         QCOMPARE(document(db, "D1", "zwsfje"), 0.0);
 
-        QVERIFY(repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb where zddh='HK2'").toLongLong()));
+        QVERIFY(repayments::reverse(*db.data(),
+                                    sql::scalar(db.main(), "select iid from x_hkb where zddh='HK2'").toLongLong()));
         double stillReceived = 0;
         for (int i = 0; i < ids.size(); ++i) {
             QCOMPARE(line(db, ids[i], "ysfje"), received[i]);
@@ -531,7 +559,8 @@ private slots:
         addDocument(db, "D1", QDate(2024, 3, 1), 100, 100, 0);
         const qint64 a = addLine(db, "D1", "学费", 100, 100, 0);
         const QString text = bz.contains("%1") ? bz.arg(a) : bz;
-        sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz) values ('HK1', 'D1', 100, :bz)", {{":bz", text}});
+        sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz) values ('HK1', 'D1', 100, :bz)",
+                  {{":bz", text}});
         const qint64 record = sql::scalar(db.main(), "select iid from x_hkb").toLongLong();
         QVERIFY(repayments::reverse(*db.data(), record));
         const double back = text.isEmpty() ? 0.0 : 100.0;
@@ -547,7 +576,8 @@ private slots:
         repayments::writeReceipt(*db.data(), e, *db.settings());
         repayments::writeReceipt(*db.data(), e, *db.settings());
         QCOMPARE(sql::number(db.local(), "select count(*) from x_hkbdy"), 1.0);
-        QSqlQuery q = sql::exec(db.local(), "select zddh, qkdh, hkje, djrq, czy, skr, gsmc, jedx, sgdh, bz from x_hkbdy");
+        QSqlQuery q = sql::exec(db.local(),
+                                "select zddh, qkdh, hkje, djrq, czy, skr, gsmc, jedx, sgdh, bz from x_hkbdy");
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), e.zddh);
         QCOMPARE(q.value(1).toString(), QStringLiteral("D1"));
@@ -566,9 +596,12 @@ private slots:
     {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("date");
-        QTest::newRow("amount not a number") << "12a" << "2024-03-15";
-        QTest::newRow("amount too large for capitals") << "1000000000" << "2024-03-15";
-        QTest::newRow("date does not convert") << "10" << "2024-02-30";
+        QTest::newRow("amount not a number") << "12a"
+                                             << "2024-03-15";
+        QTest::newRow("amount too large for capitals") << "1000000000"
+                                                       << "2024-03-15";
+        QTest::newRow("date does not convert") << "10"
+                                               << "2024-02-30";
     }
 
     void receiptRefusesBeforeEmptyingTheTable()

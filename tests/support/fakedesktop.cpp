@@ -2,8 +2,14 @@
 
 #include <QDialog>
 
-FakeDesktop::FakeDesktop() { desktop::setBackend(this); }
-FakeDesktop::~FakeDesktop() { desktop::setBackend(nullptr); }
+FakeDesktop::FakeDesktop()
+{
+    desktop::setBackend(this);
+}
+FakeDesktop::~FakeDesktop()
+{
+    desktop::setBackend(nullptr);
+}
 
 QStringList FakeDesktop::texts() const
 {

@@ -21,12 +21,12 @@ public:
     ~FakeDesktop() override;
 
     QList<Shown> shown;
-    QList<bool> answers;        // questions and OK/Cancel boxes, in order; when empty, defaultAnswer
+    QList<bool> answers; // questions and OK/Cancel boxes, in order; when empty, defaultAnswer
     bool defaultAnswer = true;
     QList<desktop::FileAnswer> files; // open and save dialogs, in order; empty: cancelled
     QList<desktop::FileRequest> fileRequests;
-    QStringList directories;    // folder pickers; empty: cancelled
-    QStringList inputs;         // input boxes; empty: cancelled
+    QStringList directories; // folder pickers; empty: cancelled
+    QStringList inputs;      // input boxes; empty: cancelled
     // Runs a modal dialog; the default rejects it at once.
     std::function<int(QDialog *)> dialogHandler;
     QStringList openedPaths;

@@ -99,8 +99,7 @@ TestDatabases::TestDatabases(bool connect)
     }
     const QString schema = sourceDir() + QStringLiteral("/schema/");
     QDir(m_dir.path()).mkpath(QStringLiteral("dat"));
-    if (!makeSqlite(m_dir.path() + QStringLiteral("/dat/kvqdemo.db"), {schema + QStringLiteral("local.sql")},
-                    &m_error))
+    if (!makeSqlite(m_dir.path() + QStringLiteral("/dat/kvqdemo.db"), {schema + QStringLiteral("local.sql")}, &m_error))
         return;
 
     desktop::setProgramFolder(m_dir.path());

@@ -53,14 +53,14 @@ private:
 };
 
 // In initTestCase() of a database test: skips the run when its engine has no server here.
-#define EXAMDESK_REQUIRE_DATABASE()                                                            \
-    do {                                                                                       \
-        QString why_;                                                                          \
-        if (!TestDatabases::available(&why_))                                                  \
-            QSKIP(qPrintable(why_));                                                           \
+#define EXAMDESK_REQUIRE_DATABASE()                                                                                    \
+    do {                                                                                                               \
+        QString why_;                                                                                                  \
+        if (!TestDatabases::available(&why_))                                                                          \
+            QSKIP(qPrintable(why_));                                                                                   \
     } while (false)
 
 // Declares a fixture `db` and fails the test when it could not be built.
-#define EXAMDESK_FRESH_DATABASES(db)                                                           \
-    TestDatabases db;                                                                          \
+#define EXAMDESK_FRESH_DATABASES(db)                                                                                   \
+    TestDatabases db;                                                                                                  \
     QVERIFY2(db.ok(), qPrintable(db.error()))

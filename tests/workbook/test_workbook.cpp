@@ -112,12 +112,9 @@ void TestWorkbook::cellsAsText()
 void TestWorkbook::blankRowsInsideTheSheetAreRows()
 {
     const QString path = m_dir.filePath(QStringLiteral("blank.xls"));
-    QList<QVariantList> rows{{QStringLiteral("卡号"), QStringLiteral("卡编号")},
-                             {QStringLiteral("A1"), QStringLiteral("S1")},
-                             {},
-                             {},
-                             {QVariant(), QStringLiteral("no number")},
-                             {QStringLiteral("A5"), QStringLiteral("S5")}};
+    QList<QVariantList> rows{
+        {QStringLiteral("卡号"), QStringLiteral("卡编号")}, {QStringLiteral("A1"), QStringLiteral("S1")}, {}, {},
+        {QVariant(), QStringLiteral("no number")},          {QStringLiteral("A5"), QStringLiteral("S5")}};
     QCOMPARE(xlwtwriter::write(path, rows), QString());
     const workbook::Sheet sheet = workbook::readFirstSheet(path);
     QCOMPARE(sheet.rowCount(), 6);
@@ -132,10 +129,10 @@ void TestWorkbook::blankRowsInsideTheSheetAreRows()
 void TestWorkbook::onlyTheFirstSheet()
 {
     const QString path = m_dir.filePath(QStringLiteral("two.xls"));
-    QCOMPARE(xlwtwriter::writeSheets(path, {
-                                         {QStringLiteral("第一页"), {{QStringLiteral("first")}}},
-                                         {QStringLiteral("second"), {{QStringLiteral("x")}, {QStringLiteral("y")}}}}),
-             QString());
+    QCOMPARE(
+        xlwtwriter::writeSheets(path, {{QStringLiteral("第一页"), {{QStringLiteral("first")}}},
+                                       {QStringLiteral("second"), {{QStringLiteral("x")}, {QStringLiteral("y")}}}}),
+        QString());
     const workbook::Sheet sheet = workbook::readFirstSheet(path);
     QCOMPARE(sheet.name, QStringLiteral("第一页"));
     QCOMPARE(sheet.rowCount(), 1);
@@ -177,8 +174,8 @@ QByteArray biff2Worksheet()
 
     QByteArray file = record(0x0009, bof) + record(0x0042, codepage)
                       + record(0x0004, cellHeader(0, 0) + char(gbkLabel.size()) + gbkLabel)
-                      + record(0x0003, cellHeader(1, 0) + number)
-                      + record(0x0002, cellHeader(2, 1) + integer) + record(0x000A, {});
+                      + record(0x0003, cellHeader(1, 0) + number) + record(0x0002, cellHeader(2, 1) + integer)
+                      + record(0x000A, {});
     return file;
 }
 
@@ -264,16 +261,14 @@ void TestWorkbook::refusedCells_data()
     QTest::addColumn<QString>("why");
     QTest::newRow("formula without a stored result")
         << xlwtwriter::formula(QStringLiteral("A1&\"x\"")) << "单元格 B2 是公式，文件中没有保存它的计算结果";
-    QTest::newRow("formula with an empty result")
-        << xlwtwriter::formula(QStringLiteral("A1"), QStringLiteral("empty")) << "单元格 B2 是公式，文件中没有保存它的计算结果";
+    QTest::newRow("formula with an empty result") << xlwtwriter::formula(QStringLiteral("A1"), QStringLiteral("empty"))
+                                                  << "单元格 B2 是公式，文件中没有保存它的计算结果";
     QTest::newRow("formula giving true or false")
         << xlwtwriter::formula(QStringLiteral("1=1"), QStringLiteral("bool")) << "单元格 B2 是公式，计算结果是逻辑值";
     QTest::newRow("formula giving an error")
         << xlwtwriter::formula(QStringLiteral("1/0"), QStringLiteral("error")) << "单元格 B2 是公式，计算结果是错误值";
-    QTest::newRow("card number above 2^53")
-        << QVariant(9007199254740994.0) << "单元格 B2 的数字超过 2^53";
-    QTest::newRow("negative number below -2^53")
-        << QVariant(-1e17) << "请把这一列设为文本格式";
+    QTest::newRow("card number above 2^53") << QVariant(9007199254740994.0) << "单元格 B2 的数字超过 2^53";
+    QTest::newRow("negative number below -2^53") << QVariant(-1e17) << "请把这一列设为文本格式";
 }
 
 void TestWorkbook::refusedCells()
@@ -353,25 +348,25 @@ void TestWorkbook::ownCellReadingAgreesWithTheLibrary_data()
 {
     QTest::addColumn<QList<QVariantList>>("rows");
     QTest::addColumn<QByteArray>("raw"); // a workbook's bytes, instead of rows
-    QTest::newRow("texts and numbers")
-        << QList<QVariantList>{{QStringLiteral("卡号"), QStringLiteral("价格"), QStringLiteral("备注")},
-                               {QStringLiteral("K001"), 12.5, QStringLiteral("  带空格 ")},
-                               {123456789012345.0, 7, -3},
-                               {},
-                               {QVariant(), 0.1 + 0.2, -12.25, 1e20},
-                               {QStringLiteral("00012"), QStringLiteral("\u3000卡\u3000"), QStringLiteral("")}}
-        << QByteArray();
-    QTest::newRow("true, false and formulas")
-        << QList<QVariantList>{{true, false},
-                               {xlwtwriter::formula(QStringLiteral("1+1"), 2.0), xlwtwriter::formula(QStringLiteral("A1"))}}
-        << QByteArray();
-    QTest::newRow("dates and times")
-        << QList<QVariantList>{{xlwtwriter::formatted(45356, QStringLiteral("yyyy-mm-dd")),
-                                xlwtwriter::formatted(45356.5734, QStringLiteral("yyyy-mm-dd hh:mm:ss")),
-                                xlwtwriter::formatted(0.3541666, QStringLiteral("hh:mm")),
-                                xlwtwriter::formatted(45000, QStringLiteral("m/d/yy")),
-                                xlwtwriter::formatted(12.5, QStringLiteral("0.00"))}}
-        << QByteArray();
+    QTest::newRow("texts and numbers") << QList<QVariantList>{
+        {QStringLiteral("卡号"), QStringLiteral("价格"), QStringLiteral("备注")},
+        {QStringLiteral("K001"), 12.5, QStringLiteral("  带空格 ")},
+        {123456789012345.0, 7, -3},
+        {},
+        {QVariant(), 0.1 + 0.2, -12.25, 1e20},
+        {QStringLiteral("00012"), QStringLiteral("\u3000卡\u3000"),
+         QStringLiteral("")}} << QByteArray();
+    QTest::newRow("true, false and formulas") << QList<QVariantList>{{true, false},
+                                                                     {xlwtwriter::formula(QStringLiteral("1+1"), 2.0),
+                                                                      xlwtwriter::formula(QStringLiteral("A1"))}}
+                                              << QByteArray();
+    QTest::newRow("dates and times") << QList<QVariantList>{{xlwtwriter::formatted(45356, QStringLiteral("yyyy-mm-dd")),
+                                                             xlwtwriter::formatted(
+                                                                 45356.5734, QStringLiteral("yyyy-mm-dd hh:mm:ss")),
+                                                             xlwtwriter::formatted(0.3541666, QStringLiteral("hh:mm")),
+                                                             xlwtwriter::formatted(45000, QStringLiteral("m/d/yy")),
+                                                             xlwtwriter::formatted(12.5, QStringLiteral("0.00"))}}
+                                     << QByteArray();
     QTest::newRow("shared strings over several records")
         << QList<QVariantList>{{QString(QStringLiteral("长备注")).repeated(1200), QStringLiteral("x").repeated(9000)},
                                {QStringLiteral("共享"), QStringLiteral("共享")}}
@@ -395,9 +390,9 @@ void TestWorkbook::ownCellReadingAgreesWithTheLibrary_data()
     qToLittleEndian<quint16>(7, days.data());
     QTest::newRow("BIFF2 dates and times, 1904 day count")
         << QList<QVariantList>()
-        << record(0x0009, bof) + record(0x0042, codePage) + record(0x0022, dateMode) + record(0x001E, QByteArray("\x0ayyyy-mm-dd"))
-               + record(0x001E, QByteArray("\x05hh:mm")) + xf(0) + xf(1) + cell(0x0003, 0, 0, number)
-               + cell(0x0002, 1, 0, days) + cell(0x0003, 2, 1, time) + record(0x000A, {});
+        << record(0x0009, bof) + record(0x0042, codePage) + record(0x0022, dateMode)
+               + record(0x001E, QByteArray("\x0ayyyy-mm-dd")) + record(0x001E, QByteArray("\x05hh:mm")) + xf(0) + xf(1)
+               + cell(0x0003, 0, 0, number) + cell(0x0002, 1, 0, days) + cell(0x0003, 2, 1, time) + record(0x000A, {});
 }
 
 void TestWorkbook::ownCellReadingAgreesWithTheLibrary()
@@ -423,7 +418,7 @@ void TestWorkbook::ownCellReadingAgreesWithTheLibrary()
 void TestWorkbook::readerFailuresNameTheFile_data()
 {
     QTest::addColumn<QString>("reader"); // a shell script standing in for the reader; empty: the real one
-    QTest::addColumn<qint64>("memory"); // MB; 0: the usual limit
+    QTest::addColumn<qint64>("memory");  // MB; 0: the usual limit
     QTest::addColumn<QString>("why");
     QTest::newRow("reader crashes") << "kill -SEGV $$" << qint64(0) << "异常终止";
     QTest::newRow("reader hangs") << "sleep 20" << qint64(0) << "仍未完成";

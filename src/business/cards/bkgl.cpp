@@ -11,7 +11,6 @@
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 
-
 TFormbkgl::TFormbkgl(QWidget *parent)
     : Screen(parent)
 {

@@ -14,7 +14,8 @@ const QString DuplicateNumber = QStringLiteral("存在相同的体检卡号！")
 bool numberTaken(const QSqlDatabase &db, const QString &tjkh, const QVariant &exceptIid = QVariant())
 {
     if (exceptIid.isValid())
-        return sql::number(db, QStringLiteral("select count(*) as expr1001 from t_fkb where tjkh= :tjkh and iid<> :iid "),
+        return sql::number(db,
+                           QStringLiteral("select count(*) as expr1001 from t_fkb where tjkh= :tjkh and iid<> :iid "),
                            {{":tjkh", sql::text(tjkh)}, {":iid", exceptIid}})
                > 0;
     return sql::number(db, QStringLiteral("select count(*) as expr1001 from t_fkb where tjkh= :tjkh "),
@@ -24,9 +25,15 @@ bool numberTaken(const QSqlDatabase &db, const QString &tjkh, const QVariant &ex
 
 QVariantMap cardParams(const CardFields &c, const QDate &issued)
 {
-    return {{":tjkh", sql::text(c.tjkh)}, {":kbh", sql::text(c.kbh)},   {":xm", sql::text(c.xm)},
-            {":sfzh", sql::text(c.sfzh)}, {":lxdh", sql::text(c.lxdh)}, {":nl", sql::text(c.nl)},
-            {":bkrq", issued},            {":dwmc", sql::text(c.dwmc)}, {":bzsm", sql::text(c.bzsm)},
+    return {{":tjkh", sql::text(c.tjkh)},
+            {":kbh", sql::text(c.kbh)},
+            {":xm", sql::text(c.xm)},
+            {":sfzh", sql::text(c.sfzh)},
+            {":lxdh", sql::text(c.lxdh)},
+            {":nl", sql::text(c.nl)},
+            {":bkrq", issued},
+            {":dwmc", sql::text(c.dwmc)},
+            {":bzsm", sql::text(c.bzsm)},
             {":xb", sql::text(c.xb)}};
 }
 
@@ -106,7 +113,8 @@ void queryCards(Tdbhouse &data, const QString &nameOrPhone, const QString &numbe
 {
     const QString like = data.dialect().like();
     QStringList lines{QStringLiteral("select * from t_fkb where (xm %1 :xm escape '\\'"
-                                     " or lxdh %1 :lxdh escape '\\' ) ").arg(like)};
+                                     " or lxdh %1 :lxdh escape '\\' ) ")
+                          .arg(like)};
     const QString nameOrPhonePattern = data.dialect().literalPattern(nameOrPhone);
     QVariantMap params{{":xm", QLatin1Char('%') + nameOrPhonePattern + QLatin1Char('%')},
                        {":lxdh", QLatin1Char('%') + nameOrPhonePattern + QLatin1Char('%')}};

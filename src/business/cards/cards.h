@@ -41,8 +41,7 @@ int lookupStock(Tdbhouse &data, const QString &text);
 
 // Opens qbkcx: name or phone contains nameOrPhone, number or serial begins with number
 // (when given), state equal to state unless it is empty or "所有".
-void queryCards(Tdbhouse &data, const QString &nameOrPhone, const QString &number,
-                const QString &state = QString());
+void queryCards(Tdbhouse &data, const QString &nameOrPhone, const QString &number, const QString &state = QString());
 
 // Units already used, in order, for the issue form's list.
 QStringList unitNames(const QSqlDatabase &db);

@@ -8,7 +8,6 @@
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 
-
 TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
     : Screen(parent)
     , m_target(target)
@@ -43,8 +42,7 @@ void TFormtjkjygl::FormShow()
 
 void TFormtjkjygl::BitBtn1Click()
 {
-    reportErrors(
-        [this] { cards::queryCards(*dbhouse, Edit1->text(), Edit2->text(), ComboBox1->currentText()); });
+    reportErrors([this] { cards::queryCards(*dbhouse, Edit1->text(), Edit2->text(), ComboBox1->currentText()); });
 }
 
 void TFormtjkjygl::BitBtn2Click()

@@ -20,7 +20,9 @@ public:
     //   dbgrid1    the issued cards with their state (qbkcx)
     enum class Target { Disabled, Normal };
 
-    explicit TFormtjkjygl(QWidget *parent = nullptr) : TFormtjkjygl(Target::Disabled, parent) {}
+    explicit TFormtjkjygl(QWidget *parent = nullptr)
+        : TFormtjkjygl(Target::Disabled, parent)
+    {}
 
     Target target() const { return m_target; }
 
@@ -45,5 +47,7 @@ private:
 class TFormtjkktgl : public TFormtjkjygl {
     Q_OBJECT
 public:
-    explicit TFormtjkktgl(QWidget *parent = nullptr) : TFormtjkjygl(Target::Normal, parent) {}
+    explicit TFormtjkktgl(QWidget *parent = nullptr)
+        : TFormtjkjygl(Target::Normal, parent)
+    {}
 };

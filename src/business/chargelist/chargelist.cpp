@@ -61,8 +61,7 @@ void search(Tdbhouse &data, const Search &s)
 
 void openLines(Tdbhouse &data, const QString &djh)
 {
-    data.qtcmx->open(data.main(), QString::fromLatin1(linesStatement),
-                     {{QStringLiteral(":djh"), sql::text(djh)}});
+    data.qtcmx->open(data.main(), QString::fromLatin1(linesStatement), {{QStringLiteral(":djh"), sql::text(djh)}});
 }
 
 std::optional<StoredHeader> storedHeader(Tdbhouse &data, const QString &djh)
@@ -150,8 +149,7 @@ bool remove(Tdbhouse &data, const QString &djh)
     }
     // Deleting by iid: a sheet that another desk deleted or saved again meanwhile is not
     // refunded a second time.
-    if (sql::affected(db, QStringLiteral("delete from t_xhhzb where iid= :iid "), {{QStringLiteral(":iid"), iid}})
-        != 1)
+    if (sql::affected(db, QStringLiteral("delete from t_xhhzb where iid= :iid "), {{QStringLiteral(":iid"), iid}}) != 1)
         return false;
     sql::exec(db, QStringLiteral("delete from t_xhmxb where djh= :djh "), {{QStringLiteral(":djh"), djh}});
     const double refund = RoundTo(kzkkje, 2);

@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 
-
 namespace {
 
 using Columns = QList<QPair<QString, QString>>;
@@ -67,10 +66,10 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
     const int glyph = dbgrid1->fontMetrics().horizontalAdvance(QChar(0x4e2d));
     // Money columns with a footer sum are a digit wider than the others.
     const QList<QPair<const char *, int>> widths{
-        {"drq", 9 * digit + 6},   {"tjkh", 10 * digit + 6}, {"kbh", 5 * digit + 6},   {"xm", 3 * glyph + 4},
-        {"xb", 2 * glyph + 4},    {"nl", 2 * glyph + 4},    {"lxdh", 11 * digit + 6}, {"ysxm", 3 * glyph + 4},
-        {"bzsm", 2 * glyph + 4},  {"zje", 7 * digit + 6},   {"jyje", 6 * digit + 6},  {"kzkkje", 7 * digit + 6},
-        {"kxje", 6 * digit + 6},  {"xjje", 7 * digit + 6},  {"zlje", 6 * digit + 6},  {"czy", 4 * glyph + 4},
+        {"drq", 9 * digit + 6},  {"tjkh", 10 * digit + 6}, {"kbh", 5 * digit + 6},   {"xm", 3 * glyph + 4},
+        {"xb", 2 * glyph + 4},   {"nl", 2 * glyph + 4},    {"lxdh", 11 * digit + 6}, {"ysxm", 3 * glyph + 4},
+        {"bzsm", 2 * glyph + 4}, {"zje", 7 * digit + 6},   {"jyje", 6 * digit + 6},  {"kzkkje", 7 * digit + 6},
+        {"kxje", 6 * digit + 6}, {"xjje", 7 * digit + 6},  {"zlje", 6 * digit + 6},  {"czy", 4 * glyph + 4},
         {"djh", 14 * digit + 6}};
     for (const auto &[field, width] : widths)
         dbgrid1->setFieldWidth(QString::fromLatin1(field), width);

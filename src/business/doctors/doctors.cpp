@@ -40,7 +40,9 @@ QString addDoctor(const QSqlDatabase &db, const QString &name, const QString &co
     sql::Transaction transaction(db);
     removeByName(db, name);
     sql::exec(db, QStringLiteral("insert into jf_ygb(ygxm,pyzjh,lxdh,bzsm) values(:ygxm,:pyzjh,:lxdh,:bzsm)"),
-              {{":ygxm", name}, {":pyzjh", sql::text(QString())}, {":lxdh", sql::text(contact)},
+              {{":ygxm", name},
+               {":pyzjh", sql::text(QString())},
+               {":lxdh", sql::text(contact)},
                {":bzsm", sql::text(remark)}});
     transaction.commit();
     return {};

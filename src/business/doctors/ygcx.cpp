@@ -13,7 +13,6 @@
 
 #include <QStatusBar>
 
-
 TFormygcx::TFormygcx(QWidget *parent)
     : Screen(parent)
 {

@@ -62,10 +62,12 @@ void searchItems(Tdbhouse &data, const QString &text)
         narrowed = QStringLiteral("iid in (select rowid from t_jcxmb_search where t_jcxmb_search match :search) and ");
         params.insert(QStringLiteral(":search"), ftsPhrase(text));
     }
-    data.qdcty->open(data.main(),
-                     QStringLiteral("select * from t_jcxmb where %3(tjmc %1 :tjmc escape '\\' or pyzjh %1 :pyzjh escape '\\')  order by %2 ")
-                         .arg(like, data.dialect().orderByPinyin(QStringLiteral("tjmc")), narrowed),
-                     params);
+    data.qdcty->open(
+        data.main(),
+        QStringLiteral(
+            "select * from t_jcxmb where %3(tjmc %1 :tjmc escape '\\' or pyzjh %1 :pyzjh escape '\\')  order by %2 ")
+            .arg(like, data.dialect().orderByPinyin(QStringLiteral("tjmc")), narrowed),
+        params);
 }
 
 void searchCards(Tdbhouse &data, const QString &text)
@@ -221,12 +223,14 @@ void LookupPicker::BitBtn2Click()
 
 void LookupPicker::BitBtn3Click()
 {
-    reportErrors([this] {
-        if (m_kind == Kind::Item)
-            lookups::searchItems(*m_data, Edit1->text());
-        else
-            lookups::searchCards(*m_data, Edit1->text());
-    }, this);
+    reportErrors(
+        [this] {
+            if (m_kind == Kind::Item)
+                lookups::searchItems(*m_data, Edit1->text());
+            else
+                lookups::searchCards(*m_data, Edit1->text());
+        },
+        this);
 }
 
 void LookupPicker::keyPressEvent(QKeyEvent *event)

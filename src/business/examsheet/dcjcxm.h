@@ -23,18 +23,18 @@ void searchCards(Tdbhouse &data, const QString &text);
 
 // A card as a picker hands it back.
 struct Card {
-    QString tjkh; // 体检卡号
-    QString kbh;  // 卡编号
-    QString xm;   // 姓名
-    QString xb;   // 性别
-    QString nl;   // 年龄
-    QString lxdh; // 联系电话
-    QString dwmc; // 单位名称
+    QString tjkh;  // 体检卡号
+    QString kbh;   // 卡编号
+    QString xm;    // 姓名
+    QString xb;    // 性别
+    QString nl;    // 年龄
+    QString lxdh;  // 联系电话
+    QString dwmc;  // 单位名称
     double ye = 0; // 卡中余额
 };
 // An exam item or package as a picker hands it back.
 struct Item {
-    QString tjmc; // 项目名称
+    QString tjmc;  // 项目名称
     double je = 0; // 单价
 };
 
@@ -87,8 +87,7 @@ class TFormdcjcxm : public LookupPicker {
 public:
     explicit TFormdcjcxm(QWidget *owner = nullptr, Tdbhouse *data = dbhouse)
         : LookupPicker(Kind::Item, owner, data)
-    {
-    }
+    {}
 
     // The item chosen after an accepted run (empty when the list was); nothing after "返回".
     std::optional<lookups::Item> choice() const;
@@ -102,8 +101,7 @@ class TFormdcbkxx : public LookupPicker {
 public:
     explicit TFormdcbkxx(QWidget *owner = nullptr, Tdbhouse *data = dbhouse)
         : LookupPicker(Kind::Card, owner, data)
-    {
-    }
+    {}
 
     // The card chosen after an accepted run (empty when the list was); nothing after "返回".
     std::optional<lookups::Card> choice() const;

@@ -55,8 +55,8 @@ QList<Line> countedLines(const QSqlDatabase &local)
     while (q.next()) {
         if (q.value(1).isNull() || sql::toDouble(q.value(1)) == 0.0)
             continue;
-        lines.append({sql::toText(q.value(0)), sql::toDouble(q.value(1)), sql::toDouble(q.value(2)),
-                      sql::toDouble(q.value(3))});
+        lines.append(
+            {sql::toText(q.value(0)), sql::toDouble(q.value(1)), sql::toDouble(q.value(2)), sql::toDouble(q.value(3))});
     }
     return lines;
 }
@@ -227,27 +227,30 @@ SaveResult write(Tdbhouse &data, const Sheet &s, const QString &number, const QD
         sql::run(insertLine);
     }
 
-    sql::exec(main,
-              QStringLiteral("insert into t_xhhzb(drq,djh,tjkh,kbh,xm,xb,nl,lxdh,ysxm,bzsm,zje,jyje,kzkkje,kxje,xjje,zlje,czy,dwmc)\n"
-                             " values(:drq,:djh,:tjkh,:kbh,:xm,:xb,:nl,:lxdh,:ysxm,:bzsm,:zje,:jyje,:kzkkje,:kxje,:xjje,:zlje,:czy,:dwmc)"),
-              {{QStringLiteral(":drq"), date},
-               {QStringLiteral(":djh"), sql::text(r.number)},
-               {QStringLiteral(":tjkh"), sql::text(s.cardNo)},
-               {QStringLiteral(":kbh"), sql::text(s.serial)},
-               {QStringLiteral(":xm"), sql::text(s.name)},
-               {QStringLiteral(":xb"), sql::text(s.sex)},
-               {QStringLiteral(":nl"), sql::text(s.age)},
-               {QStringLiteral(":lxdh"), sql::text(s.phone)},
-               {QStringLiteral(":ysxm"), sql::text(s.doctor)},
-               {QStringLiteral(":bzsm"), sql::text(s.remark)},
-               {QStringLiteral(":zje"), a.total},
-               {QStringLiteral(":jyje"), a.balance},
-               {QStringLiteral(":kzkkje"), a.deduction},
-               {QStringLiteral(":kxje"), a.balanceAfter},
-               {QStringLiteral(":xjje"), a.cash},
-               {QStringLiteral(":zlje"), a.change},
-               {QStringLiteral(":czy"), sql::text(user)},
-               {QStringLiteral(":dwmc"), sql::text(s.unit)}});
+    sql::exec(
+        main,
+        QStringLiteral(
+            "insert into t_xhhzb(drq,djh,tjkh,kbh,xm,xb,nl,lxdh,ysxm,bzsm,zje,jyje,kzkkje,kxje,xjje,zlje,czy,dwmc)\n"
+            " values(:drq,:djh,:tjkh,:kbh,:xm,:xb,:nl,:lxdh,:ysxm,:bzsm,:zje,:jyje,:kzkkje,:kxje,:xjje,:zlje,:czy,:"
+            "dwmc)"),
+        {{QStringLiteral(":drq"), date},
+         {QStringLiteral(":djh"), sql::text(r.number)},
+         {QStringLiteral(":tjkh"), sql::text(s.cardNo)},
+         {QStringLiteral(":kbh"), sql::text(s.serial)},
+         {QStringLiteral(":xm"), sql::text(s.name)},
+         {QStringLiteral(":xb"), sql::text(s.sex)},
+         {QStringLiteral(":nl"), sql::text(s.age)},
+         {QStringLiteral(":lxdh"), sql::text(s.phone)},
+         {QStringLiteral(":ysxm"), sql::text(s.doctor)},
+         {QStringLiteral(":bzsm"), sql::text(s.remark)},
+         {QStringLiteral(":zje"), a.total},
+         {QStringLiteral(":jyje"), a.balance},
+         {QStringLiteral(":kzkkje"), a.deduction},
+         {QStringLiteral(":kxje"), a.balanceAfter},
+         {QStringLiteral(":xjje"), a.cash},
+         {QStringLiteral(":zlje"), a.change},
+         {QStringLiteral(":czy"), sql::text(user)},
+         {QStringLiteral(":dwmc"), sql::text(s.unit)}});
 
     if (a.deduction > 0) {
         // The balance is checked by the charge itself, so two desks cannot overdraw the card

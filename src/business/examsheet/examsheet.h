@@ -62,12 +62,12 @@ struct SaveResult {
         Failed   // the database refused; rolled back, nothing written
     };
     Status status = Status::Failed;
-    QString message; // Invalid, Refused: the sheet's own message; Failed: the database's
+    QString message;           // Invalid, Refused: the sheet's own message; Failed: the database's
     Field focus = Field::None; // Invalid, Refused: the field the message is about
-    QString number;         // Saved: the number the sheet is stored under
-    QString renumberedFrom; // Saved: the number another desk took meanwhile, when it did
-    bool replaced = false;  // Saved: a stored version was given back and replaced
-    int lines = 0;          // Saved: lines stored
+    QString number;            // Saved: the number the sheet is stored under
+    QString renumberedFrom;    // Saved: the number another desk took meanwhile, when it did
+    bool replaced = false;     // Saved: a stored version was given back and replaced
+    int lines = 0;             // Saved: lines stored
 };
 
 // Saves the sheet with the counted scratch lines of the local file (those with a quantity

@@ -156,9 +156,12 @@ PrintTables fillPrintTables(Tdbhouse &data, const SheetHeader &header, const TGl
     }
     std::sort(groups.begin(), groups.end(), groupBefore);
 
-    Repeated head(local, QStringLiteral(
-        "insert into tb_khb(djh,dysj,tjkh,xm,xb,nl,ztjje,jyje,kzkkje,kxje,xjje,zlje,lxdh,gsmc,gsdz,kpr,zdjh,jedx)\n"
-        " values(:djh,:dysj,:tjkh,:xm,:xb,:nl,:ztjje,:jyje,:kzkkje,:kxje,:xjje,:zlje,:lxdh,:gsmc,:gsdz,:kpr,:zdjh,:jedx)"));
+    Repeated head(
+        local,
+        QStringLiteral(
+            "insert into tb_khb(djh,dysj,tjkh,xm,xb,nl,ztjje,jyje,kzkkje,kxje,xjje,zlje,lxdh,gsmc,gsdz,kpr,zdjh,jedx)\n"
+            " values(:djh,:dysj,:tjkh,:xm,:xb,:nl,:ztjje,:jyje,:kzkkje,:kxje,:xjje,:zlje,:lxdh,:gsmc,:gsdz,:kpr,:zdjh,:"
+            "jedx)"));
     const QString dysj = printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     for (const QString &zdjh : std::as_const(groups)) {
         head.bind(QStringLiteral(":djh"), sql::text(header.djh));

@@ -31,7 +31,6 @@
 #include <cmath>
 #include <functional>
 
-
 namespace {
 
 const QString ItemField = QStringLiteral("xmmc");
@@ -46,16 +45,26 @@ QString fieldName(examsheet::Field field)
 {
     using examsheet::Field;
     switch (field) {
-    case Field::Date: return QStringLiteral("Edit1");
-    case Field::CardNo: return QStringLiteral("Edit9");
-    case Field::Serial: return QStringLiteral("Edit17");
-    case Field::Total: return QStringLiteral("Edit26");
-    case Field::Balance: return QStringLiteral("Edit27");
-    case Field::Deduction: return QStringLiteral("Edit28");
-    case Field::BalanceAfter: return QStringLiteral("Edit29");
-    case Field::Cash: return QStringLiteral("Edit30");
-    case Field::Change: return QStringLiteral("Edit31");
-    case Field::None: break;
+    case Field::Date:
+        return QStringLiteral("Edit1");
+    case Field::CardNo:
+        return QStringLiteral("Edit9");
+    case Field::Serial:
+        return QStringLiteral("Edit17");
+    case Field::Total:
+        return QStringLiteral("Edit26");
+    case Field::Balance:
+        return QStringLiteral("Edit27");
+    case Field::Deduction:
+        return QStringLiteral("Edit28");
+    case Field::BalanceAfter:
+        return QStringLiteral("Edit29");
+    case Field::Cash:
+        return QStringLiteral("Edit30");
+    case Field::Change:
+        return QStringLiteral("Edit31");
+    case Field::None:
+        break;
     }
     return QString();
 }
@@ -82,8 +91,7 @@ public:
         , m_view(view)
         , m_onEnter(std::move(onEnter))
         , m_onEditButton(std::move(onEditButton))
-    {
-    }
+    {}
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
@@ -306,46 +314,51 @@ void TFormxzrk::openLines()
 
 void TFormxzrk::iniClick()
 {
-    reportErrors([this] {
-        clearHeader();
-        Edit2->setText(NextChargeDocNo(*m_data));
-        loadDoctors();
-        const QSqlDatabase local = m_data->local();
-        {
-            sql::Transaction transaction(local);
-            sql::exec(local, QStringLiteral("delete from t_xhmxb "));
-            examsheet::insertBlankLines(local, Edit2->text(), BlankRows);
-            transaction.commit();
-        }
-        openLines();
-        m_editing = false;
-        m_storedIid = 0;
-    }, this);
+    reportErrors(
+        [this] {
+            clearHeader();
+            Edit2->setText(NextChargeDocNo(*m_data));
+            loadDoctors();
+            const QSqlDatabase local = m_data->local();
+            {
+                sql::Transaction transaction(local);
+                sql::exec(local, QStringLiteral("delete from t_xhmxb "));
+                examsheet::insertBlankLines(local, Edit2->text(), BlankRows);
+                transaction.commit();
+            }
+            openLines();
+            m_editing = false;
+            m_storedIid = 0;
+        },
+        this);
 }
 
 void TFormxzrk::ini2Click()
 {
-    reportErrors([this] {
-        const QString number = Edit2->text();
-        clearHeader();
-        Edit2->setText(number);
-        loadDoctors();
-        openLines();
-        m_editing = true;
-    }, this);
+    reportErrors(
+        [this] {
+            const QString number = Edit2->text();
+            clearHeader();
+            Edit2->setText(number);
+            loadDoctors();
+            openLines();
+            m_editing = true;
+        },
+        this);
 }
 
 void TFormxzrk::btnfhClick()
 {
-    reportErrors([this] {
-        if (sheetprint::groupScratchLines(*m_data))
-            openLines();
-    }, this);
+    reportErrors(
+        [this] {
+            if (sheetprint::groupScratchLines(*m_data))
+                openLines();
+        },
+        this);
 }
 
 void TFormxzrk::prtClick()
-{
-}
+{}
 
 // The form's report component `rmkdst`, made on first use: the sheet's template over the
 // print tables.
@@ -366,32 +379,36 @@ void TFormxzrk::BitBtn5Click()
     if (!hasRows(m_data->qxhmxbd))
         return;
     bool filled = false;
-    reportErrors([this, &filled] {
-        if (Edit1->text().isEmpty())
-            throw InputRefused(QStringLiteral("日期不能为空！"));
-        if (Edit9->text().isEmpty())
-            throw InputRefused(QStringLiteral("体检卡号不能为空！"), Edit9->objectName());
-        for (QLineEdit *e : {Edit26, Edit27, Edit28, Edit29, Edit30, Edit31}) {
-            if (e->text().isEmpty())
-                e->setText(QStringLiteral("0"));
-        }
-        if (!postLine())
-            return;
-        const sheetprint::SheetHeader header = sheetprint::readSheet(sheet());
-        sheetprint::fillPrintTables(*m_data, header, *GlobalSettings, desktop::now());
-        // Headers in the order written, which is the groups' numeric order.
-        m_data->qkh->open(m_data->local(), QStringLiteral("select * from tb_khb order by iid "));
-        m_data->qdd->close();
-        filled = true;
-    }, this);
+    reportErrors(
+        [this, &filled] {
+            if (Edit1->text().isEmpty())
+                throw InputRefused(QStringLiteral("日期不能为空！"));
+            if (Edit9->text().isEmpty())
+                throw InputRefused(QStringLiteral("体检卡号不能为空！"), Edit9->objectName());
+            for (QLineEdit *e : {Edit26, Edit27, Edit28, Edit29, Edit30, Edit31}) {
+                if (e->text().isEmpty())
+                    e->setText(QStringLiteral("0"));
+            }
+            if (!postLine())
+                return;
+            const sheetprint::SheetHeader header = sheetprint::readSheet(sheet());
+            sheetprint::fillPrintTables(*m_data, header, *GlobalSettings, desktop::now());
+            // Headers in the order written, which is the groups' numeric order.
+            m_data->qkh->open(m_data->local(), QStringLiteral("select * from tb_khb order by iid "));
+            m_data->qdd->close();
+            filled = true;
+        },
+        this);
     if (!filled)
         return;
     sheetReport(this, *m_data).showPreview(this);
 
-    reportErrors([this] {
-        sheetprint::appendBlankLines(m_data->local(), Edit2->text(), 15);
-        openLines();
-    }, this);
+    reportErrors(
+        [this] {
+            sheetprint::appendBlankLines(m_data->local(), Edit2->text(), 15);
+            openLines();
+        },
+        this);
 }
 
 void TFormxzrk::BitBtn8Click()
@@ -409,15 +426,17 @@ void TFormxzrk::BitBtn3Click()
 {
     Dataset &cards = *m_data->qdcty;
     std::optional<lookups::Card> card;
-    reportErrors([&] {
-        lookups::searchCards(*m_data, Edit9->text());
-        if (cards.isEmpty()) {
-            cards.close();
-            desktop::message(QStringLiteral("请先进行新卡登记(没有查询到您需要的信息)！"));
-            return;
-        }
-        card = cards.count() == 1 ? lookups::cardAt(cards, 0) : TFormdcbkxx::pick(this, m_data);
-    }, this);
+    reportErrors(
+        [&] {
+            lookups::searchCards(*m_data, Edit9->text());
+            if (cards.isEmpty()) {
+                cards.close();
+                desktop::message(QStringLiteral("请先进行新卡登记(没有查询到您需要的信息)！"));
+                return;
+            }
+            card = cards.count() == 1 ? lookups::cardAt(cards, 0) : TFormdcbkxx::pick(this, m_data);
+        },
+        this);
     cards.close();
     if (card)
         takeCard(*card);
@@ -449,34 +468,36 @@ void TFormxzrk::BitBtn6Click()
     if (!hasRows(&lines))
         return;
     std::optional<examsheet::SaveResult> saved;
-    reportErrors([&] {
-        if (const auto problem = examsheet::missingField(sheet()))
-            throw InputRefused(problem->message, fieldName(problem->focus));
-        for (QLineEdit *e : {Edit26, Edit27, Edit28, Edit29, Edit30, Edit31}) {
-            if (e->text().isEmpty())
-                e->setText(QStringLiteral("0"));
-        }
-        // Post the current line even when unchanged, so that its amount and the total are
-        // current. A line the local file refuses would be missing from the sheet: the save
-        // stops.
-        const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : lines.currentRow();
-        if (lines.pendingRow() < 0 && row >= 0)
-            lines.setValue(row, QuantityField, lines.value(row, QuantityField));
-        if (!postLine())
-            return;
+    reportErrors(
+        [&] {
+            if (const auto problem = examsheet::missingField(sheet()))
+                throw InputRefused(problem->message, fieldName(problem->focus));
+            for (QLineEdit *e : {Edit26, Edit27, Edit28, Edit29, Edit30, Edit31}) {
+                if (e->text().isEmpty())
+                    e->setText(QStringLiteral("0"));
+            }
+            // Post the current line even when unchanged, so that its amount and the total are
+            // current. A line the local file refuses would be missing from the sheet: the save
+            // stops.
+            const int row = DBGrid1->currentIndex().isValid() ? DBGrid1->currentIndex().row() : lines.currentRow();
+            if (lines.pendingRow() < 0 && row >= 0)
+                lines.setValue(row, QuantityField, lines.value(row, QuantityField));
+            if (!postLine())
+                return;
 
-        const examsheet::SaveResult r = examsheet::save(*m_data, sheet(), m_editing);
-        switch (r.status) {
-        case examsheet::SaveResult::Status::Invalid:
-        case examsheet::SaveResult::Status::Refused:
-            throw InputRefused(r.message, fieldName(r.focus));
-        case examsheet::SaveResult::Status::Failed:
-            throw UserError(r.message);
-        case examsheet::SaveResult::Status::Saved:
-            break;
-        }
-        saved = r;
-    }, this);
+            const examsheet::SaveResult r = examsheet::save(*m_data, sheet(), m_editing);
+            switch (r.status) {
+            case examsheet::SaveResult::Status::Invalid:
+            case examsheet::SaveResult::Status::Refused:
+                throw InputRefused(r.message, fieldName(r.focus));
+            case examsheet::SaveResult::Status::Failed:
+                throw UserError(r.message);
+            case examsheet::SaveResult::Status::Saved:
+                break;
+            }
+            saved = r;
+        },
+        this);
     if (!saved)
         return;
     if (saved->replaced) {
@@ -560,24 +581,26 @@ void TFormxzrk::pickItem(int row)
 {
     Dataset &lines = *m_data->qxhmxbd;
     Dataset &items = *m_data->qdcty;
-    reportErrors([&] {
-        lookups::openAllItems(*m_data);
-        if (items.isEmpty()) {
-            items.close();
-            desktop::message(QStringLiteral("没有查询到您需要的记录！"));
-            DBGrid1->setCurrentIndex(lines.index(row, ItemColumn));
-            return;
-        }
-        const std::optional<lookups::Item> item = TFormdcjcxm::pick(this, m_data);
-        if (!item)
-            return;
-        lines.setValue(row, ItemField, sql::text(item->tjmc));
-        lines.setValue(row, PriceField, item->je);
-        // The line stays unposted until its quantity is entered.
-        m_movingWithinRow = true;
-        DBGrid1->setCurrentIndex(lines.index(row, QuantityColumn));
-        m_movingWithinRow = false;
-    }, this);
+    reportErrors(
+        [&] {
+            lookups::openAllItems(*m_data);
+            if (items.isEmpty()) {
+                items.close();
+                desktop::message(QStringLiteral("没有查询到您需要的记录！"));
+                DBGrid1->setCurrentIndex(lines.index(row, ItemColumn));
+                return;
+            }
+            const std::optional<lookups::Item> item = TFormdcjcxm::pick(this, m_data);
+            if (!item)
+                return;
+            lines.setValue(row, ItemField, sql::text(item->tjmc));
+            lines.setValue(row, PriceField, item->je);
+            // The line stays unposted until its quantity is entered.
+            m_movingWithinRow = true;
+            DBGrid1->setCurrentIndex(lines.index(row, QuantityColumn));
+            m_movingWithinRow = false;
+        },
+        this);
     m_movingWithinRow = false;
     items.close();
     DBGrid1->setFocus();

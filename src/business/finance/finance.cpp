@@ -40,9 +40,10 @@ void openLines(Tdbhouse &data, const QString &from, const QString &to, const QSt
     data.qkty->close();
     const QDate first = fieldvalue::date(from);
     const QDate last = fieldvalue::date(to);
-    data.qkty->open(data.main(),
-                    QStringLiteral("select %1 from t_xhmxb where drq>= :rq0 and drq<= :rq1 order by %2 ").arg(fields, order),
-                    {{QStringLiteral(":rq0"), first}, {QStringLiteral(":rq1"), last}});
+    data.qkty->open(
+        data.main(),
+        QStringLiteral("select %1 from t_xhmxb where drq>= :rq0 and drq<= :rq1 order by %2 ").arg(fields, order),
+        {{QStringLiteral(":rq0"), first}, {QStringLiteral(":rq1"), last}});
 }
 
 } // namespace
@@ -52,9 +53,10 @@ Takings sumTakings(Tdbhouse &data, const QString &from, const QString &to)
     DateRange statement;
     // Cash kept is the cash tendered less the change handed back; a sheet whose cash,
     // change or deduction is missing still counts with the other amounts.
-    statement.lines << QStringLiteral("select sum(kzkkje) as expr1001,sum(coalesce(xjje,0)-coalesce(zlje,0)) as expr1002,"
-                                      "sum(coalesce(kzkkje,0)+coalesce(xjje,0)-coalesce(zlje,0)) as expr1003 "
-                                      "from t_xhhzb where 1=1 ");
+    statement.lines << QStringLiteral(
+        "select sum(kzkkje) as expr1001,sum(coalesce(xjje,0)-coalesce(zlje,0)) as expr1002,"
+        "sum(coalesce(kzkkje,0)+coalesce(xjje,0)-coalesce(zlje,0)) as expr1003 "
+        "from t_xhhzb where 1=1 ");
     addOpenRange(statement, QStringLiteral("drq"), from, to);
     QSqlQuery q = sql::exec(data.main(), statement.lines.join(QLatin1Char('\n')), statement.params);
     Takings t;
@@ -135,13 +137,13 @@ bool correctTotals(Tdbhouse &data, const QString &tjkh, const QString &zczje, co
     const double charged = fieldvalue::amount(zxhje);
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
-    if (sql::affected(db, QStringLiteral("update t_fkb set zczje= :t0,zxhje= :t1 where tjkh= :tjkh "),
-                      {{QStringLiteral(":t0"), recharged},
-                       {QStringLiteral(":t1"), charged},
-                       {QStringLiteral(":tjkh"), tjkh}})
+    if (sql::affected(
+            db, QStringLiteral("update t_fkb set zczje= :t0,zxhje= :t1 where tjkh= :tjkh "),
+            {{QStringLiteral(":t0"), recharged}, {QStringLiteral(":t1"), charged}, {QStringLiteral(":tjkh"), tjkh}})
         == 0)
         return false;
-    sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "), {{QStringLiteral(":tjkh"), tjkh}});
+    sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "),
+              {{QStringLiteral(":tjkh"), tjkh}});
     transaction.commit();
     return true;
 }

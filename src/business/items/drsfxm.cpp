@@ -18,5 +18,6 @@ void TFormdrsfxm::BitBtn1Click()
 
 void TFormdrsfxm::BitBtn2Click()
 {
-    deleteAll(QStringLiteral("您确定要删除所有的收费项目记录吗？"), [] { items::deleteAllSingleItems(dbhouse->main()); });
+    deleteAll(QStringLiteral("您确定要删除所有的收费项目记录吗？"),
+              [] { items::deleteAllSingleItems(dbhouse->main()); });
 }

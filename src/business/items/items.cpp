@@ -33,8 +33,7 @@ void query(Tdbhouse &data, const QString &search)
                        {{":tjmc", contains}, {":pyzjh", contains}, {":lb", SingleItem}});
 }
 
-SaveResult saveItem(const QSqlDatabase &db, const QString &name, const QString &mnemonic,
-                    const QString &priceText)
+SaveResult saveItem(const QSqlDatabase &db, const QString &name, const QString &mnemonic, const QString &priceText)
 {
     if (name.isEmpty())
         return {QStringLiteral("收费项目不能为空！")};

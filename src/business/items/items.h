@@ -29,8 +29,7 @@ struct SaveResult {
 // text. Refuses an empty name or price before writing, and throws fieldvalue::InputError
 // for a price that is not a number; then replaces every row of that name in one
 // transaction. Throws sql::Error.
-SaveResult saveItem(const QSqlDatabase &db, const QString &name, const QString &mnemonic,
-                    const QString &priceText);
+SaveResult saveItem(const QSqlDatabase &db, const QString &name, const QString &mnemonic, const QString &priceText);
 
 void deleteItem(const QSqlDatabase &db, const QVariant &iid);
 // Deletes every single item; packages stay.

@@ -11,7 +11,6 @@
 #include "platform/grid/listgrid.h"
 #include "platform/text/money.h"
 
-
 TFormsfxmgl::TFormsfxmgl(QWidget *parent)
     : Screen(parent)
 {

@@ -46,8 +46,7 @@ void TFormxzsfxm::Edit1Change()
 void TFormxzsfxm::BitBtn1Click()
 {
     items::SaveResult result;
-    if (!reportErrors(
-            [&] { result = items::saveItem(dbhouse->main(), Edit1->text(), Edit2->text(), Edit3->text()); }))
+    if (!reportErrors([&] { result = items::saveItem(dbhouse->main(), Edit1->text(), Edit2->text(), Edit3->text()); }))
         return;
     if (!result.stored()) {
         desktop::message(result.refusal);

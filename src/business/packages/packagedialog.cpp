@@ -8,8 +8,7 @@
 
 #include <QShowEvent>
 
-PackageDialog::PackageDialog(Tdbhouse *data, Dataset *items, const QString &name, const QString &title,
-                             QWidget *parent)
+PackageDialog::PackageDialog(Tdbhouse *data, Dataset *items, const QString &name, const QString &title, QWidget *parent)
     : ScreenDialog(parent)
     , m_data(data)
     , m_items(items)

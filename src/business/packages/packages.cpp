@@ -33,11 +33,11 @@ void search(Tdbhouse &data, const QString &text)
     // A search that fails leaves both lists closed.
     data.qtchz->close();
     data.qtcmx->close();
-    data.qtchz->open(data.main(),
-                     QStringLiteral("select * from t_tchzb where tcmc %1 :tcmc escape '\\' order by %2 ")
-                         .arg(data.dialect().like(), data.dialect().orderByPinyin(QStringLiteral("tcmc"))),
-                     {{QStringLiteral(":tcmc"),
-                       QStringLiteral("%") + data.dialect().typedPattern(text) + QStringLiteral("%")}});
+    data.qtchz->open(
+        data.main(),
+        QStringLiteral("select * from t_tchzb where tcmc %1 :tcmc escape '\\' order by %2 ")
+            .arg(data.dialect().like(), data.dialect().orderByPinyin(QStringLiteral("tcmc"))),
+        {{QStringLiteral(":tcmc"), QStringLiteral("%") + data.dialect().typedPattern(text) + QStringLiteral("%")}});
     openContents(data, data.qtchz->text(QStringLiteral("tcmc")));
 }
 
@@ -157,7 +157,8 @@ void remove(Tdbhouse &data, const QVariant &iid, const QString &tcmc)
     // Only the package's own price-list row: a single item given the same name later stays.
     sql::exec(db, QStringLiteral("delete from t_jcxmb where tjmc= :tjmc and lb= :lb "),
               {{QStringLiteral(":tjmc"), sql::text(tcmc)}, {QStringLiteral(":lb"), packageKind()}});
-    sql::exec(db, QStringLiteral("delete from t_tcmxb where tcmc= :tcmc "), {{QStringLiteral(":tcmc"), sql::text(tcmc)}});
+    sql::exec(db, QStringLiteral("delete from t_tcmxb where tcmc= :tcmc "),
+              {{QStringLiteral(":tcmc"), sql::text(tcmc)}});
     sql::exec(db, QStringLiteral("delete from t_tchzb where iid= :iid "), {{QStringLiteral(":iid"), iid}});
     transaction.commit();
 }

@@ -33,7 +33,7 @@ QList<Item> tickedItems(const Dataset &list);
 double priceOf(const QList<Item> &items);
 
 struct Package {
-    QString name;   // stored as typed
+    QString name; // stored as typed
     QString remark;
     QList<Item> items;
 };

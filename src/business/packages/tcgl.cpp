@@ -15,7 +15,6 @@
 
 #include <QCloseEvent>
 
-
 TFormtcgl::TFormtcgl(QWidget *parent, Tdbhouse *data)
     : Screen(parent)
     , m_data(data ? data : dbhouse)
@@ -150,9 +149,8 @@ void TFormtcgl::BitBtn3Click()
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条套餐名称的所有体检项目记录吗？")))
         return;
     const Dataset *list = m_data->qtchz;
-    if (reportErrors([&] {
-            packages::remove(*m_data, list->field(QStringLiteral("iid")), list->text(QStringLiteral("tcmc")));
-        }))
+    if (reportErrors(
+            [&] { packages::remove(*m_data, list->field(QStringLiteral("iid")), list->text(QStringLiteral("tcmc"))); }))
         BitBtn1Click();
 }
 

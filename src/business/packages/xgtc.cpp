@@ -11,8 +11,7 @@
 TFormxgtc::TFormxgtc(QWidget *parent, Tdbhouse *data)
     : PackageDialog(data ? data : dbhouse, (data ? data : dbhouse)->qxzxmbd, QStringLiteral("TFormxgtc"),
                     QStringLiteral("修改体检套餐"), parent)
-{
-}
+{}
 
 void TFormxgtc::FormShow()
 {

@@ -11,8 +11,7 @@
 TFormxztc::TFormxztc(QWidget *parent, Tdbhouse *data)
     : PackageDialog(data ? data : dbhouse, (data ? data : dbhouse)->qxzxm, QStringLiteral("TFormxztc"),
                     QStringLiteral("新增体检套餐"), parent)
-{
-}
+{}
 
 void TFormxztc::FormShow()
 {

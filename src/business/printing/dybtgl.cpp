@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 
-
 TFormdybtgl::TFormdybtgl(QWidget *parent)
     : Screen(parent)
 {

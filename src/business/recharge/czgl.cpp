@@ -13,7 +13,6 @@
 
 #include <QCloseEvent>
 
-
 TFormczgl::TFormczgl(QWidget *parent, Tdbhouse *data)
     : Screen(parent)
     , m_data(data ? data : dbhouse)
@@ -25,8 +24,8 @@ TFormczgl::TFormczgl(QWidget *parent, Tdbhouse *data)
 
     Dataset *list = m_data->qkty;
     const QList<QPair<QString, QString>> columns = {
-        {QStringLiteral("tjkh"), QStringLiteral("体检卡号")}, {QStringLiteral("kbh"), QStringLiteral("卡编号")},
-        {QStringLiteral("xm"), QStringLiteral("姓名")},       {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
+        {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},   {QStringLiteral("kbh"), QStringLiteral("卡编号")},
+        {QStringLiteral("xm"), QStringLiteral("姓名")},         {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
         {QStringLiteral("kyye"), QStringLiteral("卡中原金额")}, {QStringLiteral("czje"), QStringLiteral("本次充值")},
         {QStringLiteral("kxye"), QStringLiteral("卡中现余额")}, {QStringLiteral("czrq"), QStringLiteral("充值日期")},
         {QStringLiteral("bzsm"), QStringLiteral("备注")},       {QStringLiteral("czy"), QStringLiteral("操作员")}};
@@ -71,8 +70,7 @@ void TFormczgl::FormShow()
 void TFormczgl::BitBtn1Click()
 {
     DBGridEh1->setSumsActive(false);
-    reportErrors(
-        [this] { recharge::openList(*m_data, {Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()}); });
+    reportErrors([this] { recharge::openList(*m_data, {Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()}); });
     DBGridEh1->setSumsActive(true);
 }
 

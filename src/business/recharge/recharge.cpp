@@ -26,8 +26,8 @@ void openList(Tdbhouse &data, const ListSearch &search)
     const QString like = data.dialect().like();
     QStringList lines;
     QVariantMap params;
-    lines << QStringLiteral("select * from t_czb where (xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\' )")
-                 .arg(like);
+    lines
+        << QStringLiteral("select * from t_czb where (xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\' )").arg(like);
     const QString nameOrPhone = data.dialect().literalPattern(search.nameOrPhone);
     params.insert(QStringLiteral(":xm"), QStringLiteral("%") + nameOrPhone + QStringLiteral("%"));
     params.insert(QStringLiteral(":lxdh"), QStringLiteral("%") + nameOrPhone + QStringLiteral("%"));
@@ -145,8 +145,7 @@ bool remove(Tdbhouse &data, qint64 iid)
     }
     // Another desk may delete the same recharge meanwhile: only the delete that removes the
     // row gives its amount back.
-    if (sql::affected(db, QStringLiteral("delete from t_czb where iid= :iid "), {{QStringLiteral(":iid"), iid}})
-        != 1)
+    if (sql::affected(db, QStringLiteral("delete from t_czb where iid= :iid "), {{QStringLiteral(":iid"), iid}}) != 1)
         return false;
     if (sql::affected(db, QStringLiteral("update t_fkb set zczje=zczje+ :t0 where tjkh= :tjkh "),
                       {{QStringLiteral(":t0"), -RoundTo(czje, 2)}, {QStringLiteral(":tjkh"), tjkh}})

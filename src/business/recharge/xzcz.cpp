@@ -61,8 +61,8 @@ void TFormxzcz::BitBtn4Click()
         }
         // One card is taken at once and its result stays open; several go to the picker.
         keepOpen = cards->count() == 1;
-        const std::optional<lookups::Card> card =
-            keepOpen ? lookups::cardAt(*cards, 0) : TFormdcbkxx::pick(this, m_data);
+        const std::optional<lookups::Card> card = keepOpen ? lookups::cardAt(*cards, 0)
+                                                           : TFormdcbkxx::pick(this, m_data);
         if (!card)
             return;
         showCard(*card);

@@ -1,6 +1,5 @@
 #include "connection.h"
 
-
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -31,8 +30,8 @@ bool isHostNameOrAddress(const QString &text)
     if (address.setAddress(text))
         return true;
     // Local networks name hosts with '_' too, although RFC 1123 does not allow it.
-    static const QRegularExpression label(QRegularExpression::anchoredPattern(
-        QStringLiteral("[A-Za-z0-9_]([A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?")));
+    static const QRegularExpression label(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_]([A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?")));
     const QStringList labels = text.split(QLatin1Char('.'));
     for (const QString &l : labels) {
         if (!label.match(l).hasMatch())
@@ -178,8 +177,8 @@ const Gb18030Order &gb18030Order()
 
 int compareGb18030(void *, int lenA, const void *a, int lenB, const void *b)
 {
-    return gb18030Order().compare(static_cast<const unsigned char *>(a), lenA,
-                                  static_cast<const unsigned char *>(b), lenB);
+    return gb18030Order().compare(static_cast<const unsigned char *>(a), lenA, static_cast<const unsigned char *>(b),
+                                  lenB);
 }
 
 QString lastError(const QSqlDatabase &db)
@@ -271,9 +270,12 @@ bool checkEndpoint(const MainDatabaseSettings &s, int *port, QString *error)
 QString driverFor(Dialect::Engine engine)
 {
     switch (engine) {
-    case Dialect::Engine::PostgreSQL: return QStringLiteral("QPSQL");
-    case Dialect::Engine::SqlServer: return QStringLiteral("QODBC");
-    case Dialect::Engine::SQLite: break;
+    case Dialect::Engine::PostgreSQL:
+        return QStringLiteral("QPSQL");
+    case Dialect::Engine::SqlServer:
+        return QStringLiteral("QODBC");
+    case Dialect::Engine::SQLite:
+        break;
     }
     return QStringLiteral("QSQLITE");
 }
@@ -291,11 +293,11 @@ void configureServer(QSqlDatabase &db, const MainDatabaseSettings &s, int port)
     } else {
         const QString dsn = QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;"
                                            "TDS_Version=7.4;ClientCharset=UTF-8")
-                                .arg(odbcValue(s.host), QString::number(port), odbcValue(s.name),
-                                     odbcValue(s.user), odbcValue(s.password));
+                                .arg(odbcValue(s.host), QString::number(port), odbcValue(s.name), odbcValue(s.user),
+                                     odbcValue(s.password));
         db.setDatabaseName(dsn);
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
-                                 .arg(s.timeoutSeconds));
+        db.setConnectOptions(
+            QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(s.timeoutSeconds));
     }
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
 }
@@ -352,8 +354,7 @@ QString describeEndpoint(const MainDatabaseSettings &s)
 {
     if (s.engine == Dialect::Engine::SQLite)
         return QStringLiteral("数据库：sqlite\n文件：%1").arg(QDir::toNativeSeparators(s.sqliteFile));
-    return QStringLiteral("数据库：%1\n服务器：%2\n端口：%3")
-        .arg(Dialect::engineName(s.engine), s.host, s.port);
+    return QStringLiteral("数据库：%1\n服务器：%2\n端口：%3").arg(Dialect::engineName(s.engine), s.host, s.port);
 }
 
 void close(const QString &connectionName)

@@ -8,8 +8,8 @@
 // Where the main database is and how to log in to it.
 struct MainDatabaseSettings {
     Dialect::Engine engine = Dialect::Engine::SQLite;
-    QString host;       // server engines only
-    QString port;       // server engines only
+    QString host; // server engines only
+    QString port; // server engines only
     QString user;
     QString password;
     QString name;       // catalog or database name

@@ -25,7 +25,7 @@
 // may back with 2 MB pages: a year's list writes tens of megabytes, and in a virtual
 // machine the first touch of each 4 KB page costs more than reading the rows (80 MB took
 // 220 ms in 4 KB pages and 5 ms in 2 MB pages here).
-template<class T>
+template <class T>
 class Dataset::Buffer {
     static_assert(std::is_trivially_copyable_v<T>);
 
@@ -158,8 +158,7 @@ class Dataset::Column {
 public:
     explicit Column(QMetaType nullType)
         : m_nullType(nullType)
-    {
-    }
+    {}
 
     size_t size() const { return m_rows; }
     // Rows to come, when the driver knows them: the arrays grow once.
@@ -320,7 +319,7 @@ private:
         quint32 size = 0;
     };
 
-    template<class T>
+    template <class T>
     static void permuteBuffer(Buffer<T> &v, const Buffer<int> &order)
     {
         if (v.empty())
@@ -949,8 +948,8 @@ namespace {
 
 bool isNumericType(int type)
 {
-    return type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong
-           || type == QMetaType::UInt || type == QMetaType::ULongLong || type == QMetaType::Float;
+    return type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+           || type == QMetaType::ULongLong || type == QMetaType::Float;
 }
 
 const QCollator &chineseCollator()
@@ -1160,7 +1159,7 @@ std::vector<quint32> textRanks(const std::vector<QStringView> &texts)
 }
 
 // Dense ranks (from 1; 0 stays for nulls) of the rows `order` lists sorted by less.
-template<class Rows, class Ranks, class Less, class Equal>
+template <class Rows, class Ranks, class Less, class Equal>
 void rankSorted(Rows &order, Ranks &ranks, Less less, Equal equal)
 {
     std::sort(order.begin(), order.end(), less);
@@ -1241,7 +1240,9 @@ const Dataset::Buffer<quint32> &Dataset::ranks(int index) const
     if (c.isReal()) {
         rankSorted(
             rows, ranks, [&](int x, int y) { return c.real(size_t(x)) < c.real(size_t(y)); },
-            [&](int x, int y) { return !(c.real(size_t(x)) < c.real(size_t(y))) && !(c.real(size_t(y)) < c.real(size_t(x))); });
+            [&](int x, int y) {
+                return !(c.real(size_t(x)) < c.real(size_t(y))) && !(c.real(size_t(y)) < c.real(size_t(x)));
+            });
         return ranks;
     }
     if (c.typeId() == QMetaType::Bool) {
@@ -1335,8 +1336,8 @@ Dataset::Poster rowUpdater(const QString &table, const QString &keyField, const 
     QStringList sets;
     for (const QString &f : fields)
         sets << f + QStringLiteral("=:") + f;
-    const QString statement = QStringLiteral("update %1 set %2 where %3=:%3")
-                                  .arg(table, sets.join(QStringLiteral(", ")), keyField);
+    const QString statement =
+        QStringLiteral("update %1 set %2 where %3=:%3").arg(table, sets.join(QStringLiteral(", ")), keyField);
     return [statement, keyField, fields](Dataset &d, int row) {
         QVariantMap params;
         for (const QString &f : fields)

@@ -117,7 +117,7 @@ private:
     // One field of every row, stored by type: numbers, whole numbers and dates in plain
     // arrays, texts in one character pool, other values (and columns whose rows mix
     // types) as variants. A million rows of a few fields fit in tens of megabytes.
-    template<class T>
+    template <class T>
     class Buffer;
     class Column;
     using Row = std::vector<QVariant>;

@@ -13,9 +13,12 @@ Dialect::Engine Dialect::engineFromName(const QString &name)
 QString Dialect::engineName(Engine engine)
 {
     switch (engine) {
-    case Engine::PostgreSQL: return QStringLiteral("postgresql");
-    case Engine::SqlServer: return QStringLiteral("sqlserver");
-    case Engine::SQLite: break;
+    case Engine::PostgreSQL:
+        return QStringLiteral("postgresql");
+    case Engine::SqlServer:
+        return QStringLiteral("sqlserver");
+    case Engine::SQLite:
+        break;
     }
     return QStringLiteral("sqlite");
 }
@@ -54,9 +57,12 @@ QString Dialect::typedPattern(const QString &text) const
 QString Dialect::orderByPinyin(const QString &column) const
 {
     switch (m_engine) {
-    case Engine::PostgreSQL: return column + QStringLiteral(" collate \"zh-x-icu\"");
-    case Engine::SqlServer: return column + QStringLiteral(" collate Chinese_PRC_CI_AS");
-    case Engine::SQLite: break;
+    case Engine::PostgreSQL:
+        return column + QStringLiteral(" collate \"zh-x-icu\"");
+    case Engine::SqlServer:
+        return column + QStringLiteral(" collate Chinese_PRC_CI_AS");
+    case Engine::SQLite:
+        break;
     }
     return column + QStringLiteral(" collate pinyin");
 }

@@ -7,7 +7,9 @@ class Dialect {
 public:
     enum class Engine { SQLite, PostgreSQL, SqlServer };
 
-    explicit Dialect(Engine engine = Engine::SQLite) : m_engine(engine) {}
+    explicit Dialect(Engine engine = Engine::SQLite)
+        : m_engine(engine)
+    {}
 
     Engine engine() const { return m_engine; }
     // Parses a settings value ("sqlite", "postgresql", "sqlserver"); unknown values give SQLite.

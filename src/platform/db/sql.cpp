@@ -12,8 +12,7 @@ namespace sql {
 Error::Error(const QString &message, bool connectionLost)
     : UserError(message)
     , m_connectionLost(connectionLost)
-{
-}
+{}
 
 namespace {
 
@@ -128,8 +127,8 @@ void dropIfDue(const QSqlDatabase &db, bool outcomeUnknown)
     dropDue = false;
     QSqlDatabase link = db;
     link.close();
-    fail(db, QSqlError(QStringLiteral("server closed the connection unexpectedly"), QString(),
-                       QSqlError::ConnectionError),
+    fail(db,
+         QSqlError(QStringLiteral("server closed the connection unexpectedly"), QString(), QSqlError::ConnectionError),
          outcomeUnknown);
 }
 

@@ -90,7 +90,7 @@ void failWrite(int n); // 0 switches it off
 // before the answer arrives: the caller gets the error of a lost connection although the
 // write took effect. Server engines only; 0 switches it off.
 void dropAfterWrite(int n);
-int writesSeen();      // writes counted since the last failWrite()
+int writesSeen();                      // writes counted since the last failWrite()
 bool injected(const QString &message); // whether an error came from the seam
 } // namespace faults
 

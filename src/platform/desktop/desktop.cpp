@@ -21,12 +21,10 @@ public:
         QWidget *parent = QApplication::activeWindow();
         switch (kind) {
         case BoxKind::Question:
-            return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                         QMessageBox::No)
+            return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                    == QMessageBox::Yes;
         case BoxKind::Confirm:
-            return QMessageBox::information(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                            QMessageBox::Ok)
+            return QMessageBox::information(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
                    == QMessageBox::Ok;
         case BoxKind::Information:
             QMessageBox::information(parent, title, text);
@@ -49,8 +47,7 @@ public:
     {
         FileAnswer a;
         a.selectedFilter = r.selectedFilter;
-        a.path = QFileDialog::getOpenFileName(r.parent, r.caption, r.directory, r.filter,
-                                              &a.selectedFilter);
+        a.path = QFileDialog::getOpenFileName(r.parent, r.caption, r.directory, r.filter, &a.selectedFilter);
         return a;
     }
 
@@ -59,8 +56,8 @@ public:
         FileAnswer a;
         a.selectedFilter = r.selectedFilter;
         // The program asks its own overwrite question.
-        a.path = QFileDialog::getSaveFileName(r.parent, r.caption, r.directory, r.filter,
-                                              &a.selectedFilter, QFileDialog::DontConfirmOverwrite);
+        a.path = QFileDialog::getSaveFileName(r.parent, r.caption, r.directory, r.filter, &a.selectedFilter,
+                                              QFileDialog::DontConfirmOverwrite);
         return a;
     }
 
@@ -80,10 +77,7 @@ public:
 
     int execDialog(QDialog *dialog) override { return dialog->exec(); }
 
-    bool openLocalPath(const QString &path) override
-    {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    }
+    bool openLocalPath(const QString &path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
     QDateTime now() override { return QDateTime::currentDateTime(); }
 
@@ -106,18 +100,48 @@ QString applicationTitle()
 
 } // namespace
 
-Backend &backend() { return current ? *current : realBackend; }
-void setBackend(Backend *b) { current = b; }
+Backend &backend()
+{
+    return current ? *current : realBackend;
+}
+void setBackend(Backend *b)
+{
+    current = b;
+}
 
-void message(const QString &text) { backend().messageBox(BoxKind::Plain, applicationTitle(), text); }
-bool ask(const QString &text, const QString &title) { return backend().messageBox(BoxKind::Question, title, text); }
-bool confirm(const QString &text, const QString &title) { return backend().messageBox(BoxKind::Confirm, title, text); }
-void information(const QString &text, const QString &title) { backend().messageBox(BoxKind::Information, title, text); }
-void error(const QString &text, const QString &title) { backend().messageBox(BoxKind::Error, title, text); }
-void warning(const QString &text, const QString &title) { backend().messageBox(BoxKind::Warning, title, text); }
+void message(const QString &text)
+{
+    backend().messageBox(BoxKind::Plain, applicationTitle(), text);
+}
+bool ask(const QString &text, const QString &title)
+{
+    return backend().messageBox(BoxKind::Question, title, text);
+}
+bool confirm(const QString &text, const QString &title)
+{
+    return backend().messageBox(BoxKind::Confirm, title, text);
+}
+void information(const QString &text, const QString &title)
+{
+    backend().messageBox(BoxKind::Information, title, text);
+}
+void error(const QString &text, const QString &title)
+{
+    backend().messageBox(BoxKind::Error, title, text);
+}
+void warning(const QString &text, const QString &title)
+{
+    backend().messageBox(BoxKind::Warning, title, text);
+}
 
-FileAnswer openFile(const FileRequest &request) { return backend().openFile(request); }
-FileAnswer saveFile(const FileRequest &request) { return backend().saveFile(request); }
+FileAnswer openFile(const FileRequest &request)
+{
+    return backend().openFile(request);
+}
+FileAnswer saveFile(const FileRequest &request)
+{
+    return backend().saveFile(request);
+}
 QString existingDirectory(QWidget *parent, const QString &caption, const QString &start)
 {
     return backend().existingDirectory(parent, caption, start);
@@ -126,11 +150,26 @@ bool inputText(QWidget *parent, const QString &title, const QString &label, QStr
 {
     return backend().inputText(parent, title, label, value);
 }
-int execDialog(QDialog *dialog) { return backend().execDialog(dialog); }
-bool openLocalPath(const QString &path) { return backend().openLocalPath(path); }
-QDateTime now() { return backend().now(); }
-QDate today() { return backend().now().date(); }
-void quit() { backend().quit(); }
+int execDialog(QDialog *dialog)
+{
+    return backend().execDialog(dialog);
+}
+bool openLocalPath(const QString &path)
+{
+    return backend().openLocalPath(path);
+}
+QDateTime now()
+{
+    return backend().now();
+}
+QDate today()
+{
+    return backend().now().date();
+}
+void quit()
+{
+    backend().quit();
+}
 
 QString programFolder()
 {
@@ -139,9 +178,18 @@ QString programFolder()
     return QDir::cleanPath(QCoreApplication::applicationDirPath());
 }
 
-void setProgramFolder(const QString &folder) { folderOverride = folder; }
+void setProgramFolder(const QString &folder)
+{
+    folderOverride = folder;
+}
 
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+WaitCursor::WaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+WaitCursor::~WaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
 
 } // namespace desktop

@@ -23,8 +23,7 @@ public:
     explicit SortHeader(ListGrid *grid)
         : QHeaderView(Qt::Horizontal, grid)
         , m_grid(grid)
-    {
-    }
+    {}
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
@@ -103,8 +102,8 @@ protected:
                 continue;
             const bool sum = m_grid->m_footerSums.contains(field.toLower());
             p.setPen(palette().color(QPalette::WindowText));
-            p.drawText(cell.adjusted(3, 0, -4, 0),
-                       int(Qt::AlignVCenter) | int(sum ? Qt::AlignRight : Qt::AlignLeft), text);
+            p.drawText(cell.adjusted(3, 0, -4, 0), int(Qt::AlignVCenter) | int(sum ? Qt::AlignRight : Qt::AlignLeft),
+                       text);
         }
     }
 
@@ -123,8 +122,8 @@ public:
         const QStyle *style = widget ? widget->style() : QApplication::style();
         const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget);
         const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget);
-        return QRect(option.rect.x() + (option.rect.width() - w) / 2,
-                     option.rect.y() + (option.rect.height() - h) / 2, w, h);
+        return QRect(option.rect.x() + (option.rect.width() - w) / 2, option.rect.y() + (option.rect.height() - h) / 2,
+                     w, h);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -306,9 +305,7 @@ void ListGrid::sortByTitle(int column, bool add)
         if (m_sortKeys.at(i).first.compare(field, Qt::CaseInsensitive) == 0)
             at = i;
     }
-    auto reversed = [](Qt::SortOrder o) {
-        return o == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    };
+    auto reversed = [](Qt::SortOrder o) { return o == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder; };
     if (add && m_multiSort) {
         if (at >= 0)
             m_sortKeys[at].second = reversed(m_sortKeys.at(at).second);
@@ -444,8 +441,8 @@ bool ListGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
 {
     if (m_readOnly)
         return false;
-    if (m_dataset && index.isValid() && m_dataset->pendingRow() >= 0
-        && m_dataset->pendingRow() != index.row() && !postPending())
+    if (m_dataset && index.isValid() && m_dataset->pendingRow() >= 0 && m_dataset->pendingRow() != index.row()
+        && !postPending())
         return false;
     return QTableView::edit(index, trigger, event);
 }
@@ -477,8 +474,7 @@ void ListGrid::focusOutEvent(QFocusEvent *event)
 {
     QTableView::focusOutEvent(event);
     // Another window or a popup taking the focus does not leave the grid.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason
-        || focusStaysInside())
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason || focusStaysInside())
         return;
     postPending();
     emit exited();

@@ -38,8 +38,8 @@ struct CompiledBand {
 bool isNumber(const QVariant &v)
 {
     const int t = v.typeId();
-    return t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int || t == QMetaType::UInt ||
-           t == QMetaType::LongLong || t == QMetaType::ULongLong;
+    return t == QMetaType::Double || t == QMetaType::Float || t == QMetaType::Int || t == QMetaType::UInt
+           || t == QMetaType::LongLong || t == QMetaType::ULongLong;
 }
 
 using SortKeys = std::vector<std::pair<int, bool>>;
@@ -157,8 +157,7 @@ private:
     {
         const int f = dataset(link).fieldIndex(name);
         if (f < 0)
-            throw ReportError(
-                QStringLiteral("数据集 %1 没有字段 %2").arg(m_links[size_t(link)].link->name, name));
+            throw ReportError(QStringLiteral("数据集 %1 没有字段 %2").arg(m_links[size_t(link)].link->name, name));
         return f;
     }
 
@@ -283,8 +282,8 @@ private:
         for (int n = 0; n < it->size(); ++n) {
             m_links[size_t(m_detail)].row = it->at(n);
             // The footer (the totals) goes with the last row rather than alone on a page.
-            if (footer && n == it->size() - 1 && n > 0 && m_bodyStarted &&
-                m_y + detailBand->band->height + footer->band->height > limit() + 1e-6) {
+            if (footer && n == it->size() - 1 && n > 0 && m_bodyStarted
+                && m_y + detailBand->band->height + footer->band->height > limit() + 1e-6) {
                 closePage();
                 openPage();
             }

@@ -124,7 +124,8 @@ void fixCMap(char *data, qsizetype size)
                     continue;
                 const uint fixed = readableCode(code);
                 if (fixed != code)
-                    std::memcpy(data + i + 1, QByteArray::number(fixed, 16).rightJustified(4, '0').toUpper().constData(), 4);
+                    std::memcpy(data + i + 1,
+                                QByteArray::number(fixed, 16).rightJustified(4, '0').toUpper().constData(), 4);
             }
         }
         at = end + 1;
@@ -191,7 +192,8 @@ QString pagePath(const QString &path, int page, int pages)
     const QFileInfo info(path);
     const QString suffix = info.suffix();
     const QString base = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
-    return QStringLiteral("%1_%2%3").arg(base).arg(page + 1).arg(suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    return QStringLiteral("%1_%2%3").arg(base).arg(page + 1).arg(suffix.isEmpty() ? QString()
+                                                                                  : QLatin1Char('.') + suffix);
 }
 
 } // namespace
@@ -330,7 +332,8 @@ bool printReport(QPrinter &printer, const PreparedReport &report, int first, int
     }
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     const double full = printer.resolution() / 25.4;
-    const double k = std::min({full, paper.width() / report.pageSize.width(), paper.height() / report.pageSize.height()});
+    const double k = std::min(
+        {full, paper.width() / report.pageSize.width(), paper.height() / report.pageSize.height()});
     for (int n = first; n <= last; ++n) {
         if (n > first)
             printer.newPage();

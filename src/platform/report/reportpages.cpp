@@ -63,8 +63,8 @@ bool isPosition(double v)
 
 void writeItem(QDataStream &s, const ReportItem &i)
 {
-    s << quint8(i.kind) << i.rect << i.line << i.text << i.font.family << i.font.size << i.font.bold
-      << i.font.italic << qint32(i.align) << i.wrap << qint32(i.frame) << i.lineWidth;
+    s << quint8(i.kind) << i.rect << i.line << i.text << i.font.family << i.font.size << i.font.bold << i.font.italic
+      << qint32(i.align) << i.wrap << qint32(i.frame) << i.lineWidth;
     writeColour(s, i.fill);
     s << i.padding << i.number.isValid() << (i.number.isValid() ? i.number.toDouble() : 0.0) << qint32(i.band)
       << qint32(i.bandKind);
@@ -76,18 +76,18 @@ bool readItem(QDataStream &s, ReportItem &i)
     qint32 align = 0, frame = 0, band = 0, bandKind = 0;
     bool hasNumber = false;
     double number = 0;
-    s >> kind >> i.rect >> i.line >> i.text >> i.font.family >> i.font.size >> i.font.bold >> i.font.italic >>
-        align >> i.wrap >> frame >> i.lineWidth;
+    s >> kind >> i.rect >> i.line >> i.text >> i.font.family >> i.font.size >> i.font.bold >> i.font.italic >> align
+        >> i.wrap >> frame >> i.lineWidth;
     const bool colourRead = readColour(s, i.fill);
     s >> i.padding >> hasNumber >> number >> band >> bandKind;
-    if (s.status() != QDataStream::Ok || !colourRead || kind > ReportItem::Rect ||
-        bandKind < int(BandKind::ReportTitle) || bandKind > int(BandKind::Summary) || band < 0 ||
-        (align & ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) != 0 || frame < 0 || frame > FrameAll)
+    if (s.status() != QDataStream::Ok || !colourRead || kind > ReportItem::Rect || bandKind < int(BandKind::ReportTitle)
+        || bandKind > int(BandKind::Summary) || band < 0
+        || (align & ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) != 0 || frame < 0 || frame > FrameAll)
         return false;
-    if (!isPosition(i.rect.x()) || !isPosition(i.rect.y()) || !isLength(i.rect.width()) ||
-        !isLength(i.rect.height()) || !isPosition(i.line.x1()) || !isPosition(i.line.y1()) ||
-        !isPosition(i.line.x2()) || !isPosition(i.line.y2()) || !(i.font.size >= 1 && i.font.size <= 200) ||
-        !isLength(i.lineWidth) || !isLength(i.padding) || (hasNumber && !std::isfinite(number)))
+    if (!isPosition(i.rect.x()) || !isPosition(i.rect.y()) || !isLength(i.rect.width()) || !isLength(i.rect.height())
+        || !isPosition(i.line.x1()) || !isPosition(i.line.y1()) || !isPosition(i.line.x2()) || !isPosition(i.line.y2())
+        || !(i.font.size >= 1 && i.font.size <= 200) || !isLength(i.lineWidth) || !isLength(i.padding)
+        || (hasNumber && !std::isfinite(number)))
         return false;
     i.kind = ReportItem::Kind(kind);
     i.align = align;
@@ -114,7 +114,8 @@ QByteArray deflate(const QByteArray &raw)
     uLongf size = compressBound(uLong(raw.size()));
     QByteArray out(qsizetype(size), Qt::Uninitialized);
     if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(raw.constData()),
-                  uLong(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+                  uLong(raw.size()), Z_DEFAULT_COMPRESSION)
+        != Z_OK)
         return {};
     out.truncate(qsizetype(size));
     return out;
@@ -125,12 +126,16 @@ bool inflate(const QByteArray &packed, quint32 rawSize, QByteArray *raw)
     raw->resize(qsizetype(rawSize));
     uLongf size = rawSize;
     if (uncompress(reinterpret_cast<Bytef *>(raw->data()), &size, reinterpret_cast<const Bytef *>(packed.constData()),
-                   uLong(packed.size())) != Z_OK)
+                   uLong(packed.size()))
+        != Z_OK)
         return false;
     return size == rawSize;
 }
 
-QString corrupt() { return QStringLiteral("报表文件已损坏"); }
+QString corrupt()
+{
+    return QStringLiteral("报表文件已损坏");
+}
 
 QFont itemFont(const ReportFont &f, double pixelsPerMm, const QPaintDevice *device)
 {
@@ -157,9 +162,9 @@ QPen linePen(double widthMm, double pixelsPerMm)
 
 bool ReportItem::operator==(const ReportItem &o) const
 {
-    return kind == o.kind && rect == o.rect && line == o.line && text == o.text && font == o.font &&
-           align == o.align && wrap == o.wrap && frame == o.frame && lineWidth == o.lineWidth && fill == o.fill &&
-           padding == o.padding && number == o.number && band == o.band && bandKind == o.bandKind;
+    return kind == o.kind && rect == o.rect && line == o.line && text == o.text && font == o.font && align == o.align
+           && wrap == o.wrap && frame == o.frame && lineWidth == o.lineWidth && fill == o.fill && padding == o.padding
+           && number == o.number && band == o.band && bandKind == o.bandKind;
 }
 
 QByteArray PreparedReport::toBytes() const
@@ -196,9 +201,9 @@ bool PreparedReport::fromBytes(const QByteArray &bytes, PreparedReport *report, 
     qint32 count = 0;
     PreparedReport r;
     s >> version >> r.title >> r.pageSize >> count;
-    if (s.status() != QDataStream::Ok || version != fileVersion || count < 0 ||
-        !isLength(r.pageSize.width(), largestPaper) || !isLength(r.pageSize.height(), largestPaper) ||
-        r.pageSize.isEmpty()) {
+    if (s.status() != QDataStream::Ok || version != fileVersion || count < 0
+        || !isLength(r.pageSize.width(), largestPaper) || !isLength(r.pageSize.height(), largestPaper)
+        || r.pageSize.isEmpty()) {
         *error = corrupt();
         return false;
     }
@@ -342,7 +347,8 @@ void paintReportPage(QPainter &p, const ReportPage &page, QPointF origin, double
                 // clipped amount would read as another amount.
                 const double width = QFontMetricsF(font, p.device()).horizontalAdvance(item.text);
                 if (width > inner.width() && width > 0)
-                    font.setPointSizeF(std::max(font.pointSizeF() * 0.97 * inner.width() / width, font.pointSizeF() * 0.3));
+                    font.setPointSizeF(
+                        std::max(font.pointSizeF() * 0.97 * inner.width() / width, font.pointSizeF() * 0.3));
             } else {
                 // A wrapped text taller than its cell is set smaller until it fits, so that
                 // no line is cut off; a word wider than the cell breaks anywhere.

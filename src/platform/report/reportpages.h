@@ -61,5 +61,4 @@ QString reportFontFamily(const QString &family);
 
 // Paints one page with its top left corner at origin, pixelsPerMm device pixels to the
 // millimetre. highlight: index of an item to mark (find), or -1.
-void paintReportPage(QPainter &painter, const ReportPage &page, QPointF origin, double pixelsPerMm,
-                     int highlight = -1);
+void paintReportPage(QPainter &painter, const ReportPage &page, QPointF origin, double pixelsPerMm, int highlight = -1);

@@ -203,10 +203,22 @@ void ReportPreview::setCurrentPage(int page)
     m_scroll->verticalScrollBar()->setValue(0);
 }
 
-void ReportPreview::firstPage() { setCurrentPage(0); }
-void ReportPreview::previousPage() { setCurrentPage(m_page - 1); }
-void ReportPreview::nextPage() { setCurrentPage(m_page + 1); }
-void ReportPreview::lastPage() { setCurrentPage(pageCount() - 1); }
+void ReportPreview::firstPage()
+{
+    setCurrentPage(0);
+}
+void ReportPreview::previousPage()
+{
+    setCurrentPage(m_page - 1);
+}
+void ReportPreview::nextPage()
+{
+    setCurrentPage(m_page + 1);
+}
+void ReportPreview::lastPage()
+{
+    setCurrentPage(pageCount() - 1);
+}
 
 void ReportPreview::setZoom(ZoomMode mode, double percent)
 {
@@ -251,12 +263,12 @@ void ReportPreview::updateZoom()
         m_pixelsPerMm = actual * m_percent / 100;
         break;
     case ZoomMode::PageWidth:
-        m_pixelsPerMm = std::max(1.0, (room.width() - m_scroll->verticalScrollBar()->sizeHint().width()) /
-                                          m_report.pageSize.width());
+        m_pixelsPerMm = std::max(1.0, (room.width() - m_scroll->verticalScrollBar()->sizeHint().width())
+                                          / m_report.pageSize.width());
         break;
     case ZoomMode::WholePage:
-        m_pixelsPerMm = std::max(1.0, std::min(room.width() / m_report.pageSize.width(),
-                                               room.height() / m_report.pageSize.height()));
+        m_pixelsPerMm = std::max(
+            1.0, std::min(room.width() / m_report.pageSize.width(), room.height() / m_report.pageSize.height()));
         break;
     }
 }

@@ -28,8 +28,7 @@ class Reader {
 public:
     explicit Reader(const QString &text)
         : m_xml(text)
-    {
-    }
+    {}
 
     ReportTemplate read()
     {
@@ -143,8 +142,8 @@ private:
         if (m_seenReport)
             fail(QStringLiteral("只能有一个 <report> 元素"));
         m_seenReport = true;
-        checkAttributes({"title", "paper", "width", "height", "orientation", "margins", "font", "size", "bold",
-                         "italic"});
+        checkAttributes(
+            {"title", "paper", "width", "height", "orientation", "margins", "font", "size", "bold", "italic"});
         t.title = attr("title");
         QSizeF size = t.pageSize;
         if (has("paper")) {
@@ -191,8 +190,8 @@ private:
             else
                 badValue("margins");
         }
-        if (t.margins.left() + t.margins.right() >= size.width() ||
-            t.margins.top() + t.margins.bottom() >= size.height())
+        if (t.margins.left() + t.margins.right() >= size.width()
+            || t.margins.top() + t.margins.bottom() >= size.height())
             fail(QStringLiteral("页边距超出纸张"));
         t.font = font(t.font);
 
@@ -349,8 +348,8 @@ private:
 bool isDateFormat(const QString &format)
 {
     for (QChar c : format) {
-        if (c == QLatin1Char('y') || c == QLatin1Char('M') || c == QLatin1Char('d') || c == QLatin1Char('H') ||
-            c == QLatin1Char('h') || c == QLatin1Char('m') || c == QLatin1Char('s'))
+        if (c == QLatin1Char('y') || c == QLatin1Char('M') || c == QLatin1Char('d') || c == QLatin1Char('H')
+            || c == QLatin1Char('h') || c == QLatin1Char('m') || c == QLatin1Char('s'))
             return true;
     }
     return false;
@@ -407,7 +406,10 @@ QString formatNumber(double v, const NumberFormat &f)
     return negative ? QLatin1Char('-') + s : s;
 }
 
-bool isZeroDate(const QDate &d) { return d == QDate(1899, 12, 30); }
+bool isZeroDate(const QDate &d)
+{
+    return d == QDate(1899, 12, 30);
+}
 
 // A stored date or time: QDate, QDateTime or text in one of the stored forms.
 QDateTime toDateTime(const QVariant &value, bool *ok)
@@ -418,8 +420,9 @@ QDateTime toDateTime(const QVariant &value, bool *ok)
     if (value.typeId() == QMetaType::QDate)
         return QDateTime(value.toDate(), QTime(0, 0));
     const QString text = value.toString().trimmed();
-    static const char *const forms[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
-                                        "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "yyyy-M-d"};
+    static const char *const forms[] = {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
+                                        "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm",
+                                        "yyyy-MM-dd",          "yyyy-M-d"};
     for (const char *form : forms) {
         const QDateTime dt = QDateTime::fromString(text, QString::fromLatin1(form));
         if (dt.isValid())

@@ -57,22 +57,22 @@ struct TextPiece {
     QString text;    // Literal
     QString dataset; // Field
     QString field;
-    QString format;  // "0.00", "#,##0.00", "yyyy-MM-dd", ... empty: as stored
+    QString format; // "0.00", "#,##0.00", "yyyy-MM-dd", ... empty: as stored
 };
 
 struct ReportObject {
     enum Kind { Text, Line, Rect };
     Kind kind = Text;
-    QRectF rect;  // Text and Rect, relative to the band's top left corner
-    QLineF line;  // Line
+    QRectF rect; // Text and Rect, relative to the band's top left corner
+    QLineF line; // Line
     std::vector<TextPiece> pieces;
     ReportFont font;
     int align = 0x0001 | 0x0080; // Qt::AlignLeft | Qt::AlignVCenter
     bool wrap = false;
-    int frame = 0;             // FrameSide bits
-    double lineWidth = 0.2;    // frames, lines and rectangles
-    QColor fill;               // invalid: no fill
-    double padding = 1.0;      // left and right inside the cell
+    int frame = 0;          // FrameSide bits
+    double lineWidth = 0.2; // frames, lines and rectangles
+    QColor fill;            // invalid: no fill
+    double padding = 1.0;   // left and right inside the cell
 };
 
 struct ReportBand {

@@ -11,8 +11,8 @@ namespace {
 
 // Converts with a fresh iconv descriptor; on a character the target lacks it writes
 // `replacement` and goes on. Returns false if anything was replaced.
-bool convert(const char *to, const char *from, const QByteArray &in, QByteArray &out,
-             const QByteArray &replacement, int unitSize)
+bool convert(const char *to, const char *from, const QByteArray &in, QByteArray &out, const QByteArray &replacement,
+             int unitSize)
 {
     out.clear();
     iconv_t cd = iconv_open(to, from);
@@ -35,8 +35,7 @@ bool convert(const char *to, const char *from, const QByteArray &in, QByteArray 
             clean = false;
             out.append(replacement);
             size_t skip = std::min<size_t>(size_t(unitSize), inLeft);
-            if (unitSize == 1 && errno == EILSEQ && inLeft >= 2
-                && static_cast<unsigned char>(*inPtr) >= 0x81)
+            if (unitSize == 1 && errno == EILSEQ && inLeft >= 2 && static_cast<unsigned char>(*inPtr) >= 0x81)
                 skip = 1; // a bad double-byte sequence: drop the lead byte only
             inPtr += skip;
             inLeft -= skip;

@@ -11,8 +11,7 @@ public:
     explicit UserError(const QString &message)
         : std::runtime_error(message.toStdString())
         , m_message(message)
-    {
-    }
+    {}
     QString message() const { return m_message; }
 
 private:
@@ -26,8 +25,7 @@ public:
     explicit InputRefused(const QString &message, const QString &field = QString())
         : UserError(message)
         , m_field(field)
-    {
-    }
+    {}
     QString field() const { return m_field; }
 
 private:

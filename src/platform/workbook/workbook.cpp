@@ -107,7 +107,9 @@ QString reason(int code)
 
 class Failure {
 public:
-    explicit Failure(const QString &path) : m_name(QFileInfo(path).fileName()) {}
+    explicit Failure(const QString &path)
+        : m_name(QFileInfo(path).fileName())
+    {}
     [[noreturn]] void operator()(const QString &why) const
     {
         throw Error(QStringLiteral("无法读取文件“%1”：%2。没有导入任何记录。").arg(m_name, why));
@@ -140,12 +142,18 @@ QByteArray runReader(const QString &path, const ReaderLimits &lim, const Failure
     reader.setChildProcessModifier([memory, seconds] {
         // In the child between fork and exec: only async-signal-safe calls.
         if (limitsAddressSpace) {
-            const struct rlimit as{memory, memory};
+            const struct rlimit as {
+                memory, memory
+            };
             setrlimit(RLIMIT_AS, &as);
         }
-        const struct rlimit cpu{seconds, seconds};
+        const struct rlimit cpu {
+            seconds, seconds
+        };
         setrlimit(RLIMIT_CPU, &cpu);
-        const struct rlimit core{0, 0};
+        const struct rlimit core {
+            0, 0
+        };
         setrlimit(RLIMIT_CORE, &core);
     });
     reader.start(QIODevice::ReadOnly);
@@ -154,14 +162,12 @@ QByteArray runReader(const QString &path, const ReaderLimits &lim, const Failure
     if (!reader.waitForFinished(lim.timeoutMs)) {
         reader.kill();
         reader.waitForFinished(5000);
-        fail(QStringLiteral("读取超过 %1 秒仍未完成，文件可能已损坏")
-                 .arg(lim.timeoutMs / 1000.0, 0, 'g', 3));
+        fail(QStringLiteral("读取超过 %1 秒仍未完成，文件可能已损坏").arg(lim.timeoutMs / 1000.0, 0, 'g', 3));
     }
     if (reader.exitStatus() != QProcess::NormalExit)
         fail(QStringLiteral("文件已损坏，读取它的程序异常终止"));
     if (reader.exitCode() == 3)
-        fail(QStringLiteral("读取它所需的内存超过了 %1 MB 的限制，文件可能已损坏")
-                 .arg(lim.memoryBytes >> 20));
+        fail(QStringLiteral("读取它所需的内存超过了 %1 MB 的限制，文件可能已损坏").arg(lim.memoryBytes >> 20));
     if (reader.exitCode() != 0)
         fail(QStringLiteral("文件已损坏，读取它的程序出错退出（%1）").arg(reader.exitCode()));
     return reader.readAllStandardOutput();
@@ -170,7 +176,9 @@ QByteArray runReader(const QString &path, const ReaderLimits &lim, const Failure
 // The reader's output, item by item.
 class Output {
 public:
-    explicit Output(const QByteArray &bytes) : m_bytes(bytes) {}
+    explicit Output(const QByteArray &bytes)
+        : m_bytes(bytes)
+    {}
 
     // The next header line split at blanks; empty at the end.
     QList<QByteArray> line()

@@ -55,10 +55,14 @@ constexpr int builtInFormatCount = int(sizeof builtInFormats / sizeof builtInFor
 // asked: every character iconv refuses costs a call of its own.
 class GbkTable {
 public:
-    GbkTable() : m_codes(0x10000, 0)
+    GbkTable()
+        : m_codes(0x10000, 0)
     {
-        static const std::pair<char16_t, char16_t> blocks[] = {
-            {0x0080, 0x0500}, {0x2000, 0x3400}, {0x4E00, 0xA000}, {0xF900, 0xFB00}, {0xFE00, 0xFFFF}};
+        static const std::pair<char16_t, char16_t> blocks[] = {{0x0080, 0x0500},
+                                                               {0x2000, 0x3400},
+                                                               {0x4E00, 0xA000},
+                                                               {0xF900, 0xFB00},
+                                                               {0xFE00, 0xFFFF}};
         std::vector<char16_t> units;
         for (const auto &[first, end] : blocks) {
             for (char16_t c = first; c < end; ++c)
@@ -541,8 +545,8 @@ QString tableLimitError(qsizetype rowCount, qsizetype columnCount)
     return QString();
 }
 
-bool writeTable(const QString &fileName, const QStringList &titles, const QList<QList<Cell>> &rows,
-                QString *error, XlsTextLoss *loss)
+bool writeTable(const QString &fileName, const QStringList &titles, const QList<QList<Cell>> &rows, QString *error,
+                XlsTextLoss *loss)
 {
     qsizetype columns = titles.size();
     for (const QList<Cell> &row : rows)

@@ -96,7 +96,7 @@ private:
     std::unique_ptr<QSaveFile> m_file;
     std::unique_ptr<char[]> m_buffer;
     qsizetype m_used = 0;
-    qint64 m_synced = 0; // bytes the disk was asked to store ahead of the commit
+    qint64 m_synced = 0;    // bytes the disk was asked to store ahead of the commit
     bool m_writing = false; // a file is open and no error has happened
     QString m_error;
     XlsTextLoss m_loss;
@@ -145,8 +145,8 @@ QString tableLimitError(qsizetype rowCount, qsizetype columnCount);
 // Writes a sheet with the titles in row 0 and the rows from row 1. Refuses, before
 // touching the file, more rows or columns than the sheet holds. Returns false with
 // the reason in *error. *loss gets the text the sheet could not hold.
-bool writeTable(const QString &fileName, const QStringList &titles, const QList<QList<Cell>> &rows,
-                QString *error, XlsTextLoss *loss = nullptr);
+bool writeTable(const QString &fileName, const QStringList &titles, const QList<QList<Cell>> &rows, QString *error,
+                XlsTextLoss *loss = nullptr);
 
 // What the operator is told after writing a sheet that lost text (empty when none):
 // how many cells were cut or had characters replaced, in which columns (named by

@@ -57,7 +57,9 @@ void appendUtf8(std::string &out, uint32_t c)
 // The compound document: sectors chained through the allocation table.
 class Ole2 {
 public:
-    explicit Ole2(const std::string &file) : m_file(file) {}
+    explicit Ole2(const std::string &file)
+        : m_file(file)
+    {}
 
     bool stream(std::string &out, std::string &why)
     {
@@ -65,9 +67,9 @@ public:
         uint32_t fatCount = 0, firstDir = 0, cutoff = 0, firstMiniFat = 0, miniFatCount = 0, firstDifat = 0,
                  difatCount = 0;
         if (!read16(m_file, 0x1E, shift) || !read16(m_file, 0x20, miniShift) || !read32(m_file, 0x2C, fatCount)
-            || !read32(m_file, 0x30, firstDir) || !read32(m_file, 0x38, cutoff)
-            || !read32(m_file, 0x3C, firstMiniFat) || !read32(m_file, 0x40, miniFatCount)
-            || !read32(m_file, 0x44, firstDifat) || !read32(m_file, 0x48, difatCount) || m_file.size() < 512)
+            || !read32(m_file, 0x30, firstDir) || !read32(m_file, 0x38, cutoff) || !read32(m_file, 0x3C, firstMiniFat)
+            || !read32(m_file, 0x40, miniFatCount) || !read32(m_file, 0x44, firstDifat)
+            || !read32(m_file, 0x48, difatCount) || m_file.size() < 512)
             return fail(why, "compound document header cut short");
         if ((shift != 9 && shift != 12) || miniShift != 6)
             return fail(why, "compound document sector size");
@@ -111,7 +113,8 @@ public:
         }
 
         std::string directory;
-        if (!chain(m_fat, firstDir, [this](uint32_t s, std::string &o) { return sector(s, o); }, directory))
+        if (!chain(
+                m_fat, firstDir, [this](uint32_t s, std::string &o) { return sector(s, o); }, directory))
             return fail(why, "directory chain broken");
         struct Entry {
             uint32_t start = 0, size = 0;
@@ -149,10 +152,10 @@ public:
                 return fail(why, "no root entry");
             std::string miniFatBytes, miniStream;
             if (miniFatCount > m_sectors
-                || !chain(m_fat, firstMiniFat, [this](uint32_t s, std::string &o) { return sector(s, o); },
-                          miniFatBytes)
-                || !chain(m_fat, root.start, [this](uint32_t s, std::string &o) { return sector(s, o); },
-                          miniStream))
+                || !chain(
+                    m_fat, firstMiniFat, [this](uint32_t s, std::string &o) { return sector(s, o); }, miniFatBytes)
+                || !chain(
+                    m_fat, root.start, [this](uint32_t s, std::string &o) { return sector(s, o); }, miniStream))
                 return fail(why, "small-stream chain broken");
             std::vector<uint32_t> miniFat(miniFatBytes.size() / 4);
             for (size_t i = 0; i < miniFat.size(); ++i)
@@ -166,7 +169,8 @@ public:
             };
             if (!chain(miniFat, wanted.start, miniSector, out))
                 return fail(why, "workbook stream chain broken");
-        } else if (!chain(m_fat, wanted.start, [this](uint32_t s, std::string &o) { return sector(s, o); }, out)) {
+        } else if (!chain(
+                       m_fat, wanted.start, [this](uint32_t s, std::string &o) { return sector(s, o); }, out)) {
             return fail(why, "workbook stream chain broken");
         }
         if (out.size() < wanted.size)
@@ -193,7 +197,7 @@ private:
 
     // Follows a chain from start to its end mark; a loop or a link outside the table
     // breaks it.
-    template<typename Sector>
+    template <typename Sector>
     static bool chain(const std::vector<uint32_t> &table, uint32_t start, Sector sectorAt, std::string &out)
     {
         uint32_t s = start;
@@ -311,15 +315,28 @@ bool stringRecordText(const std::string &s, const Record &r, int version, unsign
 bool isCellRecord(uint16_t type)
 {
     switch (type) {
-    case 0x0001: case 0x0002: case 0x0003: case 0x0004: case 0x0005: case 0x0006: // BIFF2 cells
-    case 0x0201: case 0x0203: case 0x0204: case 0x0205: case 0x0206: case 0x0406: // BIFF3/4
-    case 0x00BD: case 0x00BE: case 0x00D6: case 0x00FD: case 0x027E: // BIFF5/8
+    case 0x0001:
+    case 0x0002:
+    case 0x0003:
+    case 0x0004:
+    case 0x0005:
+    case 0x0006: // BIFF2 cells
+    case 0x0201:
+    case 0x0203:
+    case 0x0204:
+    case 0x0205:
+    case 0x0206:
+    case 0x0406: // BIFF3/4
+    case 0x00BD:
+    case 0x00BE:
+    case 0x00D6:
+    case 0x00FD:
+    case 0x027E: // BIFF5/8
         return true;
     default:
         return false;
     }
 }
-
 
 // Text in the encoding iconv knows by name, as UTF-8; false when it is not valid there.
 class Converter {
@@ -363,7 +380,11 @@ private:
 // record, or else by the last row and column holding a value.
 class CellReader {
 public:
-    CellReader(int version, bool keep, Scan &scan) : m_version(version), m_keep(keep), m_scan(scan) {}
+    CellReader(int version, bool keep, Scan &scan)
+        : m_version(version)
+        , m_keep(keep)
+        , m_scan(scan)
+    {}
 
     // A record of the workbook globals (BIFF5/8) or of a BIFF2-4 sheet that is not a
     // cell: code page, date mode, number formats, cell formats, the sheet's area.
@@ -598,7 +619,9 @@ private:
     // where each record ends.
     class Pieces {
     public:
-        Pieces(const std::string &s, const std::vector<Record> &parts) : m_s(s), m_parts(parts)
+        Pieces(const std::string &s, const std::vector<Record> &parts)
+            : m_s(s)
+            , m_parts(parts)
         {
             m_at = m_parts[0].data;
         }
@@ -685,10 +708,37 @@ private:
         case 0x2710:
         case 0x8000:
             return "MacRoman";
-        case 437: case 720: case 737: case 775: case 850: case 852: case 855: case 857: case 858: case 860:
-        case 861: case 862: case 863: case 864: case 865: case 866: case 869: case 874: case 932: case 936:
-        case 949: case 950: case 1250: case 1251: case 1253: case 1254: case 1255: case 1256: case 1257:
-        case 1258: case 1361:
+        case 437:
+        case 720:
+        case 737:
+        case 775:
+        case 850:
+        case 852:
+        case 855:
+        case 857:
+        case 858:
+        case 860:
+        case 861:
+        case 862:
+        case 863:
+        case 864:
+        case 865:
+        case 866:
+        case 869:
+        case 874:
+        case 932:
+        case 936:
+        case 949:
+        case 950:
+        case 1250:
+        case 1251:
+        case 1253:
+        case 1254:
+        case 1255:
+        case 1256:
+        case 1257:
+        case 1258:
+        case 1361:
             return "CP" + std::to_string(m_codePage);
         default:
             return {};
@@ -756,12 +806,28 @@ private:
         int y = 0, m = 0, d = 0, h = 0, sec = 0;
         for (char c : utf8) {
             switch (c) {
-            case 'Y': case 'y': ++y; break;
-            case 'M': case 'm': ++m; break;
-            case 'D': case 'd': ++d; break;
-            case 'H': case 'h': ++h; break;
-            case 'S': case 's': ++sec; break;
-            default: break;
+            case 'Y':
+            case 'y':
+                ++y;
+                break;
+            case 'M':
+            case 'm':
+                ++m;
+                break;
+            case 'D':
+            case 'd':
+                ++d;
+                break;
+            case 'H':
+            case 'h':
+                ++h;
+                break;
+            case 'S':
+            case 's':
+                ++sec;
+                break;
+            default:
+                break;
             }
         }
         Shown shown = Shown::Number;
@@ -814,9 +880,18 @@ private:
         if (m_version >= 5) {
             if (xf < m_xfFormats.size()) {
                 switch (m_xfFormats[xf]) {
-                case 14: case 15: case 16: case 17:
+                case 14:
+                case 15:
+                case 16:
+                case 17:
                     return Shown::Date;
-                case 18: case 19: case 20: case 21: case 45: case 46: case 47:
+                case 18:
+                case 19:
+                case 20:
+                case 21:
+                case 45:
+                case 46:
+                case 47:
                     return Shown::Time;
                 case 22:
                     return Shown::DateTime;
@@ -982,8 +1057,8 @@ Container containerOf(const std::string &file)
     if (file.size() >= 4 && std::memcmp(file.data(), "PK\x03\x04", 4) == 0)
         return Container::Zip;
     uint16_t type = 0, length = 0;
-    if (read16(file, 0, type) && read16(file, 2, length)
-        && (type == 0x0009 || type == 0x0209 || type == 0x0409) && length >= 4 && length <= 16)
+    if (read16(file, 0, type) && read16(file, 2, length) && (type == 0x0009 || type == 0x0209 || type == 0x0409)
+        && length >= 4 && length <= 16)
         return Container::BareBiff;
     return Container::Other;
 }

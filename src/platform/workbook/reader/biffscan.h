@@ -52,9 +52,9 @@ struct Scan {
     uint64_t valueCells = 0;
 
     // With readCells only:
-    std::string sheetName; // UTF-8
+    std::string sheetName;           // UTF-8
     std::map<Cell, CellValue> cells; // formula cells left out
-    int libraryError = 0; // the library's error code for a cell it would refuse (0: none)
+    int libraryError = 0;            // the library's error code for a cell it would refuse (0: none)
 };
 
 // The formula cells of the workbook's first sheet with their stored results, the sheet's
