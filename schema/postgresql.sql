@@ -339,7 +339,7 @@ create table s_xsb (
 create table schema_version (
   version integer not null
 );
-insert into schema_version (version) values (3);
+insert into schema_version (version) values (4);
 
 -- Substring search of the card and item pickers: trigram indexes serve "like '%text%'"
 -- and "ilike 'text%'" alike. pg_trgm comes with the server (contrib); it is a trusted
@@ -351,3 +351,7 @@ create index ix_t_fkb_xm_trgm on t_fkb using gin (xm gin_trgm_ops);
 create index ix_t_fkb_lxdh_trgm on t_fkb using gin (lxdh gin_trgm_ops);
 create index ix_t_jcxmb_tjmc_trgm on t_jcxmb using gin (tjmc gin_trgm_ops);
 create index ix_t_jcxmb_pyzjh_trgm on t_jcxmb using gin (pyzjh gin_trgm_ops);
+-- Card numbers and serials typed without letters are looked up as a range of these
+-- indexes, which compare bytes whatever the database's collation.
+create index ix_t_fkb_tjkh_prefix on t_fkb (tjkh text_pattern_ops);
+create index ix_t_fkb_kbh_prefix on t_fkb (kbh text_pattern_ops);

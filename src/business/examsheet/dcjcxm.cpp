@@ -12,6 +12,14 @@ namespace lookups {
 
 namespace {
 
+bool hasTable(Tdbhouse &data, const QString &table)
+{
+    return sql::scalar(data.main(), QStringLiteral("select count(*) from sqlite_master where name= :name "),
+                       {{QStringLiteral(":name"), table}})
+               .toInt()
+           > 0;
+}
+
 // Whether a search text can go through the SQLite trigram table `table`: at least three
 // characters (shorter texts have no trigram) and no character that a LIKE pattern treats
 // specially, on a database that has the table (one made before it runs the plain query).
@@ -25,10 +33,30 @@ bool trigramSearchable(Tdbhouse &data, const QString &table, const QString &text
     }
     if (text.toUcs4().size() < 3)
         return false;
-    return sql::scalar(data.main(), QStringLiteral("select count(*) from sqlite_master where name= :name "),
-                       {{QStringLiteral(":name"), table}})
-               .toInt()
-           > 0;
+    return hasTable(data, table);
+}
+
+// The end of the range of texts that start with `text`, in code point order (which is the
+// byte order of UTF-8): `text` with its last character moved one on. Empty for a text
+// holding a character with case, since a case-blind prefix is not one range, and where
+// there is no next character.
+QString prefixRangeEnd(const QString &text)
+{
+    QList<uint> points = text.toUcs4();
+    if (points.isEmpty())
+        return {};
+    for (const uint c : points) {
+        if (QChar::toLower(c) != c || QChar::toUpper(c) != c || QChar::toTitleCase(c) != c
+            || QChar::toCaseFolded(c) != c)
+            return {};
+    }
+    uint &last = points.last();
+    if (last >= QChar::LastValidCodePoint)
+        return {};
+    ++last;
+    if (QChar::isSurrogate(last))
+        last = 0xE000;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
 }
 
 // The search text as one FTS5 phrase: any row holding it anywhere in the indexed columns.
@@ -70,26 +98,60 @@ void searchItems(Tdbhouse &data, const QString &text)
         params);
 }
 
+// A text without letters is a prefix range of card numbers and serials, read through their
+// ordinary indexes; names and phones go through the trigram index of each engine.
 void searchCards(Tdbhouse &data, const QString &text)
 {
     const QString like = data.dialect().like();
     const QString pattern = data.dialect().literalPattern(text);
-    const bool indexed = trigramSearchable(data, QStringLiteral("t_fkb_search"), text);
-    QVariantMap params{{QStringLiteral(":tjkh"), pattern + QStringLiteral("%")},
-                       {QStringLiteral(":kbh"), pattern + QStringLiteral("%")},
-                       {QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%")},
+    const Dialect::Engine engine = data.dialect().engine();
+    QVariantMap params{{QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%")},
                        {QStringLiteral(":lxdh"), QStringLiteral("%") + pattern + QStringLiteral("%")},
                        {QStringLiteral(":lb"), QStringLiteral("正常")}};
+    const QString rangeEnd = engine == Dialect::Engine::SqlServer ? QString() : prefixRangeEnd(text);
+    QString numbers;
+    if (rangeEnd.isEmpty()) {
+        numbers = QStringLiteral("tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'").arg(like);
+        params.insert(QStringLiteral(":tjkh"), pattern + QStringLiteral("%"));
+        params.insert(QStringLiteral(":kbh"), pattern + QStringLiteral("%"));
+    } else {
+        // PostgreSQL's pattern operators compare bytes, as its prefix indexes do.
+        const bool pg = engine == Dialect::Engine::PostgreSQL;
+        const QString ge = pg ? QStringLiteral("~>=~") : QStringLiteral(">=");
+        const QString lt = pg ? QStringLiteral("~<~") : QStringLiteral("<");
+        numbers = QStringLiteral("tjkh %1 :tjkh_from and tjkh %2 :tjkh_to or kbh %1 :kbh_from and kbh %2 :kbh_to")
+                      .arg(ge, lt);
+        params.insert(QStringLiteral(":tjkh_from"), text);
+        params.insert(QStringLiteral(":tjkh_to"), rangeEnd);
+        params.insert(QStringLiteral(":kbh_from"), text);
+        params.insert(QStringLiteral(":kbh_to"), rangeEnd);
+    }
     QString narrowed;
-    if (indexed) {
-        narrowed = QStringLiteral("iid in (select rowid from t_fkb_search where t_fkb_search match :search) and ");
-        params.insert(QStringLiteral(":search"), ftsPhrase(text));
+    if (trigramSearchable(data, QStringLiteral("t_fkb_search"), text)) {
+        QString rows = QStringLiteral("select rowid from t_fkb_search where t_fkb_search match :search");
+        if (!rangeEnd.isEmpty()) {
+            rows += QStringLiteral(" union all select iid from t_fkb where tjkh >= :tjkh_from2 and tjkh < :tjkh_to2"
+                                   " union all select iid from t_fkb where kbh >= :kbh_from2 and kbh < :kbh_to2");
+            params.insert(QStringLiteral(":tjkh_from2"), text);
+            params.insert(QStringLiteral(":tjkh_to2"), rangeEnd);
+            params.insert(QStringLiteral(":kbh_from2"), text);
+            params.insert(QStringLiteral(":kbh_to2"), rangeEnd);
+        } else if (hasTable(data, QStringLiteral("t_fkb_number_search"))) {
+            rows += QStringLiteral(
+                " union all select rowid from t_fkb_number_search where t_fkb_number_search match :numbers");
+            params.insert(QStringLiteral(":numbers"), ftsPhrase(text));
+        } else {
+            rows.clear();
+        }
+        if (!rows.isEmpty()) {
+            narrowed = QStringLiteral("iid in (%1) and ").arg(rows);
+            params.insert(QStringLiteral(":search"), ftsPhrase(text));
+        }
     }
     data.qdcty->open(data.main(),
-                     QStringLiteral("select * from t_fkb where %2(tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
-                                    " or xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\')"
-                                    " and lb= :lb  order by tjkh ")
-                         .arg(like, narrowed),
+                     QStringLiteral("select * from t_fkb where %1(%2 or xm %3 :xm escape '\\' or lxdh %3 :lxdh "
+                                    "escape '\\') and lb= :lb  order by tjkh ")
+                         .arg(narrowed, numbers, like),
                      params);
 }
 
