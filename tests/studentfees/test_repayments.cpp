@@ -398,7 +398,7 @@ private slots:
         const schemaupgrade::Outcome outcome = schemaupgrade::bringUpToDate(db.main(), db.engine());
         QVERIFY2(outcome.ok, qPrintable(outcome.message));
         QCOMPARE(outcome.from, 1);
-        QCOMPARE(outcome.to, 3);
+        QCOMPARE(outcome.to, schemaupgrade::latestVersion(db.engine()));
 
         addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
         const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
