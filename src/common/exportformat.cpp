@@ -96,6 +96,104 @@ QStringView ExportTable::cellText(int row, int column, QString &scratch) const
     return scratch;
 }
 
+Dataset::CellKey ExportTable::cellKey(int row, int column, quint64 &key) const
+{
+    return m_dataset->cellKey(row, m_fieldIndexes.at(column), key);
+}
+
+qsizetype ExportTable::storedTextCount(int column) const
+{
+    return m_dataset->storedTextCount(m_fieldIndexes.at(column));
+}
+
+CellBytes::CellBytes(const ExportTable &table, Encode encode)
+    : m_table(table)
+    , m_encode(std::move(encode))
+    , m_columns(size_t(table.columnCount()))
+{
+    const qsizetype rows = table.rowCount();
+    for (int c = 0; c < table.columnCount(); ++c) {
+        const qsizetype stored = table.storedTextCount(c);
+        // Kept only where a stored text serves two rows or more on average.
+        if (stored > 0 && stored * 2 <= rows)
+            m_columns[size_t(c)].byText.resize(size_t(stored));
+    }
+}
+
+QByteArrayView CellBytes::bytes(int row, int column)
+{
+    Column &c = m_columns[size_t(column)];
+    quint64 key = 0;
+    const Dataset::CellKey kind = m_table.cellKey(row, column, key);
+    Span *slot = nullptr;
+    switch (kind) {
+    case Dataset::CellKey::Null:
+        slot = &c.null;
+        break;
+    case Dataset::CellKey::Text:
+        if (key < c.byText.size())
+            slot = &c.byText[size_t(key)];
+        break;
+    case Dataset::CellKey::Number: {
+        if (!c.numbersRepeat)
+            break;
+        ++c.lookups;
+        const auto it = c.byNumber.constFind(key);
+        if (it != c.byNumber.constEnd()) {
+            ++c.hits;
+            return kept(c, *it);
+        }
+        // A column of numbers that rarely repeat (keys, serials) is not kept.
+        if (c.lookups >= 4096 && c.hits * 2 < c.lookups) {
+            c.numbersRepeat = false;
+            c.byNumber.clear();
+            break;
+        }
+        slot = &c.byNumber[key];
+        break;
+    }
+    case Dataset::CellKey::Other:
+        break;
+    }
+    if (slot && slot->start != Unset)
+        return kept(c, *slot);
+    c.fresh.resize(0);
+    m_encode(c.fresh, m_table.cellText(row, column, m_scratch));
+    // A column keeps at most 16 MB of bytes; later values are made each time.
+    if (!slot || c.bytes.size() + c.fresh.size() > (qsizetype(1) << 24))
+        return c.fresh;
+    *slot = {quint32(c.bytes.size()), quint32(c.fresh.size())};
+    c.bytes.append(c.fresh);
+    return kept(c, *slot);
+}
+
+void CellBytes::appendRow(QByteArray &out, int row, QByteArrayView before, QByteArrayView between, QByteArrayView after)
+{
+    const int columns = int(m_columns.size());
+    m_row.resize(m_columns.size());
+    // The line goes into the buffer in one piece: appending field by field costs more
+    // than the copying.
+    qsizetype length = before.size() + after.size() + std::max(columns - 1, 0) * between.size();
+    for (int c = 0; c < columns; ++c) {
+        m_row[size_t(c)] = bytes(row, c);
+        length += m_row[size_t(c)].size();
+    }
+    const qsizetype at = out.size();
+    out.resize(at + length);
+    char *p = out.data() + at;
+    auto put = [&p](QByteArrayView bytes) {
+        std::memcpy(p, bytes.data(), size_t(bytes.size()));
+        p += bytes.size();
+    };
+    put(before);
+    for (int c = 0; c < columns; ++c) {
+        if (c > 0)
+            put(between);
+        put(m_row[size_t(c)]);
+    }
+    put(after);
+}
+
 ExportFile::ExportFile(const QString &fileName)
     : m_fileName(fileName)
     , m_file(fileName)
@@ -267,14 +365,10 @@ void writeDelimitedFile(const ExportTable &table, QChar separator, const QString
         appendField(out, table.columns().at(c).title, sep);
     }
     out.append("\r\n");
-    QString scratch;
+    CellBytes cells(table, [sep](QByteArray &bytes, QStringView text) { appendField(bytes, text, sep); });
+    const char between[] = {char(sep)};
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            if (c > 0)
-                out.append(char(sep));
-            appendField(out, table.cellText(r, c, scratch), sep);
-        }
-        out.append("\r\n");
+        cells.appendRow(out, r, {}, QByteArrayView(between, 1), "\r\n");
         file.flushIfFull();
     }
     file.commit();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/dataset.h"
 #include "platform/text/usererror.h"
 
 #include <QByteArray>
@@ -14,7 +15,6 @@
 #include <stdexcept>
 #include <vector>
 
-class Dataset;
 class ListGrid;
 
 // A column of a list as it goes to a file.
@@ -46,6 +46,10 @@ public:
     // The same as a view: into the list for a text field, else into scratch. Amounts
     // repeat down a list, so each field keeps the texts of the numbers it has formatted.
     QStringView cellText(int row, int column, QString &scratch) const;
+    Dataset::CellKey cellKey(int row, int column, quint64 &key) const;
+    bool isTextColumn(int column) const { return m_textFields.at(column); }
+    // The number of texts a text column stores (about one per distinct text), else 0.
+    qsizetype storedTextCount(int column) const;
 
 private:
     const Dataset *m_dataset;
@@ -54,6 +58,46 @@ private:
     QList<bool> m_formatted; // the field has a display format
     QList<bool> m_textFields;
     mutable std::vector<QHash<quint64, QString>> m_numberTexts; // by the number's bits
+};
+
+// The bytes a writer makes of each cell's text (cellText), kept for values that repeat
+// down a list (a date, an amount, a unit's name), so that each is formatted and encoded
+// once per file rather than once per row.
+class CellBytes {
+public:
+    using Encode = std::function<void(QByteArray &out, QStringView text)>;
+    CellBytes(const ExportTable &table, Encode encode);
+    // The bytes of the cell, valid until this column's next cell is asked for.
+    QByteArrayView bytes(int row, int column);
+    // Appends the row as one line: before, the cells with between among them, after.
+    void appendRow(QByteArray &out, int row, QByteArrayView before, QByteArrayView between, QByteArrayView after);
+
+private:
+    struct Span {
+        quint32 start = Unset;
+        quint32 size = 0;
+    };
+    static constexpr quint32 Unset = 0xFFFFFFFFu;
+    struct Column {
+        QByteArray bytes;
+        std::vector<Span> byText; // by stored text; empty when the texts hardly repeat
+        QHash<quint64, Span> byNumber;
+        bool numbersRepeat = true;
+        int lookups = 0;
+        int hits = 0;
+        Span null;
+        QByteArray fresh; // a value made and not kept
+    };
+    QByteArrayView kept(const Column &c, const Span &span) const
+    {
+        return QByteArrayView(c.bytes.constData() + span.start, span.size);
+    }
+
+    const ExportTable &m_table;
+    Encode m_encode;
+    std::vector<Column> m_columns;
+    std::vector<QByteArrayView> m_row;
+    QString m_scratch;
 };
 
 // A file written in pieces through QSaveFile: the bytes go to buffer(), which is written

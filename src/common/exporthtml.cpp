@@ -29,15 +29,13 @@ public:
             out += "</th>";
         }
         out += "</tr>\r\n</thead>\r\n<tbody>\r\n";
-        QString scratch;
+        CellBytes cells(table, [](QByteArray &bytes, QStringView text) {
+            bytes += "<td>";
+            appendEscaped(bytes, text);
+            bytes += "</td>";
+        });
         for (int r = 0; r < rows; ++r) {
-            out += "<tr>";
-            for (int c = 0; c < columns; ++c) {
-                out += "<td>";
-                appendEscaped(out, table.cellText(r, c, scratch));
-                out += "</td>";
-            }
-            out += "</tr>\r\n";
+            cells.appendRow(out, r, "<tr>", {}, "</tr>\r\n");
             file.flushIfFull();
         }
         out += "</tbody>\r\n</table>\r\n</body>\r\n</html>\r\n";

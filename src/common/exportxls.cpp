@@ -14,10 +14,28 @@ QString writeXlsTable(const ExportTable &table, const QString &fileName, int row
     const QList<ExportColumn> &columns = table.columns();
     for (const ExportColumn &c : columns)
         writer.XlsWriteLabel(0, c.position, c.title);
+    // A text column's labels are encoded once per stored text: a flag byte (1 cut, 2
+    // replaced), then the bytes.
+    CellBytes labels(table, [](QByteArray &out, QStringView text) {
+        bool cut = false;
+        bool replaced = false;
+        const QByteArray bytes = XlsWriter::labelBytes(text.toString(), &cut, &replaced);
+        out.append(char((cut ? 1 : 0) | (replaced ? 2 : 0)));
+        out.append(bytes);
+    });
     for (int r = 0; r < rowCount && !writer.hasError(); ++r) {
         for (int c = 0; c < columns.size(); ++c) {
-            const QVariant v = table.value(r, c);
             const int column = columns.at(c).position;
+            if (table.isTextColumn(c)) {
+                quint64 key = 0;
+                if (table.cellKey(r, c, key) == Dataset::CellKey::Null)
+                    continue;
+                const QByteArrayView label = labels.bytes(r, c);
+                const char flags = label.front();
+                writer.XlsWriteLabelBytes(r + 1, column, label.sliced(1), flags & 1, flags & 2);
+                continue;
+            }
+            const QVariant v = table.value(r, c);
             // Texts and numbers, the common cells, go straight to the writer.
             switch (v.typeId()) {
             case QMetaType::QString: {

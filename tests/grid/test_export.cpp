@@ -1,6 +1,7 @@
 #include "biffrecords.h"
 #include "filereaders.h"
 
+#include "common/exportformat.h"
 #include "common/exportgrid.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
@@ -599,6 +600,51 @@ private slots:
         QCOMPARE(fileBytes(dir.filePath("list.csv")) == "old", !ok);
         QCOMPARE(desk.openedPaths.size(), ok ? 1 : 0);
         QCOMPARE(desk.shown.size(), ok ? 2 : 1);
+    }
+
+    // The bytes kept for repeating values are the bytes of each cell's own text: texts,
+    // amounts and dates that repeat, blanks and nulls, keys that never repeat, before and
+    // after a sort.
+    void cellBytesAreTheCellsOwnTexts()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        {
+            sql::Transaction t(db.main());
+            for (int r = 0; r < 5000; ++r) {
+                sql::exec(db.main(), "insert into t_czb (tjkh, xm, czje, czrq, bzsm) values (:k, :x, :j, :d, :b)",
+                          {{":k", QStringLiteral("K%1").arg(r)},
+                           {":x", QStringLiteral("张三%1").arg(r % 7)},
+                           {":j", (r % 13) * 0.25},
+                           {":d", QDate(2024, 3, 1).addDays(r % 30)},
+                           {":b", r % 3 == 0   ? QVariant(QMetaType(QMetaType::QString))
+                                  : r % 3 == 1 ? QVariant(QString())
+                                               : QVariant(QStringLiteral("备注%1").arg(r % 5))}});
+            }
+            t.commit();
+        }
+        Dataset list(QStringLiteral("list"));
+        list.open(db.main(), "select iid, tjkh, xm, czje, czrq, bzsm from t_czb order by iid");
+        list.setDisplayFormat("czje", "0.00");
+        const auto encode = [](QByteArray &out, QStringView text) { out += "[" + text.toUtf8() + "]"; };
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                list.sort(2, Qt::DescendingOrder);
+            const ExportTable table = ExportTable::fromGrid(list, nullptr, false);
+            CellBytes cells(table, encode);
+            QString scratch;
+            for (int r = 0; r < table.rowCount(); ++r) {
+                for (int c = 0; c < table.columnCount(); ++c) {
+                    const QByteArray expected = "[" + table.cellText(r, c, scratch).toUtf8() + "]";
+                    const QByteArray found = cells.bytes(r, c).toByteArray();
+                    QVERIFY2(found == expected,
+                             qPrintable(QStringLiteral("pass %1, row %2, column %3: %4 for %5")
+                                            .arg(pass)
+                                            .arg(r)
+                                            .arg(c)
+                                            .arg(QString::fromUtf8(found), QString::fromUtf8(expected))));
+                }
+            }
+        }
     }
 
     void exportErrorsAreShown_data()

@@ -592,6 +592,38 @@ QStringView Dataset::textView(int row, int index) const
     return c.isNull(size_t(row)) ? QStringView() : c.text(size_t(row));
 }
 
+Dataset::CellKey Dataset::cellKey(int row, int index, quint64 &key) const
+{
+    key = 0;
+    if (index < 0 || size_t(index) >= m_columns.size() || row < 0 || row >= count())
+        return CellKey::Null;
+    const Column &c = *m_columns[size_t(index)];
+    if (c.isVariant())
+        return CellKey::Other;
+    if (c.isNull(size_t(row)))
+        return CellKey::Null;
+    if (c.isText()) {
+        key = c.textIndex(size_t(row));
+        return CellKey::Text;
+    }
+    if (c.isReal()) {
+        const double d = c.real(size_t(row));
+        std::memcpy(&key, &d, sizeof key);
+        return CellKey::Number;
+    }
+    if (c.typeId() == QMetaType::UnknownType)
+        return CellKey::Null;
+    key = quint64(c.wholeAt(size_t(row)));
+    return CellKey::Number;
+}
+
+qsizetype Dataset::storedTextCount(int index) const
+{
+    if (!isTextField(index))
+        return 0;
+    return qsizetype(m_columns[size_t(index)]->storedTexts());
+}
+
 QVariant Dataset::value(int row, const QString &field) const
 {
     return value(row, fieldIndex(field));

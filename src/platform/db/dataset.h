@@ -50,6 +50,14 @@ public:
     // lasts until the list changes.
     bool isTextField(int fieldIndex) const;
     QStringView textView(int row, int fieldIndex) const;
+    // A cell as its field stores it, for writers of whole lists that keep what they made
+    // of a value for the rows that repeat it. Text: key is the index of the row's stored
+    // text (a field stores a text about once, see storedTextCount). Number: key is the bits
+    // of the number or date. In one field equal keys of one kind mean equal values. Other:
+    // the field keeps variants, no key.
+    enum class CellKey { Null, Text, Number, Other };
+    CellKey cellKey(int row, int fieldIndex, quint64 &key) const;
+    qsizetype storedTextCount(int fieldIndex) const; // 0 unless a text field
 
     int currentRow() const { return m_current; } // -1 when empty
     void setCurrentRow(int row);

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -353,6 +354,31 @@ void XlsWriter::XlsWriteLabel(int row, int column, const QString &text)
     bool cut = false;
     bool replaced = false;
     const int size = labelBytesInto(text, record + CellStart + 1, cut, replaced);
+    countLoss(column, cut, replaced);
+    cellStart(record, RecordLabel, quint16(size + 8), row, column);
+    record[CellStart] = char(size);
+    m_used += CellStart + 1 + size;
+    if (m_used >= FlushSize)
+        flush();
+}
+
+void XlsWriter::XlsWriteLabelBytes(int row, int column, QByteArrayView bytes, bool cut, bool replaced)
+{
+    const qsizetype size = std::min<qsizetype>(bytes.size(), MaxTextBytes);
+    char *record = cellRecord(row, column, CellStart + 1 + size);
+    if (!record)
+        return;
+    countLoss(column, cut || size < bytes.size(), replaced);
+    std::memcpy(record + CellStart + 1, bytes.data(), size_t(size));
+    cellStart(record, RecordLabel, quint16(size + 8), row, column);
+    record[CellStart] = char(size);
+    m_used += CellStart + 1 + size;
+    if (m_used >= FlushSize)
+        flush();
+}
+
+void XlsWriter::countLoss(int column, bool cut, bool replaced)
+{
     if (cut) {
         ++m_loss.cutCells;
         m_loss.cutColumns.insert(column);
@@ -361,11 +387,6 @@ void XlsWriter::XlsWriteLabel(int row, int column, const QString &text)
         ++m_loss.replacedCells;
         m_loss.replacedColumns.insert(column);
     }
-    cellStart(record, RecordLabel, quint16(size + 8), row, column);
-    record[CellStart] = char(size);
-    m_used += CellStart + 1 + size;
-    if (m_used >= FlushSize)
-        flush();
 }
 
 void XlsWriter::XlsWriteFormatCount(int count)

@@ -58,6 +58,8 @@ public:
     // A LABEL record in GBK; a text longer than 255 bytes is cut at a character boundary,
     // a character GBK lacks becomes '?'; either is counted in textLoss().
     void XlsWriteLabel(int row, int column, const QString &text);
+    // A LABEL record of bytes labelBytes() made, with what it said of them.
+    void XlsWriteLabelBytes(int row, int column, QByteArrayView bytes, bool cut, bool replaced);
     // The LABELs written since XlsCreate() that lost text.
     const XlsTextLoss &textLoss() const { return m_loss; }
     void XlsWriteFormatCount(int count);
@@ -90,6 +92,7 @@ private:
     // Encodes into out (room for MaxTextBytes); returns the number of bytes.
     static int labelBytesInto(const QString &text, char *out, bool &cut, bool &replaced);
     void append(const char *bytes, qsizetype size);
+    void countLoss(int column, bool cut, bool replaced);
     void fail(const QString &reason);
     void flush();
 
