@@ -9,7 +9,9 @@ create index ix_t_fkb_xm_trgm on t_fkb using gin (xm gin_trgm_ops);
 create index ix_t_fkb_lxdh_trgm on t_fkb using gin (lxdh gin_trgm_ops);
 create index ix_t_jcxmb_tjmc_trgm on t_jcxmb using gin (tjmc gin_trgm_ops);
 create index ix_t_jcxmb_pyzjh_trgm on t_jcxmb using gin (pyzjh gin_trgm_ops);
--- Card numbers and serials typed without letters are looked up as a range of these
--- indexes, which compare bytes whatever the database's collation.
-create index ix_t_fkb_tjkh_prefix on t_fkb (tjkh text_pattern_ops);
-create index ix_t_fkb_kbh_prefix on t_fkb (kbh text_pattern_ops);
+-- The card picker's prefix search on card numbers and serials, "lower(tjkh) like
+-- lower(:text)" (which is what ilike does), reads these as a range of bytes whatever the
+-- database's collation; the trigram indexes above would read the long postings of the
+-- digits every card number shares.
+create index ix_t_fkb_tjkh_lower on t_fkb (lower(tjkh) text_pattern_ops);
+create index ix_t_fkb_kbh_lower on t_fkb (lower(kbh) text_pattern_ops);

@@ -98,8 +98,10 @@ void searchItems(Tdbhouse &data, const QString &text)
         params);
 }
 
-// A text without letters is a prefix range of card numbers and serials, read through their
-// ordinary indexes; names and phones go through the trigram index of each engine.
+// Card numbers and serials are searched by prefix through ordinary indexes: on PostgreSQL
+// as "lower(tjkh) like lower(:tjkh)", which is what ilike does and which an index on
+// lower(tjkh) serves; on SQLite, a text without letters as a range. Names and phones go
+// through the trigram index of each engine.
 void searchCards(Tdbhouse &data, const QString &text)
 {
     const QString like = data.dialect().like();
@@ -108,23 +110,21 @@ void searchCards(Tdbhouse &data, const QString &text)
     QVariantMap params{{QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%")},
                        {QStringLiteral(":lxdh"), QStringLiteral("%") + pattern + QStringLiteral("%")},
                        {QStringLiteral(":lb"), QStringLiteral("正常")}};
-    const QString rangeEnd = engine == Dialect::Engine::SqlServer ? QString() : prefixRangeEnd(text);
+    const QString rangeEnd = engine == Dialect::Engine::SQLite ? prefixRangeEnd(text) : QString();
     QString numbers;
-    if (rangeEnd.isEmpty()) {
-        numbers = QStringLiteral("tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'").arg(like);
-        params.insert(QStringLiteral(":tjkh"), pattern + QStringLiteral("%"));
-        params.insert(QStringLiteral(":kbh"), pattern + QStringLiteral("%"));
-    } else {
-        // PostgreSQL's pattern operators compare bytes, as its prefix indexes do.
-        const bool pg = engine == Dialect::Engine::PostgreSQL;
-        const QString ge = pg ? QStringLiteral("~>=~") : QStringLiteral(">=");
-        const QString lt = pg ? QStringLiteral("~<~") : QStringLiteral("<");
-        numbers = QStringLiteral("tjkh %1 :tjkh_from and tjkh %2 :tjkh_to or kbh %1 :kbh_from and kbh %2 :kbh_to")
-                      .arg(ge, lt);
+    if (!rangeEnd.isEmpty()) {
+        numbers = QStringLiteral("tjkh >= :tjkh_from and tjkh < :tjkh_to or kbh >= :kbh_from and kbh < :kbh_to");
         params.insert(QStringLiteral(":tjkh_from"), text);
         params.insert(QStringLiteral(":tjkh_to"), rangeEnd);
         params.insert(QStringLiteral(":kbh_from"), text);
         params.insert(QStringLiteral(":kbh_to"), rangeEnd);
+    } else {
+        numbers = engine == Dialect::Engine::PostgreSQL
+                      ? QStringLiteral("lower(tjkh) like lower(:tjkh) escape '\\' or lower(kbh) like lower(:kbh) "
+                                       "escape '\\'")
+                      : QStringLiteral("tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'").arg(like);
+        params.insert(QStringLiteral(":tjkh"), pattern + QStringLiteral("%"));
+        params.insert(QStringLiteral(":kbh"), pattern + QStringLiteral("%"));
     }
     QString narrowed;
     if (trigramSearchable(data, QStringLiteral("t_fkb_search"), text)) {
