@@ -223,8 +223,12 @@ private slots:
                        {":s", i},
                        {":z", QString("")}});
         }
-        if (db.engine() == Dialect::Engine::SQLite) // a column whose rows hold different types
+        sql::exec(db.main(), "insert into t_xhmxb (drq, xmmc, czy, sl) values (:d, :x, '', 0)",
+                  {{":d", QDate(2024, 3, 9)}, {":x", QString::fromUtf8("𠀀 € 体检")}});
+        if (db.engine() == Dialect::Engine::SQLite) { // columns whose rows hold different types
             sql::exec(db.main(), "insert into t_xhmxb (drq, xmmc, sl) values ('2024-03-09', 12, 'several')");
+            sql::exec(db.main(), "insert into t_xhmxb (drq, xmmc, czy, sl) values ('2024-03-10', x'00ff41', 2.5, 7)");
+        }
         Dataset list(QStringLiteral("list"));
         list.open(db.main(), statement);
         QSqlQuery q = sql::exec(db.main(), statement);

@@ -3,10 +3,13 @@
 #include "platform/text/money.h"
 
 #include <QCollator>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlResult>
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -203,6 +206,37 @@ public:
             m_variants.push_back(v);
             break;
         }
+    }
+
+    // The same as append() for values of the types the SQLite driver reads, without a
+    // QVariant where the column already holds that type.
+    void appendText(QStringView s)
+    {
+        if (m_kind == Kind::Text && m_typeId == QMetaType::QString
+            && m_chars.size() + size_t(s.size()) <= std::numeric_limits<quint32>::max()) {
+            pushNull(false);
+            m_textOfRow.push_back(intern(s));
+            return;
+        }
+        append(QVariant(s.toString()));
+    }
+    void appendWhole(qint64 value)
+    {
+        if (m_kind == Kind::Whole && m_typeId == QMetaType::LongLong) {
+            pushNull(false);
+            m_wholes.push_back(value);
+            return;
+        }
+        append(QVariant(qlonglong(value)));
+    }
+    void appendReal(double value)
+    {
+        if (m_kind == Kind::Real && m_typeId == QMetaType::Double) {
+            pushNull(false);
+            m_reals.push_back(value);
+            return;
+        }
+        append(QVariant(value));
     }
 
     void set(size_t row, const QVariant &v)
@@ -414,12 +448,12 @@ private:
 
     // Texts repeat down a list (a sheet's lines share its date, card and holder; units and
     // items recur): a value equal to a recent one is stored once and shared.
-    quint32 intern(const QString &s)
+    quint32 intern(QStringView s)
     {
         const size_t n = size_t(s.size());
         if (n == 0)
             return 0;
-        const size_t slot = qHash(QStringView(s)) & (m_recent.size() - 1);
+        const size_t slot = qHash(s) & (m_recent.size() - 1);
         const quint32 recent = m_recent[slot];
         const Span r = m_texts[recent];
         if (r.size == n && std::equal(s.utf16(), s.utf16() + n, m_chars.data() + r.start))
@@ -522,6 +556,8 @@ void Dataset::load(QSqlQuery &q)
         for (auto &c : m_columns)
             c->reserve(size_t(q.size()));
     }
+    if (loadSqliteRows(q, n))
+        return;
     int rows = 0;
     while (q.next()) {
         for (int i = 0; i < n; ++i)
@@ -532,6 +568,63 @@ void Dataset::load(QSqlQuery &q)
         throw sql::Error(q.lastError().text());
     m_rowCount = rows;
     rebuildVisibleIndex();
+}
+
+// On SQLite the rows are read from the driver's statement itself, which stands on the
+// first row once the query has run (the driver steps it to learn whether there is one),
+// with the values QSqlQuery::value() would give: whole numbers as qlonglong, numbers as
+// double (the precision policy of sql::query()), texts, blobs and nulls. Reading through
+// value() costs a variant and a string per cell.
+bool Dataset::loadSqliteRows(QSqlQuery &q, int columns)
+{
+    if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::SQLite || !q.result()
+        || q.numericalPrecisionPolicy() != QSql::LowPrecisionDouble)
+        return false;
+    const QVariant handle = q.result()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return false;
+    sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
+    if (!stmt || sqlite3_column_count(stmt) != columns)
+        return false;
+    int rows = 0;
+    // A statement without rows was reset by the driver.
+    int status = sqlite3_stmt_busy(stmt) ? SQLITE_ROW : SQLITE_DONE;
+    for (; status == SQLITE_ROW; status = sqlite3_step(stmt)) {
+        for (int i = 0; i < columns; ++i) {
+            Column &c = *m_columns[size_t(i)];
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                c.appendWhole(sqlite3_column_int64(stmt, i));
+                break;
+            case SQLITE_FLOAT:
+                c.appendReal(sqlite3_column_double(stmt, i));
+                break;
+            case SQLITE_NULL:
+                c.append(QVariant(QMetaType::fromType<QString>()));
+                break;
+            case SQLITE_BLOB: {
+                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt, i));
+                c.append(QVariant(QByteArray(bytes, sqlite3_column_bytes(stmt, i))));
+                break;
+            }
+            default: {
+                const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(stmt, i));
+                c.appendText(QStringView(text, sqlite3_column_bytes16(stmt, i) / qsizetype(sizeof(char16_t))));
+                break;
+            }
+            }
+        }
+        ++rows;
+    }
+    if (status != SQLITE_DONE) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+        sqlite3_reset(stmt);
+        throw sql::Error(reason);
+    }
+    sqlite3_reset(stmt);
+    m_rowCount = rows;
+    rebuildVisibleIndex();
+    return true;
 }
 
 void Dataset::requery(const QString &keyField)

@@ -130,6 +130,7 @@ private:
     class Column;
     using Row = std::vector<QVariant>;
     void load(QSqlQuery &query);
+    bool loadSqliteRows(QSqlQuery &query, int columns);
     bool isNumericField(int index) const;
     int visibleIndex(int column) const; // field index of a view column, -1 if none
     void rebuildVisibleIndex();
