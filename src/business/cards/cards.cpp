@@ -119,7 +119,9 @@ void queryCards(Tdbhouse &data, const QString &nameOrPhone, const QString &numbe
     QVariantMap params{{":xm", QLatin1Char('%') + nameOrPhonePattern + QLatin1Char('%')},
                        {":lxdh", QLatin1Char('%') + nameOrPhonePattern + QLatin1Char('%')}};
     if (!number.isEmpty()) {
-        lines << QStringLiteral(" and (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\' ) ").arg(like);
+        lines << QStringLiteral(" and (%1 or %2 ) ")
+                     .arg(data.dialect().likeOf(QStringLiteral("tjkh"), QStringLiteral(":tjkh")),
+                          data.dialect().likeOf(QStringLiteral("kbh"), QStringLiteral(":kbh")));
         const QString numberPattern = data.dialect().literalPattern(number);
         params.insert(QStringLiteral(":tjkh"), numberPattern + QLatin1Char('%'));
         params.insert(QStringLiteral(":kbh"), numberPattern + QLatin1Char('%'));

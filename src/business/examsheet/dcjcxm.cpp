@@ -119,10 +119,8 @@ void searchCards(Tdbhouse &data, const QString &text)
         params.insert(QStringLiteral(":kbh_from"), text);
         params.insert(QStringLiteral(":kbh_to"), rangeEnd);
     } else {
-        numbers = engine == Dialect::Engine::PostgreSQL
-                      ? QStringLiteral("lower(tjkh) like lower(:tjkh) escape '\\' or lower(kbh) like lower(:kbh) "
-                                       "escape '\\'")
-                      : QStringLiteral("tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'").arg(like);
+        numbers = data.dialect().likeOf(QStringLiteral("tjkh"), QStringLiteral(":tjkh")) + QStringLiteral(" or ")
+                  + data.dialect().likeOf(QStringLiteral("kbh"), QStringLiteral(":kbh"));
         params.insert(QStringLiteral(":tjkh"), pattern + QStringLiteral("%"));
         params.insert(QStringLiteral(":kbh"), pattern + QStringLiteral("%"));
     }

@@ -122,9 +122,10 @@ void openBalances(Tdbhouse &data, const QString &search)
     const QString like = data.dialect().like();
     const QString pattern = data.dialect().literalPattern(search);
     data.qkty->open(data.main(),
-                    QStringLiteral("select * from t_fkb where tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
+                    QStringLiteral("select * from t_fkb where %2 or %3"
                                    " or xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\' order by tjkh,kbh ")
-                        .arg(like),
+                        .arg(like, data.dialect().likeOf(QStringLiteral("tjkh"), QStringLiteral(":tjkh")),
+                             data.dialect().likeOf(QStringLiteral("kbh"), QStringLiteral(":kbh"))),
                     {{QStringLiteral(":tjkh"), pattern + QStringLiteral("%")},
                      {QStringLiteral(":kbh"), pattern + QStringLiteral("%")},
                      {QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%")},

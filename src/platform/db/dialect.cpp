@@ -28,6 +28,13 @@ QString Dialect::like() const
     return m_engine == Engine::PostgreSQL ? QStringLiteral("ilike") : QStringLiteral("like");
 }
 
+QString Dialect::likeOf(const QString &column, const QString &param) const
+{
+    if (m_engine == Engine::PostgreSQL)
+        return QStringLiteral("lower(%1) like lower(%2) escape '\\'").arg(column, param);
+    return QStringLiteral("%1 like %2 escape '\\'").arg(column, param);
+}
+
 namespace {
 
 QString escaped(const QString &text, const QString &specials)

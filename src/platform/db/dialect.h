@@ -23,6 +23,10 @@ public:
     // (and "[" on SQL Server) plain characters; typedPattern() keeps "%" and "_" as wildcards, for
     // the searches that pass them on as typed, and makes the rest plain.
     QString literalPattern(const QString &text) const;
+    // "column like :param escape '\'" with like(). On PostgreSQL written as
+    // lower(column) like lower(:param), which is what ilike does and which an index on
+    // lower(column) with text_pattern_ops serves for a pattern that starts with text.
+    QString likeOf(const QString &column, const QString &param) const;
     QString typedPattern(const QString &text) const;
     // Locking the rows a transaction reads and will change: lockedTable() stands for the
     // table name in the FROM clause, forUpdate() ends the SELECT. Nothing on SQLite,
