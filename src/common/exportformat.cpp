@@ -182,6 +182,8 @@ void CellBytes::appendRow(QByteArray &out, int row, QByteArrayView before, QByte
     out.resize(at + length);
     char *p = out.data() + at;
     auto put = [&p](QByteArrayView bytes) {
+        if (bytes.isEmpty()) // an empty view may have no data at all
+            return;
         std::memcpy(p, bytes.data(), size_t(bytes.size()));
         p += bytes.size();
     };

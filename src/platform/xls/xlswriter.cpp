@@ -369,7 +369,8 @@ void XlsWriter::XlsWriteLabelBytes(int row, int column, QByteArrayView bytes, bo
     if (!record)
         return;
     countLoss(column, cut || size < bytes.size(), replaced);
-    std::memcpy(record + CellStart + 1, bytes.data(), size_t(size));
+    if (size > 0)
+        std::memcpy(record + CellStart + 1, bytes.data(), size_t(size));
     cellStart(record, RecordLabel, quint16(size + 8), row, column);
     record[CellStart] = char(size);
     m_used += CellStart + 1 + size;
