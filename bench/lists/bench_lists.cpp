@@ -31,7 +31,7 @@
 
 namespace {
 
-const int Rounds = 3;
+const int Rounds = 5;
 const QString First = QStringLiteral("2025-01-01");
 const QString Last = QStringLiteral("2025-12-31");
 
@@ -206,14 +206,21 @@ void benchScreen(TestDatabases &db, const char *engine, const char *caption, con
         {{QStringLiteral(":rq0"), QDate(2025, 1, 1)}, {QStringLiteral(":rq1"), QDate(2025, 12, 31)}});
     const double shown = bench::median(screen.ms);
     const double anchor = bench::median(qt.ms);
+    // Each round's screen against the anchors of the same round: the machine's pace drifts.
+    auto pairedRatio = [&screen](const Measure &anchors) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < screen.ms.size() && i < anchors.ms.size(); ++i)
+            ratios.push_back(screen.ms[i] / anchors.ms[i]);
+        return bench::median(ratios);
+    };
     out << engine << ": " << caption << ", " << rows << " lines: loaded and shown in " << qRound(shown) << " ms, peak "
         << qRound(bench::median(screen.peakMb)) << " MB" << Qt::endl;
     out << engine << ":   anchor QSqlQuery fetch " << qRound(anchor) << " ms (peak " << qRound(bench::median(qt.peakMb))
-        << " MB): ratio " << QString::number(shown / anchor, 'f', 2) << Qt::endl;
+        << " MB): ratio " << QString::number(pairedRatio(qt), 'f', 2) << Qt::endl;
     if (!raw.ms.empty()) {
         const double rawMs = bench::median(raw.ms);
         out << engine << ":   anchor sqlite3 fetch " << qRound(rawMs) << " ms (peak "
-            << qRound(bench::median(raw.peakMb)) << " MB): ratio " << QString::number(shown / rawMs, 'f', 2)
+            << qRound(bench::median(raw.peakMb)) << " MB): ratio " << QString::number(pairedRatio(raw), 'f', 2)
             << Qt::endl;
     }
     out << engine << ":   the list alone (Dataset::open) " << qRound(bench::median(open.ms)) << " ms, peak "
