@@ -140,7 +140,7 @@ void run(const char *engine, int cards, QTextStream &out)
                     {"serial prefix", QStringLiteral("K005432")},
                     {"holder name", QStringLiteral("李敏强")},
                     {"phone digits", QStringLiteral("5432101")},
-                    {"two characters (plain)", QStringLiteral("敏强")}};
+                    {"two characters", QStringLiteral("敏强")}};
     for (const auto &s : searches) {
         Dataset &found = *db.data()->qdcty;
         const double picker = medianMs([&] { lookups::searchCards(*db.data(), s.text); });

@@ -123,7 +123,8 @@ void addSearchTexts()
         "b10",   "138",      "5678", "0001111",      "abc",    "ABC",    "bc d", "c de", "%",    "AB_",
         "_01",   "X%2",      "100%", "Q\"0",         "号\"人", "引号\"", "xcg",  "XDT",  "常规", "血常规",
         "CT平",  "体检套餐", "tjtc", "nothing here", "   ",    "1",      "13",   "137",  "139",  "1381",
-        "13800", "0551",     "体检", "体检0",        "体检01", "１３８", "ｋ１", "13 ",  "13~"};
+        "13800", "0551",     "体检", "体检0",        "体检01", "１３８", "ｋ１", "13 ",  "13~",  "话号",
+        "电话",  "号码",     "全角", "１３",         "检0",    "\"人",   "三1"};
     for (const char *t : texts)
         QTest::newRow(t[0] ? t : "(empty)") << QString::fromUtf8(t);
 }
@@ -187,11 +188,9 @@ private slots:
         sql::exec(db.main(), "update t_jcxmb set tjmc='血脂四项', pyzjh='xzsx' where tjmc='血常规'");
         sql::exec(db.main(), "delete from t_jcxmb where tjmc='胸透'");
         planWithIndexes(db, true);
-        const QList<QPair<QString, QStringList>> cardSearches{{"欧阳修", {"K0001"}},
-                                                              {"张三丰", {"K0002"}},
-                                                              {"李四", {"N0001"}},
-                                                              {"0551-5678", {}},
-                                                              {"NB1", {"N0001"}}};
+        const QList<QPair<QString, QStringList>> cardSearches{
+            {"欧阳修", {"K0001"}}, {"张三丰", {"K0002"}}, {"阳修", {"K0001"}}, {"张三", {"K0002"}},
+            {"李四", {"N0001"}},   {"0551-5678", {}},     {"NB1", {"N0001"}}};
         for (const auto &[text, expected] : cardSearches) {
             lookups::searchCards(*db.data(), text);
             QCOMPARE(column(*db.data()->qdcty, "tjkh"), expected);

@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace lookups {
 
 namespace {
@@ -67,6 +69,17 @@ QString ftsPhrase(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// Whether a name or phone search for `text` can go through the pairs of neighbouring
+// characters the schema keeps: two characters without case (so that a case-blind match
+// is an exact one), one of them beyond printable ASCII (the pairs kept).
+bool pairSearchable(const QString &text)
+{
+    const QList<uint> points = text.toUcs4();
+    if (points.size() != 2 || prefixRangeEnd(text).isEmpty())
+        return false;
+    return std::any_of(points.begin(), points.end(), [](uint c) { return c < 0x20 || c > 0x7E; });
+}
+
 } // namespace
 
 void openAllItems(Tdbhouse &data)
@@ -101,7 +114,9 @@ void searchItems(Tdbhouse &data, const QString &text)
 // Card numbers and serials are searched by prefix through ordinary indexes: on PostgreSQL
 // as "lower(tjkh) like lower(:tjkh)", which is what ilike does and which an index on
 // lower(tjkh) serves; on SQLite, a text without letters as a range. Names and phones go
-// through the trigram index of each engine.
+// through the trigram index of each engine, or for two characters through the pairs of
+// neighbouring characters. Either index only narrows the rows: the plain conditions
+// decide, so the rows are the plain statement's.
 void searchCards(Tdbhouse &data, const QString &text)
 {
     const QString like = data.dialect().like();
@@ -110,6 +125,7 @@ void searchCards(Tdbhouse &data, const QString &text)
     QVariantMap params{{QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%")},
                        {QStringLiteral(":lxdh"), QStringLiteral("%") + pattern + QStringLiteral("%")},
                        {QStringLiteral(":lb"), QStringLiteral("正常")}};
+    const QString names = QStringLiteral("xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\'").arg(like);
     const QString rangeEnd = engine == Dialect::Engine::SQLite ? prefixRangeEnd(text) : QString();
     QString numbers;
     if (!rangeEnd.isEmpty()) {
@@ -124,32 +140,45 @@ void searchCards(Tdbhouse &data, const QString &text)
         params.insert(QStringLiteral(":tjkh"), pattern + QStringLiteral("%"));
         params.insert(QStringLiteral(":kbh"), pattern + QStringLiteral("%"));
     }
-    QString narrowed;
-    if (trigramSearchable(data, QStringLiteral("t_fkb_search"), text)) {
-        QString rows = QStringLiteral("select rowid from t_fkb_search where t_fkb_search match :search");
+    QString where = QStringLiteral("(%1 or %2)").arg(numbers, names);
+    if (engine == Dialect::Engine::PostgreSQL && pairSearchable(text)) {
+        // As a union of index look-ups, so that the pairs are not worked out again for
+        // each row found.
+        where = QStringLiteral("iid in (select iid from t_fkb where t_fkb_pairs(xm, lxdh) @> array[cast(:pair as text)]"
+                               " union all select iid from t_fkb where %1 union all select iid from t_fkb where %2)"
+                               " and %3")
+                    .arg(data.dialect().likeOf(QStringLiteral("tjkh"), QStringLiteral(":tjkh2")),
+                         data.dialect().likeOf(QStringLiteral("kbh"), QStringLiteral(":kbh2")), where);
+        params.insert(QStringLiteral(":pair"), text);
+        params.insert(QStringLiteral(":tjkh2"), pattern + QStringLiteral("%"));
+        params.insert(QStringLiteral(":kbh2"), pattern + QStringLiteral("%"));
+    } else if (engine == Dialect::Engine::SQLite) {
+        // The rows holding the text somewhere, as a union of index look-ups.
+        QString nameRows;
+        if (trigramSearchable(data, QStringLiteral("t_fkb_search"), text)) {
+            nameRows = QStringLiteral("select rowid from t_fkb_search where t_fkb_search match :search");
+            params.insert(QStringLiteral(":search"), ftsPhrase(text));
+        } else if (pairSearchable(text) && hasTable(data, QStringLiteral("t_fkb_pair"))) {
+            nameRows = QStringLiteral("select iid from t_fkb_pair where pair = :pair");
+            params.insert(QStringLiteral(":pair"), text);
+        }
+        QString numberRows;
         if (!rangeEnd.isEmpty()) {
-            rows += QStringLiteral(" union all select iid from t_fkb where tjkh >= :tjkh_from2 and tjkh < :tjkh_to2"
-                                   " union all select iid from t_fkb where kbh >= :kbh_from2 and kbh < :kbh_to2");
+            numberRows = QStringLiteral("select iid from t_fkb where tjkh >= :tjkh_from2 and tjkh < :tjkh_to2"
+                                        " union all select iid from t_fkb where kbh >= :kbh_from2 and kbh < :kbh_to2");
             params.insert(QStringLiteral(":tjkh_from2"), text);
             params.insert(QStringLiteral(":tjkh_to2"), rangeEnd);
             params.insert(QStringLiteral(":kbh_from2"), text);
             params.insert(QStringLiteral(":kbh_to2"), rangeEnd);
-        } else if (hasTable(data, QStringLiteral("t_fkb_number_search"))) {
-            rows += QStringLiteral(
-                " union all select rowid from t_fkb_number_search where t_fkb_number_search match :numbers");
+        } else if (!nameRows.isEmpty() && hasTable(data, QStringLiteral("t_fkb_number_search"))) {
+            numberRows = QStringLiteral(
+                "select rowid from t_fkb_number_search where t_fkb_number_search match :numbers");
             params.insert(QStringLiteral(":numbers"), ftsPhrase(text));
-        } else {
-            rows.clear();
         }
-        if (!rows.isEmpty()) {
-            narrowed = QStringLiteral("iid in (%1) and ").arg(rows);
-            params.insert(QStringLiteral(":search"), ftsPhrase(text));
-        }
+        if (!nameRows.isEmpty() && !numberRows.isEmpty())
+            where = QStringLiteral("iid in (%1 union all %2) and %3").arg(nameRows, numberRows, where);
     }
-    data.qdcty->open(data.main(),
-                     QStringLiteral("select * from t_fkb where %1(%2 or xm %3 :xm escape '\\' or lxdh %3 :lxdh "
-                                    "escape '\\') and lb= :lb  order by tjkh ")
-                         .arg(narrowed, numbers, like),
+    data.qdcty->open(data.main(), QStringLiteral("select * from t_fkb where %1 and lb= :lb  order by tjkh ").arg(where),
                      params);
 }
 
