@@ -584,11 +584,12 @@ bool Dataset::loadSqliteRows(QSqlQuery &q, int columns)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
         return false;
     sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(handle.constData());
-    if (!stmt || sqlite3_column_count(stmt) != columns)
+    // A statement that is not standing on a row (none came back, and the driver reset
+    // it) is left to QSqlQuery.
+    if (!stmt || sqlite3_column_count(stmt) != columns || !sqlite3_stmt_busy(stmt))
         return false;
     int rows = 0;
-    // A statement without rows was reset by the driver.
-    int status = sqlite3_stmt_busy(stmt) ? SQLITE_ROW : SQLITE_DONE;
+    int status = SQLITE_ROW;
     for (; status == SQLITE_ROW; status = sqlite3_step(stmt)) {
         for (int i = 0; i < columns; ++i) {
             Column &c = *m_columns[size_t(i)];
