@@ -345,16 +345,14 @@ insert into schema_version (version) values (4);
 -- and "ilike 'text%'" alike. pg_trgm comes with the server (contrib); it is a trusted
 -- extension, so the database's owner may create it.
 create extension if not exists pg_trgm;
-create index ix_t_fkb_tjkh_trgm on t_fkb using gin (tjkh gin_trgm_ops);
-create index ix_t_fkb_kbh_trgm on t_fkb using gin (kbh gin_trgm_ops);
 create index ix_t_fkb_xm_trgm on t_fkb using gin (xm gin_trgm_ops);
 create index ix_t_fkb_lxdh_trgm on t_fkb using gin (lxdh gin_trgm_ops);
 create index ix_t_jcxmb_tjmc_trgm on t_jcxmb using gin (tjmc gin_trgm_ops);
 create index ix_t_jcxmb_pyzjh_trgm on t_jcxmb using gin (pyzjh gin_trgm_ops);
 -- The card picker's prefix search on card numbers and serials, "lower(tjkh) like
 -- lower(:text)" (which is what ilike does), reads these as a range of bytes whatever the
--- database's collation; the trigram indexes above would read the long postings of the
--- digits every card number shares.
+-- database's collation (trigram indexes would read the long postings of the digits every
+-- card number shares).
 create index ix_t_fkb_tjkh_lower on t_fkb (lower(tjkh) text_pattern_ops);
 create index ix_t_fkb_kbh_lower on t_fkb (lower(kbh) text_pattern_ops);
 -- Two-character searches, which have no trigram: the pairs of neighbouring characters of
