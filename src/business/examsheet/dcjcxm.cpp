@@ -38,6 +38,15 @@ bool trigramSearchable(Tdbhouse &data, const QString &table, const QString &text
     return hasTable(data, table);
 }
 
+// Whether any of the characters has case: a case-blind match of it is not a match of bytes.
+bool hasCase(const QList<uint> &points)
+{
+    return std::any_of(points.begin(), points.end(), [](uint c) {
+        return QChar::toLower(c) != c || QChar::toUpper(c) != c || QChar::toTitleCase(c) != c
+               || QChar::toCaseFolded(c) != c;
+    });
+}
+
 // The end of the range of texts that start with `text`, in code point order (which is the
 // byte order of UTF-8): `text` with its last character moved one on. Empty for a text
 // holding a character with case, since a case-blind prefix is not one range, and where
@@ -45,13 +54,8 @@ bool trigramSearchable(Tdbhouse &data, const QString &table, const QString &text
 QString prefixRangeEnd(const QString &text)
 {
     QList<uint> points = text.toUcs4();
-    if (points.isEmpty())
+    if (points.isEmpty() || hasCase(points))
         return {};
-    for (const uint c : points) {
-        if (QChar::toLower(c) != c || QChar::toUpper(c) != c || QChar::toTitleCase(c) != c
-            || QChar::toCaseFolded(c) != c)
-            return {};
-    }
     uint &last = points.last();
     if (last >= QChar::LastValidCodePoint)
         return {};
@@ -75,7 +79,7 @@ QString ftsPhrase(const QString &text)
 bool pairSearchable(const QString &text)
 {
     const QList<uint> points = text.toUcs4();
-    if (points.size() != 2 || prefixRangeEnd(text).isEmpty())
+    if (points.size() != 2 || hasCase(points))
         return false;
     return std::any_of(points.begin(), points.end(), [](uint c) { return c < 0x20 || c > 0x7E; });
 }
