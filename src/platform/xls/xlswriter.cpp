@@ -355,11 +355,7 @@ void XlsWriter::XlsWriteLabel(int row, int column, const QString &text)
     bool replaced = false;
     const int size = labelBytesInto(text, record + CellStart + 1, cut, replaced);
     countLoss(column, cut, replaced);
-    cellStart(record, RecordLabel, quint16(size + 8), row, column);
-    record[CellStart] = char(size);
-    m_used += CellStart + 1 + size;
-    if (m_used >= FlushSize)
-        flush();
+    endLabel(record, row, column, size);
 }
 
 void XlsWriter::XlsWriteLabelBytes(int row, int column, QByteArrayView bytes, bool cut, bool replaced)
@@ -371,6 +367,11 @@ void XlsWriter::XlsWriteLabelBytes(int row, int column, QByteArrayView bytes, bo
     countLoss(column, cut || size < bytes.size(), replaced);
     if (size > 0)
         std::memcpy(record + CellStart + 1, bytes.data(), size_t(size));
+    endLabel(record, row, column, int(size));
+}
+
+void XlsWriter::endLabel(char *record, int row, int column, int size)
+{
     cellStart(record, RecordLabel, quint16(size + 8), row, column);
     record[CellStart] = char(size);
     m_used += CellStart + 1 + size;

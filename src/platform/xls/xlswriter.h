@@ -93,6 +93,8 @@ private:
     static int labelBytesInto(const QString &text, char *out, bool &cut, bool &replaced);
     void append(const char *bytes, qsizetype size);
     void countLoss(int column, bool cut, bool replaced);
+    // Fills in a LABEL record whose size bytes of text stand in place, and takes it.
+    void endLabel(char *record, int row, int column, int size);
     void fail(const QString &reason);
     void flush();
 
