@@ -3,6 +3,7 @@
 #include "business/examsheet/examsheet.h"
 #include "common/docno.h"
 #include "platform/db/sql.h"
+#include "platform/text/money.h"
 #include "sheetdata.h"
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
@@ -494,7 +495,7 @@ private slots:
                                         << "0" << invalid << int(Field::Total) << "合计金额“1e300”超出了金额的范围";
         QTest::newRow("line too large, total shown as 0") << K2 << a2 << li << 1e150 << 1e150 << "0"
                                                           << "0"
-                                                          << "0" << invalid << int(Field::Total) << "“体检”这一行";
+                                                          << "0" << invalid << int(Field::Lines) << "“体检”这一行";
         QTest::newRow("holder of another card")
             << K2 << a2 << "张三" << 1.0 << 60.0 << "60"
             << "60"
@@ -532,6 +533,186 @@ private slots:
         QCOMPARE(totals(db.main(), K1), (Totals{500, 200, 300}));
         QCOMPARE(totals(db.main(), K2), (Totals{300, 0, 300}));
         QCOMPARE(sql::number(db.local(), "select count(*) from t_xhmxb"), 50.0);
+    }
+
+    // No line pays out: a counted line's quantity, price and amount are not negative, and the
+    // refusal names the cell; lines that do not count are not looked at. Paying more than the
+    // total from the card stays allowed.
+    void negativeLineCellsAreRefused_data()
+    {
+        QTest::addColumn<QVariant>("quantity");
+        QTest::addColumn<QVariant>("price");
+        QTest::addColumn<QVariant>("amount"); // invalid: quantity x price, as a post makes it
+        QTest::addColumn<QString>("deduction");
+        QTest::addColumn<QString>("field"); // the cell refused; empty: saved
+        QTest::addColumn<QString>("message");
+        QTest::newRow("price -200: total -140, 50 from the card")
+            << QVariant(1.0) << QVariant(-200.0) << QVariant() << "50"
+            << "dj"
+            << "第2行“胸部透视”的单价不能小于0（现在是-200），体检单没有保存！";
+        QTest::newRow("quantity -1") << QVariant(-1.0) << QVariant(40.0) << QVariant() << "20"
+                                     << "sl"
+                                     << "第2行“胸部透视”的数量不能小于0（现在是-1）";
+        QTest::newRow("both below 0, amount above") << QVariant(-1.0) << QVariant(-40.0) << QVariant() << "100"
+                                                    << "sl"
+                                                    << "的数量不能小于0";
+        QTest::newRow("amount below 0 left by an unposted line")
+            << QVariant(1.0) << QVariant(40.0) << QVariant(-40.0) << "20"
+            << "je"
+            << "第2行“胸部透视”的金额不能小于0（现在是-40）";
+        QTest::newRow("price below 0 on a line without a quantity")
+            << QVariant() << QVariant(-200.0) << QVariant() << "60"
+            << ""
+            << "";
+        QTest::newRow("price below 0 on a line of quantity 0")
+            << QVariant(0.0) << QVariant(-200.0) << QVariant() << "60"
+            << ""
+            << "";
+        QTest::newRow("deduction above the total") << QVariant(1.0) << QVariant(40.0) << QVariant() << "150"
+                                                   << ""
+                                                   << "";
+    }
+    void negativeLineCellsAreRefused()
+    {
+        QFETCH(QVariant, quantity);
+        QFETCH(QVariant, price);
+        QFETCH(QVariant, amount);
+        QFETCH(QString, deduction);
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number,
+                    {{QStringLiteral("血常规"), 1.0, 60.0}, {QStringLiteral("胸部透视"), quantity, price}});
+        if (amount.isValid())
+            sql::exec(db.local(), "update t_xhmxb set je=:j where xmmc='胸部透视'", {{":j", amount}});
+        const double second = sql::number(db.local(), "select je from t_xhmxb where xmmc='胸部透视'");
+        const bool counted = !quantity.isNull() && quantity.toDouble() != 0;
+        const QString total = money::text(60 + (counted ? second : 0));
+        const SaveResult r = examsheet::save(*db.data(), paying(number, K1, total, deduction, "0"), false);
+        if (field.isEmpty()) {
+            QVERIFY2(r.status == SaveResult::Status::Saved, qPrintable(r.message));
+            QCOMPARE(sql::number(db.main(), "select zje from t_xhhzb where djh=:d", {{":d", number}}),
+                     total.toDouble());
+            QCOMPARE(sql::number(db.main(), "select zlje from t_xhhzb where djh=:d", {{":d", number}}),
+                     deduction.toDouble() - total.toDouble());
+            QCOMPARE(totals(db.main(), K1).zxhje, 200 + deduction.toDouble());
+            return;
+        }
+        QCOMPARE(int(r.status), int(SaveResult::Status::Invalid));
+        QVERIFY2(r.message.contains(message), qPrintable(r.message));
+        QCOMPARE(int(r.focus), int(Field::Lines));
+        QCOMPARE(r.lineField, field);
+        QCOMPARE(r.lineIid, qint64(sql::number(db.local(), "select iid from t_xhmxb where xmmc='胸部透视'")));
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 0.0);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhmxb"), 0.0);
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 200, 300}));
+        QCOMPARE(sql::number(db.local(), "select count(*) from t_xhmxb"), 50.0);
+    }
+
+    // A card's own balance is taken as shown, whatever its size: only typed amounts are
+    // held below 1,000,000,000.
+    void largeBalanceNeverBlocksASheet_data()
+    {
+        QTest::addColumn<double>("recharged");
+        QTest::addColumn<QString>("deduction");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("two recharges of 600,000,000") << 1.2e9 << "100" << true;
+        QTest::newRow("exactly 1,000,000,000") << 1e9 << "100" << true;
+        QTest::newRow("ten billion and a cent") << 10000000000.01 << "999999999.99" << true;
+        QTest::newRow("a typed deduction of 1,000,000,000 stays refused") << 1.2e9 << "1000000000" << false;
+    }
+    void largeBalanceNeverBlocksASheet()
+    {
+        QFETCH(double, recharged);
+        QFETCH(QString, deduction);
+        QFETCH(bool, saved);
+        EXAMDESK_FRESH_DATABASES(db);
+        addCard(db.main(), {K1, QStringLiteral("A001"), QStringLiteral("张三"), recharged, 0});
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, {{QStringLiteral("体检"), 1.0, 100.0}});
+        examsheet::Sheet s = paying(number, K1, "100", deduction, "0");
+        s.balance = money::text(recharged);
+        s.balanceAfter = examsheet::balanceAfter(s.balance, s.deduction).value();
+        const SaveResult r = examsheet::save(*db.data(), s, false);
+        if (!saved) {
+            QCOMPARE(int(r.status), int(SaveResult::Status::Invalid));
+            QCOMPARE(int(r.focus), int(Field::Deduction));
+            QCOMPARE(totals(db.main(), K1).zxhje, 0.0);
+            return;
+        }
+        QVERIFY2(r.status == SaveResult::Status::Saved, qPrintable(r.message));
+        QCOMPARE(totals(db.main(), K1).zxhje, deduction.toDouble());
+        QCOMPARE(totals(db.main(), K1).ye, recharged - deduction.toDouble());
+        QCOMPARE(sql::number(db.main(), "select jyje from t_xhhzb where djh=:d", {{":d", number}}), recharged);
+        QCOMPARE(sql::number(db.main(), "select kxje from t_xhhzb where djh=:d", {{":d", number}}),
+                 s.balanceAfter.toDouble());
+    }
+
+    // The card of a stored sheet was disabled after the sheet was saved: an edit that takes
+    // no more from it than the stored sheet did is saved; anything that charges a disabled
+    // card anew is refused.
+    void editOnACardDisabledSince_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("deduction");
+        QTest::addColumn<double>("k1Charged");
+        QTest::addColumn<double>("k2Charged");
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::newRow("deduction lowered") << true << K1 << "80" << 280.0 << 0.0 << "";
+        QTest::newRow("moved to cash") << true << K1 << "0" << 200.0 << 0.0 << "";
+        QTest::newRow("the same deduction") << true << K1 << "100" << 300.0 << 0.0 << "";
+        QTest::newRow("moved to a card in use") << true << K2 << "55" << 200.0 << 55.0 << "";
+        QTest::newRow("a cent more") << true << K1 << "100.01" << 300.0 << 0.0
+                                     << "体检卡“8800001”已禁用，卡中扣费100.01不能超过这张体检单原来的扣费100";
+        QTest::newRow("moved to another disabled card")
+            << true << "8800009"
+            << "0" << 300.0 << 0.0 << "没有卡号为“8800009”的正常状态的体检卡";
+        QTest::newRow("a new sheet on it, all in cash")
+            << false << K1 << "0" << 300.0 << 0.0 << "没有卡号为“8800001”的正常状态的体检卡";
+    }
+    void editOnACardDisabledSince()
+    {
+        QFETCH(bool, editing);
+        QFETCH(QString, card);
+        QFETCH(QString, deduction);
+        QFETCH(double, k1Charged);
+        QFETCH(double, k2Charged);
+        QFETCH(QString, message);
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        addCard(db.main(), {"8800009", "A009", "张三", 100, 0, "禁用"});
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, usualLines());
+        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(SaveResult::Status::Saved));
+        sql::exec(db.main(), "update t_fkb set lb='禁用' where tjkh=:k", {{":k", K1}});
+
+        const QString edited = editing ? number : QStringLiteral("TJ240315010002");
+        fillScratch(db.local(), edited, {{QStringLiteral("肝功能"), 1.0, 55.0}});
+        const double owed = 55 - deduction.toDouble();
+        examsheet::Sheet s = paying(edited, card, "55", deduction, money::text(owed > 0 ? owed : 0));
+        s.storedIid = editing ? examsheet::storedIid(*db.data(), number) : 0;
+        const SaveResult r = examsheet::save(*db.data(), s, editing);
+        if (message.isEmpty()) {
+            QVERIFY2(r.status == SaveResult::Status::Saved, qPrintable(r.message));
+            QVERIFY(r.replaced);
+            QCOMPARE(storedSheet(db.main(), number)->tjkh, card);
+            QCOMPARE(storedSheet(db.main(), number)->kzkkje, deduction.toDouble());
+        } else {
+            QCOMPARE(int(r.status), int(SaveResult::Status::Refused));
+            QVERIFY2(r.message.contains(message), qPrintable(r.message));
+            QCOMPARE(storedSheet(db.main(), number)->kzkkje, 100.0);
+            QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 1.0);
+        }
+        QCOMPARE(totals(db.main(), K1).zxhje, k1Charged);
+        QCOMPARE(totals(db.main(), K1).ye, 500 - k1Charged);
+        QCOMPARE(totals(db.main(), K2).zxhje, k2Charged);
+        QCOMPARE(totals(db.main(), K2).ye, 300 - k2Charged);
+        QCOMPARE(sql::toText(sql::scalar(db.main(), "select lb from t_fkb where tjkh=:k", {{":k", K1}})),
+                 QStringLiteral("禁用"));
     }
 
     void deductionUpToTheStoredBalance_data()
@@ -766,6 +947,35 @@ private slots:
         QCOMPARE(r.number, number.left(10) + QStringLiteral("0006"));
         QCOMPARE(totals(db.main(), K1).zxhje, 300.0);
         QCOMPARE(totals(db.main(), K2).zxhje, 25.0);
+    }
+
+    // The insert of a new sheet meets the number's unique key, and when the save tries again
+    // the sheet it met is gone (here the other sheet is written by the attempt's own
+    // connection, so it leaves with the rolled-back attempt, as if another desk had deleted
+    // it): the sheet is saved under its number as if nothing had happened, never with the
+    // key's own message.
+    void newSheetMeetingTheNumberKeyOfASheetGoneSince()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        FakeDesktop fake;
+        const QString number = NextChargeDocNo(*db.data());
+        BetweenReadAndWrite hook([&] {
+            sql::exec(db.main(), "insert into t_xhhzb (djh, tjkh, kzkkje) values (:d, :k, 0)",
+                      {{":d", number}, {":k", K2}});
+        });
+        fillScratch(db.local(), number, usualLines());
+        const SaveResult r = examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false);
+        QVERIFY2(r.status == SaveResult::Status::Saved, qPrintable(r.message));
+        QCOMPARE(hook.runs(), 1);
+        QCOMPARE(r.number, number);
+        QVERIFY(r.renumberedFrom.isEmpty());
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 1.0);
+        QCOMPARE(storedSheet(db.main(), number)->tjkh, K1);
+        QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number), 3.0);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhmxb"), 3.0);
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 300, 200}));
+        QCOMPARE(totals(db.main(), K2), (Totals{300, 0, 300}));
     }
 
     void chargeMustReachANormalCard_data()

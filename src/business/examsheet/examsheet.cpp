@@ -41,6 +41,8 @@ std::optional<long double> readAmount(const QString &text)
 }
 
 struct Line {
+    qint64 iid;
+    int row; // 1-based, among all scratch lines in iid order, as the grid numbers them
     QString name;
     double quantity;
     double price;
@@ -51,14 +53,51 @@ struct Line {
 QList<Line> countedLines(const QSqlDatabase &local)
 {
     QList<Line> lines;
-    QSqlQuery q = sql::exec(local, QStringLiteral("select xmmc, sl, dj, je from t_xhmxb order by iid "));
+    QSqlQuery q = sql::exec(local, QStringLiteral("select iid, xmmc, sl, dj, je from t_xhmxb order by iid "));
+    int row = 0;
     while (q.next()) {
-        if (q.value(1).isNull() || sql::toDouble(q.value(1)) == 0.0)
+        ++row;
+        if (q.value(2).isNull() || sql::toDouble(q.value(2)) == 0.0)
             continue;
-        lines.append(
-            {sql::toText(q.value(0)), sql::toDouble(q.value(1)), sql::toDouble(q.value(2)), sql::toDouble(q.value(3))});
+        lines.append({q.value(0).toLongLong(), row, sql::toText(q.value(1)), sql::toDouble(q.value(2)),
+                      sql::toDouble(q.value(3)), sql::toDouble(q.value(4))});
     }
     return lines;
+}
+
+// The first cell of a counted line that is out of range or negative, as a refusal that
+// names it.
+std::optional<SaveResult> badLineCell(const QList<Line> &lines)
+{
+    for (const Line &line : lines) {
+        const struct {
+            double value;
+            const char *title;
+            const char *field;
+        } cells[] = {{line.quantity, "数量", "sl"}, {line.price, "单价", "dj"}, {line.amount, "金额", "je"}};
+        for (const auto &cell : cells) {
+            QString message;
+            if (!std::isfinite(cell.value) || std::fabs(cell.value) >= fieldvalue::MoneyLimit) {
+                message = QStringLiteral("“%1”这一行的数量、单价或金额超出了范围（小于1000000000），体检单没有保存！")
+                              .arg(line.name);
+            } else if (cell.value < 0) {
+                const QString item = line.name.isEmpty() ? QString() : QStringLiteral("“%1”").arg(line.name);
+                message = QStringLiteral("第%1行%2的%3不能小于0（现在是%4），体检单没有保存！")
+                              .arg(QString::number(line.row), item, QString::fromUtf8(cell.title),
+                                   money::text(cell.value));
+            } else {
+                continue;
+            }
+            SaveResult r;
+            r.status = SaveResult::Status::Invalid;
+            r.message = message;
+            r.focus = Field::Lines;
+            r.lineIid = line.iid;
+            r.lineField = QString::fromLatin1(cell.field);
+            return r;
+        }
+    }
+    return std::nullopt;
 }
 
 struct Amounts {
@@ -66,6 +105,21 @@ struct Amounts {
 };
 
 std::function<void()> beforeWrite;
+
+// Whether a statement failed on a unique key, by the engine's own code for it.
+bool metUniqueKey(const Dialect &dialect, const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    switch (dialect.engine()) {
+    case Dialect::Engine::PostgreSQL:
+        return code == QLatin1String("23505");
+    case Dialect::Engine::SQLite:
+        return code == QLatin1String("2067"); // SQLITE_CONSTRAINT_UNIQUE
+    case Dialect::Engine::SqlServer:
+        return code == QLatin1String("2601") || code == QLatin1String("2627");
+    }
+    return false;
+}
 
 bool numberStored(const QSqlDatabase &main, const QString &number)
 {
@@ -125,9 +179,11 @@ std::optional<LockedCard> lockCards(const Tdbhouse &data, QStringList numbers, c
     return card;
 }
 
-// One attempt at the whole save under number, in one transaction.
-SaveResult write(Tdbhouse &data, const Sheet &s, const QString &number, const QDate &date, const Amounts &a,
-                 const QList<Line> &lines, bool editing)
+// One attempt at the whole save under number, in one transaction. Nothing when a new
+// sheet met the number's unique key: another desk stored that number after it was looked
+// for; the attempt is rolled back.
+std::optional<SaveResult> write(Tdbhouse &data, const Sheet &s, const QString &number, const QDate &date,
+                                const Amounts &a, const QList<Line> &lines, bool editing)
 {
     const QSqlDatabase main = data.main();
     const Dialect dialect = data.dialect();
@@ -161,7 +217,16 @@ SaveResult write(Tdbhouse &data, const Sheet &s, const QString &number, const QD
     if (stored)
         cardNumbers << stored->card;
     const std::optional<LockedCard> card = lockCards(data, cardNumbers, s.cardNo);
-    if (!card || card->state != Normal) {
+    // The card's state counts for new charges: the edit of a sheet already charged to a card
+    // disabled since then is saved when it takes no more from the card than the stored sheet.
+    const bool chargedBefore = stored && stored->card == s.cardNo;
+    const double givenBack = stored ? RoundTo(stored->deduction, 2) : 0.0;
+    if (card && card->state != Normal && chargedBefore && a.deduction > givenBack + 0.005) {
+        return refused(QStringLiteral("体检卡“%1”已禁用，卡中扣费%2不能超过这张体检单原来的扣费%3，体检单没有保存！")
+                           .arg(s.cardNo, money::text(a.deduction), money::text(givenBack)),
+                       Field::Deduction);
+    }
+    if (!card || (card->state != Normal && !chargedBefore)) {
         return refused(QStringLiteral("没有卡号为“%1”的正常状态的体检卡，体检单没有保存！").arg(s.cardNo),
                        Field::CardNo);
     }
@@ -227,30 +292,40 @@ SaveResult write(Tdbhouse &data, const Sheet &s, const QString &number, const QD
         sql::run(insertLine);
     }
 
-    sql::exec(
-        main,
-        QStringLiteral(
+    QSqlQuery header = sql::query(main);
+    if (!header.prepare(QStringLiteral(
             "insert into t_xhhzb(drq,djh,tjkh,kbh,xm,xb,nl,lxdh,ysxm,bzsm,zje,jyje,kzkkje,kxje,xjje,zlje,czy,dwmc)\n"
             " values(:drq,:djh,:tjkh,:kbh,:xm,:xb,:nl,:lxdh,:ysxm,:bzsm,:zje,:jyje,:kzkkje,:kxje,:xjje,:zlje,:czy,:"
-            "dwmc)"),
-        {{QStringLiteral(":drq"), date},
-         {QStringLiteral(":djh"), sql::text(r.number)},
-         {QStringLiteral(":tjkh"), sql::text(s.cardNo)},
-         {QStringLiteral(":kbh"), sql::text(s.serial)},
-         {QStringLiteral(":xm"), sql::text(s.name)},
-         {QStringLiteral(":xb"), sql::text(s.sex)},
-         {QStringLiteral(":nl"), sql::text(s.age)},
-         {QStringLiteral(":lxdh"), sql::text(s.phone)},
-         {QStringLiteral(":ysxm"), sql::text(s.doctor)},
-         {QStringLiteral(":bzsm"), sql::text(s.remark)},
-         {QStringLiteral(":zje"), a.total},
-         {QStringLiteral(":jyje"), a.balance},
-         {QStringLiteral(":kzkkje"), a.deduction},
-         {QStringLiteral(":kxje"), a.balanceAfter},
-         {QStringLiteral(":xjje"), a.cash},
-         {QStringLiteral(":zlje"), a.change},
-         {QStringLiteral(":czy"), sql::text(user)},
-         {QStringLiteral(":dwmc"), sql::text(s.unit)}});
+            "dwmc)")))
+        fail(header);
+    const std::pair<const char *, QVariant> values[] = {{":drq", date},
+                                                        {":djh", sql::text(r.number)},
+                                                        {":tjkh", sql::text(s.cardNo)},
+                                                        {":kbh", sql::text(s.serial)},
+                                                        {":xm", sql::text(s.name)},
+                                                        {":xb", sql::text(s.sex)},
+                                                        {":nl", sql::text(s.age)},
+                                                        {":lxdh", sql::text(s.phone)},
+                                                        {":ysxm", sql::text(s.doctor)},
+                                                        {":bzsm", sql::text(s.remark)},
+                                                        {":zje", a.total},
+                                                        {":jyje", a.balance},
+                                                        {":kzkkje", a.deduction},
+                                                        {":kxje", a.balanceAfter},
+                                                        {":xjje", a.cash},
+                                                        {":zlje", a.change},
+                                                        {":czy", sql::text(user)},
+                                                        {":dwmc", sql::text(s.unit)}};
+    for (const auto &[name, value] : values)
+        header.bindValue(QString::fromLatin1(name), value);
+    try {
+        sql::run(header);
+    } catch (const sql::Error &e) {
+        // The number is the header's only unique key besides its identity.
+        if (!editing && !e.connectionLost() && metUniqueKey(dialect, header.lastError()))
+            return std::nullopt;
+        throw;
+    }
 
     if (a.deduction > 0) {
         // The balance is checked by the charge itself, so two desks cannot overdraw the card
@@ -330,31 +405,48 @@ SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
     }
 
     Amounts a{};
+    enum Check {
+        Typed,   // typed by the operator: whole cents below the limit
+        Bounded, // computed from typed amounts: below the limit, taken as whole cents
+        Shown    // the card's own figures: any size, taken as whole cents
+    };
     const struct {
         const QString &text;
         const char *label;
         Field field;
         double &value;
-        bool typed; // typed by the operator: whole cents
-    } amounts[] = {{s.total, "合计金额", Field::Total, a.total, false},
-                   {s.balance, "卡中金额", Field::Balance, a.balance, false},
-                   {s.deduction, "卡中扣费", Field::Deduction, a.deduction, true},
-                   {s.balanceAfter, "卡中余额", Field::BalanceAfter, a.balanceAfter, false},
-                   {s.cash, "现金金额", Field::Cash, a.cash, true},
-                   {s.change, "找零金额", Field::Change, a.change, false}};
+        Check check;
+    } amounts[] = {{s.total, "合计金额", Field::Total, a.total, Bounded},
+                   {s.balance, "卡中金额", Field::Balance, a.balance, Shown},
+                   {s.deduction, "卡中扣费", Field::Deduction, a.deduction, Typed},
+                   {s.balanceAfter, "卡中余额", Field::BalanceAfter, a.balanceAfter, Shown},
+                   {s.cash, "现金金额", Field::Cash, a.cash, Typed},
+                   {s.change, "找零金额", Field::Change, a.change, Bounded}};
     for (const auto &m : amounts) {
         try {
-            if (m.typed) {
+            if (m.check == Typed) {
                 m.value = fieldvalue::money(m.text);
             } else {
                 m.value = fieldvalue::amount(m.text);
-                fieldvalue::checkSize(m.value, m.text);
+                if (m.check == Bounded)
+                    fieldvalue::checkSize(m.value, m.text);
                 m.value = RoundTo(m.value, 2);
             }
         } catch (const fieldvalue::InputError &e) {
             return invalid(QString::fromUtf8(m.label) + e.message(), m.field);
         }
     }
+
+    QList<Line> lines;
+    try {
+        lines = countedLines(data.local());
+    } catch (const sql::Error &e) {
+        return unsaved(SaveResult::Status::Failed, e.message(), Field::None);
+    }
+    if (std::optional<SaveResult> bad = badLineCell(lines))
+        return *bad;
+    if (a.total < 0)
+        return invalid(QStringLiteral("合计金额不能小于0！"), Field::Total);
     if (a.deduction < 0)
         return invalid(QStringLiteral("卡中扣费不能小于0！"), Field::Deduction);
     if (a.cash < 0)
@@ -368,39 +460,18 @@ SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
 
     SaveResult r;
     try {
-        const QList<Line> lines = countedLines(data.local());
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const Line &line = lines.at(i);
-            for (double v : {line.quantity, line.price, line.amount}) {
-                if (!std::isfinite(v) || std::fabs(v) >= fieldvalue::MoneyLimit) {
-                    return invalid(QStringLiteral("“%1”这一行的数量、单价或金额超出了范围（小于1000000000），"
-                                                  "体检单没有保存！")
-                                       .arg(line.name),
-                                   Field::Total);
-                }
-            }
-        }
-        // A new sheet whose number another desk stores at the same moment fails on the
-        // unique number; it then takes the next free one, for as long as the day has one.
-        QString number = s.number;
-        for (;;) {
-            try {
-                r = write(data, s, number, date, a, lines, editing);
-                break;
-            } catch (const sql::Error &e) {
-                // A link lost at the commit may have stored the sheet: never save it again.
-                if (editing || e.connectionLost() || !numberStored(data.main(), number))
-                    throw;
-                number = NextChargeDocNo(data);
-            }
-        }
+        // A new sheet whose number another desk stores at the same moment meets the unique
+        // number; it then tries again, and takes the next free number when that one is
+        // still stored, for as long as the day has one. A link lost at the commit may have
+        // stored the sheet: that error ends the save, which is never repeated by itself.
+        std::optional<SaveResult> written = write(data, s, s.number, date, a, lines, editing);
+        while (!written)
+            written = write(data, s, s.number, date, a, lines, editing);
+        r = *written;
         if (r.status == SaveResult::Status::Saved && r.number != s.number)
             r.renumberedFrom = s.number;
     } catch (const sql::Error &e) {
-        r = SaveResult();
-        r.status = SaveResult::Status::Failed;
-        r.message = e.message();
-        return r;
+        return unsaved(SaveResult::Status::Failed, e.message(), Field::None);
     }
     if (r.status != SaveResult::Status::Saved)
         return r;

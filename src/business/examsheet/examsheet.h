@@ -37,8 +37,9 @@ struct Sheet {
     qint64 storedIid = 0;
 };
 
-// The field a message is about, so the form can put the cursor there.
-enum class Field { None, Date, CardNo, Serial, Total, Balance, Deduction, BalanceAfter, Cash, Change };
+// The field a message is about, so the form can put the cursor there; Lines: a cell of
+// the line grid (SaveResult::lineIid, lineField).
+enum class Field { None, Date, CardNo, Serial, Total, Balance, Deduction, BalanceAfter, Cash, Change, Lines };
 
 struct Problem {
     QString message;
@@ -64,6 +65,8 @@ struct SaveResult {
     Status status = Status::Failed;
     QString message;           // Invalid, Refused: the sheet's own message; Failed: the database's
     Field focus = Field::None; // Invalid, Refused: the field the message is about
+    qint64 lineIid = 0;        // focus Lines: the scratch line (its iid in the local t_xhmxb)
+    QString lineField;         // focus Lines: its field, "sl", "dj" or "je"
     QString number;            // Saved: the number the sheet is stored under
     QString renumberedFrom;    // Saved: the number another desk took meanwhile, when it did
     bool replaced = false;     // Saved: a stored version was given back and replaced
@@ -74,14 +77,20 @@ struct SaveResult {
 // other than 0, in iid order) to the main database in one transaction: for a stored sheet
 // opened for editing (editing) the stored version is locked, its deduction goes back to
 // its card and the version is deleted; then lines, header and the charge of the card. A
-// new sheet whose number is stored meanwhile takes the next free number (renumberedFrom).
-// Every field is checked before the first write: money fields are finite, below
-// 1,000,000,000 and the typed ones have at most two decimals; deduction and cash are not
-// negative and cover the total. Refused, with nothing written: an edited sheet that is no
-// longer stored or was replaced since it was opened (storedIid), a stored deduction that
-// reaches no card, a card not in state "正常" or whose serial and holder are not those on
-// the sheet, a deduction above the card's balance as stored at the save. After the commit
-// the uncounted scratch lines are removed.
+// new sheet whose number is stored meanwhile takes the next free number (renumberedFrom);
+// one that meets the number's unique key at its insert (another desk stored a sheet under
+// it after the look) tries again, whatever became of that other sheet since.
+// Every field is checked before the first write: money fields are numbers; the typed ones
+// (deduction, cash, and the quantity, price and amount of each counted line) are below
+// 1,000,000,000 and not negative, deduction and cash with at most two decimals; the total
+// is below 1,000,000,000 and not negative; deduction and cash cover the total. The card's
+// balance and the balance after are taken as shown, whatever their size. Refused, with
+// nothing written: an edited sheet that is no longer stored or was replaced since it was
+// opened (storedIid), a stored deduction that reaches no card, a card whose serial and
+// holder are not those on the sheet, a deduction above the card's balance as stored at the
+// save, and a card not in state "正常" - except the edit of a sheet already charged to that
+// card that takes no more from it than the stored sheet did. After the commit the
+// uncounted scratch lines are removed.
 SaveResult save(Tdbhouse &data, const Sheet &sheet, bool editing);
 
 // The header iid of the sheet stored under number, or 0 when none is.
