@@ -5,7 +5,9 @@
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -586,6 +588,131 @@ private slots:
         QTRY_VERIFY(!guard);
         QVERIFY(!db.data()->qxhmxbd->isOpen());
         QVERIFY(area.subWindowList().isEmpty());
+    }
+
+    // After an item is taken from the picker, Tab from the line grid reaches 卡中扣费 (and
+    // Shift+Tab 备注说明) on every path, from the grid or from a cell being typed in, also when
+    // nothing hands the sheet the keyboard back as the picker closes; what is typed next
+    // lands there, never in 日期.
+    void tabFromTheLinesAfterAPick_data()
+    {
+        QTest::addColumn<QString>("pick"); // "enter", "button" (on the row), "editor button"
+        QTest::addColumn<QString>("then"); // "", "quantity" (its editor open), "quantity, enter"
+        QTest::addColumn<bool>("back");    // Shift+Tab
+        QTest::newRow("Enter, Tab") << "enter"
+                                    << "" << false;
+        QTest::newRow("Enter, quantity typed, Tab") << "enter"
+                                                    << "quantity" << false;
+        QTest::newRow("Enter, quantity, Enter, Tab") << "enter"
+                                                     << "quantity, enter" << false;
+        QTest::newRow("… on the row, Tab") << "button"
+                                           << "" << false;
+        QTest::newRow("… on the row, quantity typed, Tab") << "button"
+                                                           << "quantity" << false;
+        QTest::newRow("… in the item's editor, Tab") << "editor button"
+                                                     << "" << false;
+        QTest::newRow("Enter, quantity typed, Shift+Tab") << "enter"
+                                                          << "quantity" << true;
+    }
+    void tabFromTheLinesAfterAPick()
+    {
+        QFETCH(QString, pick);
+        QFETCH(QString, then);
+        QFETCH(bool, back);
+        EXAMDESK_FRESH_DATABASES(db);
+        seed(db);
+        FakeDesktop fake;
+        TFormxzrk form(nullptr, db.data());
+        // The picker comes to the front and closes with 血常规 (35); nothing brings the sheet
+        // back to the front for it.
+        fake.dialogHandler = [](QDialog *dialog) {
+            auto *picker = qobject_cast<LookupPicker *>(dialog);
+            picker->show();
+            if (!QTest::qWaitForWindowActive(picker))
+                return int(QDialog::Rejected);
+            picker->dbgrid1->setCurrentIndex(picker->dbgrid1->model()->index(2, 0));
+            picker->BitBtn1->click();
+            return picker->result();
+        };
+        form.ini->click();
+        QVERIFY(showForm(form));
+        form.Edit9->setText(K1);
+        form.BitBtn3->click();
+        form.DBGrid1->setFocus();
+        form.DBGrid1->setCurrentIndex(at(form, 0, 0));
+        if (pick == "enter") {
+            QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+        } else if (pick == "button") {
+            const QRect cell = form.DBGrid1->visualRect(at(form, 0, 0));
+            QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {},
+                              QPoint(cell.right() - 8, cell.center().y()));
+        } else {
+            QTest::keyClick(form.DBGrid1, Qt::Key_X); // the item's editor opens
+            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            QVERIFY(editor && editor != form.DBGrid1->parentWidget());
+            QCOMPARE(editor->actions().size(), 1);
+            editor->actions().first()->trigger();
+        }
+        QTRY_COMPARE(db.data()->qxhmxbd->value(0, "xmmc").toString(), QStringLiteral("血常规"));
+        QTRY_VERIFY(form.isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), form.DBGrid1);
+        QCOMPARE(form.DBGrid1->currentIndex(), at(form, 0, 2));
+        if (then.startsWith("quantity")) {
+            QTest::keyClick(form.DBGrid1, Qt::Key_2);
+            QVERIFY(QApplication::focusWidget() != form.DBGrid1); // the cell's editor
+        }
+        if (then == "quantity, enter") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(form.DBGrid1->currentIndex(), at(form, 1, 0));
+        }
+
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+        QLineEdit *const expected = back ? form.Edit20 : form.Edit28;
+        QCOMPARE(QApplication::focusWidget(), expected);
+        QTest::keyClicks(expected, "70");
+        QCOMPARE(expected->text(), QStringLiteral("70"));
+        QCOMPARE(form.Edit1->text(), QStringLiteral("2024-03-15"));
+        if (!then.isEmpty()) {
+            // Leaving the grid posted the line.
+            QCOMPARE(db.data()->qxhmxbd->pendingRow(), -1);
+            QCOMPARE(sql::number(db.local(), "select je from t_xhmxb where xmmc='血常规'"), 70.0);
+            QCOMPARE(form.Edit26->text(), QStringLiteral("70"));
+        }
+        QVERIFY(fake.shown.isEmpty());
+    }
+
+    // A negative cell is refused at the save, named, and shown: the grid's cursor goes to it.
+    void negativeCellIsShown()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        seed(db);
+        FakeDesktop fake;
+        TFormxzrk form(nullptr, db.data());
+        form.ini->click();
+        QVERIFY(showForm(form));
+        form.Edit9->setText(K1);
+        form.BitBtn3->click();
+        Dataset &lines = *db.data()->qxhmxbd;
+        const QList<std::tuple<QString, double, double>> typed{{"血常规", 35, 2}, {"胸透", -200, 1}};
+        for (int row = 0; row < typed.size(); ++row) {
+            const auto &[item, price, quantity] = typed.at(row);
+            form.DBGrid1->setCurrentIndex(at(form, row, 0));
+            lines.setValue(row, "xmmc", item);
+            lines.setValue(row, "dj", price);
+            lines.setValue(row, "sl", quantity);
+            QVERIFY(form.DBGrid1->postPending());
+        }
+        QCOMPARE(form.Edit26->text(), QStringLiteral("-130"));
+        form.Edit28->setText("50");
+        form.DBGrid1->setCurrentIndex(at(form, 5, 0));
+        form.BitBtn6->click();
+        QCOMPARE(fake.texts(), QStringList{"第2行“胸透”的单价不能小于0（现在是-200），体检单没有保存！"});
+        QCOMPARE(form.DBGrid1->currentIndex(), at(form, 1, 1));
+        QCOMPARE(QApplication::focusWidget(), form.DBGrid1);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 0.0);
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 200, 300}));
+        QVERIFY(form.isVisible());
     }
 
     void keyboardFromCardToSavedSheet()

@@ -63,6 +63,8 @@ QString fieldName(examsheet::Field field)
         return QStringLiteral("Edit30");
     case Field::Change:
         return QStringLiteral("Edit31");
+    case Field::Lines:
+        return QStringLiteral("DBGrid1");
     case Field::None:
         break;
     }
@@ -83,14 +85,17 @@ QIcon ellipsisIcon()
 }
 
 // Line editors for the scratch grid. Enter closes the editor and runs the grid's Enter
-// move; the item column has the ellipsis button, in the editor and on the current row.
+// move; Tab and Shift+Tab close it and leave the grid, as they do from the grid itself; the
+// item column has the ellipsis button, in the editor and on the current row.
 class LineDelegate : public QStyledItemDelegate {
 public:
-    LineDelegate(QAbstractItemView *view, std::function<void()> onEnter, std::function<void()> onEditButton)
+    LineDelegate(QAbstractItemView *view, std::function<void()> onEnter, std::function<void()> onEditButton,
+                 std::function<void(bool forward)> onTab)
         : QStyledItemDelegate(view)
         , m_view(view)
         , m_onEnter(std::move(onEnter))
         , m_onEditButton(std::move(onEditButton))
+        , m_onTab(std::move(onTab))
     {}
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
@@ -150,13 +155,21 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const auto *keyEvent = static_cast<QKeyEvent *>(event);
+            const int key = keyEvent->key();
+            const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+            const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+            if ((enter || tab) && !(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
                 auto *editor = qobject_cast<QWidget *>(object);
                 emit commitData(editor);
+                // The view takes the focus back from the closing editor.
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-                // The editor goes away with this event; the move runs after it.
-                QTimer::singleShot(0, m_view, m_onEnter);
+                if (tab) {
+                    m_onTab(key == Qt::Key_Tab && !(keyEvent->modifiers() & Qt::ShiftModifier));
+                } else {
+                    // The editor goes away with this event; the move runs after it.
+                    QTimer::singleShot(0, m_view, m_onEnter);
+                }
                 return true;
             }
         }
@@ -177,6 +190,7 @@ private:
     QAbstractItemView *m_view;
     std::function<void()> m_onEnter;
     std::function<void()> m_onEditButton;
+    std::function<void(bool)> m_onTab;
 };
 
 } // namespace
@@ -205,7 +219,11 @@ TFormxzrk::TFormxzrk(QWidget *owner, Tdbhouse *data)
     DBGrid1->setRowSelect(false);
     DBGrid1->setTitlesCentred(true);
     DBGrid1->setItemDelegate(new LineDelegate(
-        DBGrid1, [this] { DBGrid1KeyPress(); }, [this] { DBGrid1EditButtonClick(); }));
+        DBGrid1, [this] { DBGrid1KeyPress(); }, [this] { DBGrid1EditButtonClick(); },
+        [this](bool forward) {
+            if (DBGrid1->hasFocus())
+                focusNextPrevChild(forward);
+        }));
     DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     // Tab leaves the grid; Enter and the arrows move inside it.
@@ -440,6 +458,8 @@ void TFormxzrk::BitBtn3Click()
     cards.close();
     if (card)
         takeCard(*card);
+    else
+        backFromPicker(Edit9);
 }
 
 void TFormxzrk::takeCard(const lookups::Card &card)
@@ -454,7 +474,17 @@ void TFormxzrk::takeCard(const lookups::Card &card)
     Edit27->setText(money::text(card.ye));
     // The balance after deduction follows the new card's balance at once.
     recomputeBalanceAfter();
-    ComboBox1->setFocus();
+    backFromPicker(ComboBox1);
+}
+
+void TFormxzrk::backFromPicker(QWidget *next)
+{
+    // Whether or not the window system hands the sheet the keyboard back when a picker or
+    // message closes, the keys go on where the operator works; without a focused widget
+    // Tab would start again at the first field, 日期.
+    if (isVisible())
+        activateWindow();
+    next->setFocus();
 }
 
 void TFormxzrk::BitBtn4Click()
@@ -489,6 +519,8 @@ void TFormxzrk::BitBtn6Click()
             switch (r.status) {
             case examsheet::SaveResult::Status::Invalid:
             case examsheet::SaveResult::Status::Refused:
+                if (r.focus == examsheet::Field::Lines)
+                    showLineCell(r.lineIid, r.lineField);
                 throw InputRefused(r.message, fieldName(r.focus));
             case examsheet::SaveResult::Status::Failed:
                 throw UserError(r.message);
@@ -523,6 +555,19 @@ void TFormxzrk::done(int result)
     // In an MDI area the window around the sheet closes with it.
     if (auto *window = qobject_cast<QMdiSubWindow *>(parentWidget()))
         window->close();
+}
+
+void TFormxzrk::showLineCell(qint64 iid, const QString &field)
+{
+    const Dataset &lines = *m_data->qxhmxbd;
+    const int column = lines.visibleFields().indexOf(field);
+    for (int row = 0; row < lines.count() && column >= 0; ++row) {
+        if (lines.value(row, QStringLiteral("iid")).toLongLong() == iid) {
+            DBGrid1->setCurrentIndex(lines.index(row, column));
+            DBGrid1->scrollTo(DBGrid1->currentIndex());
+            return;
+        }
+    }
 }
 
 bool TFormxzrk::postLine()
@@ -603,7 +648,7 @@ void TFormxzrk::pickItem(int row)
         this);
     m_movingWithinRow = false;
     items.close();
-    DBGrid1->setFocus();
+    backFromPicker(DBGrid1);
 }
 
 void TFormxzrk::recomputeBalanceAfter()

@@ -111,6 +111,10 @@ private:
     void loadDoctors();
     void openLines();
     void takeCard(const lookups::Card &card);
+    // After a picker or a message: the sheet in front, the focus on next.
+    void backFromPicker(QWidget *next);
+    // Puts the grid's cursor on a field of the scratch line with this iid.
+    void showLineCell(qint64 iid, const QString &field);
     void pickItem(int row);
     // Posts the current line through the grid; a refusal of the local file is shown and
     // gives false.
