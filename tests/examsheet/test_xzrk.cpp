@@ -715,6 +715,71 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
+    // The number the sheet shows was taken by another desk by the time it is saved: the
+    // sheet is stored under the next free number and the operator is told; when the number
+    // was met at the insert but is free again when the save tries again, the sheet keeps it.
+    void numberTakenMeanwhile_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("renumbered");
+        QTest::newRow("stored before the save") << "before" << true;
+        QTest::newRow("met at the insert, still stored") << "inside, stays" << true;
+        QTest::newRow("met at the insert, gone since") << "inside, gone" << false;
+    }
+    void numberTakenMeanwhile()
+    {
+        QFETCH(QString, when);
+        QFETCH(bool, renumbered);
+        EXAMDESK_FRESH_DATABASES(db);
+        if (when == "inside, stays" && db.engine() == Dialect::Engine::SQLite)
+            QSKIP("on SQLite no other desk writes while the save holds the write lock");
+        seed(db);
+        FakeDesktop fake;
+        std::unique_ptr<Tdbhouse> other = db.secondDesk();
+        other->CurrentUserId = QStringLiteral("01");
+        TFormxzrk form(nullptr, db.data());
+        form.ini->click();
+        QVERIFY(showForm(form));
+        const QString number = form.Edit2->text();
+        form.Edit9->setText(K1);
+        form.BitBtn3->click();
+        Dataset &lines = *db.data()->qxhmxbd;
+        form.DBGrid1->setCurrentIndex(at(form, 0, 2));
+        lines.setValue(0, "xmmc", "血常规");
+        lines.setValue(0, "dj", 35.0);
+        lines.setValue(0, "sl", 2.0);
+        form.Edit28->setText("70");
+
+        // Another desk's sheet under the number, on K2.
+        const auto otherSheet = [&](Tdbhouse &desk) {
+            sql::exec(desk.main(), "insert into t_xhhzb (djh, tjkh, kzkkje) values (:d, :k, 0)",
+                      {{":d", number}, {":k", K2}});
+        };
+        if (when == "before")
+            otherSheet(*other);
+        bool ran = false;
+        examsheet::setBeforeWriteHook([&] {
+            if (ran || !when.startsWith("inside"))
+                return;
+            ran = true;
+            // Written by this desk's own connection, the sheet leaves with the attempt.
+            otherSheet(when == "inside, stays" ? *other : *db.data());
+        });
+        form.BitBtn6->click();
+        examsheet::setBeforeWriteHook({});
+
+        const QString stored = renumbered ? number.left(10) + "0002" : number;
+        QCOMPARE(fake.texts(),
+                 renumbered
+                     ? QStringList{QStringLiteral("体检单号%1已被其他收费台使用，本单已保存为%2！").arg(number, stored)}
+                     : QStringList{});
+        QCOMPARE(sql::toText(sql::scalar(db.main(), "select tjkh from t_xhhzb where djh=:d", {{":d", stored}})), K1);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), renumbered ? 2.0 : 1.0);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhmxb where djh=:d", {{":d", stored}}), 1.0);
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 270, 230}));
+        QCOMPARE(form.Edit2->text(), number.left(10) + (renumbered ? "0003" : "0002"));
+    }
+
     void keyboardFromCardToSavedSheet()
     {
         EXAMDESK_FRESH_DATABASES(db);
