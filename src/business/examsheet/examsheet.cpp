@@ -115,8 +115,11 @@ bool metUniqueKey(const Dialect &dialect, const QSqlError &error)
         return code == QLatin1String("23505");
     case Dialect::Engine::SQLite:
         return code == QLatin1String("2067"); // SQLITE_CONSTRAINT_UNIQUE
-    case Dialect::Engine::SqlServer:
-        return code == QLatin1String("2601") || code == QLatin1String("2627");
+    case Dialect::Engine::SqlServer: {
+        // Through ODBC the codes of all the error's records, joined by ';'.
+        const QStringList codes = code.split(QLatin1Char(';'));
+        return codes.contains(QLatin1String("2601")) || codes.contains(QLatin1String("2627"));
+    }
     }
     return false;
 }
