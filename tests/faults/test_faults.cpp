@@ -352,7 +352,9 @@ QMap<QString, Case> cases()
     c["card modify"] = {[](TestDatabases &db) { addCard(db, "K1", 500); },
                         [](TestDatabases &db) {
                             cards::CardFields f{"K1", "SK1", "张三丰", "", "139", "31", "男", "2024-03-15", "一中", ""};
-                            cards::modifyCard(db.main(), lastIid(db, "t_fkb"), f);
+                            const cards::CardFields shown{"K1", "SK1", "张三",       "",     "13900000000",
+                                                          "30", "男",  "2024-03-01", "一中", ""};
+                            cards::modifyCard(*db.data(), lastIid(db, "t_fkb"), shown, f);
                             return done();
                         }};
     c["card state change"] = {[](TestDatabases &db) { addCard(db, "K1", 500); },
