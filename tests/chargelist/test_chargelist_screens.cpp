@@ -200,23 +200,41 @@ private slots:
         QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhmxb where djh='TJ240310010001'")), yes ? 0 : 1);
     }
 
-    void deleteOfSheetDeletedElsewhereRefundsNothing()
+    // The list was read before another desk deleted its first sheet (and another holder's
+    // sheet took the number): the delete says so and changes nothing.
+    void deleteOfSheetDeletedElsewhereSaysSo_data()
     {
+        QTest::addColumn<bool>("numberTaken");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("number taken by another holder's sheet") << true;
+    }
+    void deleteOfSheetDeletedElsewhereSaysSo()
+    {
+        QFETCH(bool, numberTaken);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addSheets(db);
+        addCard(db, "K003", 500);
         Tformxhgl form;
         form.show();
+        QCOMPARE(db.data()->qtchz->text("djh"), QStringLiteral("TJ240310010001"));
         auto other = db.secondDesk();
-        sql::exec(other->main(), "update t_fkb set zxhje=zxhje-0.12 where tjkh='K002'");
-        sql::exec(other->main(), "update t_fkb set ye=zczje-zxhje where tjkh='K002'");
-        sql::exec(other->main(), "delete from t_xhmxb where djh='TJ240310010001'");
-        sql::exec(other->main(), "delete from t_xhhzb where djh='TJ240310010001'");
-        const cardaccounts::Totals before = cardaccounts::totals(db, "K002");
+        QVERIFY(chargelist::remove(*other, db.data()->qtchz->field("iid").toLongLong()));
+        if (numberTaken)
+            addSheet(db, "TJ240310010001", QDate(2024, 3, 10), "K003", 50, {50});
+        const cardaccounts::Totals k2 = cardaccounts::totals(db, "K002");
+        const cardaccounts::Totals k3 = cardaccounts::totals(db, "K003");
         desk.answers = {true};
         form.BitBtn3Click();
-        QCOMPARE(cardaccounts::totals(db, "K002"), before);
-        QCOMPARE(db.data()->qtchz->count(), 2);
+        QCOMPARE(desk.texts(), (QStringList{"您确定要删除你选择的这条记录吗？",
+                                            "体检单TJ240310010001已被其他收费台删除或重新保存，没有删除！"
+                                            "请重新查询后再操作。"}));
+        QCOMPARE(cardaccounts::totals(db, "K002"), k2);
+        QCOMPARE(cardaccounts::totals(db, "K003"), k3);
+        QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhhzb where djh='TJ240310010001'")),
+                 numberTaken ? 1 : 0);
+        // The list shows what is stored now.
+        QCOMPARE(db.data()->qtchz->count(), numberTaken ? 3 : 2);
     }
 
     void newSheetOpensTheSheetFormOnANewNumber()
@@ -299,7 +317,7 @@ private slots:
             if (!sheet)
                 return int(QDialog::Rejected);
             number = sheet->Edit2->text();
-            chargelist::remove(*other, number);
+            chargelist::remove(*other, db.data()->qtchz->field("iid").toLongLong());
             addSheet(db, number, QDate(2024, 3, 15), "K002", 30, {30});
             sheet->Edit28->setText("80");
             sheet->Edit30->setText("40");

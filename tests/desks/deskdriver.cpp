@@ -223,7 +223,7 @@ private:
             return newSheet();
         const QString djh = m_sheets.keys().at(int(m_random.bounded(int(m_sheets.size()))));
         m_current = {QStringLiteral("sdelete"), {}, m_tag, djh, m_sheets.value(djh).tjkh, 0, {}, m_desk};
-        if (chargelist::remove(m_data, djh)) {
+        if (chargelist::remove(m_data, examsheet::storedIid(m_data, djh))) {
             m_sheets.remove(djh);
             write(m_current, QStringLiteral("done"));
         } else {

@@ -423,7 +423,7 @@ private:
         const QString djh = it->first;
         const bool refundable = it->second.deduction == 0 || cardNumberExists(it->second.tjkh);
         try {
-            QVERIFY(chargelist::remove(*m_desks[desk], djh));
+            QVERIFY(chargelist::remove(*m_desks[desk], it->second.iid));
         } catch (const sql::Error &e) {
             if (insideOther && !e.message().contains("已不存在")) {
                 count(QStringLiteral("waited"));

@@ -311,7 +311,9 @@ QMap<QString, Case> cases()
                                },
                                [](TestDatabases &db) { return saveSheet(db, "30", true); }, 2};
     c["exam sheet delete"] = {storedSheet, [](TestDatabases &db) {
-                                  return chargelist::remove(*db.data(), SheetNo) ? done() : refused("not removed");
+                                  return chargelist::remove(*db.data(), examsheet::storedIid(*db.data(), SheetNo))
+                                             ? done()
+                                             : refused("not removed");
                               }};
     c["exam sheet opened for modification"] = {storedSheet, [](TestDatabases &db) {
                                                    chargelist::prepareScratch(*db.data(), SheetNo, 3);

@@ -232,8 +232,16 @@ void Tformxhgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    if (reportErrors([this] { chargelist::remove(*m_data, m_data->qtchz->text(QStringLiteral("djh"))); }, this))
-        BitBtn1Click();
+    // The sheet of the row, identified by its stored header: not whatever sheet carries its
+    // number by now.
+    const qint64 iid = m_data->qtchz->field(QStringLiteral("iid")).toLongLong();
+    const QString djh = m_data->qtchz->text(QStringLiteral("djh"));
+    bool removed = false;
+    if (!reportErrors([&] { removed = chargelist::remove(*m_data, iid); }, this))
+        return;
+    if (!removed)
+        desktop::message(chargelist::removedElsewhere(djh));
+    BitBtn1Click();
 }
 
 void Tformxhgl::BitBtn4Click()
