@@ -253,9 +253,13 @@ private:
         if (!pickRow(QStringLiteral("select iid, bzsm from t_czb order by iid"), &iid, &mark))
             return rechargeCard();
         m_current = {QStringLiteral("rdelete"), {}, mark, {}, {}, 0, {}, m_desk};
-        const bool removed = recharge::remove(m_data, iid);
-        write(m_current, removed ? QStringLiteral("done") : QStringLiteral("refused"),
-              removed ? QString() : QStringLiteral("no longer stored"));
+        try {
+            const bool removed = recharge::remove(m_data, iid);
+            write(m_current, removed ? QStringLiteral("done") : QStringLiteral("refused"),
+                  removed ? QString() : QStringLiteral("no longer stored"));
+        } catch (const recharge::Refused &refused) {
+            write(m_current, QStringLiteral("refused"), refused.message());
+        }
     }
 
     void repay()
