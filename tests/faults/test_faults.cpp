@@ -342,8 +342,10 @@ QMap<QString, Case> cases()
                             }};
     c["card total correction"] = {[](TestDatabases &db) { addCard(db, "K1", 500, 100); },
                                   [](TestDatabases &db) {
-                                      return finance::correctTotals(*db.data(), "K1", "600", "50") ? done()
-                                                                                                   : refused("no card");
+                                      const finance::CardTotals shown{lastIid(db, "t_fkb"), "K1", 500, 100};
+                                      return finance::correctTotals(*db.data(), shown, "600", "50")
+                                                 ? done()
+                                                 : refused("no card");
                                   }};
     c["card issue"] = {[](TestDatabases &) {},
                        [](TestDatabases &db) {
