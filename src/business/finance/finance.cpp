@@ -46,6 +46,18 @@ void openLines(Tdbhouse &data, const QString &from, const QString &to, const QSt
         {{QStringLiteral(":rq0"), first}, {QStringLiteral(":rq1"), last}});
 }
 
+// A total typed into the correction, or InputError naming it and its field.
+double correctedTotal(const QString &text, bool recharged)
+{
+    try {
+        return fieldvalue::money(text);
+    } catch (const fieldvalue::InputError &e) {
+        throw fieldvalue::InputError((recharged ? QStringLiteral("总充值金额") : QStringLiteral("总消费金额"))
+                                         + e.message() + QStringLiteral("！"),
+                                     recharged ? QStringLiteral("Edit3") : QStringLiteral("Edit4"));
+    }
+}
+
 } // namespace
 
 Takings sumTakings(Tdbhouse &data, const QString &from, const QString &to)
@@ -130,17 +142,6 @@ void openBalances(Tdbhouse &data, const QString &search)
                      {QStringLiteral(":kbh"), pattern + QStringLiteral("%")},
                      {QStringLiteral(":xm"), QStringLiteral("%") + pattern + QStringLiteral("%")},
                      {QStringLiteral(":lxdh"), pattern + QStringLiteral("%")}});
-}
-
-double correctedTotal(const QString &text, bool recharged)
-{
-    try {
-        return fieldvalue::money(text);
-    } catch (const fieldvalue::InputError &e) {
-        throw fieldvalue::InputError((recharged ? QStringLiteral("总充值金额") : QStringLiteral("总消费金额"))
-                                         + e.message() + QStringLiteral("！"),
-                                     recharged ? QStringLiteral("Edit3") : QStringLiteral("Edit4"));
-    }
 }
 
 bool correctTotals(Tdbhouse &data, const CardTotals &shown, const QString &zczje, const QString &zxhje)

@@ -56,8 +56,6 @@ struct CardTotals {
 // at most two decimals). Returns false, changing nothing, when the card holds other totals
 // by now or is gone. Throws sql::Error.
 bool correctTotals(Tdbhouse &data, const CardTotals &shown, const QString &zczje, const QString &zxhje);
-// Checks a total typed into the correction; throws as correctTotals.
-double correctedTotal(const QString &text, bool recharged);
 // What the operator is told when correctTotals() found other totals.
 QString totalsChanged(const QString &tjkh);
 
