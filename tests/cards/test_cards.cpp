@@ -48,6 +48,23 @@ void issue(const QSqlDatabase &db, const cards::CardFields &c)
     }
 }
 
+// A stored sheet ("sheet") or recharge ("recharge") carrying card number tjkh.
+void addRecord(const QSqlDatabase &db, const QString &kind, const QString &tjkh)
+{
+    if (kind == "sheet") {
+        sql::exec(db, "insert into t_xhhzb (djh, drq, tjkh, kzkkje) values (:djh, :drq, :tjkh, 100)",
+                  {{":djh", "TJ24030501" + tjkh}, {":drq", QDate(2024, 3, 5)}, {":tjkh", tjkh}});
+    } else if (kind == "recharge") {
+        sql::exec(db, "insert into t_czb (tjkh, czrq, czje) values (:tjkh, :czrq, 500)",
+                  {{":tjkh", tjkh}, {":czrq", QDate(2024, 3, 5)}});
+    }
+}
+
+QVariant iidOf(const QSqlDatabase &db, const QString &tjkh)
+{
+    return sql::scalar(db, "select iid from t_fkb where tjkh=:k", {{":k", tjkh}});
+}
+
 // The refusal work throws: its message and field; empty when it throws none.
 InputRefused refusal(const std::function<void()> &work)
 {
@@ -93,6 +110,12 @@ private slots:
     void issueStoresTheFields();
     void secondDeskIssuingTheSameNumberIsRefused();
     void modifyRefusesAnotherCardsNumber();
+    void cardWithRecordsKeepsItsNumber_data();
+    void cardWithRecordsKeepsItsNumber();
+    void numberCarriedByRecordsGoesToNoOtherCard_data();
+    void numberCarriedByRecordsGoesToNoOtherCard();
+    void modifyRefusedWhenTheCardChangedSinceShown_data();
+    void modifyRefusedWhenTheCardChangedSinceShown();
     void disabledCardsAreNotFoundByTheLookups();
 };
 
@@ -397,23 +420,25 @@ void TestCards::modifyRefusesAnotherCardsNumber()
     EXAMDESK_FRESH_DATABASES(db);
     issue(db.main(), card("100", "A1", "张三"));
     issue(db.main(), card("200", "A2", "李四"));
-    const QVariant iid = sql::scalar(db.main(), "select iid from t_fkb where tjkh='200'");
+    const QVariant iid = iidOf(db.main(), "200");
+    cards::CardFields shown = card("200", "A2", "李四");
 
-    InputRefused r = refusal([&] { cards::modifyCard(db.main(), iid, card("100", "A2", "李四改")); });
+    InputRefused r = refusal([&] { cards::modifyCard(*db.data(), iid, shown, card("100", "A2", "李四改")); });
     QCOMPARE(r.message(), QStringLiteral("存在相同的体检卡号！"));
     QCOMPARE(r.field(), QStringLiteral("Edit1"));
     QCOMPARE(sql::scalar(db.main(), "select xm from t_fkb where iid=:iid", {{":iid", iid}}).toString(), "李四");
 
-    r = refusal([&] { cards::modifyCard(db.main(), iid, card("200", "A2", "李四", "", "2024-02-30")); });
+    r = refusal([&] { cards::modifyCard(*db.data(), iid, shown, card("200", "A2", "李四", "", "2024-02-30")); });
     QCOMPARE(r.field(), QStringLiteral("Edit5"));
 
     // Its own number, and a new one, are accepted; the state stays.
     cards::setCardState(db.main(), "200", cards::StateDisabled);
-    QCOMPARE(refusal([&] { cards::modifyCard(db.main(), iid, card("200", "A2", "李四", "", "2023-12-31")); }).message(),
+    const cards::CardFields dated = card("200", "A2", "李四", "", "2023-12-31");
+    QCOMPARE(refusal([&] { cards::modifyCard(*db.data(), iid, shown, dated); }).message(), QString());
+    QCOMPARE(refusal([&] {
+                 cards::modifyCard(*db.data(), iid, dated, card("201", "B2", "李四", "139", "2023-12-31"));
+             }).message(),
              QString());
-    QCOMPARE(
-        refusal([&] { cards::modifyCard(db.main(), iid, card("201", "B2", "李四", "139", "2023-12-31")); }).message(),
-        QString());
     QSqlQuery q = sql::exec(db.main(), "select tjkh,kbh,lxdh,bkrq,lb from t_fkb where iid=:iid", {{":iid", iid}});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), "201");
@@ -421,6 +446,120 @@ void TestCards::modifyRefusesAnotherCardsNumber()
     QCOMPARE(q.value(2).toString(), "139");
     QCOMPARE(sql::toDate(q.value(3)), QDate(2023, 12, 31));
     QCOMPARE(q.value(4).toString(), "禁用");
+}
+
+void TestCards::cardWithRecordsKeepsItsNumber_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::newRow("a sheet") << "sheet";
+    QTest::newRow("a recharge") << "recharge";
+    QTest::newRow("none") << "";
+}
+
+// The records keep the number they were written with, and their money goes back to the
+// card carrying it: the card keeps it, while its other fields may change.
+void TestCards::cardWithRecordsKeepsItsNumber()
+{
+    QFETCH(QString, record);
+    EXAMDESK_FRESH_DATABASES(db);
+    issue(db.main(), card("K1", "A1", "张三"));
+    addRecord(db.main(), record, "K1");
+    const QVariant iid = iidOf(db.main(), "K1");
+    const cards::CardFields shown = card("K1", "A1", "张三");
+
+    const InputRefused r = refusal([&] { cards::modifyCard(*db.data(), iid, shown, card("K9", "A9", "张三")); });
+    if (record.isEmpty()) {
+        QCOMPARE(r.message(), QString());
+        QCOMPARE(sql::toText(sql::scalar(db.main(), "select tjkh from t_fkb where iid=:i", {{":i", iid}})), "K9");
+        return;
+    }
+    QCOMPARE(r.message(), QStringLiteral("体检卡“K1”已有体检单或充值记录，这些记录记在这个卡号上，卡号不能修改！"
+                                         "请把卡号改回“K1”再保存其他资料；要用别的卡号，请另办一张新卡。"));
+    QCOMPARE(r.field(), QStringLiteral("Edit1"));
+    QCOMPARE(sql::toText(sql::scalar(db.main(), "select kbh from t_fkb where iid=:i", {{":i", iid}})), "A1");
+
+    QCOMPARE(refusal([&] { cards::modifyCard(*db.data(), iid, shown, card("K1", "A9", "张三丰", "138")); }).message(),
+             QString());
+    QSqlQuery q = sql::exec(db.main(), "select tjkh, kbh, xm, lxdh from t_fkb where iid=:i", {{":i", iid}});
+    QVERIFY(q.next());
+    QCOMPARE(QStringList({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}),
+             QStringList({"K1", "A9", "张三丰", "138"}));
+}
+
+void TestCards::numberCarriedByRecordsGoesToNoOtherCard_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::newRow("a sheet") << "sheet";
+    QTest::newRow("a recharge") << "recharge";
+}
+
+// A card renumbered before numbers with records were kept left its records under the old
+// number K1: K1 is given neither to a new card nor to another card, nor to that card again
+// (nothing tells the records' card apart from another one).
+void TestCards::numberCarriedByRecordsGoesToNoOtherCard()
+{
+    QFETCH(QString, record);
+    EXAMDESK_FRESH_DATABASES(db);
+    issue(db.main(), card("K1", "A1", "张三"));
+    addRecord(db.main(), record, "K1");
+    sql::exec(db.main(), "update t_fkb set tjkh='K9' where tjkh='K1'");
+    issue(db.main(), card("K2", "A2", "李四"));
+    const QString message = QStringLiteral("卡号“K1”已有体检单或充值记录，这些记录属于原来用这个卡号的体检卡，"
+                                           "这个卡号不能再给其他体检卡使用！请换一个卡号。");
+
+    InputRefused r = refusal([&] { cards::issueCard(db.main(), card("K1", "A1", "王五")); });
+    QCOMPARE(r.message(), message);
+    QCOMPARE(r.field(), QStringLiteral("Edit1"));
+    for (const char *number : {"K2", "K9"}) {
+        const QString tjkh = QString::fromLatin1(number);
+        const cards::CardFields shown = card(tjkh, tjkh == "K2" ? "A2" : "A1", tjkh == "K2" ? "李四" : "张三");
+        cards::CardFields typed = shown;
+        typed.tjkh = "K1";
+        r = refusal([&] { cards::modifyCard(*db.data(), iidOf(db.main(), tjkh), shown, typed); });
+        QCOMPARE(r.message(), message);
+        QCOMPARE(r.field(), QStringLiteral("Edit1"));
+    }
+    QCOMPARE(sql::number(db.main(), "select count(*) from t_fkb where tjkh='K1'"), 0.0);
+    QCOMPARE(sql::number(db.main(), "select count(*) from t_fkb"), 2.0);
+}
+
+void TestCards::modifyRefusedWhenTheCardChangedSinceShown_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("phone changed") << "update t_fkb set lxdh='137' where tjkh='K1'";
+    QTest::newRow("number changed") << "update t_fkb set tjkh='K3' where tjkh='K1'";
+    QTest::newRow("issue date changed") << "update t_fkb set bkrq=null where tjkh='K1'";
+    QTest::newRow("gone") << "delete from t_fkb where tjkh='K1'";
+}
+
+// The modify form was filled from the list before another desk changed the card: the form
+// would write the other desk's change back.
+void TestCards::modifyRefusedWhenTheCardChangedSinceShown()
+{
+    QFETCH(QString, meanwhile);
+    EXAMDESK_FRESH_DATABASES(db);
+    issue(db.main(), card("K1", "A1", "张三", "139"));
+    const QVariant iid = iidOf(db.main(), "K1");
+    const cards::CardFields shown = card("K1", "A1", "张三", "139");
+    auto other = db.secondDesk();
+    sql::exec(other->main(), meanwhile);
+    QSqlQuery before = sql::exec(db.main(), "select tjkh, xm, lxdh from t_fkb");
+    const bool stored = before.next();
+    QString message;
+    try {
+        cards::modifyCard(*db.data(), iid, shown, card("K1", "A1", "张三丰", "139"));
+        QFAIL("the change was written");
+    } catch (const cards::CardChanged &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.startsWith(QStringLiteral("体检卡“K1”")), qPrintable(message));
+    QVERIFY2(message.endsWith(stored ? QStringLiteral("已被其他收费台修改，本次修改没有保存！请重新查询后再修改。")
+                                     : QStringLiteral("已不存在，本次修改没有保存！请重新查询。")),
+             qPrintable(message));
+    QSqlQuery after = sql::exec(db.main(), "select tjkh, xm, lxdh from t_fkb");
+    QCOMPARE(after.next(), stored);
+    if (stored)
+        QCOMPARE(after.value(1).toString(), QStringLiteral("张三"));
 }
 
 void TestCards::disabledCardsAreNotFoundByTheLookups()

@@ -61,6 +61,7 @@ private slots:
     void templateWorkbooksImport();
     void issueFromStockThroughThePicker();
     void modifyKeepsTheFormOpenOnADuplicateNumber();
+    void modifyOfACardChangedMeanwhileClosesTheForm();
     void issueFormTabOrder_data();
     void issueFormTabOrder();
     void enterInASearchFieldRunsNoQuery_data();
@@ -371,6 +372,32 @@ void TestCardScreens::modifyKeepsTheFormOpenOnADuplicateNumber()
     QCOMPARE(fake.texts(), QStringList{"存在相同的体检卡号！"});
     QCOMPARE(cardValue(db.main(), "201", "xm"), QStringLiteral("李四改"));
     QCOMPARE(cardValue(db.main(), "100", "xm"), QStringLiteral("张三"));
+}
+
+// The form was filled from the list before another desk changed the card: nothing is
+// written, the operator is told, and the list shows the card as it is now.
+void TestCardScreens::modifyOfACardChangedMeanwhileClosesTheForm()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    issue(db.main(), "200", "A2", "李四");
+    TFormbkgl list;
+    list.show();
+    QCOMPARE(db.data()->qbkcx->count(), 1);
+    auto other = db.secondDesk();
+    int shown = 0;
+    fake.dialogHandler = [&](QDialog *d) {
+        ++shown;
+        sql::exec(other->main(), "update t_fkb set lxdh='13700000000' where tjkh='200'");
+        auto *f = qobject_cast<TFormxgbk *>(d);
+        f->Edit6->setText("李四改");
+        return int(QDialog::Accepted);
+    };
+    list.BitBtn6Click();
+    QCOMPARE(shown, 1);
+    QCOMPARE(fake.texts(), QStringList{"体检卡“200”的资料已被其他收费台修改，本次修改没有保存！请重新查询后再修改。"});
+    QCOMPARE(cardValue(db.main(), "200", "xm"), QStringLiteral("李四"));
+    QCOMPARE(db.data()->qbkcx->text("lxdh"), QStringLiteral("13700000000"));
 }
 
 void TestCardScreens::issueFormTabOrder_data()

@@ -87,6 +87,12 @@ int count(const QSqlDatabase &db, const QString &statement, const QString &djh)
     return int(sql::number(db, statement, {{":djh", djh}}));
 }
 
+// The stored header of sheet djh, as a list row carries it.
+qint64 iidOf(const TestDatabases &db, const QString &djh)
+{
+    return sql::scalar(db.main(), "select iid from t_xhhzb where djh=:djh", {{":djh", djh}}).toLongLong();
+}
+
 } // namespace
 
 class TestChargeList : public QObject {
@@ -198,7 +204,7 @@ private slots:
         addThreeSheets(db);
         QCOMPARE(totals(db, "K001"), (Totals{1000, 100.125, 1000 - 100.125}));
 
-        QVERIFY(chargelist::remove(*db.data(), djh));
+        QVERIFY(chargelist::remove(*db.data(), iidOf(db, djh)));
 
         QCOMPARE(totals(db, "K001"), (Totals{1000, zxhjeAfter, 1000 - zxhjeAfter}));
         QCOMPARE(totals(db, "AB002"), (Totals{1000, 30, 970}));
@@ -208,38 +214,42 @@ private slots:
         QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhmxb where djh='TJ240314010002'")), 2);
     }
 
-    void deleteOfSheetDeletedElsewhereRefundsNothing()
+    // The list was read before another desk acted on its first sheet: the delete of that
+    // row removes nothing, refunds nothing, and the sheet now stored under the number stays.
+    void deleteOfASheetChangedElsewhereChangesNothing_data()
     {
-        EXAMDESK_FRESH_DATABASES(db);
-        addThreeSheets(db);
-        chargelist::search(*db.data(), {"K001", {}, {}});
-        const QString djh = db.data()->qtchz->text("djh");
-        auto other = db.secondDesk();
-        QVERIFY(chargelist::remove(*other, djh));
-        const Totals afterOther = totals(db, "K001");
-
-        QVERIFY(!chargelist::remove(*db.data(), djh));
-
-        QCOMPARE(totals(db, "K001"), afterOther);
-        QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhhzb")), 2);
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("deleted") << "delete";
+        QTest::newRow("saved again") << "re-save";
+        QTest::newRow("deleted, its number taken by another holder's sheet") << "delete, new";
     }
-
-    void deleteOfSheetSavedAgainElsewhereRefundsItsNewDeduction()
+    void deleteOfASheetChangedElsewhereChangesNothing()
     {
+        QFETCH(QString, meanwhile);
         EXAMDESK_FRESH_DATABASES(db);
         addThreeSheets(db);
-        chargelist::search(*db.data(), {"", "2024-03-15", "2024-03-15"});
-        QCOMPARE(db.data()->qtchz->number("kzkkje"), 100.0);
-        // Another desk saves the sheet again with a deduction of 80.
-        sql::exec(db.main(), "update t_fkb set zxhje=zxhje-100 where tjkh='K001'");
-        sql::exec(db.main(), "delete from t_xhmxb where djh='TJ240315010001'");
-        sql::exec(db.main(), "delete from t_xhhzb where djh='TJ240315010001'");
-        addSheet(db, {"TJ240315010001", QDate(2024, 3, 15), "K001", "S1", "张三", "13900000001", 80, {80}});
-        QCOMPARE(totals(db, "K001").zxhje, 80.125);
+        chargelist::search(*db.data(), {"K001", "2024-03-15", {}});
+        const QString djh = db.data()->qtchz->text("djh");
+        const qint64 shown = db.data()->qtchz->field("iid").toLongLong();
+        QCOMPARE(djh, QStringLiteral("TJ240315010001"));
+        auto other = db.secondDesk();
+        QVERIFY(chargelist::remove(*other, shown));
+        if (meanwhile == "re-save")
+            addSheet(db, {djh, QDate(2024, 3, 15), "K001", "S1", "张三", "13900000001", 80, {80}});
+        if (meanwhile == "delete, new")
+            addSheet(db, {djh, QDate(2024, 3, 15), "AB002", "S2", "李小四", "13900000002", 40, {40}});
+        const Totals k1 = totals(db, "K001");
+        const Totals k2 = totals(db, "AB002");
+        const int stored = int(sql::number(db.main(), "select count(*) from t_xhhzb"));
 
-        QVERIFY(chargelist::remove(*db.data(), db.data()->qtchz->text("djh")));
+        QVERIFY(!chargelist::remove(*db.data(), shown));
 
-        QCOMPARE(totals(db, "K001"), (Totals{1000, 0.125, 999.875}));
+        QCOMPARE(totals(db, "K001"), k1);
+        QCOMPARE(totals(db, "AB002"), k2);
+        QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhhzb")), stored);
+        QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", djh), meanwhile == "delete" ? 0 : 1);
+        QCOMPARE(chargelist::removedElsewhere(djh),
+                 QStringLiteral("体检单TJ240315010001已被其他收费台删除或重新保存，没有删除！请重新查询后再操作。"));
     }
 
     // The card's number was changed in the card records since the sheet was saved.
@@ -249,7 +259,7 @@ private slots:
         addThreeSheets(db);
         sql::exec(db.main(), "update t_fkb set tjkh='K009' where tjkh='K001'");
         try {
-            chargelist::remove(*db.data(), "TJ240315010001");
+            chargelist::remove(*db.data(), iidOf(db, "TJ240315010001"));
             QFAIL("the delete was not refused");
         } catch (const sql::Error &e) {
             QVERIFY2(e.message().contains("体检卡“K001”已不存在"), qPrintable(e.message()));
@@ -276,10 +286,10 @@ private slots:
             sql::exec(db.main(),
                       QStringLiteral("select iid from %1 where djh='TJ240315010001' %2")
                           .arg(db.data()->dialect().lockedTable("t_xhhzb"), db.data()->dialect().forUpdate()));
-            QVERIFY_THROWS_EXCEPTION(sql::Error, chargelist::remove(*other, "TJ240315010001"));
+            QVERIFY_THROWS_EXCEPTION(sql::Error, chargelist::remove(*other, iidOf(db, "TJ240315010001")));
         }
         QCOMPARE(totals(db, "K001").zxhje, 100.125);
-        QVERIFY(chargelist::remove(*other, "TJ240315010001"));
+        QVERIFY(chargelist::remove(*other, iidOf(db, "TJ240315010001")));
         QCOMPARE(totals(db, "K001").zxhje, 0.125);
     }
 

@@ -9,9 +9,13 @@
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QtTest>
 
 namespace {
@@ -97,13 +101,20 @@ private slots:
         QCOMPARE(form.dbgrid1->footerText("drq"), QStringLiteral("合计："));
         QCOMPARE(form.dbgrid1->footerText("zje"), QStringLiteral("165.0"));
         QCOMPARE(form.dbgrid1->footerText("kzkkje"), QStringLiteral("130.125"));
-        QCOMPARE(form.DBGrid2->footerText("je"), QStringLiteral("10"));
+        QCOMPARE(form.DBGrid2->footerText("je"), QStringLiteral("10.0"));
         QCOMPARE(form.dbgrid1->model()->data(form.dbgrid1->model()->index(1, 9)).toString(), QStringLiteral("120.0"));
 
         form.Edit1->setText("无此人");
         form.BitBtn1Click();
         QCOMPARE(db.data()->qtchz->count(), 0);
         QCOMPARE(db.data()->qtcmx->count(), 0);
+        // One money format in both footers.
+        for (const char *sum : {"zje", "kzkkje", "xjje"})
+            QCOMPARE(form.dbgrid1->footerText(sum), QStringLiteral("0.0"));
+        QCOMPARE(form.DBGrid2->footerText("je"), QStringLiteral("0.0"));
+        // The lines dataset is shared with the package screen, which shows plain prices.
+        form.close();
+        QCOMPARE(db.data()->qtcmx->numberText("dj", 10), QStringLiteral("10"));
         form.BitBtn3Click();
         form.BitBtn6Click();
         form.BitBtn4Click();
@@ -122,24 +133,56 @@ private slots:
         QVERIFY2(form.minimumSizeHint().width() <= 860, qPrintable(QString::number(form.minimumSizeHint().width())));
     }
 
-    void moneyColumnsShowBesideTheNavigationPanel()
+    // At 1024x768, with the test's font and with the program's own, every title of the
+    // sheet list shows whole on two lines at most, and the money columns stay in view.
+    void titlesReadableBesideTheNavigationPanel_data()
     {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("the test's font") << "";
+        QTest::newRow("the program's font") << "Noto Sans CJK SC";
+    }
+    void titlesReadableBesideTheNavigationPanel()
+    {
+        QFETCH(QString, family);
+        // The layouts ask for "宋体"; the program maps it to a CJK font of the system.
+        if (!family.isEmpty())
+            QFont::insertSubstitution(QStringLiteral("宋体"), family);
+        const auto restore = qScopeGuard([] { QFont::removeSubstitutions(QStringLiteral("宋体")); });
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addCard(db, "K001", 100000);
-        // Enough sheets for the vertical scroll bar, with a 5-digit total and sums.
         for (int i = 0; i < 40; ++i)
             addSheet(db, QStringLiteral("TJ2403150100%1").arg(i, 2, 10, QLatin1Char('0')), QDate(2024, 3, 15), "K001",
-                     1000, {1234.5});
+                     1000, {12345.5});
         Tformxhgl form;
-        // The screen maximised in a 1024x768 main window, beside its navigation panel.
         form.resize(877, 690);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(db.data()->qtchz->count(), 40);
+        QHeaderView *titles = form.dbgrid1->horizontalHeader();
+        const QFontMetrics metrics = titles->fontMetrics();
+        const Dataset &sheets = *db.data()->qtchz;
+        for (const QString &field : sheets.visibleFields()) {
+            const int column = sheets.columnOfField(field);
+            const QString title = sheets.caption(field);
+            // Where the style draws the title of that column.
+            QStyleOptionHeader option;
+            option.initFrom(titles);
+            option.rect = QRect(0, 0, titles->sectionSize(column), titles->height());
+            option.text = title;
+            const QRect label = titles->style()->subElementRect(QStyle::SE_HeaderLabel, &option, titles);
+            const int line = metrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignCenter, title).height();
+            const QRect needed = metrics.boundingRect(QRect(0, 0, label.width(), 1000),
+                                                      Qt::AlignCenter | Qt::TextWordWrap, title);
+            QVERIFY2(needed.height() <= 2 * line && needed.height() <= label.height(),
+                     qPrintable(QStringLiteral("%1 takes %2 pixels of %3 in a column of %4")
+                                    .arg(title)
+                                    .arg(needed.height())
+                                    .arg(label.height())
+                                    .arg(titles->sectionSize(column))));
+        }
         const int right = form.dbgrid1->viewport()->width();
         for (const char *money : {"zje", "jyje", "kzkkje", "kxje", "xjje", "zlje"}) {
-            const int column = db.data()->qtchz->columnOfField(QString::fromLatin1(money));
+            const int column = sheets.columnOfField(QString::fromLatin1(money));
             const int end = form.dbgrid1->columnViewportPosition(column) + form.dbgrid1->columnWidth(column);
             QVERIFY2(end <= right, qPrintable(QStringLiteral("%1 ends at %2 of %3").arg(money).arg(end).arg(right)));
         }
@@ -159,7 +202,7 @@ private slots:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(db.data()->CurrentChargeDocNo, QStringLiteral("TJ240315010001"));
         QCOMPARE(lineSheets(db), QStringList{"TJ240315010001"});
-        QCOMPARE(form.DBGrid2->footerText("je"), QStringLiteral("120"));
+        QCOMPARE(form.DBGrid2->footerText("je"), QStringLiteral("120.0"));
 
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Down);
@@ -200,23 +243,41 @@ private slots:
         QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhmxb where djh='TJ240310010001'")), yes ? 0 : 1);
     }
 
-    void deleteOfSheetDeletedElsewhereRefundsNothing()
+    // The list was read before another desk deleted its first sheet (and another holder's
+    // sheet took the number): the delete says so and changes nothing.
+    void deleteOfSheetDeletedElsewhereSaysSo_data()
     {
+        QTest::addColumn<bool>("numberTaken");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("number taken by another holder's sheet") << true;
+    }
+    void deleteOfSheetDeletedElsewhereSaysSo()
+    {
+        QFETCH(bool, numberTaken);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addSheets(db);
+        addCard(db, "K003", 500);
         Tformxhgl form;
         form.show();
+        QCOMPARE(db.data()->qtchz->text("djh"), QStringLiteral("TJ240310010001"));
         auto other = db.secondDesk();
-        sql::exec(other->main(), "update t_fkb set zxhje=zxhje-0.12 where tjkh='K002'");
-        sql::exec(other->main(), "update t_fkb set ye=zczje-zxhje where tjkh='K002'");
-        sql::exec(other->main(), "delete from t_xhmxb where djh='TJ240310010001'");
-        sql::exec(other->main(), "delete from t_xhhzb where djh='TJ240310010001'");
-        const cardaccounts::Totals before = cardaccounts::totals(db, "K002");
+        QVERIFY(chargelist::remove(*other, db.data()->qtchz->field("iid").toLongLong()));
+        if (numberTaken)
+            addSheet(db, "TJ240310010001", QDate(2024, 3, 10), "K003", 50, {50});
+        const cardaccounts::Totals k2 = cardaccounts::totals(db, "K002");
+        const cardaccounts::Totals k3 = cardaccounts::totals(db, "K003");
         desk.answers = {true};
         form.BitBtn3Click();
-        QCOMPARE(cardaccounts::totals(db, "K002"), before);
-        QCOMPARE(db.data()->qtchz->count(), 2);
+        QCOMPARE(desk.texts(), (QStringList{"您确定要删除你选择的这条记录吗？",
+                                            "体检单TJ240310010001已被其他收费台删除或重新保存，没有删除！"
+                                            "请重新查询后再操作。"}));
+        QCOMPARE(cardaccounts::totals(db, "K002"), k2);
+        QCOMPARE(cardaccounts::totals(db, "K003"), k3);
+        QCOMPARE(int(sql::number(db.main(), "select count(*) from t_xhhzb where djh='TJ240310010001'")),
+                 numberTaken ? 1 : 0);
+        // The list shows what is stored now.
+        QCOMPARE(db.data()->qtchz->count(), numberTaken ? 3 : 2);
     }
 
     void newSheetOpensTheSheetFormOnANewNumber()
@@ -299,7 +360,7 @@ private slots:
             if (!sheet)
                 return int(QDialog::Rejected);
             number = sheet->Edit2->text();
-            chargelist::remove(*other, number);
+            chargelist::remove(*other, db.data()->qtchz->field("iid").toLongLong());
             addSheet(db, number, QDate(2024, 3, 15), "K002", 30, {30});
             sheet->Edit28->setText("80");
             sheet->Edit30->setText("40");

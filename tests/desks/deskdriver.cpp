@@ -223,7 +223,7 @@ private:
             return newSheet();
         const QString djh = m_sheets.keys().at(int(m_random.bounded(int(m_sheets.size()))));
         m_current = {QStringLiteral("sdelete"), {}, m_tag, djh, m_sheets.value(djh).tjkh, 0, {}, m_desk};
-        if (chargelist::remove(m_data, djh)) {
+        if (chargelist::remove(m_data, examsheet::storedIid(m_data, djh))) {
             m_sheets.remove(djh);
             write(m_current, QStringLiteral("done"));
         } else {
@@ -253,9 +253,13 @@ private:
         if (!pickRow(QStringLiteral("select iid, bzsm from t_czb order by iid"), &iid, &mark))
             return rechargeCard();
         m_current = {QStringLiteral("rdelete"), {}, mark, {}, {}, 0, {}, m_desk};
-        const bool removed = recharge::remove(m_data, iid);
-        write(m_current, removed ? QStringLiteral("done") : QStringLiteral("refused"),
-              removed ? QString() : QStringLiteral("no longer stored"));
+        try {
+            const bool removed = recharge::remove(m_data, iid);
+            write(m_current, removed ? QStringLiteral("done") : QStringLiteral("refused"),
+                  removed ? QString() : QStringLiteral("no longer stored"));
+        } catch (const recharge::Refused &refused) {
+            write(m_current, QStringLiteral("refused"), refused.message());
+        }
     }
 
     void repay()

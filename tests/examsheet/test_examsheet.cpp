@@ -788,7 +788,7 @@ private slots:
         const auto otherTries = [&]() -> QString {
             if (action == "delete") {
                 try {
-                    return chargelist::remove(*other, number) ? "deleted" : "not stored";
+                    return chargelist::remove(*other, examsheet::storedIid(*other, number)) ? "deleted" : "not stored";
                 } catch (const sql::Error &e) {
                     return "failed";
                 }
@@ -856,7 +856,7 @@ private slots:
 
         std::optional<Stored> expected;
         if (meanwhile.startsWith("delete"))
-            QVERIFY(chargelist::remove(*other, number));
+            QVERIFY(chargelist::remove(*other, examsheet::storedIid(*other, number)));
         if (meanwhile == "delete, new") {
             fillScratch(other->local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
             const SaveResult r = examsheet::save(*other, paying(number, K2, "55", "55", "0"), false);

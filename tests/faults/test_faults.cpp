@@ -311,7 +311,9 @@ QMap<QString, Case> cases()
                                },
                                [](TestDatabases &db) { return saveSheet(db, "30", true); }, 2};
     c["exam sheet delete"] = {storedSheet, [](TestDatabases &db) {
-                                  return chargelist::remove(*db.data(), SheetNo) ? done() : refused("not removed");
+                                  return chargelist::remove(*db.data(), examsheet::storedIid(*db.data(), SheetNo))
+                                             ? done()
+                                             : refused("not removed");
                               }};
     c["exam sheet opened for modification"] = {storedSheet, [](TestDatabases &db) {
                                                    chargelist::prepareScratch(*db.data(), SheetNo, 3);
@@ -340,8 +342,10 @@ QMap<QString, Case> cases()
                             }};
     c["card total correction"] = {[](TestDatabases &db) { addCard(db, "K1", 500, 100); },
                                   [](TestDatabases &db) {
-                                      return finance::correctTotals(*db.data(), "K1", "600", "50") ? done()
-                                                                                                   : refused("no card");
+                                      const finance::CardTotals shown{lastIid(db, "t_fkb"), "K1", 500, 100};
+                                      return finance::correctTotals(*db.data(), shown, "600", "50")
+                                                 ? done()
+                                                 : refused("no card");
                                   }};
     c["card issue"] = {[](TestDatabases &) {},
                        [](TestDatabases &db) {
@@ -352,7 +356,9 @@ QMap<QString, Case> cases()
     c["card modify"] = {[](TestDatabases &db) { addCard(db, "K1", 500); },
                         [](TestDatabases &db) {
                             cards::CardFields f{"K1", "SK1", "张三丰", "", "139", "31", "男", "2024-03-15", "一中", ""};
-                            cards::modifyCard(db.main(), lastIid(db, "t_fkb"), f);
+                            const cards::CardFields shown{"K1", "SK1", "张三",       "",     "13900000000",
+                                                          "30", "男",  "2024-03-01", "一中", ""};
+                            cards::modifyCard(*db.data(), lastIid(db, "t_fkb"), shown, f);
                             return done();
                         }};
     c["card state change"] = {[](TestDatabases &db) { addCard(db, "K1", 500); },

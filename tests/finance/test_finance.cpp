@@ -33,6 +33,14 @@ QList<QVariantList> takingsRows(const TestDatabases &db)
     return rows;
 }
 
+// The totals of card tjkh as the balance list shows them, for the correction dialog.
+finance::CardTotals shownTotals(const TestDatabases &db, const QString &tjkh)
+{
+    finance::openBalances(*db.data(), tjkh);
+    const Dataset &list = *db.data()->qkty;
+    return {list.field("iid").toLongLong(), list.text("tjkh"), list.number("zczje"), list.number("zxhje")};
+}
+
 } // namespace
 
 class TestFinance : public QObject {
@@ -294,58 +302,114 @@ private slots:
 
     void correction_data()
     {
+        QTest::addColumn<double>("storedZczje");
         QTest::addColumn<QString>("zczje");
         QTest::addColumn<QString>("zxhje");
         QTest::addColumn<Amounts>("expected");
-        QTest::newRow("new totals") << "500"
+        QTest::newRow("new totals") << 300.0 << "500"
                                     << "120" << Amounts{500, 120, 380};
-        QTest::newRow("stored as typed, unrounded") << "100.005"
-                                                    << "0.125" << Amounts{100.005, 0.125, 100.005 - 0.125};
-        QTest::newRow("more charged than recharged") << "10"
+        QTest::newRow("cents") << 300.0 << "100.01"
+                               << "0.12" << Amounts{100.01, 0.12, 100.01 - 0.12};
+        QTest::newRow("more charged than recharged") << 300.0 << "10"
                                                      << "25.5" << Amounts{10, 25.5, -15.5};
-        QTest::newRow("an empty total counts 0") << ""
+        QTest::newRow("an empty total counts 0") << 300.0 << ""
                                                  << " 80 " << Amounts{0, 80, -80};
+        // Totals stored with a residue (or as typed before amounts had two decimals) are
+        // still the ones the list showed.
+        QTest::newRow("stored totals with a residue") << 0.1 + 0.2 << "0.3"
+                                                      << "100" << Amounts{0.3, 100, 0.3 - 100};
+        QTest::newRow("stored totals of three decimals") << 100.005 << "100.01"
+                                                         << "100" << Amounts{100.01, 100, 100.01 - 100};
     }
     void correction()
     {
+        QFETCH(double, storedZczje);
         QFETCH(QString, zczje);
         QFETCH(QString, zxhje);
         QFETCH(Amounts, expected);
         EXAMDESK_FRESH_DATABASES(db);
-        addCard(db, "K001", "B1", "张三", "139", "正常", 300, 100);
+        addCard(db, "K001", "B1", "张三", "139", "正常", storedZczje, 100);
         addCard(db, "K002", "B2", "李四", "138", "正常", 50, 10);
-        QVERIFY(finance::correctTotals(*db.data(), "K001", zczje, zxhje));
+        QVERIFY(finance::correctTotals(*db.data(), shownTotals(db, "K001"), zczje, zxhje));
         QCOMPARE(cardTotals(db, "K001"), expected);
         QCOMPARE(cardTotals(db, "K002"), (Amounts{50, 10, 40}));
     }
 
-    void correctionRefusesATotalThatIsNoNumber_data()
+    void correctionRefusesATotalThatIsNoAmount_data()
     {
         QTest::addColumn<QString>("zczje");
         QTest::addColumn<QString>("zxhje");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("field");
         QTest::newRow("minus sign inside") << "5-00"
-                                           << "120";
+                                           << "120"
+                                           << "总充值金额“5-00”不是有效的数字！"
+                                           << "Edit3";
         QTest::newRow("two points") << "500"
-                                    << "1.2.0";
+                                    << "1.2.0"
+                                    << "总消费金额“1.2.0”不是有效的数字！"
+                                    << "Edit4";
         QTest::newRow("a lone minus sign") << "-"
-                                           << "0";
+                                           << "0"
+                                           << "总充值金额“-”不是有效的数字！"
+                                           << "Edit3";
+        QTest::newRow("three decimals") << "0.001"
+                                        << "0"
+                                        << "总充值金额“0.001”最多只能有两位小数！"
+                                        << "Edit3";
+        QTest::newRow("twenty digits") << "99999999999999999999"
+                                       << "0"
+                                       << "总充值金额“99999999999999999999”超出了金额的范围（小于1000000000）！"
+                                       << "Edit3";
+        QTest::newRow("a thousand million") << "0"
+                                            << "1000000000"
+                                            << "总消费金额“1000000000”超出了金额的范围（小于1000000000）！"
+                                            << "Edit4";
     }
-    void correctionRefusesATotalThatIsNoNumber()
+    void correctionRefusesATotalThatIsNoAmount()
     {
         QFETCH(QString, zczje);
         QFETCH(QString, zxhje);
+        QFETCH(QString, message);
+        QFETCH(QString, field);
         EXAMDESK_FRESH_DATABASES(db);
         addCard(db, "K001", "B1", "张三", "139", "正常", 300, 100);
-        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, finance::correctTotals(*db.data(), "K001", zczje, zxhje));
+        try {
+            finance::correctTotals(*db.data(), shownTotals(db, "K001"), zczje, zxhje);
+            QFAIL("the totals were taken");
+        } catch (const fieldvalue::InputError &e) {
+            QCOMPARE(e.message(), message);
+            QCOMPARE(e.field(), field);
+        }
         QCOMPARE(cardTotals(db, "K001"), (Amounts{300, 100, 200}));
     }
 
-    void correctionOfACardNoLongerStored()
+    // The dialog was filled from the list; another desk changed the card's totals before
+    // the operator confirmed: the correction would overwrite that change.
+    void correctionRefusedWhenTheTotalsChangedSinceShown_data()
     {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<Amounts>("after");
+        QTest::newRow("a sheet charged 60") << "update t_fkb set zxhje=zxhje+60, ye=ye-60" << Amounts{300, 160, 140};
+        QTest::newRow("a recharge of 0.01")
+            << "update t_fkb set zczje=zczje+0.01, ye=ye+0.01" << Amounts{300.01, 100, 200.01};
+        QTest::newRow("corrected at another desk")
+            << "update t_fkb set zczje=250, zxhje=50, ye=200" << Amounts{250, 50, 200};
+        QTest::newRow("gone") << "delete from t_fkb" << Amounts{};
+    }
+    void correctionRefusedWhenTheTotalsChangedSinceShown()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(Amounts, after);
         EXAMDESK_FRESH_DATABASES(db);
         addCard(db, "K001", "B1", "张三", "139", "正常", 300, 100);
-        QVERIFY(!finance::correctTotals(*db.data(), "K00", "500", "120"));
-        QCOMPARE(cardTotals(db, "K001"), (Amounts{300, 100, 200}));
+        const finance::CardTotals shown = shownTotals(db, "K001");
+        auto other = db.secondDesk();
+        sql::exec(other->main(), meanwhile);
+        QVERIFY(!finance::correctTotals(*db.data(), shown, "350", "100"));
+        QCOMPARE(cardTotals(db, "K001"), after);
+        QCOMPARE(finance::totalsChanged("K001"), QStringLiteral("体检卡“K001”的金额已被其他收费台改变（或卡已不存在），"
+                                                                "本次修改没有保存！请重新查询后再修改。"));
     }
 
     void correctionIsWhollyUndoneWhenTheBalanceCannotBeWritten()
@@ -362,7 +426,7 @@ private slots:
             QVERIFY(ddl.exec("create trigger t_fkb_ye_locked before update of ye on t_fkb "
                              "begin select raise(abort, 'ye locked'); end"));
         }
-        QVERIFY_THROWS_EXCEPTION(sql::Error, finance::correctTotals(*db.data(), "K001", "500", "120"));
+        QVERIFY_THROWS_EXCEPTION(sql::Error, finance::correctTotals(*db.data(), shownTotals(db, "K001"), "500", "120"));
         QCOMPARE(cardTotals(db, "K001"), (Amounts{300, 100, 200}));
     }
 };

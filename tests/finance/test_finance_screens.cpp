@@ -351,6 +351,10 @@ private slots:
                                              << "120" << false << QList<double>{80, 30, 50} << false;
         QTest::newRow("a minus sign inside a total") << "5-00"
                                                      << "120" << true << QList<double>{80, 30, 50} << true;
+        QTest::newRow("three decimals") << "500"
+                                        << "0.125" << true << QList<double>{80, 30, 50} << true;
+        QTest::newRow("a thousand million") << "1000000000"
+                                            << "0" << true << QList<double>{80, 30, 50} << true;
     }
     void correctionFromThePopupMenu()
     {
@@ -391,6 +395,32 @@ private slots:
             QCOMPARE(list.currentRow(), 0);
             QCOMPARE(list.displayText(1, "ye"), QStringLiteral("380.0"));
         }
+    }
+
+    // Another desk charged the card while the dialog was open: the correction is refused,
+    // the operator is asked to query again, and the list shows the card as it is now.
+    void correctionOfTotalsChangedMeanwhileIsRefused()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addCard(db, "K001", "B1", "张三", "139", "正常", 100, 0);
+        TFormkyecx form;
+        form.show();
+        auto other = db.secondDesk();
+        desk.dialogHandler = [&](QDialog *dialog) {
+            auto *edit = qobject_cast<TFormxgkye *>(dialog);
+            if (!edit)
+                return int(QDialog::Rejected);
+            sql::exec(other->main(), "update t_fkb set zxhje=zxhje+60, ye=ye-60 where tjkh='K001'");
+            edit->Edit3->setText("150");
+            edit->BitBtn1->click();
+            return dialog->result();
+        };
+        form.N1->trigger();
+        QCOMPARE(desk.texts(), QStringList{"体检卡“K001”的金额已被其他收费台改变（或卡已不存在），本次修改没有保存！"
+                                           "请重新查询后再修改。"});
+        QCOMPARE(cardTotals(db, "K001"), (QList<double>{100, 60, 40}));
+        QCOMPARE(db.data()->qkty->number("ye"), 40.0);
     }
 
     void correctionDialogFields()

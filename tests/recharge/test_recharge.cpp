@@ -373,6 +373,72 @@ private slots:
         QCOMPARE(totals(db, "K002"), (Totals{70, 0, 70}));
     }
 
+    // A recharge spent by sheets cannot be taken off the card again: the card would go
+    // below 0.
+    void deleteRefusedWhenTheBalanceIsBelowTheRecharge_data()
+    {
+        QTest::addColumn<double>("charged");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("all of it spent") << 150.0
+                                         << "体检卡“K001”的卡中余额0少于要删除的充值100，充值记录不能删除！"
+                                            "要删除它，请先删除用这张卡扣费的体检单。";
+        QTest::newRow("a cent of it spent") << 50.01
+                                            << "体检卡“K001”的卡中余额99.99少于要删除的充值100，"
+                                               "充值记录不能删除！要删除它，请先删除用这张卡扣费的体检单。";
+        QTest::newRow("the balance holds it exactly") << 50.0 << "";
+        QTest::newRow("nothing spent") << 0.0 << "";
+    }
+    void deleteRefusedWhenTheBalanceIsBelowTheRecharge()
+    {
+        QFETCH(double, charged);
+        QFETCH(QString, refusal);
+        EXAMDESK_FRESH_DATABASES(db);
+        // 50 recharged first, then 100; sheets took `charged`.
+        cardaccounts::add(db, "K001", "B1", "张三", "正常", 50, 0);
+        QCOMPARE(recharge::save(*db.data(), entryFor("K001", "B1", "100")), QString());
+        sql::exec(db.main(), "update t_fkb set zxhje=:c where tjkh='K001'", {{":c", charged}});
+        sql::exec(db.main(), "update t_fkb set ye=zczje-zxhje where tjkh='K001'");
+        QString message;
+        bool removed = false;
+        try {
+            removed = recharge::remove(*db.data(), iidOf(db, "K001"));
+        } catch (const recharge::Refused &e) {
+            message = e.message();
+        }
+        QCOMPARE(message, refusal);
+        QCOMPARE(removed, refusal.isEmpty());
+        QCOMPARE(recharges(db), refusal.isEmpty() ? 0 : 1);
+        const double zczje = refusal.isEmpty() ? 50 : 150;
+        QCOMPARE(totals(db, "K001"), (Totals{zczje, charged, zczje - charged}));
+    }
+
+    // A sheet save on the card is under way at another desk (its lock is held): the delete
+    // waits (here it gives up at once), changing nothing; after the save it is refused.
+    void deleteWaitsForASheetSaveOnTheCard()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        cardaccounts::add(db, "K001", "B1", "张三", "正常", 0, 0);
+        QCOMPARE(recharge::save(*db.data(), entryFor("K001", "B1", "100")), QString());
+        auto other = db.secondDesk();
+        {
+            QSqlQuery q(other->main());
+            QVERIFY(q.exec(db.engine() == Dialect::Engine::PostgreSQL ? "set lock_timeout = 200"
+                                                                      : "pragma busy_timeout = 200"));
+        }
+        {
+            sql::Transaction saving(db.main());
+            sql::exec(db.main(), QStringLiteral("select iid from %1 where tjkh='K001' %2")
+                                     .arg(db.data()->dialect().lockedTable("t_fkb"), db.data()->dialect().forUpdate()));
+            sql::exec(db.main(), "update t_fkb set zxhje=zxhje+100 where tjkh='K001'");
+            sql::exec(db.main(), "update t_fkb set ye=zczje-zxhje where tjkh='K001'");
+            QVERIFY_THROWS_EXCEPTION(sql::Error, recharge::remove(*other, iidOf(db, "K001")));
+            saving.commit();
+        }
+        QVERIFY_THROWS_EXCEPTION(recharge::Refused, recharge::remove(*other, iidOf(db, "K001")));
+        QCOMPARE(recharges(db), 1);
+        QCOMPARE(totals(db, "K001"), (Totals{100, 100, 0}));
+    }
+
     void deleteOfRechargeDeletedElsewhereRefundsNothing()
     {
         EXAMDESK_FRESH_DATABASES(db);
@@ -389,6 +455,7 @@ private slots:
         QVERIFY(!recharge::remove(*db.data(), iid));
         QCOMPARE(totals(db, "K001"), afterOther);
         QCOMPARE(recharges(db), 1);
+        QCOMPARE(recharge::removedElsewhere(), QStringLiteral("这条充值记录已被其他收费台删除！"));
     }
 };
 

@@ -304,6 +304,37 @@ private slots:
         QCOMPARE(cardaccounts::totals(db, "K001").zczje, yes ? 500.005 : 510.125);
     }
 
+    // The list was read before another desk deleted the recharge, or before sheets spent it.
+    void deleteRefusedSaysWhy_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("deleted elsewhere") << "delete from t_czb"
+                                           << "这条充值记录已被其他收费台删除！";
+        QTest::newRow("spent") << "update t_fkb set zxhje=30, ye=zczje-30"
+                               << "体检卡“K001”的卡中余额20少于要删除的充值50，充值记录不能删除！"
+                                  "要删除它，请先删除用这张卡扣费的体检单。";
+    }
+    void deleteRefusedSaysWhy()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, message);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addCard(db, "K001", "B1", "张三", "正常", 50, 0);
+        addRecharge(db, "K001", QDate(2024, 3, 15), 50);
+        TFormczgl form;
+        form.show();
+        QCOMPARE(db.data()->qkty->count(), 1);
+        auto other = db.secondDesk();
+        sql::exec(other->main(), meanwhile);
+        const cardaccounts::Totals before = cardaccounts::totals(db, "K001");
+        desk.answers = {true};
+        form.BitBtn3Click();
+        QCOMPARE(desk.texts(), (QStringList{"您确定要删除你选择的这条记录吗？", message}));
+        QCOMPARE(cardaccounts::totals(db, "K001"), before);
+    }
+
     void deleteAndExportDoNothingOnEmptyList()
     {
         EXAMDESK_FRESH_DATABASES(db);

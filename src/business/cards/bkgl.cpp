@@ -73,9 +73,21 @@ void TFormbkgl::BitBtn6Click()
     card.bzsm = list->text(QStringLiteral("bzsm"));
     form.setCardFields(card);
     const QVariant iid = list->field(QStringLiteral("iid"));
-    // A refused change keeps the form open with what was typed.
+    // A refused change keeps the form open with what was typed; a card changed meanwhile
+    // closes it, and the list shows the card as it is now.
     while (desktop::execDialog(&form) == QDialog::Accepted) {
-        if (!reportErrors([&] { cards::modifyCard(dbhouse->main(), iid, form.cardFields()); }, &form))
+        bool changed = false;
+        const bool saved = reportErrors(
+            [&] {
+                try {
+                    cards::modifyCard(*dbhouse, iid, card, form.cardFields());
+                } catch (const cards::CardChanged &) {
+                    changed = true;
+                    throw;
+                }
+            },
+            &form);
+        if (!saved && !changed)
             continue;
         reportErrors([list] { list->requery(QStringLiteral("iid")); });
         return;

@@ -23,6 +23,26 @@ bool numberTaken(const QSqlDatabase &db, const QString &tjkh, const QVariant &ex
            > 0;
 }
 
+// Whether a stored sheet or recharge carries the number.
+bool numberCarried(const QSqlDatabase &db, const QString &tjkh)
+{
+    for (const char *table : {"t_xhhzb", "t_czb"}) {
+        if (sql::number(
+                db, QStringLiteral("select count(*) as expr1001 from %1 where tjkh= :tjkh ").arg(QLatin1String(table)),
+                {{":tjkh", sql::text(tjkh)}})
+            > 0)
+            return true;
+    }
+    return false;
+}
+
+QString carriedNumber(const QString &tjkh)
+{
+    return QStringLiteral("卡号“%1”已有体检单或充值记录，这些记录属于原来用这个卡号的体检卡，"
+                          "这个卡号不能再给其他体检卡使用！请换一个卡号。")
+        .arg(tjkh);
+}
+
 QVariantMap cardParams(const CardFields &c, const QDate &issued)
 {
     return {{":tjkh", sql::text(c.tjkh)},
@@ -163,37 +183,87 @@ void insertCard(const QSqlDatabase &db, const CardFields &card, const QDate &iss
 {
     QVariantMap params = cardParams(card, issued);
     params.insert(QStringLiteral(":lb"), StateNormal);
+    bool inserting = false;
     try {
+        // Records are written only on a card that carries their number, and no card carries
+        // this one (the unique key below): none can appear between the check and the insert.
+        sql::Transaction transaction(db);
+        if (numberCarried(db, card.tjkh))
+            throw InputRefused(carriedNumber(card.tjkh), NumberField);
+        inserting = true;
         sql::exec(db,
                   QStringLiteral("insert into t_fkb(tjkh,kbh,xm,sfzh,lxdh,nl,bkrq,dwmc,bzsm,lb,xb )\n"
                                  " values(:tjkh,:kbh,:xm,:sfzh,:lxdh,:nl,:bkrq,:dwmc,:bzsm,:lb,:xb) "),
                   params);
+        transaction.commit();
     } catch (const sql::Error &) {
-        // The unique key on the number refuses a card another desk has just issued.
-        if (numberTaken(db, card.tjkh))
+        // Rolled back by now. The unique key on the number refuses a card another desk has
+        // just issued.
+        if (inserting && numberTaken(db, card.tjkh))
             throw InputRefused(DuplicateNumber);
         throw;
     }
 }
 
-void modifyCard(const QSqlDatabase &db, const QVariant &iid, const CardFields &card)
+void modifyCard(Tdbhouse &data, const QVariant &iid, const CardFields &shown, const CardFields &card)
 {
     const QDate issued = fieldvalue::parseDate(card.bkrq);
     if (!issued.isValid())
         throw badDate(card.bkrq);
-    if (numberTaken(db, card.tjkh, iid))
-        throw InputRefused(DuplicateNumber, NumberField);
+    const QSqlDatabase db = data.main();
+    const Dialect dialect = data.dialect();
+    bool updating = false;
     try {
+        sql::Transaction transaction(db);
+        // The card is locked before anything is checked: a sheet or recharge that another
+        // desk is saving on it is either committed and seen by the checks below, or waits
+        // and then no longer finds the card under its old number.
+        CardFields stored;
+        {
+            QSqlQuery q = sql::exec(db,
+                                    QStringLiteral("select tjkh, kbh, xm, sfzh, lxdh, nl, xb, bkrq, dwmc, bzsm from %1 "
+                                                   "where iid= :iid %2")
+                                        .arg(dialect.lockedTable(QStringLiteral("t_fkb")), dialect.forUpdate()),
+                                    {{":iid", iid}});
+            if (!q.next()) {
+                throw CardChanged(QStringLiteral("体检卡“%1”已不存在，本次修改没有保存！请重新查询。").arg(shown.tjkh));
+            }
+            const QDate bkrq = sql::toDate(q.value(7));
+            stored = {sql::toText(q.value(0)), sql::toText(q.value(1)),
+                      sql::toText(q.value(2)), sql::toText(q.value(3)),
+                      sql::toText(q.value(4)), sql::toText(q.value(5)),
+                      sql::toText(q.value(6)), bkrq.isValid() ? fieldvalue::dateText(bkrq) : QString(),
+                      sql::toText(q.value(8)), sql::toText(q.value(9))};
+        }
+        if (stored != shown) {
+            throw CardChanged(QStringLiteral("体检卡“%1”的资料已被其他收费台修改，本次修改没有保存！"
+                                             "请重新查询后再修改。")
+                                  .arg(shown.tjkh));
+        }
+        if (card.tjkh != stored.tjkh) {
+            if (numberCarried(db, stored.tjkh)) {
+                throw InputRefused(QStringLiteral("体检卡“%1”已有体检单或充值记录，这些记录记在这个卡号上，"
+                                                  "卡号不能修改！请把卡号改回“%1”再保存其他资料；"
+                                                  "要用别的卡号，请另办一张新卡。")
+                                       .arg(stored.tjkh),
+                                   NumberField);
+            }
+            if (numberTaken(db, card.tjkh, iid))
+                throw InputRefused(DuplicateNumber, NumberField);
+            if (numberCarried(db, card.tjkh))
+                throw InputRefused(carriedNumber(card.tjkh), NumberField);
+        }
+        QVariantMap params = cardParams(card, issued);
+        params.insert(QStringLiteral(":iid"), iid);
+        updating = true;
         sql::exec(db,
                   QStringLiteral("update t_fkb set tjkh= :tjkh,kbh= :kbh,xm= :xm,sfzh= :sfzh,lxdh= :lxdh,nl= :nl,"
                                  "bkrq= :bkrq,dwmc= :dwmc,bzsm= :bzsm,xb= :xb  where iid= :iid "),
-                  [&] {
-                      QVariantMap p = cardParams(card, issued);
-                      p.insert(QStringLiteral(":iid"), iid);
-                      return p;
-                  }());
+                  params);
+        transaction.commit();
     } catch (const sql::Error &) {
-        if (numberTaken(db, card.tjkh, iid))
+        // Rolled back by now. Another desk may have issued the number meanwhile.
+        if (updating && numberTaken(db, card.tjkh, iid))
             throw InputRefused(DuplicateNumber, NumberField);
         throw;
     }

@@ -49,15 +49,32 @@ QStringList unitNames(const QSqlDatabase &db);
 // The holder's data as the issue and modify forms hold it; texts as typed.
 struct CardFields {
     QString tjkh, kbh, xm, sfzh, lxdh, nl, xb, bkrq, dwmc, bzsm;
+    bool operator==(const CardFields &) const = default;
 };
+
+// Stored sheets and recharges keep the card number they were written with, and their money
+// goes back to the card carrying that number. So a number that any of them carries is never
+// given to another card, and a card that has any keeps its number.
 
 // Issues a card in state "正常": checks the fields and the number, then inserts.
 void issueCard(const QSqlDatabase &db, const CardFields &card);
-// The insert of an issue alone: a number that another desk issued meanwhile is refused
-// by the unique key with the same message as the check.
+// The insert of an issue alone, in one transaction with the check that no stored sheet or
+// recharge carries the number: a number that another desk issued meanwhile is refused by
+// the unique key with the same message as the check.
 void insertCard(const QSqlDatabase &db, const CardFields &card, const QDate &issued);
-// Writes the ten fields of card iid; refuses a number that another card carries.
-void modifyCard(const QSqlDatabase &db, const QVariant &iid, const CardFields &card);
+
+// The card changed or vanished since the modify form was filled: nothing was written, the
+// list must be queried again.
+class CardChanged : public InputRefused {
+public:
+    using InputRefused::InputRefused;
+};
+
+// Writes the ten fields of card iid, in one transaction, when the card still holds the
+// fields the form was filled with (shown), else throws CardChanged. A new number is refused
+// when sheets or recharges carry the card's number, when another card carries the new one,
+// or when sheets or recharges carry the new one.
+void modifyCard(Tdbhouse &data, const QVariant &iid, const CardFields &shown, const CardFields &card);
 // Sets the state of the card with number tjkh.
 void setCardState(const QSqlDatabase &db, const QString &tjkh, const QString &state);
 

@@ -22,10 +22,19 @@ TFormxgkye::TFormxgkye(QWidget *owner)
 
 void TFormxgkye::BitBtn1Click()
 {
-    // A total that is no number (a minus sign inside it, say) is shown with the dialog
-    // still open, so the operator can put it right.
-    for (QLineEdit *amount : {Edit3, Edit4}) {
-        if (!reportErrors([amount] { fieldvalue::amount(amount->text()); })) {
+    // A total that is no amount of money (a minus sign inside it, more than two decimals,
+    // 1,000,000,000 or more) is shown with the dialog still open, so the operator can put
+    // it right.
+    const std::pair<QLineEdit *, QString> totals[] = {{Edit3, Label3->text()}, {Edit4, Label4->text()}};
+    for (const auto &[amount, label] : totals) {
+        const bool ok = reportErrors([&] {
+            try {
+                fieldvalue::money(amount->text());
+            } catch (const fieldvalue::InputError &e) {
+                throw fieldvalue::InputError(label + e.message() + QStringLiteral("！"));
+            }
+        });
+        if (!ok) {
             amount->setFocus();
             amount->selectAll();
             return;

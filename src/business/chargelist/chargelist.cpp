@@ -127,28 +127,28 @@ void prepareScratch(Tdbhouse &data, const QString &djh, int blankLines)
     transaction.commit();
 }
 
-bool remove(Tdbhouse &data, const QString &djh)
+bool remove(Tdbhouse &data, qint64 iid)
 {
     const QSqlDatabase db = data.main();
     const Dialect dialect = data.dialect();
     sql::Transaction transaction(db);
-    QVariant iid;
+    QString djh;
     QString tjkh;
     double kzkkje = 0.0;
     {
-        // Locked before its deduction is read: a re-save from another desk waits.
+        // Locked before its deduction is read: a re-save or delete from another desk waits,
+        // or has replaced or removed this header already and it is not found.
         QSqlQuery q = sql::exec(db,
-                                QStringLiteral("select iid, tjkh, kzkkje from %1 where djh= :djh %2")
+                                QStringLiteral("select djh, tjkh, kzkkje from %1 where iid= :iid %2")
                                     .arg(dialect.lockedTable(QStringLiteral("t_xhhzb")), dialect.forUpdate()),
-                                {{QStringLiteral(":djh"), djh}});
+                                {{QStringLiteral(":iid"), iid}});
         if (!q.next())
             return false;
-        iid = q.value(0);
+        djh = sql::toText(q.value(0));
         tjkh = sql::toText(q.value(1));
         kzkkje = sql::toDouble(q.value(2));
     }
-    // Deleting by iid: a sheet that another desk deleted or saved again meanwhile is not
-    // refunded a second time.
+    // The refund counts only through the delete of the very row read above.
     if (sql::affected(db, QStringLiteral("delete from t_xhhzb where iid= :iid "), {{QStringLiteral(":iid"), iid}}) != 1)
         return false;
     sql::exec(db, QStringLiteral("delete from t_xhmxb where djh= :djh "), {{QStringLiteral(":djh"), djh}});
@@ -166,6 +166,11 @@ bool remove(Tdbhouse &data, const QString &djh)
     }
     transaction.commit();
     return true;
+}
+
+QString removedElsewhere(const QString &djh)
+{
+    return QStringLiteral("体检单%1已被其他收费台删除或重新保存，没有删除！请重新查询后再操作。").arg(djh);
 }
 
 int rowOfNumber(const Dataset &list, const QString &prefix)

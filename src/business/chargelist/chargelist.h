@@ -55,11 +55,14 @@ std::optional<StoredHeader> storedHeader(Tdbhouse &data, const QString &djh);
 // their order, followed by blankLines empty lines carrying its number (one transaction).
 void prepareScratch(Tdbhouse &data, const QString &djh, int blankLines = 50);
 
-// Deletes sheet djh with its lines and gives its stored card deduction, rounded to cents,
-// back to its card, in one transaction. Returns false, changing nothing, when the sheet is
-// no longer stored (deleted from another desk meanwhile). Throws sql::Error, changing
-// nothing, when the deduction reaches no card (the card's number was changed since).
-bool remove(Tdbhouse &data, const QString &djh);
+// Deletes the stored sheet whose header is iid (the row the list shows) with its lines, and
+// gives its stored card deduction, rounded to cents, back to its card, in one transaction.
+// Returns false, changing nothing, when that sheet is no longer stored: deleted, or saved
+// again under a new header, from another desk since the list was read. Throws sql::Error,
+// changing nothing, when the deduction reaches no card (the card's number was changed).
+bool remove(Tdbhouse &data, qint64 iid);
+// What the operator is told when remove() no longer found sheet djh.
+QString removedElsewhere(const QString &djh);
 
 // The first row of list whose djh starts with prefix, ignoring case; -1 when none does.
 int rowOfNumber(const Dataset &list, const QString &prefix);

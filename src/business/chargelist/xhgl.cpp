@@ -13,6 +13,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,14 +74,25 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
         {"bzsm", 2 * glyph + 4}, {"zje", 7 * digit + 6},   {"jyje", 6 * digit + 6},  {"kzkkje", 7 * digit + 6},
         {"kxje", 6 * digit + 6}, {"xjje", 7 * digit + 6},  {"zlje", 6 * digit + 6},  {"czy", 4 * glyph + 4},
         {"djh", 14 * digit + 6}};
-    for (const auto &[field, width] : widths)
-        dbgrid1->setFieldWidth(QString::fromLatin1(field), width);
+    QHeaderView *titles = dbgrid1->horizontalHeader();
+    // ... and each wide enough for the first half of its title, so that it takes two lines
+    // at most, whatever the font.
+    const int titleMargin = 2 * dbgrid1->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles) + 4;
+    for (const auto &[field, width] : widths) {
+        const QString title = sheets->caption(QString::fromLatin1(field));
+        const int firstLine = titles->fontMetrics().horizontalAdvance(title.left((title.size() + 1) / 2));
+        dbgrid1->setFieldWidth(QString::fromLatin1(field), std::max(width, firstLine + titleMargin));
+    }
     dbgrid1->setMultiSort(true);
     dbgrid1->setTitlesCentred(true);
-    QHeaderView *titles = dbgrid1->horizontalHeader();
     titles->setDefaultAlignment(Qt::AlignCenter | Qt::Alignment(Qt::TextWordWrap));
     titles->setTextElideMode(Qt::ElideNone);
-    titles->setMinimumHeight(2 * titles->fontMetrics().lineSpacing() + 8);
+    // A line of Chinese text may come from a fallback font taller than the header's own.
+    const QFontMetrics titleFont = titles->fontMetrics();
+    const int titleLine = std::max(
+        titleFont.lineSpacing(),
+        titleFont.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignCenter, QStringLiteral("中")).height());
+    titles->setMinimumHeight(2 * titleLine + 8);
     dbgrid1->setFooterVisible(true);
     dbgrid1->setFooterText(QStringLiteral("drq"), QStringLiteral("合计："));
     for (const char *sum : {"zje", "kzkkje", "xjje"})
@@ -91,6 +105,9 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
                         {QStringLiteral("dj"), QStringLiteral("单价")},
                         {QStringLiteral("je"), QStringLiteral("金额")},
                         {QStringLiteral("djh"), QStringLiteral("体检自动单号")}});
+    // One money format in both lists, so their footers show one zero alike.
+    for (const char *money : {"dj", "je"})
+        lines->setDisplayFormat(QString::fromLatin1(money), QStringLiteral("0.0"));
     DBGrid2->setDataset(lines);
     closeOnClose(lines);
     DBGrid2->setFieldWidth(QStringLiteral("drq"), 90);
@@ -118,6 +135,9 @@ void Tformxhgl::closeEvent(QCloseEvent *event)
     dbgrid1->setSumsActive(false);
     DBGrid2->setSumsActive(false);
     Screen::closeEvent(event);
+    // The lines dataset is shared: the package screen shows its prices as plain money texts.
+    for (const char *money : {"dj", "je"})
+        m_data->qtcmx->setDisplayFormat(QString::fromLatin1(money), QString());
 }
 
 void Tformxhgl::FormShow()
@@ -232,8 +252,16 @@ void Tformxhgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    if (reportErrors([this] { chargelist::remove(*m_data, m_data->qtchz->text(QStringLiteral("djh"))); }, this))
-        BitBtn1Click();
+    // The sheet of the row, identified by its stored header: not whatever sheet carries its
+    // number by now.
+    const qint64 iid = m_data->qtchz->field(QStringLiteral("iid")).toLongLong();
+    const QString djh = m_data->qtchz->text(QStringLiteral("djh"));
+    bool removed = false;
+    if (!reportErrors([&] { removed = chargelist::remove(*m_data, iid); }, this))
+        return;
+    if (!removed)
+        desktop::message(chargelist::removedElsewhere(djh));
+    BitBtn1Click();
 }
 
 void Tformxhgl::BitBtn4Click()

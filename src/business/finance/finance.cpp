@@ -46,6 +46,18 @@ void openLines(Tdbhouse &data, const QString &from, const QString &to, const QSt
         {{QStringLiteral(":rq0"), first}, {QStringLiteral(":rq1"), last}});
 }
 
+// A total typed into the correction, or InputError naming it and its field.
+double correctedTotal(const QString &text, bool recharged)
+{
+    try {
+        return fieldvalue::money(text);
+    } catch (const fieldvalue::InputError &e) {
+        throw fieldvalue::InputError((recharged ? QStringLiteral("总充值金额") : QStringLiteral("总消费金额"))
+                                         + e.message() + QStringLiteral("！"),
+                                     recharged ? QStringLiteral("Edit3") : QStringLiteral("Edit4"));
+    }
+}
+
 } // namespace
 
 Takings sumTakings(Tdbhouse &data, const QString &from, const QString &to)
@@ -132,21 +144,36 @@ void openBalances(Tdbhouse &data, const QString &search)
                      {QStringLiteral(":lxdh"), pattern + QStringLiteral("%")}});
 }
 
-bool correctTotals(Tdbhouse &data, const QString &tjkh, const QString &zczje, const QString &zxhje)
+bool correctTotals(Tdbhouse &data, const CardTotals &shown, const QString &zczje, const QString &zxhje)
 {
-    const double recharged = fieldvalue::amount(zczje);
-    const double charged = fieldvalue::amount(zxhje);
+    const double recharged = correctedTotal(zczje, true);
+    const double charged = correctedTotal(zxhje, false);
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
-    if (sql::affected(
-            db, QStringLiteral("update t_fkb set zczje= :t0,zxhje= :t1 where tjkh= :tjkh "),
-            {{QStringLiteral(":t0"), recharged}, {QStringLiteral(":t1"), charged}, {QStringLiteral(":tjkh"), tjkh}})
-        == 0)
+    // Another desk's recharge, charge or correction since the dialog was filled changes the
+    // totals: the correction would overwrite it. The totals come back unchanged through a
+    // double; a millionth of a cent spares the comparison any residue.
+    if (sql::affected(db,
+                      QStringLiteral("update t_fkb set zczje= :t0,zxhje= :t1 where iid= :iid "
+                                     "and abs(zczje- :z0)< 0.00000001 and abs(zxhje- :z1)< 0.00000001 "),
+                      {{QStringLiteral(":t0"), recharged},
+                       {QStringLiteral(":t1"), charged},
+                       {QStringLiteral(":iid"), shown.iid},
+                       {QStringLiteral(":z0"), shown.zczje},
+                       {QStringLiteral(":z1"), shown.zxhje}})
+        != 1)
         return false;
-    sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "),
-              {{QStringLiteral(":tjkh"), tjkh}});
+    sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where iid= :iid "),
+              {{QStringLiteral(":iid"), shown.iid}});
     transaction.commit();
     return true;
+}
+
+QString totalsChanged(const QString &tjkh)
+{
+    return QStringLiteral("体检卡“%1”的金额已被其他收费台改变（或卡已不存在），本次修改没有保存！"
+                          "请重新查询后再修改。")
+        .arg(tjkh);
 }
 
 } // namespace finance

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class Tdbhouse;
 
@@ -39,10 +40,23 @@ void openRecharges(Tdbhouse &data, const QString &search, const QString &from, c
 // search or whose holder's name holds it, ordered by number and serial. Throws sql::Error.
 void openBalances(Tdbhouse &data, const QString &search);
 
-// Overwrites a card's recharge and charge totals with the amounts typed (unrounded) and
-// sets its balance to their difference, in one transaction. Both texts are checked
-// first: fieldvalue::InputError, with nothing written, for one that is not a number.
-// Returns false, changing nothing, when no card has that number. Throws sql::Error.
-bool correctTotals(Tdbhouse &data, const QString &tjkh, const QString &zczje, const QString &zxhje);
+// The totals of a card as the correction dialog was filled with them.
+struct CardTotals {
+    qint64 iid = 0; // the card
+    QString tjkh;   // its number, for the messages
+    double zczje = 0.0;
+    double zxhje = 0.0;
+};
+
+// Overwrites the recharge and charge totals of card shown.iid with the amounts typed and
+// sets its balance to their difference, in one transaction, when the card still holds the
+// totals shown: checked by the statement that writes them. Both texts are checked first:
+// fieldvalue::InputError, naming the total and its field (Edit3, Edit4), with nothing
+// written, for one that is no amount of money (a number below 1,000,000,000 in size with
+// at most two decimals). Returns false, changing nothing, when the card holds other totals
+// by now or is gone. Throws sql::Error.
+bool correctTotals(Tdbhouse &data, const CardTotals &shown, const QString &zczje, const QString &zxhje);
+// What the operator is told when correctTotals() found other totals.
+QString totalsChanged(const QString &tjkh);
 
 } // namespace finance

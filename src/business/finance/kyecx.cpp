@@ -76,18 +76,26 @@ void TFormkyecx::N1Click()
 {
     if (!hasRows())
         return;
-    // The card of the list row is corrected, whatever the dialog's fields show.
-    const QString tjkh = m_list->text(QStringLiteral("tjkh"));
+    // The card of the list row, with the totals the list read, is corrected, whatever the
+    // dialog's fields show.
+    finance::CardTotals shown;
+    shown.iid = m_list->field(QStringLiteral("iid")).toLongLong();
+    shown.tjkh = m_list->text(QStringLiteral("tjkh"));
+    shown.zczje = m_list->number(QStringLiteral("zczje"));
+    shown.zxhje = m_list->number(QStringLiteral("zxhje"));
     TFormxgkye form(this);
-    form.Edit1->setText(tjkh);
+    form.Edit1->setText(shown.tjkh);
     form.Edit2->setText(m_list->text(QStringLiteral("kbh")));
     form.Edit5->setText(m_list->text(QStringLiteral("xm")));
-    form.Edit3->setText(money::text(m_list->number(QStringLiteral("zczje"))));
-    form.Edit4->setText(money::text(m_list->number(QStringLiteral("zxhje"))));
+    form.Edit3->setText(money::text(shown.zczje));
+    form.Edit4->setText(money::text(shown.zxhje));
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
+    bool corrected = true;
     runQuery([&] {
-        finance::correctTotals(*m_data, tjkh, form.Edit3->text(), form.Edit4->text());
+        corrected = finance::correctTotals(*m_data, shown, form.Edit3->text(), form.Edit4->text());
         m_list->requery();
     });
+    if (!corrected)
+        desktop::message(finance::totalsChanged(shown.tjkh));
 }

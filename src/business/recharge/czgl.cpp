@@ -96,8 +96,12 @@ void TFormczgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    if (reportErrors([&] { recharge::remove(*m_data, list->field(QStringLiteral("iid")).toLongLong()); }))
-        BitBtn1Click();
+    bool removed = false;
+    if (!reportErrors([&] { removed = recharge::remove(*m_data, list->field(QStringLiteral("iid")).toLongLong()); }))
+        return;
+    if (!removed)
+        desktop::message(recharge::removedElsewhere());
+    BitBtn1Click();
 }
 
 void TFormczgl::BitBtn4Click()

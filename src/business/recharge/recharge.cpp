@@ -147,17 +147,39 @@ bool remove(Tdbhouse &data, qint64 iid)
     // row gives its amount back.
     if (sql::affected(db, QStringLiteral("delete from t_czb where iid= :iid "), {{QStringLiteral(":iid"), iid}}) != 1)
         return false;
-    if (sql::affected(db, QStringLiteral("update t_fkb set zczje=zczje+ :t0 where tjkh= :tjkh "),
-                      {{QStringLiteral(":t0"), -RoundTo(czje, 2)}, {QStringLiteral(":tjkh"), tjkh}})
-        != 1) {
-        throw sql::Error(QStringLiteral("充值的体检卡“%1”已不存在（卡号可能已修改），充值金额%2无法从卡中扣回，"
-                                        "充值记录没有删除！")
-                             .arg(tjkh, money::text(RoundTo(czje, 2))));
+    // The balance is checked by the statement that takes the amount off, so a sheet saved on
+    // the card at the same time cannot spend it as well; amounts are whole cents, half a cent
+    // absorbs the doubles' residue. (A recharge of 0 or less, stored before such amounts
+    // were refused, only adds to the balance.)
+    const double amount = RoundTo(czje, 2);
+    const QString takeOff = QStringLiteral("update t_fkb set zczje=zczje+ :t0 where tjkh= :tjkh ");
+    const int taken = amount > 0 ? sql::affected(db, takeOff + QStringLiteral("and zczje-zxhje>= :least "),
+                                                 {{QStringLiteral(":t0"), -amount},
+                                                  {QStringLiteral(":tjkh"), tjkh},
+                                                  {QStringLiteral(":least"), amount - 0.005}})
+                                 : sql::affected(db, takeOff,
+                                                 {{QStringLiteral(":t0"), -amount}, {QStringLiteral(":tjkh"), tjkh}});
+    if (taken != 1) {
+        QSqlQuery q = sql::exec(db, QStringLiteral("select zczje-zxhje as expr1001 from t_fkb where tjkh= :tjkh "),
+                                {{QStringLiteral(":tjkh"), tjkh}});
+        if (!q.next()) {
+            throw sql::Error(QStringLiteral("充值的体检卡“%1”已不存在（卡号可能已修改），充值金额%2无法从卡中扣回，"
+                                            "充值记录没有删除！")
+                                 .arg(tjkh, money::text(amount)));
+        }
+        throw Refused(QStringLiteral("体检卡“%1”的卡中余额%2少于要删除的充值%3，充值记录不能删除！"
+                                     "要删除它，请先删除用这张卡扣费的体检单。")
+                          .arg(tjkh, money::text(RoundTo(sql::toDouble(q.value(0)), 2)), money::text(amount)));
     }
     sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "),
               {{QStringLiteral(":tjkh"), tjkh}});
     transaction.commit();
     return true;
+}
+
+QString removedElsewhere()
+{
+    return QStringLiteral("这条充值记录已被其他收费台删除！");
 }
 
 } // namespace recharge

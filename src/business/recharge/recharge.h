@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -51,10 +53,19 @@ QString missingField(const Entry &entry);
 // Throws fieldvalue::InputError before anything is written, sql::Error (rolled back).
 QString save(Tdbhouse &data, const Entry &entry);
 
+// A recharge delete the card does not allow; nothing was written.
+class Refused : public InputRefused {
+public:
+    using InputRefused::InputRefused;
+};
+
 // Deletes one recharge and takes its amount, rounded to cents, back off its card, in one
 // transaction. Returns false, changing nothing, when the recharge is no longer stored.
-// Throws sql::Error, changing nothing, when the amount reaches no card (its number was
-// changed since).
+// Throws Refused, changing nothing, when the card's stored balance is below the amount
+// (checked by the statement that takes it off). Throws sql::Error, changing nothing, when
+// the amount reaches no card (its number was changed since).
 bool remove(Tdbhouse &data, qint64 iid);
+// What the operator is told when remove() no longer found the recharge.
+QString removedElsewhere();
 
 } // namespace recharge
