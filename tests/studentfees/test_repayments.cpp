@@ -409,6 +409,32 @@ private slots:
         QCOMPARE(count(db, "x_hkdh"), 1);
     }
 
+    void upgradeRegistersNumbersStoredBefore()
+    {
+        // Two repayments stored before the registry of given numbers existed; one number is
+        // registered already.
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk; // today 2024-03-15, operator id 001
+        addDocument(db, "D1", QDate(2024, 3, 1), 200, 200, 0);
+        const qint64 a = addLine(db, "D1", "学费", 100, 100, 0);
+        const qint64 b = addLine(db, "D1", "书费", 100, 100, 0);
+        for (const auto &[zddh, iid] : {std::pair{"HK24031500100001", a}, std::pair{"HK24031500100002", b}})
+            sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz, djrq) values (:z, 'D1', 100, :bz, :d)",
+                      {{":z", QString::fromLatin1(zddh)}, {":bz", QString::number(iid)}, {":d", QDate(2024, 3, 15)}});
+        sql::exec(db.main(), "insert into x_hkdh (zddh) values ('HK24031500100001')");
+        sql::exec(db.main(), "update schema_version set version=4");
+        const schemaupgrade::Outcome outcome = schemaupgrade::bringUpToDate(db.main(), db.engine());
+        QVERIFY2(outcome.ok, qPrintable(outcome.message));
+        QCOMPARE(outcome.from, 4);
+        QCOMPARE(outcome.to, schemaupgrade::latestVersion(db.engine()));
+        QCOMPARE(count(db, "x_hkdh"), 2);
+
+        QVERIFY(repayments::reverse(
+            *db.data(), sql::scalar(db.main(), "select iid from x_hkb where zddh='HK24031500100002'").toLongLong()));
+        QCOMPARE(NextRepaymentDocNo(*db.data()), QStringLiteral("HK24031500100003"));
+        QCOMPARE(line(db, b, "wsfje"), 100.0);
+    }
+
     void reversalGivesBackWhatItsRepaymentChanged_data()
     {
         QTest::addColumn<QList<double>>("yhhje");
