@@ -412,19 +412,29 @@ void payListed(Tdbhouse &data, const Payment &payment, const Progress &progress,
     transaction.commit();
 }
 
-// The header's received and outstanding amounts: the sums of its stored lines; a document
-// without lines is paid `paid` of its amount after discount.
+// The header's received and outstanding amounts: the sums of its stored lines. A document
+// without lines has no other record of payment than its header: paying all pays it in full,
+// paying the ticked lines pays nothing of it and keeps the amounts it holds.
 void writeHeaderPaid(Tdbhouse &data, PayStatements &statements, const ListedDocument &doc, const QDate &date,
                      const QVariant &payee, bool paidInFull)
 {
     const QSqlDatabase db = data.main();
     const LineSums sums = lineSums(db, doc.djh);
-    double zysfje = sums.ysfje;
-    double zwsfje = sums.wsfje;
+    QVariant zysfje = sums.ysfje;
+    QVariant zwsfje = sums.wsfje;
     if (sums.count == 0) {
-        const double zyhhje = sql::number(db, s("select zyhhje from s_sfhzb where iid= :iid "), {{s(":iid"), doc.iid}});
-        zysfje = paidInFull ? zyhhje : 0.0;
-        zwsfje = paidInFull ? 0.0 : zyhhje;
+        QSqlQuery stored = sql::exec(db, s("select zyhhje, zysfje, zwsfje from s_sfhzb where iid= :iid "),
+                                     {{s(":iid"), doc.iid}});
+        if (!stored.next())
+            return;
+        if (paidInFull) {
+            zysfje = sql::toDouble(stored.value(0));
+            zwsfje = 0.0;
+        } else {
+            const auto kept = [](const QVariant &v) { return v.isNull() ? QVariant(QMetaType(QMetaType::Double)) : v; };
+            zysfje = kept(stored.value(1));
+            zwsfje = kept(stored.value(2));
+        }
     }
     QSqlQuery &q = statements.header;
     q.bindValue(s(":zysfje"), zysfje);

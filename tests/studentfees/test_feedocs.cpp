@@ -463,6 +463,44 @@ private slots:
         QCOMPARE(line(db, untouched, "ysfje").toDouble(), 0.0);
     }
 
+    void payTickedKeepsWhatADocumentWithoutLinesHolds_data()
+    {
+        QTest::addColumn<double>("received");
+        QTest::addColumn<bool>("all"); // 查询出来的记录全部收费 instead of 钩选的记录收费
+        QTest::addColumn<double>("receivedAfter");
+        QTest::newRow("paid in full, ticked") << 100.0 << false << 100.0;
+        QTest::newRow("part paid, ticked") << 40.0 << false << 40.0;
+        QTest::newRow("unpaid, ticked") << 0.0 << false << 0.0;
+        QTest::newRow("part paid, all") << 40.0 << true << 100.0;
+    }
+
+    void payTickedKeepsWhatADocumentWithoutLinesHolds()
+    {
+        // The header is the only record of what such a document was paid.
+        QFETCH(double, received);
+        QFETCH(bool, all);
+        QFETCH(double, receivedAfter);
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "N1";
+        d.zyhhje = 100.0;
+        d.zwsfje = 100 - received;
+        d.sfxz = true;
+        addDoc(db, d);
+        sql::exec(db.main(), "update s_sfhzb set zysfje= :r", {{":r", received}});
+        feedocs::search(*db.data(), wideSearch());
+        sql::exec(db.main(), "update s_sfhzb set sfxz=:t", {{":t", true}});
+        const feedocs::Payment payment{QStringLiteral("王五"), QStringLiteral("2024-03-01")};
+        if (all)
+            feedocs::payAll(*db.data(), payment, {});
+        else
+            feedocs::payTicked(*db.data(), payment, {});
+        QCOMPARE(header(db, "N1", "zysfje").toDouble(), receivedAfter);
+        QCOMPARE(header(db, "N1", "zwsfje").toDouble(), 100 - receivedAfter);
+        QCOMPARE(header(db, "N1", "zyhhje").toDouble(), 100.0);
+        QCOMPARE(header(db, "N1", "skr").toString(), QStringLiteral("王五"));
+    }
+
     void payWithBadDateWritesNothing()
     {
         EXAMDESK_FRESH_DATABASES(db);
