@@ -173,7 +173,7 @@ private slots:
                     const qint64 iid = desk.seenLines.takeAt(random.bounded(int(desk.seenLines.size())));
                     const QString owner = sql::toText(
                         sql::scalar(data.main(), "select djh from s_sfmxb where iid= :i", {{":i", iid}}));
-                    feedocs::deleteLine(data, iid, owner.isEmpty() ? djh : owner);
+                    feedocs::deleteLine(data, iid, owner.isEmpty() ? djh : owner, {});
                     break;
                 }
                 case 4: {
