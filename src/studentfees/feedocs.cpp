@@ -529,9 +529,10 @@ struct CheckedLine {
 
 CheckedLine checked(const LineChange &change)
 {
-    const CheckedLine c{lineAmount(change.dj, "收费标准价", "Edit1"),    lineAmount(change.yhje, "优惠金额", "Edit2"),
-                        lineAmount(change.yhhje, "优惠后金额", "Edit3"), lineAmount(change.ysfje, "已收款金额", "Edit4"),
-                        lineAmount(change.wsfje, "未收款金额", "Edit5"), lineDate(change.sfrq)};
+    const CheckedLine c{
+        lineAmount(change.dj, "收费标准价", "Edit1"),    lineAmount(change.yhje, "优惠金额", "Edit2"),
+        lineAmount(change.yhhje, "优惠后金额", "Edit3"), lineAmount(change.ysfje, "已收款金额", "Edit4"),
+        lineAmount(change.wsfje, "未收款金额", "Edit5"), lineDate(change.sfrq)};
     // The price, the discount and the amount received are typed; the others follow from them.
     // An outstanding amount below 0 comes from the amount received.
     const struct {

@@ -402,9 +402,9 @@ Reversal reverse(Tdbhouse &data, qint64 iid)
     // repayments stored after this one paid on it (they keep their money).
     struct Line {
         qint64 iid;
-        double kept;  // the most it can give back
+        double kept;       // the most it can give back
         bool paidOnTheDay; // its payment date is the record's date
-        double amount; // what the record paid on it; 0: not kept
+        double amount;     // what the record paid on it; 0: not kept
     };
     QList<Line> lines;
     QSqlQuery read = prepared(db, QStringLiteral("select djh, ysfje, sfrq from ")

@@ -102,7 +102,8 @@ struct Reversal {
     bool done = false;    // false: the record was gone (another desk reversed it first)
     double amount = 0;    // the record's amount
     double givenBack = 0; // what its lines gave back
-    operator bool() const { return done; } // NOLINT: read as "reversed" where a bool was
+    // Reads as "reversed" where callers took a bool.
+    operator bool() const { return done; }
     // Its lines held less than it paid: the operator is told (shortReversalMessage()).
     bool gaveBackLess() const { return done && givenBack < amount - 0.005; }
 };

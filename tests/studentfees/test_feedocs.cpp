@@ -554,8 +554,8 @@ private slots:
         QVERIFY(headerIsSumOfLines(db, "D1"));
         if (meanwhile == "repayment") {
             // The other desk's repayment stays whole: its reversal gives back all it paid.
-            const repayments::Reversal r =
-                repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong());
+            const repayments::Reversal r = repayments::reverse(
+                *db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong());
             QCOMPARE(r.givenBack, 100.0);
             QCOMPARE(line(db, a, "wsfje").toDouble(), 100.0);
         }
@@ -568,8 +568,9 @@ private slots:
         QTest::addColumn<QString>("held");   // the action held inside its transaction, before its commit
         QTest::addColumn<QString>("inside"); // what the other desk tries meanwhile, and again after
         QTest::addColumn<QString>("after");  // what that second try comes to
-        QTest::newRow("reversal held, line edit tries") << "reversal"
-                                                        << "edit" << QStringLiteral("refused: ") + feedocs::lineChangedMessage();
+        QTest::newRow("reversal held, line edit tries")
+            << "reversal"
+            << "edit" << QStringLiteral("refused: ") + feedocs::lineChangedMessage();
         QTest::newRow("reversal held, line delete tries")
             << "reversal"
             << "delete" << QStringLiteral("refused: ") + feedocs::lineChangedMessage(true);

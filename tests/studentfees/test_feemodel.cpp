@@ -48,7 +48,7 @@ struct SeenLine {
 struct Desk {
     Tdbhouse *data = nullptr;
     std::optional<OpenRepayment> repayment;
-    QList<qint64> seenRecords;       // the repayment list as this desk last read it
+    QList<qint64> seenRecords;        // the repayment list as this desk last read it
     QMap<qint64, SeenLine> seenLines; // the line lists as this desk last read them
 };
 
@@ -99,7 +99,7 @@ bool stillShown(const QSqlDatabase &db, qint64 iid, const feedocs::ShownLine &sh
                             {{":i", iid}});
     if (!q.next())
         return false;
-    const QVariant values[] = {shown.xmmc, shown.dj,   shown.yhje, shown.yhhje,
+    const QVariant values[] = {shown.xmmc,  shown.dj,    shown.yhje, shown.yhhje,
                                shown.ysfje, shown.wsfje, shown.sfrq, shown.bzsm};
     for (int i : {1, 2, 3, 4, 5}) {
         if (sql::toDouble(q.value(i)) != sql::toDouble(values[i]))
@@ -151,7 +151,7 @@ private:
     QRandomGenerator m_random;
     Desk m_desks[2];
     QMap<QString, int> m_done, m_refused;
-    QSet<QString> m_numbers;                 // every repayment number stored
+    QSet<QString> m_numbers;                  // every repayment number stored
     QSet<QPair<QString, qint64>> m_shortened; // (repayment, line) whose money a correction by hand took
     std::pair<double, double> m_lineless;     // what the document without lines holds
     int m_short = 0;
@@ -263,7 +263,8 @@ repayments::Reversal Model::reverse(Tdbhouse &data, qint64 record)
 // reversed first. A reversal never gives back what the later live repayment paid.
 bool Model::repaymentsAroundACorrection(Tdbhouse &data, const QString &djh)
 {
-    QSqlQuery owing = sql::exec(main(), "select iid, yhhje, wsfje from s_sfmxb where djh= :d and wsfje> :z order by iid",
+    QSqlQuery owing = sql::exec(main(),
+                                "select iid, yhhje, wsfje from s_sfmxb where djh= :d and wsfje> :z order by iid",
                                 {{":d", djh}, {":z", 0}});
     if (!owing.next())
         return false;
@@ -378,7 +379,7 @@ void Model::step()
         const bool remarkOnly = m_random.bounded(3) == 0;
         const double yhhje = remarkOnly ? sql::toDouble(shown.dj) - sql::toDouble(shown.yhje)
                                         : prices[m_random.bounded(4)];
-        const double ysfje = remarkOnly ? sql::toDouble(shown.ysfje)
+        const double ysfje = remarkOnly                 ? sql::toDouble(shown.ysfje)
                              : m_random.bounded(4) == 0 ? yhhje
                                                         : std::floor(yhhje / (2 + m_random.bounded(3)));
         feedocs::LineChange change;
@@ -482,8 +483,7 @@ void Model::step()
         static const double amounts[] = {100, 50.5, 80, 120, 33.33};
         const double amount = amounts[m_random.bounded(5)];
         addLine(m_db, djh, QStringLiteral("补项"), amount, 0, amount);
-        sql::exec(main(),
-                  "update s_sfhzb set zdj=zdj+ :a, zyhhje=zyhhje+ :b, zwsfje=zwsfje+ :c where djh= :d",
+        sql::exec(main(), "update s_sfhzb set zdj=zdj+ :a, zyhhje=zyhhje+ :b, zwsfje=zwsfje+ :c where djh= :d",
                   {{":a", amount}, {":b", amount}, {":c", amount}, {":d", djh}});
         break;
     }

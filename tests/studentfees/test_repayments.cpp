@@ -565,7 +565,8 @@ private slots:
                       {{":d", date.isValid() ? QVariant(date) : QVariant(QMetaType(QMetaType::QDate))}, {":i", iid}});
         sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, djrq, bz) values ('HK1', 'D1', 50, :d, :bz)",
                   {{":d", QDate(2024, 3, 15)}, {":bz", QStringLiteral("%1|%2").arg(a).arg(b)}});
-        const repayments::Reversal r = repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong());
+        const repayments::Reversal r = repayments::reverse(
+            *db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong());
         QVERIFY(r.done);
         QCOMPARE(r.givenBack, 50.0);
         QVERIFY(!r.gaveBackLess());
@@ -586,12 +587,17 @@ private slots:
         QTest::addColumn<double>("firstBack"); // what the first and the second reversal give back
         QTest::addColumn<double>("secondBack");
         // 100 repaid; corrected to 50 received; the second repayment pays the other 50.
-        QTest::newRow("older first after a lowering") << false << "100" << "50" << false << 50.0 << 50.0;
-        QTest::newRow("newer first after a lowering") << false << "100" << "50" << true << 50.0 << 50.0;
-        QTest::newRow("older version's record first") << true << "100" << "50" << false << 50.0 << 50.0;
+        QTest::newRow("older first after a lowering") << false << "100"
+                                                      << "50" << false << 50.0 << 50.0;
+        QTest::newRow("newer first after a lowering") << false << "100"
+                                                      << "50" << true << 50.0 << 50.0;
+        QTest::newRow("older version's record first") << true << "100"
+                                                      << "50" << false << 50.0 << 50.0;
         // Price raised to 150 with the 100 received kept: each gives back its own.
-        QTest::newRow("older first after a raised price") << false << "150" << "100" << false << 100.0 << 50.0;
-        QTest::newRow("newer first after a raised price") << false << "150" << "100" << true << 50.0 << 100.0;
+        QTest::newRow("older first after a raised price") << false << "150"
+                                                          << "100" << false << 100.0 << 50.0;
+        QTest::newRow("newer first after a raised price") << false << "150"
+                                                          << "100" << true << 50.0 << 100.0;
     }
 
     void aReversalLeavesWhatLaterRepaymentsPaid()
