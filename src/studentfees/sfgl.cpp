@@ -74,11 +74,12 @@ TFormsfgl::TFormsfgl(QWidget *parent, Tdbhouse *data)
 
     feedocs::prepareLists(*m_data);
     // The list ignores errors of its posts; a refused amount, date or payee is still said.
-    m_data->qyskhz->setPoster([this](Dataset &list, int row) {
+    // The list outlives the screen: the poster keeps nothing of it.
+    m_data->qyskhz->setPoster([](Dataset &list, int row) {
         try {
             feedocs::postHeader(list, row);
         } catch (const feedocs::Refused &e) {
-            showError(e, this);
+            showError(e);
             throw;
         }
     });
