@@ -53,4 +53,11 @@ double money(const QString &text)
     return value;
 }
 
+void checkMoney(double value, const QString &text)
+{
+    checkSize(value, text);
+    if (RoundTo(value, 2) != value)
+        throw InputError(QStringLiteral("“%1”最多只能有两位小数").arg(text));
+}
+
 } // namespace fieldvalue

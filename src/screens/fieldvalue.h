@@ -33,5 +33,8 @@ constexpr double MoneyLimit = 1e9;
 double money(const QString &text);
 // Throws InputError when value (read from text) is not finite or not below MoneyLimit.
 void checkSize(double value, const QString &text);
+// Throws InputError, as money() does, when value (read from text) is no amount of money:
+// not finite, not below MoneyLimit in size, or with more than two decimals.
+void checkMoney(double value, const QString &text);
 
 } // namespace fieldvalue

@@ -28,8 +28,9 @@ QVariant nullDate()
 // The longest payee the header and line tables hold.
 constexpr int payeeLength = 20;
 
-// A value typed into an editable header column, as the column stores it.
-QVariant headerValue(const QString &field, const QVariant &value)
+// A value typed into an editable header column, as the column stores it; label names the
+// column to the operator.
+QVariant headerValue(const QString &field, const QVariant &value, const QString &label = QString())
 {
     if (field == QLatin1String("sfxz"))
         return value.toBool();
@@ -49,9 +50,18 @@ QVariant headerValue(const QString &field, const QVariant &value)
     }
     if (value.isNull())
         return QVariant(QMetaType(QMetaType::Double));
-    if (value.metaType().id() == QMetaType::Double)
-        return value;
-    return fieldvalue::amount(value.toString());
+    const bool number = value.metaType().id() == QMetaType::Double;
+    const QString text = number ? money::text(value.toDouble()) : value.toString();
+    double amount = 0;
+    try {
+        amount = number ? value.toDouble() : fieldvalue::amount(text);
+        fieldvalue::checkMoney(amount, text);
+    } catch (const fieldvalue::InputError &e) {
+        throw fieldvalue::InputError(label + e.message() + s("！"));
+    }
+    if (amount < 0 && (field == QLatin1String("zysfje") || field == QLatin1String("zwsfje")))
+        throw fieldvalue::InputError(label + s("不能小于0！"));
+    return amount;
 }
 
 // The search's conditions in order; totals differ from the list only in blanks.
@@ -170,9 +180,11 @@ void postHeader(Dataset &list, int row)
         if (!changed.contains(field, Qt::CaseInsensitive))
             continue;
         try {
-            params.insert(QLatin1Char(':') + field, headerValue(field, list.value(row, field)));
+            const QString caption = list.caption(field);
+            params.insert(QLatin1Char(':') + field,
+                          headerValue(field, list.value(row, field), caption.isEmpty() ? field : caption));
         } catch (const fieldvalue::InputError &e) {
-            throw sql::Error(e.message());
+            throw Refused(e.message(), field);
         }
         sets << field + s("= :") + field;
     }
@@ -412,19 +424,29 @@ void payListed(Tdbhouse &data, const Payment &payment, const Progress &progress,
     transaction.commit();
 }
 
-// The header's received and outstanding amounts: the sums of its stored lines; a document
-// without lines is paid `paid` of its amount after discount.
+// The header's received and outstanding amounts: the sums of its stored lines. A document
+// without lines has no other record of payment than its header: paying all pays it in full,
+// paying the ticked lines pays nothing of it and keeps the amounts it holds.
 void writeHeaderPaid(Tdbhouse &data, PayStatements &statements, const ListedDocument &doc, const QDate &date,
                      const QVariant &payee, bool paidInFull)
 {
     const QSqlDatabase db = data.main();
     const LineSums sums = lineSums(db, doc.djh);
-    double zysfje = sums.ysfje;
-    double zwsfje = sums.wsfje;
+    QVariant zysfje = sums.ysfje;
+    QVariant zwsfje = sums.wsfje;
     if (sums.count == 0) {
-        const double zyhhje = sql::number(db, s("select zyhhje from s_sfhzb where iid= :iid "), {{s(":iid"), doc.iid}});
-        zysfje = paidInFull ? zyhhje : 0.0;
-        zwsfje = paidInFull ? 0.0 : zyhhje;
+        QSqlQuery stored = sql::exec(db, s("select zyhhje, zysfje, zwsfje from s_sfhzb where iid= :iid "),
+                                     {{s(":iid"), doc.iid}});
+        if (!stored.next())
+            return;
+        if (paidInFull) {
+            zysfje = sql::toDouble(stored.value(0));
+            zwsfje = 0.0;
+        } else {
+            const auto kept = [](const QVariant &v) { return v.isNull() ? QVariant(QMetaType(QMetaType::Double)) : v; };
+            zysfje = kept(stored.value(1));
+            zwsfje = kept(stored.value(2));
+        }
     }
     QSqlQuery &q = statements.header;
     q.bindValue(s(":zysfje"), zysfje);
@@ -507,12 +529,82 @@ struct CheckedLine {
 
 CheckedLine checked(const LineChange &change)
 {
-    return {lineAmount(change.dj, "收费标准价", "Edit1"),    lineAmount(change.yhje, "优惠金额", "Edit2"),
-            lineAmount(change.yhhje, "优惠后金额", "Edit3"), lineAmount(change.ysfje, "已收款金额", "Edit4"),
-            lineAmount(change.wsfje, "未收款金额", "Edit5"), lineDate(change.sfrq)};
+    const CheckedLine c{
+        lineAmount(change.dj, "收费标准价", "Edit1"),    lineAmount(change.yhje, "优惠金额", "Edit2"),
+        lineAmount(change.yhhje, "优惠后金额", "Edit3"), lineAmount(change.ysfje, "已收款金额", "Edit4"),
+        lineAmount(change.wsfje, "未收款金额", "Edit5"), lineDate(change.sfrq)};
+    // The price, the discount and the amount received are typed; the others follow from them.
+    // An outstanding amount below 0 comes from the amount received.
+    const struct {
+        double value;
+        const QString &text;
+        const QVariant &shown;
+        const char *label;
+        bool typed;
+        bool notNegative;
+        const char *field;
+    } rules[] = {{c.dj, change.dj, change.shown.dj, "收费标准价", true, false, "Edit1"},
+                 {c.yhje, change.yhje, change.shown.yhje, "优惠金额", true, false, "Edit2"},
+                 {c.yhhje, change.yhhje, change.shown.yhhje, "优惠后金额", false, false, "Edit3"},
+                 {c.ysfje, change.ysfje, change.shown.ysfje, "已收款金额", true, true, "Edit4"},
+                 {c.wsfje, change.wsfje, change.shown.wsfje, "未收款金额", false, true, "Edit4"}};
+    for (const auto &r : rules) {
+        if (r.value == sql::toDouble(r.shown))
+            continue; // as stored
+        try {
+            if (r.typed)
+                fieldvalue::checkMoney(r.value, r.text.trimmed());
+            else
+                fieldvalue::checkSize(r.value, r.text.trimmed());
+        } catch (const fieldvalue::InputError &e) {
+            throw Refused(s(r.label) + e.message() + s("！"), s(r.field));
+        }
+        if (r.notNegative && r.value < 0)
+            throw Refused(s(r.label) + s("不能小于0！"), s(r.field));
+    }
+    return c;
 }
 
+// Under the document's lock: the line must still be the document's and hold what the
+// screen showed of it.
+void checkStillShown(const QSqlDatabase &db, qint64 iid, const QString &djh, const ShownLine &shown, bool withClass,
+                     bool deleting)
+{
+    QSqlQuery q = sql::exec(db,
+                            s("select djh,xmmc,dj,yhje,yhhje,ysfje,wsfje,sfrq,bzsm,bjmc from s_sfmxb where iid= :iid "),
+                            {{s(":iid"), iid}});
+    if (!q.next() || sql::toText(q.value(0)) != djh)
+        throw Refused(lineGoneMessage());
+    const auto text = [&](int i, const QVariant &v) { return sql::toText(q.value(i)) == sql::toText(v); };
+    const auto number = [&](int i, const QVariant &v) { return sql::toDouble(q.value(i)) == sql::toDouble(v); };
+    const bool same = text(1, shown.xmmc) && number(2, shown.dj) && number(3, shown.yhje) && number(4, shown.yhhje)
+                      && number(5, shown.ysfje) && number(6, shown.wsfje)
+                      && sql::toDate(q.value(7)) == sql::toDate(shown.sfrq) && text(8, shown.bzsm)
+                      && (!withClass || text(9, shown.bjmc));
+    if (!same)
+        throw Refused(lineChangedMessage(deleting));
+}
+
+std::function<void()> beforeCommitHook;
+
 } // namespace
+
+void setBeforeCommitHook(std::function<void()> hook)
+{
+    beforeCommitHook = std::move(hook);
+}
+
+void beforeCommit()
+{
+    if (beforeCommitHook)
+        beforeCommitHook();
+}
+
+ShownLine shownLine(const Dataset &lines, int row)
+{
+    const auto v = [&](const char *field) { return lines.value(row, s(field)); };
+    return {v("xmmc"), v("dj"), v("yhje"), v("yhhje"), v("ysfje"), v("wsfje"), v("sfrq"), v("bzsm"), v("bjmc")};
+}
 
 void checkLine(const LineChange &change)
 {
@@ -522,6 +614,12 @@ void checkLine(const LineChange &change)
 QString lineGoneMessage()
 {
     return s("该明细已被其他站点删除，请重新查询！");
+}
+
+QString lineChangedMessage(bool deleting)
+{
+    return deleting ? s("这条明细已被其他站点改过，没有删除。请看重新列出的明细后再删。")
+                    : s("这条明细已被其他站点改过，本次修改没有保存。请看重新列出的明细后再改。");
 }
 
 void saveLine(Tdbhouse &data, qint64 iid, const QString &djh, const LineChange &change)
@@ -539,7 +637,10 @@ void saveLine(Tdbhouse &data, qint64 iid, const QString &djh, const LineChange &
                           {s(":djh"), djh}};
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
+    // Every change of a document's lines takes this lock first, so what is read after it
+    // stays as read until the commit.
     lockDocument(data, djh);
+    checkStillShown(db, iid, djh, change.shown, change.withClass, false);
     QString statement = s("update s_sfmxb set xmmc= :xmmc,dj= :dj,yhje= :yhje,yhhje= :yhhje,ysfje= :ysfje,"
                           "wsfje= :wsfje,sfrq= :sfrq ,bzsm= :bzsm");
     if (change.withClass) {
@@ -548,20 +649,23 @@ void saveLine(Tdbhouse &data, qint64 iid, const QString &djh, const LineChange &
     }
     statement += s(" where iid= :iid and djh= :djh ");
     if (sql::exec(db, statement, params).numRowsAffected() != 1)
-        throw fieldvalue::InputError(lineGoneMessage());
+        throw Refused(lineGoneMessage());
     recomputeHeader(db, djh, change.withClass ? &change : nullptr, c.sfrq);
+    beforeCommit();
     transaction.commit();
 }
 
-void deleteLine(Tdbhouse &data, qint64 iid, const QString &djh)
+void deleteLine(Tdbhouse &data, qint64 iid, const QString &djh, const ShownLine &shown)
 {
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
     lockDocument(data, djh);
+    checkStillShown(db, iid, djh, shown, false, true);
     if (sql::affected(db, s("delete from s_sfmxb where iid= :iid and djh= :djh "), {{s(":iid"), iid}, {s(":djh"), djh}})
         != 1)
-        throw fieldvalue::InputError(lineGoneMessage());
+        throw Refused(lineGoneMessage());
     recomputeHeader(db, djh, nullptr, QVariant());
+    beforeCommit();
     transaction.commit();
 }
 

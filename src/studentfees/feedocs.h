@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <functional>
@@ -15,6 +18,13 @@ class Tdbhouse;
 // payments, line corrections and document deletion, each on the data module given.
 namespace feedocs {
 
+// A change refused before anything was written because what the screen showed is no longer
+// stored; message() is what the operator is shown, field() the field to go back to.
+class Refused : public InputRefused {
+public:
+    using InputRefused::InputRefused;
+};
+
 // The only document kind the screen lists.
 QString batchKind();
 // The first entry of every filter list; it means no condition.
@@ -27,8 +37,10 @@ QStringList lookupList(Tdbhouse &data, const QString &listName);
 void prepareLists(Tdbhouse &data);
 
 // Stores the pending row of a document list (qyskhz): only the columns the operator
-// changed, so that what another desk stored meanwhile in the others stays. Dates and the
-// payee are checked first (sql::Error with the message for the operator, nothing written).
+// changed, so that what another desk stored meanwhile in the others stays. Amounts, dates
+// and the payee are checked first: an amount of money has at most two decimals and stays
+// below fieldvalue::MoneyLimit, received and outstanding are not negative (Refused naming
+// the column, nothing written).
 void postHeader(Dataset &list, int row);
 
 // Inside a write transaction: takes the lock of a document's header row, which every
@@ -110,6 +122,13 @@ void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress)
 // The fee items of a class (s_bjsfxmb), in pinyin order of their names.
 QStringList classItems(Tdbhouse &data, const QString &xxmc, const QString &njmc, const QString &bjmc);
 
+// A line as the line list showed it when its dialog was filled (stored values).
+struct ShownLine {
+    QVariant xmmc, dj, yhje, yhhje, ysfje, wsfje, sfrq, bzsm, bjmc;
+};
+// The line of a row of a line list (qyskcx).
+ShownLine shownLine(const Dataset &lines, int row);
+
 // One line as the line dialog holds it (texts of its fields).
 struct LineChange {
     QString xmmc;
@@ -122,22 +141,37 @@ struct LineChange {
     QString bzsm;
     bool withClass = false; // also writes bjmc into the line, and bjmc and sfrq into the header
     QString bjmc;
+    ShownLine shown; // the line as the dialog was filled from it
 };
 
 // Checks the texts of a line change as saveLine reads them; throws fieldvalue::InputError
-// naming the line dialog's field (Edit1 to Edit6).
+// for a text that does not convert, Refused for an amount that breaks the money rules, both
+// naming the line dialog's field (Edit1 to Edit6). The amounts typed (price, discount,
+// received) are amounts of money (two decimals, below fieldvalue::MoneyLimit); the computed
+// ones stay below the limit; received and outstanding are not negative. An amount that is
+// still the one shown passes as stored, more decimals and all.
 void checkLine(const LineChange &change);
 
 // Writes one line and recomputes its document's five amounts from its stored lines, in
-// one transaction with the document locked. Throws fieldvalue::InputError for a text that
-// does not convert (before anything is written) or when the line is no longer one of the
-// document's (lineGoneMessage(), rolled back), sql::Error (rolled back).
+// one transaction with the document locked. The line is written only while it still holds
+// what change.shown says, checked under the lock. Throws as checkLine (before anything is
+// written); Refused when the line is no longer one of the document's (lineGoneMessage())
+// or no longer holds what was shown (lineChangedMessage()), rolled back; sql::Error
+// (rolled back).
 void saveLine(Tdbhouse &data, qint64 iid, const QString &djh, const LineChange &change);
 
 // Deletes one line and recomputes its document's amounts, in one transaction with the
-// document locked; throws as saveLine when the line is gone.
-void deleteLine(Tdbhouse &data, qint64 iid, const QString &djh);
+// document locked; refused as saveLine when the line is gone or no longer holds what the
+// list showed (lineChangedMessage(true)).
+void deleteLine(Tdbhouse &data, qint64 iid, const QString &djh, const ShownLine &shown);
 QString lineGoneMessage();
+QString lineChangedMessage(bool deleting = false);
+
+// Test seam: runs inside the transaction of a line change or deletion, a repayment or a
+// reversal, after its writes and before its commit, so that a test can let another desk
+// try meanwhile. Empty: nothing.
+void setBeforeCommitHook(std::function<void()> hook);
+void beforeCommit();
 
 // Deletes every listed document that is ticked (as stored) with its lines, in one
 // transaction. Returns the number of documents deleted.

@@ -10,6 +10,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/dialect.h"
 #include "platform/db/sql.h"
+#include "platform/text/money.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -290,6 +291,7 @@ void saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double
                == 0)
         sql::exec(db, QStringLiteral("insert into x_zyb(zymc) values(:zymc)"), {{QStringLiteral(":zymc"), entry.zy}});
 
+    feedocs::beforeCommit();
     transaction.commit();
 }
 
@@ -340,7 +342,14 @@ void save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds)
     }
 }
 
-bool reverse(Tdbhouse &data, qint64 iid)
+QString shortReversalMessage(const Reversal &reversal)
+{
+    return QStringLiteral("这条补交记录收了%1元，但它的明细上只剩%2元可以退回（明细在补交后被改过或删过，"
+                          "之后的补交所收的钱不退），已退回%2元。")
+        .arg(money::text(reversal.amount), money::text(reversal.givenBack));
+}
+
+Reversal reverse(Tdbhouse &data, qint64 iid)
 {
     const QSqlDatabase db = data.main();
     const Dialect &dialect = data.dialect();
@@ -349,19 +358,23 @@ bool reverse(Tdbhouse &data, qint64 iid)
     QString bz;
     QString zddh;
     double hkje = 0;
+    QDate djrq;
     {
         QSqlQuery q = sql::exec(db,
-                                QStringLiteral("select qkdh, bz, zddh, hkje from ")
+                                QStringLiteral("select qkdh, bz, zddh, hkje, djrq from ")
                                     + dialect.lockedTable(QStringLiteral("x_hkb")) + QStringLiteral(" where iid= :iid ")
                                     + dialect.forUpdate(),
                                 {{QStringLiteral(":iid"), iid}});
         if (!q.next())
-            return false;
+            return {};
         qkdh = sql::toText(q.value(0));
         bz = sql::toText(q.value(1));
         zddh = sql::toText(q.value(2));
         hkje = sql::toDouble(q.value(3));
+        djrq = sql::toDate(q.value(4));
     }
+    // Every repayment, reversal and line change of the document takes this lock first: what
+    // is read below stays as read until the commit.
     const bool hasDocument = feedocs::lockDocument(data, qkdh);
 
     // What the repayment paid on each line. Repayments stored before the amounts were kept
@@ -385,11 +398,20 @@ bool reverse(Tdbhouse &data, qint64 iid)
         }
     }
 
-    QSqlQuery read = prepared(db, QStringLiteral("select djh, ysfje from ")
+    // What each line still holds of this repayment: what it received, less what the live
+    // repayments stored after this one paid on it (they keep their money).
+    struct Line {
+        qint64 iid;
+        double kept;       // the most it can give back
+        bool paidOnTheDay; // its payment date is the record's date
+        double amount;     // what the record paid on it; 0: not kept
+    };
+    QList<Line> lines;
+    QSqlQuery read = prepared(db, QStringLiteral("select djh, ysfje, sfrq from ")
                                       + dialect.lockedTable(QStringLiteral("s_sfmxb"))
                                       + QStringLiteral(" where iid= :iid ") + dialect.forUpdate());
-    QList<PaidLine> giveBack;
-    double left = hkje;
+    QSqlQuery later = prepared(db, QStringLiteral("select sum(m.je) from x_hkmx m join x_hkb b on b.zddh=m.zddh "
+                                                  "where m.mxid= :mxid and b.iid> :iid "));
     for (const PaidLine &p : paid) {
         read.bindValue(QStringLiteral(":iid"), p.iid);
         sql::run(read);
@@ -397,22 +419,41 @@ bool reverse(Tdbhouse &data, qint64 iid)
             continue; // the line was deleted since: nothing of it to give back
         const QString djh = sql::toText(read.value(0));
         const double ysfje = sql::toDouble(read.value(1));
+        const QDate sfrq = sql::toDate(read.value(2));
         read.finish();
         if (djh != qkdh)
             throw Refused(otherDocumentMessage());
-        // Exactly what was paid, but never more than the line still holds as received; an
-        // older record gives back what the line received, up to what is left of its amount.
-        double amount = amountsKept ? p.amount : std::max(left, 0.0);
+        later.bindValue(QStringLiteral(":mxid"), p.iid);
+        later.bindValue(QStringLiteral(":iid"), iid);
+        sql::run(later);
+        const double laterPaid = later.next() ? sql::toDouble(later.value(0)) : 0.0;
+        later.finish();
+        lines.append({p.iid, std::max(ysfje - laterPaid, 0.0), sfrq.isValid() && sfrq == djrq, p.amount});
+    }
+    // An older record first gives back on the lines it paid itself: those whose payment date
+    // is its own (a line it names may have been paid at the counter before).
+    if (!amountsKept)
+        std::stable_partition(lines.begin(), lines.end(), [](const Line &l) { return l.paidOnTheDay; });
+
+    QList<PaidLine> giveBack;
+    QHash<qint64, double> given; // a line named twice gives back once what it holds
+    double left = hkje;
+    double givenBack = 0;
+    for (const Line &l : lines) {
+        double amount = amountsKept ? l.amount : std::max(left, 0.0);
         if (amount > 0)
-            amount = std::min(amount, std::max(ysfje, 0.0));
+            amount = std::min(amount, std::max(l.kept - given.value(l.iid), 0.0));
         left -= amount;
-        if (amount != 0)
-            giveBack.append({p.iid, amount});
+        if (amount != 0) {
+            giveBack.append({l.iid, amount});
+            given[l.iid] += amount;
+            givenBack += amount;
+        }
     }
 
     // Only the desk whose delete removes the record gives its lines back.
     if (sql::affected(db, QStringLiteral("delete from x_hkb where iid= :iid "), {{QStringLiteral(":iid"), iid}}) != 1)
-        return false;
+        return {};
     sql::exec(db, QStringLiteral("delete from x_hkmx where zddh= :zddh "), {{QStringLiteral(":zddh"), zddh}});
     QSqlQuery line = prepared(db, QStringLiteral("update s_sfmxb set ysfje=coalesce(ysfje,0)- :je,"
                                                  "wsfje=coalesce(wsfje,0)+ :je2 where iid= :iid "));
@@ -424,8 +465,9 @@ bool reverse(Tdbhouse &data, qint64 iid)
     }
     if (hasDocument)
         storeLineTotals(db, qkdh, false, nullptr);
+    feedocs::beforeCommit();
     transaction.commit();
-    return true;
+    return {true, hkje, givenBack};
 }
 
 void writeReceipt(Tdbhouse &data, const Entry &entry, const TGlobal &settings)

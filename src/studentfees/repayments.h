@@ -97,12 +97,27 @@ QString renumberedMessage(const QString &zddh);
 // written (both name the entry form's field where there is one); sql::Error (rolled back).
 void save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds);
 
-// Reverses one repayment in one transaction: its lines give back what it paid on them (at
-// most its amount in all), the document's totals become the sums of its lines, the record
-// goes. False, with nothing changed, when the record is gone (another desk reversed it
-// first); Refused (otherDocumentMessage(), nothing changed) when it names a line of
-// another document.
-bool reverse(Tdbhouse &data, qint64 iid);
+// What a reversal did.
+struct Reversal {
+    bool done = false;    // false: the record was gone (another desk reversed it first)
+    double amount = 0;    // the record's amount
+    double givenBack = 0; // what its lines gave back
+    // Reads as "reversed" where callers took a bool.
+    operator bool() const { return done; }
+    // Its lines held less than it paid: the operator is told (shortReversalMessage()).
+    bool gaveBackLess() const { return done && givenBack < amount - 0.005; }
+};
+QString shortReversalMessage(const Reversal &reversal);
+
+// Reverses one repayment in one transaction: its lines give back what it paid on them, the
+// document's totals become the sums of its lines, the record goes. A line never gives back
+// what live repayments stored after this one paid on it, so it may give back less than the
+// record paid (then gaveBackLess()). A record stored before the amounts per line were kept
+// gives back at most its amount, first on the lines whose payment date is its date, then
+// on the others in the order it names them. Not done, with nothing changed, when the record
+// is gone (another desk reversed it first); Refused (otherDocumentMessage(), nothing
+// changed) when it names a line of another document.
+Reversal reverse(Tdbhouse &data, qint64 iid);
 
 // The receipt row of x_hkbdy on the local file, written from the entry form; qkdst is
 // closed so that the report reads it again. Throws fieldvalue::InputError (nothing

@@ -265,8 +265,11 @@ void TFormsfbjgl::BitBtn8Click()
     if (!desktop::ask(QStringLiteral("您确定要删除您选择的这条记录吗？")))
         return;
     const qint64 iid = records->field(QStringLiteral("iid")).toLongLong();
-    if (!reportErrors([&] { repayments::reverse(*m_data, iid); }, this))
+    repayments::Reversal reversal;
+    if (!reportErrors([&] { reversal = repayments::reverse(*m_data, iid); }, this))
         return;
+    if (reversal.gaveBackLess())
+        desktop::message(repayments::shortReversalMessage(reversal));
     returnToCurrentDocument();
     reportErrors([records] { records->requery(); });
 }

@@ -73,6 +73,16 @@ TFormsfgl::TFormsfgl(QWidget *parent, Tdbhouse *data)
         m_panels[2 * i]->setText(QString::fromUtf8(captions[i]));
 
     feedocs::prepareLists(*m_data);
+    // The list ignores errors of its posts; a refused amount, date or payee is still said.
+    // The list outlives the screen: the poster keeps nothing of it.
+    m_data->qyskhz->setPoster([](Dataset &list, int row) {
+        try {
+            feedocs::postHeader(list, row);
+        } catch (const feedocs::Refused &e) {
+            showError(e);
+            throw;
+        }
+    });
     for (ListGrid *grid : {dbgrid2, dbgrid1}) {
         grid->setReadOnly(false);
         grid->setTitlesCentred(true);
@@ -280,6 +290,7 @@ void TFormsfgl::editLine(bool withClass)
     form.Edit7->setText(line->text(QStringLiteral("bzsm")));
     const QDate sfrq = sql::toDate(line->field(QStringLiteral("sfrq")));
     form.Edit6->setText(sfrq.isValid() ? fieldvalue::dateText(sfrq) : QString());
+    form.setShown(feedocs::shownLine(*line, line->currentRow()));
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
 
@@ -288,7 +299,23 @@ void TFormsfgl::editLine(bool withClass)
     const qint64 iid = line->field(QStringLiteral("iid")).toLongLong();
     // The line's own document, whatever row the header list was moved to since.
     const QString djh = line->text(QStringLiteral("djh"));
-    if (reportErrors([&] { feedocs::saveLine(*m_data, iid, djh, change); }))
+    writeLine([&] { feedocs::saveLine(*m_data, iid, djh, change); });
+}
+
+void TFormsfgl::writeLine(const std::function<void()> &write)
+{
+    // A line another desk changed or deleted meanwhile is refused: the lists then show it
+    // as it now is.
+    bool stale = false;
+    const bool written = reportErrors([&] {
+        try {
+            write();
+        } catch (const feedocs::Refused &) {
+            stale = true;
+            throw;
+        }
+    });
+    if (written || stale)
         reportErrors([this] { feedocs::showDocumentAgain(*m_data); });
 }
 
@@ -301,8 +328,8 @@ void TFormsfgl::N3Click()
     const Dataset *line = m_data->qyskcx;
     const qint64 iid = line->field(QStringLiteral("iid")).toLongLong();
     const QString djh = line->text(QStringLiteral("djh"));
-    if (reportErrors([&] { feedocs::deleteLine(*m_data, iid, djh); }))
-        reportErrors([this] { feedocs::showDocumentAgain(*m_data); });
+    const feedocs::ShownLine shown = feedocs::shownLine(*line, line->currentRow());
+    writeLine([&] { feedocs::deleteLine(*m_data, iid, djh, shown); });
 }
 
 void TFormsfgl::BitBtn9Click()

@@ -100,6 +100,7 @@ private:
     void pay(bool tickedOnly);
     // The line dialog over the current line; withClass also edits the class.
     void editLine(bool withClass);
+    void writeLine(const std::function<void()> &write);
 
     Tdbhouse *m_data;
     DateRange *m_dates;

@@ -32,6 +32,7 @@ feedocs::LineChange TFormxgsfmx::change() const
     change.sfrq = Edit6->text();
     change.bzsm = Edit7->text();
     change.bjmc = cbbjmc->currentText();
+    change.shown = m_shown;
     return change;
 }
 

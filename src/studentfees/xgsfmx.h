@@ -35,6 +35,9 @@ public:
     //   comje      hidden: recomputes Edit3 and Edit5
     explicit TFormxgsfmx(QWidget *owner = nullptr);
 
+    // The line as the dialog was filled from it: amounts still as shown pass as stored, and
+    // the line is written only while it holds these.
+    void setShown(const feedocs::ShownLine &shown) { m_shown = shown; }
     // The line as entered; withClass is the caller's.
     feedocs::LineChange change() const;
 
@@ -46,4 +49,5 @@ public slots:
 
 private:
     bool m_computing = false;
+    feedocs::ShownLine m_shown;
 };

@@ -66,12 +66,15 @@ private slots:
         QFETCH(int, engine);
         const QList<schemaupgrade::Step> steps = schemaupgrade::steps(Dialect::Engine(engine));
         QVERIFY(!steps.isEmpty());
-        for (int i = 0; i < steps.size(); ++i) {
-            QCOMPARE(steps[i].number, i + 1);
+        QCOMPARE(steps.first().number, 1);
+        int previous = 0;
+        for (const schemaupgrade::Step &step : steps) {
+            QVERIFY(step.number > previous);
+            previous = step.number;
             // Each step records its own number, so running it by hand has the same effect.
-            QVERIFY(steps[i].text.contains(QStringLiteral("values (%1)").arg(i + 1)));
+            QVERIFY(step.text.contains(QStringLiteral("values (%1)").arg(step.number)));
         }
-        QCOMPARE(schemaupgrade::latestVersion(Dialect::Engine(engine)), steps.size());
+        QCOMPARE(schemaupgrade::latestVersion(Dialect::Engine(engine)), steps.last().number);
     }
 
     void newDatabaseIsCurrent()

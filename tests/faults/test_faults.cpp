@@ -497,12 +497,16 @@ QMap<QString, Case> cases()
                               ch.ysfje = "100";
                               ch.wsfje = "80";
                               ch.sfrq = "2024-03-15";
+                              feedocs::openLines(*db.data(), "D1");
+                              ch.shown = feedocs::shownLine(*db.data()->qyskcx, 0);
                               feedocs::saveLine(*db.data(), lineIds(db, "D1").first(), "D1", ch);
                               return done();
                           }};
     c["fee line delete"] = {[](TestDatabases &db) { addFeeDoc(db, "D1", false); },
                             [](TestDatabases &db) {
-                                feedocs::deleteLine(*db.data(), lineIds(db, "D1").first(), "D1");
+                                feedocs::openLines(*db.data(), "D1");
+                                feedocs::deleteLine(*db.data(), lineIds(db, "D1").first(), "D1",
+                                                    feedocs::shownLine(*db.data()->qyskcx, 0));
                                 return done();
                             }};
     c["fee documents deleted"] = {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/db/dataset.h"
 #include "platform/db/sql.h"
+#include "studentfees/feedocs.h"
 #include "support/testdb.h"
 
 #include <QDate>
@@ -78,5 +80,48 @@ inline QVariant line(const TestDatabases &db, qint64 iid, const QString &column)
 {
     return sql::scalar(db.main(), QStringLiteral("select %1 from s_sfmxb where iid=:iid").arg(column), {{":iid", iid}});
 }
+
+// A line as desk's line list shows it now (nothing when it is gone).
+inline feedocs::ShownLine shownNow(Tdbhouse &desk, const QString &djh, qint64 iid)
+{
+    feedocs::openLines(desk, djh);
+    for (int row = 0; row < desk.qyskcx->count(); ++row) {
+        if (desk.qyskcx->value(row, QStringLiteral("iid")).toLongLong() == iid)
+            return feedocs::shownLine(*desk.qyskcx, row);
+    }
+    return {};
+}
+
+// Where the desk would wait for another desk's lock, it gives up soon, with an error and
+// nothing written, so that a test can let it try inside the other desk's transaction.
+inline bool giveUpOnLocks(Tdbhouse &desk)
+{
+    QSqlQuery q(desk.main());
+    return q.exec(desk.dialect().engine() == Dialect::Engine::PostgreSQL ? QStringLiteral("set lock_timeout = 200")
+                                                                         : QStringLiteral("pragma busy_timeout = 200"));
+}
+
+// Runs action once, the first time a line change, repayment or reversal reaches its commit;
+// the actions it runs itself do not call it again.
+class BeforeCommit {
+public:
+    explicit BeforeCommit(std::function<void()> action)
+    {
+        feedocs::setBeforeCommitHook([this, action] {
+            if (m_inside || m_runs > 0)
+                return;
+            m_inside = true;
+            ++m_runs;
+            action();
+            m_inside = false;
+        });
+    }
+    ~BeforeCommit() { feedocs::setBeforeCommitHook({}); }
+    int runs() const { return m_runs; }
+
+private:
+    bool m_inside = false;
+    int m_runs = 0;
+};
 
 } // namespace feefixture

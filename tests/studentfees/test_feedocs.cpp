@@ -4,7 +4,10 @@
 #include "screens/fieldvalue.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
+#include "platform/text/money.h"
 #include "studentfees/feedocs.h"
+#include "studentfees/repayments.h"
+#include "support/fakedesktop.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -64,6 +67,79 @@ void addSearchDocs(const TestDatabases &db)
     d.drq = QDate(2024, 2, 1);
     d.sfxz = true;
     addDoc(db, d);
+}
+
+// A repayment of one line of D1, as the arrears screen stores it.
+void repay(Tdbhouse &desk, qint64 iid, double amount)
+{
+    repayments::Entry e;
+    e.djh = QStringLiteral("D1");
+    e.xsxm = QStringLiteral("张三");
+    e.hkje = money::text(amount);
+    e.djrq = QStringLiteral("2024-03-15");
+    repayments::save(desk, e, {iid});
+}
+
+// D1 with line A (学费, 100) and line B (书费, 50), nothing received; returns A.
+qint64 addTwoLines(const TestDatabases &db)
+{
+    Doc d;
+    d.djh = "D1";
+    d.zyhhje = 150.0;
+    d.zwsfje = 150;
+    addDoc(db, d);
+    const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, 0, true);
+    addLine(db, "D1", "书费", 50, 0, 50, 0, true);
+    return a;
+}
+
+// The line dialog confirmed on the line as it was shown, with only its remark changed, or
+// with received typed.
+feedocs::LineChange remarkOnly(const feedocs::ShownLine &shown, const QString &received = QString())
+{
+    feedocs::LineChange c;
+    c.xmmc = sql::toText(shown.xmmc);
+    c.dj = money::text(sql::toDouble(shown.dj));
+    c.yhje = money::text(sql::toDouble(shown.yhje));
+    c.yhhje = money::text(sql::toDouble(shown.dj) - sql::toDouble(shown.yhje));
+    c.ysfje = received.isEmpty() ? money::text(sql::toDouble(shown.ysfje)) : received;
+    c.wsfje = money::text(c.yhhje.toDouble() - c.ysfje.toDouble());
+    const QDate sfrq = sql::toDate(shown.sfrq);
+    c.sfrq = sfrq.isValid() ? sfrq.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    c.bzsm = QStringLiteral("改过的备注");
+    c.shown = shown;
+    return c;
+}
+
+// What a desk's try came to.
+QString outcome(const std::function<void()> &action)
+{
+    try {
+        action();
+        return QStringLiteral("done");
+    } catch (const InputRefused &e) {
+        return QStringLiteral("refused: ") + e.message();
+    } catch (const sql::Error &) {
+        return QStringLiteral("failed");
+    }
+}
+
+// The line and the document's totals, to see that a refused or failed action wrote nothing.
+QString stored(const TestDatabases &db, qint64 iid)
+{
+    QStringList values;
+    for (const char *column : {"xmmc", "dj", "yhhje", "ysfje", "wsfje", "bzsm"})
+        values << line(db, iid, column).toString();
+    for (const char *column : {"zdj", "zysfje", "zwsfje"})
+        values << header(db, "D1", column).toString();
+    return values.join(QLatin1Char('|'));
+}
+
+bool headerIsSumOfLines(const TestDatabases &db, const QString &djh)
+{
+    const feedocs::LineSums sums = feedocs::lineSums(db.main(), djh);
+    return header(db, djh, "zdj").toDouble() == sums.dj && header(db, djh, "zyhhje").toDouble() == sums.yhhje
+           && header(db, djh, "zysfje").toDouble() == sums.ysfje && header(db, djh, "zwsfje").toDouble() == sums.wsfje;
 }
 
 } // namespace
@@ -254,6 +330,18 @@ private slots:
                                 << "12.5" << true;
         QTest::newRow("amount not a number") << "zysfje"
                                              << "12a" << false;
+        QTest::newRow("discount") << "zyhje"
+                                  << "12.5" << true;
+        QTest::newRow("amount of three decimals") << "zysfje"
+                                                  << "1.005" << false;
+        QTest::newRow("amount of 1e300") << "zyhje"
+                                         << "1e300" << false;
+        QTest::newRow("amount of eleven digits") << "zwsfje"
+                                                 << "99999999999" << false;
+        QTest::newRow("received below 0") << "zysfje"
+                                          << "-5" << false;
+        QTest::newRow("outstanding below 0") << "zwsfje"
+                                             << "-5" << false;
         QTest::newRow("payment date") << "sfrq"
                                       << "2024-3-2" << true;
         QTest::newRow("payment date not a date") << "sfrq"
@@ -279,7 +367,15 @@ private slots:
         if (stored) {
             list->post();
         } else {
-            QVERIFY_THROWS_EXCEPTION(sql::Error, list->post());
+            try {
+                list->post();
+                QFAIL("stored");
+            } catch (const feedocs::Refused &e) {
+                // Named by the column's title.
+                QCOMPARE(e.field(), field);
+                if (field != "sfrq" && field != "skr")
+                    QVERIFY2(e.message().startsWith(list->caption(field)), qPrintable(e.message()));
+            }
         }
         QCOMPARE(header(db, "D001", "sfxz").toBool(), stored);
         const QVariant value = header(db, "D001", field);
@@ -363,34 +459,279 @@ private slots:
         const qint64 b = addLine(db, "D1", "书费", 100, 0, 100, 0);
         const qint64 c = addLine(db, "D1", "杂费", 100, 0, 100, 0);
         auto other = db.secondDesk();
-        const auto paid = [](const QString &amount) {
+        const auto paid = [](Tdbhouse &desk, qint64 iid, const QString &amount) {
             feedocs::LineChange change;
             change.xmmc = QStringLiteral("学费");
             change.dj = change.yhhje = QStringLiteral("100");
             change.yhje = QStringLiteral("0");
             change.ysfje = amount;
             change.wsfje = QString::number(100 - amount.toDouble());
+            change.shown = shownNow(desk, "D1", iid);
             return change;
         };
-        feedocs::saveLine(*db.data(), a, "D1", paid("100"));
-        feedocs::saveLine(*other, b, "D1", paid("100"));
-        feedocs::saveLine(*db.data(), c, "D1", paid("100"));
+        feedocs::saveLine(*db.data(), a, "D1", paid(*db.data(), a, "100"));
+        feedocs::saveLine(*other, b, "D1", paid(*other, b, "100"));
+        feedocs::saveLine(*db.data(), c, "D1", paid(*db.data(), c, "100"));
         QCOMPARE(header(db, "D1", "zysfje").toDouble(), 300.0);
         QCOMPARE(header(db, "D1", "zwsfje").toDouble(), 0.0);
 
         // A line the other desk deleted, or one of another document, is refused.
-        feedocs::deleteLine(*other, c, "D1");
+        const feedocs::LineChange beforeDeletion = paid(*db.data(), c, "50");
+        feedocs::deleteLine(*other, c, "D1", shownNow(*other, "D1", c));
         QCOMPARE(header(db, "D1", "zysfje").toDouble(), 200.0);
         try {
-            feedocs::saveLine(*db.data(), c, "D1", paid("50"));
+            feedocs::saveLine(*db.data(), c, "D1", beforeDeletion);
             QFAIL("a deleted line was saved");
-        } catch (const fieldvalue::InputError &e) {
+        } catch (const feedocs::Refused &e) {
             QCOMPARE(e.message(), feedocs::lineGoneMessage());
         }
-        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, feedocs::saveLine(*db.data(), a, "D2", paid("50")));
-        QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, feedocs::deleteLine(*db.data(), c, "D1"));
+        QVERIFY_THROWS_EXCEPTION(feedocs::Refused, feedocs::saveLine(*db.data(), a, "D2", paid(*db.data(), a, "50")));
+        QVERIFY_THROWS_EXCEPTION(feedocs::Refused, feedocs::deleteLine(*db.data(), c, "D1", beforeDeletion.shown));
         QCOMPARE(header(db, "D1", "zysfje").toDouble(), 200.0);
         QCOMPARE(line(db, a, "ysfje").toDouble(), 100.0);
+    }
+
+    void aLineChangedMeanwhileIsNotWritten_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // what another desk did after the dialog was filled
+        QTest::addColumn<bool>("deleting");     // 删除一条记录 instead of the line dialog
+        QTest::addColumn<bool>("refused");
+        for (bool deleting : {false, true}) {
+            const char *how = deleting ? "delete" : "edit";
+            QTest::addRow("repayment, %s", how) << "repayment" << deleting << true;
+            QTest::addRow("reversal, %s", how) << "reversal" << deleting << true;
+            QTest::addRow("counter payment, %s", how) << "payment" << deleting << true;
+            QTest::addRow("line edit, %s", how) << "edit" << deleting << true;
+            QTest::addRow("tick only, %s", how) << "tick" << deleting << false;
+        }
+    }
+
+    void aLineChangedMeanwhileIsNotWritten()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, deleting);
+        QFETCH(bool, refused);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        const qint64 a = addTwoLines(db);
+        if (meanwhile == "reversal")
+            repay(*db.data(), a, 100);
+        auto other = db.secondDesk();
+        // This desk fills its dialog from its line list.
+        const feedocs::ShownLine shown = shownNow(*db.data(), "D1", a);
+        if (meanwhile == "repayment") {
+            repay(*other, a, 100);
+        } else if (meanwhile == "reversal") {
+            QVERIFY(repayments::reverse(*other, sql::scalar(db.main(), "select iid from x_hkb").toLongLong()));
+        } else if (meanwhile == "payment") {
+            feedocs::search(*other, wideSearch());
+            feedocs::payAll(*other, {QStringLiteral("王五"), QStringLiteral("2024-03-15")}, {});
+        } else if (meanwhile == "edit") {
+            feedocs::LineChange c = remarkOnly(shownNow(*other, "D1", a));
+            c.bzsm = QStringLiteral("另一台的备注");
+            feedocs::saveLine(*other, a, "D1", c);
+        } else {
+            sql::exec(other->main(), "update s_sfmxb set sfxz= :f where iid= :i", {{":f", false}, {":i", a}});
+        }
+        const QString before = stored(db, a);
+
+        const QString result = outcome([&] {
+            if (deleting)
+                feedocs::deleteLine(*db.data(), a, "D1", shown);
+            else
+                feedocs::saveLine(*db.data(), a, "D1", remarkOnly(shown));
+        });
+        if (refused) {
+            QCOMPARE(result, QStringLiteral("refused: ") + feedocs::lineChangedMessage(deleting));
+            QCOMPARE(stored(db, a), before);
+        } else {
+            QCOMPARE(result, QStringLiteral("done"));
+            if (deleting)
+                QVERIFY(line(db, a, "iid").isNull());
+            else
+                QCOMPARE(line(db, a, "bzsm").toString(), QStringLiteral("改过的备注"));
+        }
+        QVERIFY(headerIsSumOfLines(db, "D1"));
+        if (meanwhile == "repayment") {
+            // The other desk's repayment stays whole: its reversal gives back all it paid.
+            const repayments::Reversal r = repayments::reverse(
+                *db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong());
+            QCOMPARE(r.givenBack, 100.0);
+            QCOMPARE(line(db, a, "wsfje").toDouble(), 100.0);
+        }
+        if (meanwhile == "reversal") // no line reads paid without a record behind it
+            QCOMPARE(line(db, a, "ysfje").toDouble(), 0.0);
+    }
+
+    void aLineChangeAndAnotherDesksTransactionHeldOpen_data()
+    {
+        QTest::addColumn<QString>("held");   // the action held inside its transaction, before its commit
+        QTest::addColumn<QString>("inside"); // what the other desk tries meanwhile, and again after
+        QTest::addColumn<QString>("after");  // what that second try comes to
+        QTest::newRow("reversal held, line edit tries")
+            << "reversal"
+            << "edit" << QStringLiteral("refused: ") + feedocs::lineChangedMessage();
+        QTest::newRow("reversal held, line delete tries")
+            << "reversal"
+            << "delete" << QStringLiteral("refused: ") + feedocs::lineChangedMessage(true);
+        QTest::newRow("line edit held, reversal tries") << "edit"
+                                                        << "reversal"
+                                                        << "done";
+        QTest::newRow("line paid by hand held, repayment tries")
+            << "paid by hand"
+            << "repayment" << QStringLiteral("refused: ") + repayments::changedMessage();
+        QTest::newRow("repayment held, line edit tries")
+            << "repayment"
+            << "edit" << QStringLiteral("refused: ") + feedocs::lineChangedMessage();
+    }
+
+    void aLineChangeAndAnotherDesksTransactionHeldOpen()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, inside);
+        QFETCH(QString, after);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        const qint64 a = addTwoLines(db);
+        const bool repaidBefore = held == "reversal" || inside == "reversal";
+        if (repaidBefore)
+            repay(*db.data(), a, 100);
+        auto other = db.secondDesk();
+        QVERIFY(giveUpOnLocks(*db.data()));
+        QVERIFY(giveUpOnLocks(*other));
+        // This desk's dialog and list were filled before either action.
+        const feedocs::ShownLine shown = shownNow(*db.data(), "D1", a);
+        const qint64 record = sql::scalar(db.main(), "select iid from x_hkb").toLongLong();
+
+        // Line actions run on this desk, repayments and reversals on the other.
+        const auto act = [&](const QString &what) {
+            return outcome([&] {
+                if (what == "edit")
+                    feedocs::saveLine(*db.data(), a, "D1", remarkOnly(shown));
+                else if (what == "paid by hand")
+                    feedocs::saveLine(*db.data(), a, "D1", remarkOnly(shown, QStringLiteral("100")));
+                else if (what == "delete")
+                    feedocs::deleteLine(*db.data(), a, "D1", shown);
+                else if (what == "reversal")
+                    QVERIFY(repayments::reverse(*other, record));
+                else
+                    repay(*other, a, 100);
+            });
+        };
+        QString insideResult;
+        {
+            BeforeCommit hook([&] { insideResult = act(inside); });
+            QCOMPARE(act(held), QStringLiteral("done"));
+            QCOMPARE(hook.runs(), 1);
+        }
+        // Inside, the other desk waited for the document's lock, gave up and wrote nothing.
+        QCOMPARE(insideResult, QStringLiteral("failed"));
+        QCOMPARE(act(inside), after);
+        QVERIFY(headerIsSumOfLines(db, "D1"));
+        const double received = line(db, a, "ysfje").toDouble();
+        const int records = int(sql::number(db.main(), "select count(*) from x_hkb"));
+        if (held == "reversal") {
+            QCOMPARE(received, 0.0); // the reversal stands
+            QCOMPARE(records, 0);
+        } else if (inside == "reversal") {
+            QCOMPARE(received, 0.0);
+            QCOMPARE(line(db, a, "bzsm").toString(), QStringLiteral("改过的备注"));
+        } else {
+            QCOMPARE(received, 100.0);
+            QCOMPARE(records, held == "repayment" ? 1 : 0);
+        }
+    }
+
+    void lineAmountsFollowTheMoneyRules_data()
+    {
+        QTest::addColumn<double>("storedPrice"); // the line as stored: price = after discount = outstanding
+        QTest::addColumn<QString>("field");      // the dialog's field typed into
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal"); // empty: written
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("price of 1e300") << 100.0 << "Edit1"
+                                        << "1e300"
+                                        << "收费标准价“1e300”超出了金额的范围（小于1000000000）！"
+                                        << "Edit1";
+        QTest::newRow("price of eleven digits") << 100.0 << "Edit1"
+                                                << "99999999999"
+                                                << "收费标准价“99999999999”超出了金额的范围（小于1000000000）！"
+                                                << "Edit1";
+        QTest::newRow("price just below the limit") << 100.0 << "Edit1"
+                                                    << "999999999.99"
+                                                    << ""
+                                                    << "";
+        QTest::newRow("discount of three decimals") << 100.0 << "Edit2"
+                                                    << "1.005"
+                                                    << "优惠金额“1.005”最多只能有两位小数！"
+                                                    << "Edit2";
+        QTest::newRow("received below 0") << 100.0 << "Edit4"
+                                          << "-5"
+                                          << "已收款金额不能小于0！"
+                                          << "Edit4";
+        QTest::newRow("received above the amount") << 100.0 << "Edit4"
+                                                   << "120"
+                                                   << "未收款金额不能小于0！"
+                                                   << "Edit4";
+        QTest::newRow("received in cents") << 100.0 << "Edit4"
+                                           << "30.3"
+                                           << ""
+                                           << "";
+        QTest::newRow("stored with three decimals, remark only") << 100.005 << ""
+                                                                 << ""
+                                                                 << ""
+                                                                 << "";
+        QTest::newRow("stored with three decimals, received typed") << 100.005 << "Edit4"
+                                                                    << "50"
+                                                                    << ""
+                                                                    << "";
+        QTest::newRow("stored with three decimals, price retyped") << 100.005 << "Edit1"
+                                                                   << "100.006"
+                                                                   << "收费标准价“100.006”最多只能有两位小数！"
+                                                                   << "Edit1";
+    }
+
+    void lineAmountsFollowTheMoneyRules()
+    {
+        QFETCH(double, storedPrice);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QString, focus);
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "D1";
+        d.zyhhje = storedPrice;
+        d.zwsfje = storedPrice;
+        addDoc(db, d);
+        const qint64 a = addLine(db, "D1", "学费", storedPrice, 0, storedPrice, 0);
+        feedocs::LineChange c = remarkOnly(shownNow(*db.data(), "D1", a));
+        // Typed as into the dialog, which computes the other two.
+        if (field == "Edit1")
+            c.dj = typed;
+        else if (field == "Edit2")
+            c.yhje = typed;
+        else if (field == "Edit4")
+            c.ysfje = typed;
+        double dj = 0, yhje = 0, ysfje = 0;
+        QVERIFY(money::parse(c.dj, &dj) && money::parse(c.yhje, &yhje) && money::parse(c.ysfje, &ysfje));
+        c.yhhje = money::text(dj - yhje);
+        c.wsfje = money::text(c.yhhje.toDouble() - ysfje);
+        const QString before = stored(db, a);
+        try {
+            feedocs::checkLine(c);
+            feedocs::saveLine(*db.data(), a, "D1", c);
+            QVERIFY2(refusal.isEmpty(), "written");
+        } catch (const feedocs::Refused &e) {
+            QCOMPARE(e.message(), refusal);
+            QCOMPARE(e.field(), focus);
+            QCOMPARE(stored(db, a), before);
+            return;
+        }
+        QCOMPARE(line(db, a, "bzsm").toString(), QStringLiteral("改过的备注"));
+        QCOMPARE(line(db, a, "dj").toDouble(), dj);
+        QCOMPARE(line(db, a, "ysfje").toDouble(), ysfje);
+        QVERIFY(headerIsSumOfLines(db, "D1"));
     }
 
     void payAllPaysEveryListedDocument()
@@ -463,6 +804,44 @@ private slots:
         QCOMPARE(line(db, untouched, "ysfje").toDouble(), 0.0);
     }
 
+    void payTickedKeepsWhatADocumentWithoutLinesHolds_data()
+    {
+        QTest::addColumn<double>("received");
+        QTest::addColumn<bool>("all"); // 查询出来的记录全部收费 instead of 钩选的记录收费
+        QTest::addColumn<double>("receivedAfter");
+        QTest::newRow("paid in full, ticked") << 100.0 << false << 100.0;
+        QTest::newRow("part paid, ticked") << 40.0 << false << 40.0;
+        QTest::newRow("unpaid, ticked") << 0.0 << false << 0.0;
+        QTest::newRow("part paid, all") << 40.0 << true << 100.0;
+    }
+
+    void payTickedKeepsWhatADocumentWithoutLinesHolds()
+    {
+        // The header is the only record of what such a document was paid.
+        QFETCH(double, received);
+        QFETCH(bool, all);
+        QFETCH(double, receivedAfter);
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "N1";
+        d.zyhhje = 100.0;
+        d.zwsfje = 100 - received;
+        d.sfxz = true;
+        addDoc(db, d);
+        sql::exec(db.main(), "update s_sfhzb set zysfje= :r", {{":r", received}});
+        feedocs::search(*db.data(), wideSearch());
+        sql::exec(db.main(), "update s_sfhzb set sfxz=:t", {{":t", true}});
+        const feedocs::Payment payment{QStringLiteral("王五"), QStringLiteral("2024-03-01")};
+        if (all)
+            feedocs::payAll(*db.data(), payment, {});
+        else
+            feedocs::payTicked(*db.data(), payment, {});
+        QCOMPARE(header(db, "N1", "zysfje").toDouble(), receivedAfter);
+        QCOMPARE(header(db, "N1", "zwsfje").toDouble(), 100 - receivedAfter);
+        QCOMPARE(header(db, "N1", "zyhhje").toDouble(), 100.0);
+        QCOMPARE(header(db, "N1", "skr").toString(), QStringLiteral("王五"));
+    }
+
     void payWithBadDateWritesNothing()
     {
         EXAMDESK_FRESH_DATABASES(db);
@@ -506,6 +885,7 @@ private slots:
         change.bzsm = "改";
         change.withClass = withClass;
         change.bjmc = "三班";
+        change.shown = shownNow(*db.data(), "E1", edited);
         feedocs::saveLine(*db.data(), edited, "E1", change);
         QCOMPARE(line(db, edited, "xmmc").toString(), QStringLiteral("住宿费"));
         QCOMPARE(line(db, edited, "yhhje").toDouble(), 80.0);
@@ -555,6 +935,7 @@ private slots:
         change.yhje = yhje;
         change.yhhje = change.ysfje = change.wsfje = "0";
         change.sfrq = sfrq;
+        change.shown = shownNow(*db.data(), "E1", iid);
         QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, feedocs::saveLine(*db.data(), iid, "E1", change));
         QCOMPARE(line(db, iid, "xmmc").toString(), QStringLiteral("学费"));
         QCOMPARE(header(db, "E1", "zdj").toDouble(), 300.0); // not recomputed
@@ -567,7 +948,7 @@ private slots:
         d.djh = "E1";
         addDoc(db, d);
         const qint64 iid = addLine(db, "E1", "学费", 100, 0, 100, 40);
-        feedocs::deleteLine(*db.data(), iid, "E1");
+        feedocs::deleteLine(*db.data(), iid, "E1", shownNow(*db.data(), "E1", iid));
         QVERIFY(line(db, iid, "iid").isNull());
         for (const char *column : {"zdj", "zyhje", "zyhhje", "zysfje", "zwsfje"})
             QCOMPARE(header(db, "E1", column).toDouble(), 0.0);

@@ -151,6 +151,106 @@ private slots:
         QCOMPARE(form.result(), int(QDialog::Accepted));
     }
 
+    void lineDialogRefusesWhatIsNoAmountOfMoney_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("price of eleven digits") << "Edit1"
+                                                << "99999999999"
+                                                << "Edit1";
+        QTest::newRow("discount of three decimals") << "Edit2"
+                                                    << "1.005"
+                                                    << "Edit2";
+        QTest::newRow("received below 0") << "Edit4"
+                                          << "-5"
+                                          << "Edit4";
+        QTest::newRow("received above the amount") << "Edit4"
+                                                   << "120"
+                                                   << "Edit4";
+    }
+
+    void lineDialogRefusesWhatIsNoAmountOfMoney()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, focus);
+        FakeDesktop desk;
+        TFormxgsfmx form;
+        form.Edit1->setText("100");
+        form.Edit2->setText("0");
+        form.Edit4->setText("0");
+        form.findChild<QLineEdit *>(field)->setText(typed);
+        form.BitBtn1Click();
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QCOMPARE(desk.shown.size(), 1);
+        QCOMPARE(desk.shown[0].kind, desktop::BoxKind::Plain);
+        QCOMPARE(form.focusWidget(), form.findChild<QLineEdit *>(focus));
+    }
+
+    void lineDialogKeepsAmountsStoredWithMoreDecimals()
+    {
+        FakeDesktop desk;
+        TFormxgsfmx form;
+        feedocs::ShownLine shown;
+        shown.dj = shown.yhhje = shown.wsfje = 33.333;
+        shown.yhje = shown.ysfje = 0.0;
+        form.setShown(shown);
+        form.Edit1->setText("33.333");
+        form.Edit2->setText("0");
+        form.Edit4->setText("0");
+        form.Edit7->setText("备注");
+        form.BitBtn1Click();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(desk.shown.isEmpty());
+    }
+
+    void doubleClickOnALineChangedMeanwhileIsRefused()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "E1";
+        d.zyhhje = 100.0;
+        d.zwsfje = 100;
+        addDoc(db, d);
+        const qint64 iid = addLine(db, "E1", "学费", 100, 0, 100, 0);
+        auto screen = openScreen(db);
+        screen->dbgrid2CellClick();
+        // Another desk pays the line while this desk's list still shows it owing.
+        auto other = db.secondDesk();
+        feedocs::search(*other, {QStringLiteral("2024-03-01"), QString(), feedocs::anyEntry(), feedocs::anyEntry(),
+                                 feedocs::anyEntry(), feedocs::anyEntry(), QString(), feedocs::PayState::All});
+        feedocs::payAll(*other, {QStringLiteral("王五"), QStringLiteral("2024-03-15")}, {});
+        desk.dialogHandler = [&](QDialog *dialog) {
+            auto *form = qobject_cast<TFormxgsfmx *>(dialog);
+            form->Edit7->setText("只改了备注");
+            form->BitBtn1Click();
+            return form->result();
+        };
+        screen->dbgrid1DblClick();
+        QCOMPARE(desk.lastText(), feedocs::lineChangedMessage());
+        QCOMPARE(line(db, iid, "ysfje").toDouble(), 100.0);
+        QCOMPARE(line(db, iid, "bzsm").toString(), QStringLiteral("学费备注"));
+        QCOMPARE(header(db, "E1", "zwsfje").toDouble(), 0.0);
+        // The list shows the line as it now is.
+        QCOMPARE(db.data()->qyskcx->number("ysfje"), 100.0);
+    }
+
+    void documentGridSaysWhyAnAmountIsRefused()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "E1";
+        addDoc(db, d);
+        auto screen = openScreen(db);
+        db.data()->qyskhz->setValue(0, "zysfje", "1.005");
+        screen->dbgrid2Exit();
+        QCOMPARE(desk.texts(), QStringList{QStringLiteral("已收费金额“1.005”最多只能有两位小数！")});
+        QCOMPARE(header(db, "E1", "zysfje").toDouble(), 0.0);
+    }
+
     void doubleClickWritesRecomputedLine()
     {
         EXAMDESK_FRESH_DATABASES(db);

@@ -209,6 +209,15 @@ private slots:
         QTest::newRow("payee") << "skr"
                                << "王五"
                                << "王五";
+        QTest::newRow("discount") << "zyhje"
+                                  << "12.5"
+                                  << "12.5";
+        QTest::newRow("discount of three decimals") << "zyhje"
+                                                    << "1.005"
+                                                    << "";
+        QTest::newRow("discount of ten digits") << "zyhje"
+                                                << "1000000000"
+                                                << "";
     }
 
     void documentGridChecksWhatIsTyped()
@@ -226,11 +235,13 @@ private slots:
         sql::exec(db.secondDesk()->main(), "update s_sfhzb set zysfje=100, zwsfje=0, skr='李四'");
         documents.setValue(0, field, typed);
         if (stored.isEmpty())
-            QVERIFY_THROWS_EXCEPTION(sql::Error, documents.post());
+            QVERIFY_THROWS_EXCEPTION(feedocs::Refused, documents.post());
         else
             documents.post();
         const QVariant value = sql::scalar(db.main(), "select " + field + " from s_sfhzb");
-        if (field == "sfrq")
+        if (field == "zyhje")
+            QCOMPARE(value.toDouble(), stored.toDouble());
+        else if (field == "sfrq")
             QCOMPARE(sql::toDate(value), QDate::fromString(stored, "yyyy-MM-dd"));
         else
             QCOMPARE(value.toString(), stored.isEmpty() ? QStringLiteral("李四") : stored);
@@ -254,6 +265,32 @@ private slots:
         form.BitBtn8Click();
         QCOMPARE(count(db, "x_hkb"), 1);
         QCOMPARE(line(db, a, "ysfje"), 100.0);
+    }
+
+    void reversalThatGivesBackLessSaysSo()
+    {
+        // The line of an older repayment of 100 was corrected by hand to 50 received since.
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 50, 50);
+        const qint64 a = addLine(db, "D1", "学费", 100, 50, 50);
+        sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz) values ('HK1', 'D1', 100, :bz)",
+                  {{":bz", QString::number(a)}});
+        TFormsfbjgl form;
+        form.show();
+        form.rrball->setChecked(true);
+        form.BitBtn1Click();
+        form.BitBtn8Click();
+        repayments::Reversal expected;
+        expected.done = true;
+        expected.amount = 100;
+        expected.givenBack = 50;
+        QCOMPARE(desk.lastText(), repayments::shortReversalMessage(expected));
+        QVERIFY(desk.lastText().contains(QStringLiteral("收了100元")));
+        QVERIFY(desk.lastText().contains(QStringLiteral("已退回50元")));
+        QCOMPARE(count(db, "x_hkb"), 0);
+        QCOMPARE(line(db, a, "ysfje"), 0.0);
+        QCOMPARE(document(db, "D1", "zwsfje"), 100.0);
     }
 
     void phraseLookup_data()

@@ -6,6 +6,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "repaydata.h"
+#include "studentfees/feedocs.h"
 #include "studentfees/repayments.h"
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
@@ -409,6 +410,32 @@ private slots:
         QCOMPARE(count(db, "x_hkdh"), 1);
     }
 
+    void upgradeRegistersNumbersStoredBefore()
+    {
+        // Two repayments stored before the registry of given numbers existed; one number is
+        // registered already.
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk; // today 2024-03-15, operator id 001
+        addDocument(db, "D1", QDate(2024, 3, 1), 200, 200, 0);
+        const qint64 a = addLine(db, "D1", "学费", 100, 100, 0);
+        const qint64 b = addLine(db, "D1", "书费", 100, 100, 0);
+        for (const auto &[zddh, iid] : {std::pair{"HK24031500100001", a}, std::pair{"HK24031500100002", b}})
+            sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz, djrq) values (:z, 'D1', 100, :bz, :d)",
+                      {{":z", QString::fromLatin1(zddh)}, {":bz", QString::number(iid)}, {":d", QDate(2024, 3, 15)}});
+        sql::exec(db.main(), "insert into x_hkdh (zddh) values ('HK24031500100001')");
+        sql::exec(db.main(), "update schema_version set version=4");
+        const schemaupgrade::Outcome outcome = schemaupgrade::bringUpToDate(db.main(), db.engine());
+        QVERIFY2(outcome.ok, qPrintable(outcome.message));
+        QCOMPARE(outcome.from, 4);
+        QCOMPARE(outcome.to, schemaupgrade::latestVersion(db.engine()));
+        QCOMPARE(count(db, "x_hkdh"), 2);
+
+        QVERIFY(repayments::reverse(
+            *db.data(), sql::scalar(db.main(), "select iid from x_hkb where zddh='HK24031500100002'").toLongLong()));
+        QCOMPARE(NextRepaymentDocNo(*db.data()), QStringLiteral("HK24031500100003"));
+        QCOMPARE(line(db, b, "wsfje"), 100.0);
+    }
+
     void reversalGivesBackWhatItsRepaymentChanged_data()
     {
         QTest::addColumn<QList<double>>("yhhje");
@@ -508,6 +535,126 @@ private slots:
         QCOMPARE(line(db, a, "ysfje") + line(db, b, "ysfje"), 100.0);
         QCOMPARE(line(db, a, "ysfje") + line(db, a, "wsfje"), 100.0);
         QCOMPARE(line(db, b, "ysfje") + line(db, b, "wsfje"), 50.0);
+    }
+
+    void anOlderRecordGivesBackFirstWhereItPaid_data()
+    {
+        QTest::addColumn<QDate>("paidA"); // payment dates of the two lines it names, A first
+        QTest::addColumn<QDate>("paidB");
+        QTest::addColumn<double>("receivedA"); // after the reversal
+        QTest::addColumn<double>("receivedB");
+        const QDate counter(2024, 3, 1), repaid(2024, 3, 15);
+        // A was paid at the counter before; the record repaid B on its own date.
+        QTest::newRow("line paid at the counter named first") << counter << repaid << 100.0 << 0.0;
+        QTest::newRow("both paid on its date: as named") << repaid << repaid << 50.0 << 50.0;
+        QTest::newRow("neither: as named") << counter << QDate() << 50.0 << 50.0;
+    }
+
+    void anOlderRecordGivesBackFirstWhereItPaid()
+    {
+        QFETCH(QDate, paidA);
+        QFETCH(QDate, paidB);
+        QFETCH(double, receivedA);
+        QFETCH(double, receivedB);
+        EXAMDESK_FRESH_DATABASES(db);
+        addDocument(db, "D1", QDate(2024, 3, 1), 150, 150, 0);
+        const qint64 a = addLine(db, "D1", "学费", 100, 100, 0);
+        const qint64 b = addLine(db, "D1", "书费", 50, 50, 0);
+        for (const auto &[iid, date] : {std::pair{a, paidA}, std::pair{b, paidB}})
+            sql::exec(db.main(), "update s_sfmxb set sfrq= :d where iid= :i",
+                      {{":d", date.isValid() ? QVariant(date) : QVariant(QMetaType(QMetaType::QDate))}, {":i", iid}});
+        sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, djrq, bz) values ('HK1', 'D1', 50, :d, :bz)",
+                  {{":d", QDate(2024, 3, 15)}, {":bz", QStringLiteral("%1|%2").arg(a).arg(b)}});
+        const repayments::Reversal r = repayments::reverse(
+            *db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong());
+        QVERIFY(r.done);
+        QCOMPARE(r.givenBack, 50.0);
+        QVERIFY(!r.gaveBackLess());
+        QCOMPARE(line(db, a, "ysfje"), receivedA);
+        QCOMPARE(line(db, a, "wsfje"), 100 - receivedA);
+        QCOMPARE(line(db, b, "ysfje"), receivedB);
+        QCOMPARE(line(db, b, "wsfje"), 50 - receivedB);
+        QCOMPARE(document(db, "D1", "zysfje"), 100.0);
+        QCOMPARE(document(db, "D1", "zwsfje"), 50.0);
+    }
+
+    void aReversalLeavesWhatLaterRepaymentsPaid_data()
+    {
+        QTest::addColumn<bool>("olderVersion"); // the first repayment was stored without amounts per line
+        QTest::addColumn<QString>("price");     // the line corrected by hand after the first repayment
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<bool>("newerFirst");
+        QTest::addColumn<double>("firstBack"); // what the first and the second reversal give back
+        QTest::addColumn<double>("secondBack");
+        // 100 repaid; corrected to 50 received; the second repayment pays the other 50.
+        QTest::newRow("older first after a lowering") << false << "100"
+                                                      << "50" << false << 50.0 << 50.0;
+        QTest::newRow("newer first after a lowering") << false << "100"
+                                                      << "50" << true << 50.0 << 50.0;
+        QTest::newRow("older version's record first") << true << "100"
+                                                      << "50" << false << 50.0 << 50.0;
+        // Price raised to 150 with the 100 received kept: each gives back its own.
+        QTest::newRow("older first after a raised price") << false << "150"
+                                                          << "100" << false << 100.0 << 50.0;
+        QTest::newRow("newer first after a raised price") << false << "150"
+                                                          << "100" << true << 50.0 << 100.0;
+    }
+
+    void aReversalLeavesWhatLaterRepaymentsPaid()
+    {
+        QFETCH(bool, olderVersion);
+        QFETCH(QString, price);
+        QFETCH(QString, received);
+        QFETCH(bool, newerFirst);
+        QFETCH(double, firstBack);
+        QFETCH(double, secondBack);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        const qint64 l = addLine(db, "D1", "学费", 100, 0, 100, true);
+        if (olderVersion) {
+            sql::exec(db.main(), "update s_sfmxb set ysfje=100, wsfje=0, sfrq= :d", {{":d", QDate(2024, 3, 10)}});
+            sql::exec(db.main(), "update s_sfhzb set zysfje=100, zwsfje=0");
+            sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, djrq, bz) values ('HK1', 'D1', 100, :d, :bz)",
+                      {{":d", QDate(2024, 3, 10)}, {":bz", QString::number(l)}});
+        } else {
+            repayments::Entry e = entryFor("D1", 0, 100, "100");
+            e.zddh = "HK1";
+            repayments::save(*db.data(), e, {l});
+        }
+        // The correction by hand, from the line dialog.
+        repayments::openLinesAndRepayments(*db.data(), "D1");
+        feedocs::LineChange c;
+        c.xmmc = QStringLiteral("学费");
+        c.dj = c.yhhje = price;
+        c.yhje = QStringLiteral("0");
+        c.ysfje = received;
+        c.wsfje = QString::number(price.toDouble() - received.toDouble());
+        c.sfrq = QStringLiteral("2024-03-10");
+        c.shown = feedocs::shownLine(*db.data()->qyskcx, 0);
+        feedocs::saveLine(*db.data(), l, "D1", c);
+        repayments::Entry e = entryFor("D1", received.toDouble(), c.wsfje.toDouble(), c.wsfje);
+        e.zddh = "HK2";
+        repayments::save(*db.data(), e, {l});
+        QCOMPARE(line(db, l, "ysfje"), price.toDouble());
+
+        const auto record = [&](const char *zddh) {
+            return sql::scalar(db.main(), "select iid from x_hkb where zddh= :z", {{":z", QString::fromLatin1(zddh)}})
+                .toLongLong();
+        };
+        const qint64 older = record("HK1"), newer = record("HK2");
+        const repayments::Reversal first = repayments::reverse(*db.data(), newerFirst ? newer : older);
+        QCOMPARE(first.givenBack, firstBack);
+        QCOMPARE(first.gaveBackLess(), firstBack < first.amount);
+        QCOMPARE(line(db, l, "ysfje"), price.toDouble() - firstBack);
+        const repayments::Reversal second = repayments::reverse(*db.data(), newerFirst ? older : newer);
+        QCOMPARE(second.givenBack, secondBack);
+        QCOMPARE(second.gaveBackLess(), secondBack < second.amount);
+        QCOMPARE(line(db, l, "ysfje"), 0.0);
+        QCOMPARE(line(db, l, "wsfje"), price.toDouble());
+        QCOMPARE(document(db, "D1", "zysfje"), 0.0);
+        QCOMPARE(document(db, "D1", "zwsfje"), price.toDouble());
+        QCOMPARE(count(db, "x_hkb") + count(db, "x_hkmx"), 0);
     }
 
     void reversalRefusesAnotherDocumentsLine_data()
