@@ -49,7 +49,7 @@ void TFormxtbf::closeEvent(QCloseEvent *event)
         desktop::message(TGlobal::controlCharacterMessage(QStringLiteral("自动备份目录")));
     else if (!Edit213->text().isEmpty() && GlobalSettings) {
         GlobalSettings->strautopath = Edit213->text();
-        GlobalSettings->SaveSettings();
+        GlobalSettings->saveAndReport();
     }
     Screen::closeEvent(event);
 }
@@ -94,7 +94,7 @@ void TFormxtbf::FormShow()
         if (GlobalSettings->strautopath.isEmpty())
             GlobalSettings->strautopath = backup::defaultFolder();
         Edit213->setText(GlobalSettings->strautopath);
-        GlobalSettings->SaveSettings();
+        GlobalSettings->saveAndReport();
     }
 }
 

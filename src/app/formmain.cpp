@@ -197,7 +197,7 @@ void TFormmain::FormShow()
     }
     if (GlobalSettings->strautopath.isEmpty())
         GlobalSettings->strautopath = desktop::programFolder() + QStringLiteral("/backup");
-    GlobalSettings->SaveSettings();
+    GlobalSettings->saveAndReport();
     GlobalSettings->strfdxr = QStringLiteral("N");
     Timer1->start();
 }

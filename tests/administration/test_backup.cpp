@@ -72,6 +72,8 @@ private slots:
     void screenSaysWhatIsWrongWithAFile();
     void pickersChooseFolder();
     void autoBackupFolderWithLineBreakIsRefused();
+    void failedSettingsSavesAreReported_data();
+    void failedSettingsSavesAreReported();
 };
 
 void TestBackup::backUpFolders_data()
@@ -402,6 +404,42 @@ void TestBackup::autoBackupFolderWithLineBreakIsRefused()
     QCOMPARE(db.settings()->strautopath, shown);
     TGlobal reread(db.iniPath());
     QVERIFY(!TGlobal::holdsControlCharacter(reread.strautopath));
+}
+
+// The screen and its folder picker save the auto-backup folder: where the settings file
+// cannot be written (a tab in another value, as typed into the file), each save says so.
+void TestBackup::failedSettingsSavesAreReported_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("screen shown") << "show";
+    QTest::newRow("folder picked") << "pick";
+    QTest::newRow("screen closed") << "close";
+}
+
+void TestBackup::failedSettingsSavesAreReported()
+{
+    QFETCH(QString, step);
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    const QByteArray before = contents(db.iniPath());
+    db.settings()->strdxgg = QStringLiteral("体检中心\t0571");
+    QPointer<TFormxtbf> form = new TFormxtbf;
+    form->show();
+    if (step != QLatin1String("show")) {
+        desk.clear();
+        if (step == QLatin1String("pick")) {
+            TFormqdlj2 picker(db.folder(), *db.settings());
+            picker.BitBtn2->click();
+            QCOMPARE(db.settings()->strautopath, db.folder());
+        } else {
+            form->Edit213->setText(db.folder() + QStringLiteral("/别处"));
+            form->close();
+        }
+    }
+    QCOMPARE(desk.texts(), QStringList{db.settings()->saveErrorMessage()});
+    QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Error);
+    QCOMPARE(contents(db.iniPath()), before);
+    delete form;
 }
 
 QTEST_MAIN(TestBackup)

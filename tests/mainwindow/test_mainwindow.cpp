@@ -32,6 +32,12 @@
 namespace {
 
 // A key's value as the settings file holds it now.
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString savedSetting(const QString &iniPath, const QByteArray &key)
 {
     QFile file(iniPath);
@@ -205,11 +211,45 @@ private slots:
         // strfdxr reaches the file with the next save.
         QCOMPARE(db.settings()->strfdxr, QStringLiteral("N"));
         QCOMPARE(savedSetting(db.iniPath(), "strfdxr"), QStringLiteral("Y"));
-        db.settings()->SaveSettings();
+        QVERIFY(db.settings()->SaveSettings());
         QCOMPARE(savedSetting(db.iniPath(), "strfdxr"), QStringLiteral("N"));
         QVERIFY(window.Timer1->isActive());
         QVERIFY(window.Timer1->isSingleShot());
         QCOMPARE(window.Timer1->interval(), 1000);
+    }
+
+    // A value that cannot be written (a tab in it, as typed into the file) fails every save:
+    // the start-up and the login each say so, naming the file, and go on.
+    void failedSettingsSavesAreReported_data()
+    {
+        QTest::addColumn<bool>("login");
+        QTest::newRow("start-up") << false;
+        QTest::newRow("login: the host, then the operator") << true;
+    }
+    void failedSettingsSavesAreReported()
+    {
+        QFETCH(bool, login);
+        EXAMDESK_FRESH_DATABASES(db);
+        if (!login)
+            db.data()->disconnectAll();
+        const QByteArray before = fileContents(db.iniPath());
+        db.settings()->s_gsdz = QStringLiteral("滨江路\t18号");
+        FakeDesktop fake;
+        TFormmain window;
+        if (login) {
+            Tloginfm dialog(&window);
+            typeLogin(dialog, db.settings()->server_name, QStringLiteral("admin"), QStringLiteral("1"));
+            QVERIFY(db.data()->LoginSucceeded);
+        } else {
+            window.FormShow();
+            QVERIFY(window.Timer1->isActive());
+        }
+        QVERIFY(db.settings()->saveErrorMessage().contains(QDir::toNativeSeparators(db.iniPath())));
+        QVERIFY(db.settings()->saveErrorMessage().contains(QStringLiteral("s_gsdz")));
+        QCOMPARE(fake.texts(), QStringList(login ? 2 : 1, db.settings()->saveErrorMessage()));
+        for (const auto &box : fake.shown)
+            QCOMPARE(box.kind, desktop::BoxKind::Error);
+        QCOMPARE(fileContents(db.iniPath()), before);
     }
 
     void loginMessages_data()
@@ -250,7 +290,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         const QString host = db.settings()->server_name;
         db.settings()->server_name = QStringLiteral("old-desk");
-        db.settings()->SaveSettings();
+        QVERIFY(db.settings()->SaveSettings());
         FakeDesktop fake;
         TFormmain window;
         Tloginfm dialog(&window);
