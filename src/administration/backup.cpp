@@ -61,13 +61,14 @@ Layout layoutOf(const QSqlDatabase &db)
         if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
             continue;
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("pragma table_info(\"%1\")").arg(QString(table).replace(u'"', QStringLiteral("\"\"")))))
+        if (!q.exec(
+                QStringLiteral("pragma table_info(\"%1\")").arg(QString(table).replace(u'"', QStringLiteral("\"\"")))))
             continue;
         QStringList columns;
         while (q.next()) {
             columns << QStringLiteral("%1 %2 %3 %4")
-                           .arg(q.value(1).toString().toLower(), q.value(2).toString().toUpper(),
-                                q.value(3).toString(), q.value(5).toString());
+                           .arg(q.value(1).toString().toLower(), q.value(2).toString().toUpper(), q.value(3).toString(),
+                                q.value(5).toString());
         }
         columns.sort();
         layout.insert(table.toLower(), columns);
@@ -126,7 +127,8 @@ QString layoutDifference(const Layout &found)
             details << QStringLiteral("缺少或不同：%1").arg(missing.join(QStringLiteral("、")));
         if (const QStringList extra = namesNotIn(*table, it.value()); !extra.isEmpty())
             details << QStringLiteral("多出或不同：%1").arg(extra.join(QStringLiteral("、")));
-        return QStringLiteral("文件中表 %1 的列与本程序的不同（%2）。").arg(it.key(), details.join(QStringLiteral("；")));
+        return QStringLiteral("文件中表 %1 的列与本程序的不同（%2）。")
+            .arg(it.key(), details.join(QStringLiteral("；")));
     }
     return QString();
 }

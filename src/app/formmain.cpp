@@ -382,7 +382,8 @@ void TFormmain::N9Click()
     if (!QFileInfo(folder).isDir())
         desktop::message(QStringLiteral("没有找到帮助文件夹：%1").arg(shown));
     else if (!desktop::openLocalPath(folder))
-        desktop::message(QStringLiteral("无法打开帮助文件夹（本机没有可以打开文件夹的程序）。帮助文件在：%1").arg(shown));
+        desktop::message(
+            QStringLiteral("无法打开帮助文件夹（本机没有可以打开文件夹的程序）。帮助文件在：%1").arg(shown));
 }
 
 void TFormmain::N4Click()

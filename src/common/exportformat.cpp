@@ -322,8 +322,8 @@ bool readsAsFormula(QStringView text)
         return true;
     return std::any_of(text.begin() + 2, text.end(), [](QChar ch) {
         const char16_t u = ch.unicode();
-        return !((u >= u'0' && u <= u'9') || u == u' ' || u == u'+' || u == u'-' || u == u'.' || u == u','
-                 || u == u'(' || u == u')' || u == u'/');
+        return !((u >= u'0' && u <= u'9') || u == u' ' || u == u'+' || u == u'-' || u == u'.' || u == u',' || u == u'('
+                 || u == u')' || u == u'/');
     });
 }
 

@@ -212,8 +212,9 @@ void TGlobal::LoadSettings()
         }
     }
     if (!badLines.isEmpty()) {
-        m_loadError = QStringLiteral("设置文件 %1 中下列设置的值含有制表符或其他控制字符，不能再保存，程序不能启动：\n%2\n"
-                                     "请用文本编辑器改正这些行（或删去它们，使用默认值）后再启动。")
+        m_loadError = QStringLiteral(
+                          "设置文件 %1 中下列设置的值含有制表符或其他控制字符，不能再保存，程序不能启动：\n%2\n"
+                          "请用文本编辑器改正这些行（或删去它们，使用默认值）后再启动。")
                           .arg(QDir::toNativeSeparators(IniFileName), badLines.join(QLatin1Char('\n')));
     }
 }

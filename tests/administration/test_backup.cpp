@@ -181,12 +181,13 @@ void TestBackup::restoreSources_data()
     QTest::newRow("a folder") << "dat" << int(backup::Result::SourceMissing) << "";
     QTest::newRow("another program's database")
         << "other.db" << int(backup::Result::WrongSource) << "文件中没有表 t_jcxmlsb";
-    QTest::newRow("the six tables with other columns")
-        << "six.db" << int(backup::Result::WrongSource) << "文件中表 t_jcxmlsb 的列与本程序的不同（缺少或不同：bzsm、je";
+    QTest::newRow("the six tables with other columns") << "six.db" << int(backup::Result::WrongSource)
+                                                       << "文件中表 t_jcxmlsb 的列与本程序的不同（缺少或不同：bzsm、je";
     QTest::newRow("a column missing") << "dropped.db" << int(backup::Result::WrongSource)
                                       << "文件中表 tb_khb 的列与本程序的不同（缺少或不同：gsdz）";
-    QTest::newRow("a column of another type") << "retyped.db" << int(backup::Result::WrongSource)
-                                              << "文件中表 t_sftjb 的列与本程序的不同（缺少或不同：zje；多出或不同：zje）";
+    QTest::newRow("a column of another type")
+        << "retyped.db" << int(backup::Result::WrongSource)
+        << "文件中表 t_sftjb 的列与本程序的不同（缺少或不同：zje；多出或不同：zje）";
     QTest::newRow("a column more") << "added.db" << int(backup::Result::WrongSource)
                                    << "文件中表 x_hkbdy 的列与本程序的不同（多出或不同：extra）";
     QTest::newRow("the main database") << "dat/xxsfdb.db" << int(backup::Result::WrongSource) << "文件中没有表";
@@ -237,7 +238,8 @@ void TestBackup::restoreSources()
     makeFile(QStringLiteral("six.db"), {}, six);
     makeFile(QStringLiteral("dropped.db"), live, {QStringLiteral("alter table tb_khb drop column gsdz")});
     makeFile(QStringLiteral("retyped.db"), live,
-             {QStringLiteral("alter table t_sftjb drop column zje"), QStringLiteral("alter table t_sftjb add column zje TEXT")});
+             {QStringLiteral("alter table t_sftjb drop column zje"),
+              QStringLiteral("alter table t_sftjb add column zje TEXT")});
     makeFile(QStringLiteral("added.db"), live, {QStringLiteral("alter table x_hkbdy add column extra TEXT")});
     const QStringList before = QDir(db.folder() + QStringLiteral("/dat")).entryList(QDir::Files);
 
@@ -354,8 +356,9 @@ void TestBackup::screenSaysWhatIsWrongWithAFile()
     desk.clear();
     form->spb2->click();
     QCOMPARE(desk.texts().size(), 2); // the question, then the refusal
-    QCOMPARE(desk.lastText(), QStringLiteral("以前备份的路径或文件不对，不能备份！\n文件中表 t_jcxmlsb 的列与本程序的不同"
-                                             "（缺少或不同：bzsm、iid、je、lb、pyzjh、sfxz、tjmc；多出或不同：name、value）。"));
+    QCOMPARE(desk.lastText(),
+             QStringLiteral("以前备份的路径或文件不对，不能备份！\n文件中表 t_jcxmlsb 的列与本程序的不同"
+                            "（缺少或不同：bzsm、iid、je、lb、pyzjh、sfxz、tjmc；多出或不同：name、value）。"));
     QVERIFY(form);
     QCOMPARE(localMark(db), QStringLiteral("live"));
     delete form;

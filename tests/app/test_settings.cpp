@@ -259,18 +259,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("named"); // the lines and keys named, empty for none
-        QTest::newRow("tab in the address") << QByteArray("[judge]\r\nserver_name=db1\r\ns_gsdz=a\tb\r\n")
-                                            << QStringLiteral("\n第 3 行：s_gsdz\n");
+        QTest::newRow("tab in the address")
+            << QByteArray("[judge]\r\nserver_name=db1\r\ns_gsdz=a\tb\r\n") << QStringLiteral("\n第 3 行：s_gsdz\n");
         QTest::newRow("control character in the host")
             << QByteArray("; note\r\n[Judge]\r\nserver_name=db\x01x\r\n") << QStringLiteral("\n第 3 行：server_name\n");
         QTest::newRow("two of them") << QByteArray("[judge]\ns_czy=a\tb\nstrautopath=/x\ty\n")
-                                          << QStringLiteral("\n第 2 行：s_czy\n第 3 行：strautopath\n");
+                                     << QStringLiteral("\n第 2 行：s_czy\n第 3 行：strautopath\n");
         QTest::newRow("tab in a key never written") << QByteArray("[judge]\r\nstrjfz2=7\t8\r\n") << QString();
-        QTest::newRow("tab in another section") << QByteArray("[Other]\r\nx=a\tb\r\n[judge]\r\ns_czy=li\r\n")
-                                                << QString();
+        QTest::newRow("tab in another section")
+            << QByteArray("[Other]\r\nx=a\tb\r\n[judge]\r\ns_czy=li\r\n") << QString();
         QTest::newRow("tabs around a value") << QByteArray("[judge]\r\ns_gsmc=\tkangning\t\r\n") << QString();
-        QTest::newRow("second line of a key, not read") << QByteArray("[judge]\r\ns_czy=li\r\ns_czy=a\tb\r\n")
-                                                        << QString();
+        QTest::newRow("second line of a key, not read")
+            << QByteArray("[judge]\r\ns_czy=li\r\ns_czy=a\tb\r\n") << QString();
     }
     void badValueInTheFileIsNamed()
     {

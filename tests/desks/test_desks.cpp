@@ -135,9 +135,9 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("garbled") << QByteArray("\xff\xfe\x00\x01garbage\n\n\n");
         QTest::newRow("a process that has ended") << QByteArray("2147483000\nexamdesk\n\n");
-        QTest::newRow("a living process that holds no lock")
-            << QByteArray::number(QCoreApplication::applicationPid()) + "\nexamdesk\n"
-                   + QSysInfo::machineHostName().toUtf8() + "\n";
+        QTest::newRow("a living process that holds no lock") << QByteArray::number(QCoreApplication::applicationPid())
+                                                                    + "\nexamdesk\n"
+                                                                    + QSysInfo::machineHostName().toUtf8() + "\n";
     }
     void lockFileLeftBehindIsTaken()
     {

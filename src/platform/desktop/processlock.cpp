@@ -22,8 +22,7 @@ QString systemError(int error)
 
 ProcessLock::ProcessLock(QString path)
     : m_path(std::move(path))
-{
-}
+{}
 
 ProcessLock::~ProcessLock()
 {
@@ -68,8 +67,8 @@ ProcessLock::Result ProcessLock::tryLock(QString *error)
         const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n'
                                   + QCoreApplication::applicationName().toUtf8() + '\n'
                                   + QSysInfo::machineHostName().toUtf8() + '\n';
-        const bool written =
-            ::ftruncate(fd, 0) == 0 && ::write(fd, holder.constData(), size_t(holder.size())) == holder.size();
+        const bool written = ::ftruncate(fd, 0) == 0
+                             && ::write(fd, holder.constData(), size_t(holder.size())) == holder.size();
         Q_UNUSED(written);
         m_fd = fd;
         return Result::Locked;

@@ -10,9 +10,9 @@
 class ProcessLock {
 public:
     enum class Result {
-        Locked,       // this object holds the lock now (or held it already)
+        Locked,        // this object holds the lock now (or held it already)
         HeldElsewhere, // a living process (or another ProcessLock here) holds it
-        Failed        // the file could not be made or opened: see the error text
+        Failed         // the file could not be made or opened: see the error text
     };
 
     explicit ProcessLock(QString path);
