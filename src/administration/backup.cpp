@@ -1,12 +1,14 @@
 #include "backup.h"
 
 #include "data/dbhouse.h"
+#include "platform/db/script.h"
 #include "platform/desktop/desktop.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
@@ -16,18 +18,26 @@
 #include <functional>
 #include <unistd.h>
 
+// Outside any namespace, as Qt's resource initialiser requires.
+static void initLocalSchemaResource()
+{
+    Q_INIT_RESOURCE(localschema);
+}
+
 namespace backup {
 
 namespace {
-
-// The tables of the local file (schema/local.sql): a file without them is not one of ours.
-const char *const localTables[] = {"t_xhmxb", "tb_khb", "tb_mxb", "t_jcxmlsb", "t_sftjb", "x_hkbdy"};
 
 // The same file, whatever form its path takes (links, "..", a trailing separator).
 bool sameFile(const QString &a, const QString &b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+QString notADatabase()
+{
+    return QStringLiteral("文件不是本程序的数据库文件。");
 }
 
 bool isSqliteFile(const QString &path)
@@ -38,31 +48,116 @@ bool isSqliteFile(const QString &path)
     return file.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-// Whether path is a sound local file of this program: an SQLite file holding the local
-// tables whose integrity check passes. The file is opened read-only.
-bool isSoundLocalFile(const QString &path)
+// Each table's columns as "name type notnull pk", the name in small letters, sorted (their
+// order is no concern: every statement names its columns): table (small letters) -> columns.
+using Layout = QMap<QString, QStringList>;
+
+Layout layoutOf(const QSqlDatabase &db)
+{
+    Layout layout;
+    const QStringList tables = db.tables(QSql::Tables);
+    for (const QString &table : tables) {
+        // SQLite's own tables (sqlite_sequence) come and go with the tables' keys.
+        if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            continue;
+        QSqlQuery q(db);
+        if (!q.exec(
+                QStringLiteral("pragma table_info(\"%1\")").arg(QString(table).replace(u'"', QStringLiteral("\"\"")))))
+            continue;
+        QStringList columns;
+        while (q.next()) {
+            columns << QStringLiteral("%1 %2 %3 %4")
+                           .arg(q.value(1).toString().toLower(), q.value(2).toString().toUpper(), q.value(3).toString(),
+                                q.value(5).toString());
+        }
+        columns.sort();
+        layout.insert(table.toLower(), columns);
+    }
+    return layout;
+}
+
+// The tables and columns of the local file as this program makes it (schema/local.sql,
+// built into the program).
+const Layout &programLayout()
+{
+    static const Layout layout = [] {
+        initLocalSchemaResource();
+        const QString name = QStringLiteral("backup-local-schema");
+        Layout made;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(QStringLiteral(":memory:"));
+            if (db.open()) {
+                script::runFile(db, QStringLiteral(":/localschema/local.sql"));
+                made = layoutOf(db);
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return made;
+    }();
+    return layout;
+}
+
+// The first difference between a file's tables and the program's: a table missing, or a
+// table whose columns (names, types, keys) differ; empty when it has them all. Further
+// tables of the file are no concern.
+QString layoutDifference(const Layout &found)
+{
+    const Layout &known = programLayout();
+    if (known.isEmpty())
+        return QStringLiteral("本程序读不出本地文件应有的表。");
+    for (auto it = known.cbegin(); it != known.cend(); ++it) {
+        const auto table = found.constFind(it.key());
+        if (table == found.cend())
+            return QStringLiteral("文件中没有表 %1。").arg(it.key());
+        if (*table == it.value())
+            continue;
+        // A column of another type or key counts as missing and as extra.
+        const auto namesNotIn = [](const QStringList &columns, const QStringList &other) {
+            QStringList names;
+            for (const QString &c : columns) {
+                if (!other.contains(c))
+                    names << c.section(QLatin1Char(' '), 0, 0);
+            }
+            return names;
+        };
+        QStringList details;
+        if (const QStringList missing = namesNotIn(it.value(), *table); !missing.isEmpty())
+            details << QStringLiteral("缺少或不同：%1").arg(missing.join(QStringLiteral("、")));
+        if (const QStringList extra = namesNotIn(*table, it.value()); !extra.isEmpty())
+            details << QStringLiteral("多出或不同：%1").arg(extra.join(QStringLiteral("、")));
+        return QStringLiteral("文件中表 %1 的列与本程序的不同（%2）。")
+            .arg(it.key(), details.join(QStringLiteral("；")));
+    }
+    return QString();
+}
+
+// Why path is no sound local file of this program, or empty when it is one: an SQLite file
+// whose integrity check passes and that holds the program's local tables with their
+// columns. The file is opened read-only.
+QString localFileFault(const QString &path)
 {
     if (!isSqliteFile(path))
-        return false;
+        return notADatabase();
     const QString name = QStringLiteral("backup-check-%1").arg(quintptr(&path));
-    bool sound = false;
+    QString fault = QStringLiteral("文件打不开或已经损坏。");
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery q(db);
-            sound = q.exec(QStringLiteral("pragma integrity_check")) && q.next()
-                    && q.value(0).toString() == QLatin1String("ok") && !q.next();
-            const QStringList tables = db.tables();
-            for (const char *table : localTables)
-                sound = sound && tables.contains(QString::fromLatin1(table), Qt::CaseInsensitive);
+            const bool sound = q.exec(QStringLiteral("pragma integrity_check")) && q.next()
+                               && q.value(0).toString() == QLatin1String("ok") && !q.next();
             q.finish();
+            if (sound)
+                fault = layoutDifference(layoutOf(db));
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(name);
-    return sound;
+    return fault;
 }
 
 // Runs copy while the local connection is closed, then opens it again.
@@ -193,15 +288,24 @@ Result restore(Tdbhouse &data, const QString &source, QString *error)
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return Result::SourceMissing;
     const QString live = data.localFilePath();
-    if (sameFile(source, live) || !isSqliteFile(source))
+    if (sameFile(source, live))
         return Result::WrongSource;
+    if (!isSqliteFile(source)) {
+        if (error)
+            *error = notADatabase();
+        return Result::WrongSource;
+    }
     // The copy that will become the live file is what gets checked, so a source that
     // changes meanwhile cannot slip past the check.
     QTemporaryFile incoming(live + QStringLiteral(".XXXXXX"));
     if (!copyToTemporary(source, incoming, permissionsFor(source, live), error))
         return Result::CopyFailed;
-    if (!isSoundLocalFile(incoming.fileName()))
+    const QString fault = localFileFault(incoming.fileName());
+    if (!fault.isEmpty()) {
+        if (error)
+            *error = fault;
         return Result::WrongSource;
+    }
     bool ok = withLocalClosed(
         data,
         [&] {

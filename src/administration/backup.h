@@ -25,8 +25,10 @@ enum class Result {
 // A symbolic link under that name is refused, never followed.
 Result backUp(Tdbhouse &data, const QString &folder, QString *error = nullptr);
 // Replaces the live file by a copy of source, which must be a sound local file of this
-// program (its tables present, SQLite's integrity check passing). The replaced file stays
-// beside it as a dated copy (kvqdemo-YYYYMMDD-HHMMSS.db).
+// program (SQLite's integrity check passing, each table of schema/local.sql present with
+// the same columns: names, types and keys). The replaced file stays beside it as a dated
+// copy (kvqdemo-YYYYMMDD-HHMMSS.db). WrongSource for another file, *error saying what
+// differs when it is no file of the program's.
 Result restore(Tdbhouse &data, const QString &source, QString *error = nullptr);
 
 // Writes a copy of source to target through a new temporary file beside target that is

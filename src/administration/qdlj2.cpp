@@ -22,7 +22,7 @@ void TFormqdlj2::BitBtn2Click()
         return;
     }
     m_settings.strautopath = currentFolder();
-    m_settings.SaveSettings();
+    m_settings.saveAndReport();
     accept();
 }
 

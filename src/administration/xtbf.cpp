@@ -49,7 +49,7 @@ void TFormxtbf::closeEvent(QCloseEvent *event)
         desktop::message(TGlobal::controlCharacterMessage(QStringLiteral("自动备份目录")));
     else if (!Edit213->text().isEmpty() && GlobalSettings) {
         GlobalSettings->strautopath = Edit213->text();
-        GlobalSettings->SaveSettings();
+        GlobalSettings->saveAndReport();
     }
     Screen::closeEvent(event);
 }
@@ -94,7 +94,7 @@ void TFormxtbf::FormShow()
         if (GlobalSettings->strautopath.isEmpty())
             GlobalSettings->strautopath = backup::defaultFolder();
         Edit213->setText(GlobalSettings->strautopath);
-        GlobalSettings->SaveSettings();
+        GlobalSettings->saveAndReport();
     }
 }
 
@@ -205,7 +205,9 @@ void TFormxtbf::BitBtn2Click()
         desktop::information(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
         return;
     case backup::Result::WrongSource:
-        desktop::information(QStringLiteral("以前备份的路径或文件不对，不能备份！"));
+        // Beneath it, what is wrong with a file that is not one of the program's.
+        desktop::information(QStringLiteral("以前备份的路径或文件不对，不能备份！")
+                             + (error.isEmpty() ? QString() : QLatin1Char('\n') + error));
         return;
     default:
         desktop::information(QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!"));

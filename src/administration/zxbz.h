@@ -4,10 +4,8 @@
 
 #include "ui_zxbz.h"
 
-class QTimer;
-
 // The support dialog: the program's name, version and where to report problems, and the
-// update button, which only animates its progress bar.
+// update button, which says that the program cannot upgrade itself.
 class TFormzxbz : public Screen, public Ui::TFormzxbz {
     Q_OBJECT
 public:
@@ -18,21 +16,15 @@ public:
     //   versionLabel   版本：the version
     //   supportLabel   技术支持：本中心信息管理员
     //   reportLabel    问题反馈：… — how to report a problem
-    //   pg1            the update's progress bar, shown while it runs
+    //   pg1            the update's progress bar, always hidden: no update runs
     //   BitBtn6        自动升级
     //   BitBtn3        返回
     explicit TFormzxbz(QWidget *parent = nullptr);
 
-    // What the update button says at the end: that nothing was upgraded.
+    // What the update button says: that nothing was upgraded.
     static QString noUpgradeMessage();
 
 public slots:
     void BitBtn6Click();
     void BitBtn3Click();
-
-private:
-    void nextUpdateStep();
-
-    QTimer *m_step;
-    int m_stepIndex = 0;
 };

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -195,7 +197,7 @@ void TFormmain::FormShow()
     }
     if (GlobalSettings->strautopath.isEmpty())
         GlobalSettings->strautopath = desktop::programFolder() + QStringLiteral("/backup");
-    GlobalSettings->SaveSettings();
+    GlobalSettings->saveAndReport();
     GlobalSettings->strfdxr = QStringLiteral("N");
     Timer1->start();
 }
@@ -373,7 +375,15 @@ void TFormmain::s_cshClick()
 
 void TFormmain::N9Click()
 {
-    desktop::openLocalPath(desktop::programFolder() + QStringLiteral("/操作说明"));
+    const QString folder = desktop::programFolder() + QStringLiteral("/操作说明");
+    const QString shown = QDir::toNativeSeparators(folder);
+    // Without the folder, or without a program to show folders, the desktop does nothing:
+    // the operator is told where the help is instead.
+    if (!QFileInfo(folder).isDir())
+        desktop::message(QStringLiteral("没有找到帮助文件夹：%1").arg(shown));
+    else if (!desktop::openLocalPath(folder))
+        desktop::message(
+            QStringLiteral("无法打开帮助文件夹（本机没有可以打开文件夹的程序）。帮助文件在：%1").arg(shown));
 }
 
 void TFormmain::N4Click()

@@ -23,7 +23,7 @@ LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const 
     if (!data.connectMain(host))
         return LoginResult::NoConnection;
     settings.server_name = host;
-    settings.SaveSettings();
+    settings.saveAndReport();
 
     const schemaupgrade::Outcome upgrade = schemaupgrade::bringUpToDate(data.main(), data.dialect().engine());
     if (!upgrade.ok) {
@@ -240,7 +240,7 @@ void Tloginfm::BitBtn1Click()
     m_owner->setStatusText(1, dbhouse->CurrentUserName);
     m_owner->setStatusText(3, desktop::today().toString(QStringLiteral("yyyy-MM-dd")));
     GlobalSettings->s_czy = code;
-    GlobalSettings->SaveSettings();
+    GlobalSettings->saveAndReport();
     done(QDialog::Accepted);
 }
 

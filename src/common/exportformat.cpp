@@ -304,19 +304,48 @@ void appendExportText(QByteArray &out, QStringView text)
     out.resize(p - out.constData());
 }
 
+// Whether a spreadsheet opening the file would take the text for a formula: it begins with
+// "=" or "@", or with "+" or "-" and is no plain figure. A figure (a sign and a digit, then
+// digits, blanks and "+-.,()/" only) stays as it is: a phone such as "+86 138 0000 0000",
+// an amount such as "-12.5". A sign alone is text to a spreadsheet too.
+bool readsAsFormula(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    const char16_t first = text.front().unicode();
+    if (first == u'=' || first == u'@')
+        return true;
+    if ((first != u'+' && first != u'-') || text.size() == 1)
+        return false;
+    const char16_t second = text[1].unicode();
+    if (second < u'0' || second > u'9')
+        return true;
+    return std::any_of(text.begin() + 2, text.end(), [](QChar ch) {
+        const char16_t u = ch.unicode();
+        return !((u >= u'0' && u <= u'9') || u == u' ' || u == u'+' || u == u'-' || u == u'.' || u == u',' || u == u'('
+                 || u == u')' || u == u'/');
+    });
+}
+
 // The field as delimited text keeps it: in quotes, its quotes doubled, when it holds the
-// separator, a quote or a line break; otherwise as it is.
+// separator, a quote or a line break; otherwise as it is. A text that a spreadsheet would
+// take for a formula gets a leading "'", so that it shows as the text it is.
 void appendField(QByteArray &out, QStringView field, char16_t separator)
 {
     const bool quote = std::any_of(field.begin(), field.end(), [separator](QChar ch) {
         const char16_t u = ch.unicode();
         return u == separator || u == u'"' || u == u'\r' || u == u'\n';
     });
+    const bool formula = readsAsFormula(field);
     if (!quote) {
+        if (formula)
+            out.append('\'');
         appendExportText(out, field);
         return;
     }
     out.append('"');
+    if (formula)
+        out.append('\'');
     qsizetype from = 0;
     for (qsizetype i = 0; i < field.size(); ++i) {
         if (field[i] == QLatin1Char('"')) {

@@ -160,7 +160,9 @@ const QList<ListExporter> &listExporters();
 // Writes titles and rows as lines ending in CRLF, fields joined by the separator, in the
 // code page of the centre's files: GBK, and GB18030's four-byte codes for the few
 // characters GBK lacks, so nothing turns into '?'. A field holding the separator, a quote
-// or a line break goes in quotes with its quotes doubled. Throws ExportError.
+// or a line break goes in quotes with its quotes doubled. A text that a spreadsheet would
+// take for a formula ("=…", "@…", "+" or "-" before anything but a figure) begins with "'".
+// Throws ExportError.
 void writeDelimitedFile(const ExportTable &table, QChar separator, const QString &fileName);
 
 // Writes the first rowCount rows of the table as a BIFF2 sheet, titles in row 0.

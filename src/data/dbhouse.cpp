@@ -185,27 +185,31 @@ bool Tdbhouse::ReconnectServer()
     return false;
 }
 
-QString Tdbhouse::localFileInUseMessage(const QString &folder)
+QString Tdbhouse::localFileInUseMessage(const QString &folder, const QString &lockFile)
 {
-    return QStringLiteral("本程序已经在文件夹“%1”中运行，同一文件夹不能再启动一个。\n"
+    return QStringLiteral("本程序已经在文件夹“%1”中运行（它持有锁文件 %2），同一文件夹不能再启动一个。\n"
                           "请使用已经打开的窗口；另一个收费台请从它自己的程序文件夹启动。")
-        .arg(QDir::toNativeSeparators(folder));
+        .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(lockFile));
 }
 
 bool Tdbhouse::lockLocalFile(QString *message)
 {
     if (m_localLock && m_localLock->isLocked())
         return true;
-    m_localLock = std::make_unique<QLockFile>(localFilePath() + QStringLiteral(".lock"));
-    // Only a lock whose process has ended is stale, however long the program has run.
-    m_localLock->setStaleLockTime(0);
-    if (m_localLock->tryLock(0))
+    const QString path = localFilePath() + QStringLiteral(".lock");
+    m_localLock = std::make_unique<ProcessLock>(path);
+    QString why;
+    switch (m_localLock->tryLock(&why)) {
+    case ProcessLock::Result::Locked:
         return true;
-    if (message) {
-        if (m_localLock->error() == QLockFile::LockFailedError)
-            *message = localFileInUseMessage(desktop::programFolder());
-        else
-            *message = QStringLiteral("不能建立锁文件：%1").arg(localFilePath() + QStringLiteral(".lock"));
+    case ProcessLock::Result::HeldElsewhere:
+        if (message)
+            *message = localFileInUseMessage(desktop::programFolder(), path);
+        break;
+    case ProcessLock::Result::Failed:
+        if (message)
+            *message = QStringLiteral("不能建立锁文件：%1\n原因：%2").arg(QDir::toNativeSeparators(path), why);
+        break;
     }
     m_localLock.reset();
     return false;

@@ -3,8 +3,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/dialect.h"
+#include "platform/desktop/processlock.h"
 
-#include <QLockFile>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -48,10 +48,11 @@ public:
     QString lastConnectionError() const { return m_connectionError; }
     // Takes the lock file beside the local file (dat/kvqdemo.db.lock), held while this data
     // module lives, so that a second instance started from the same folder cannot share the
-    // scratch tables of the local file. False when another running instance holds it.
+    // scratch tables of the local file. False when another running instance holds it; a
+    // lock file that no living instance holds (left behind, empty or garbled) is taken.
     bool lockLocalFile(QString *message = nullptr);
-    // Shown when another instance of the program holds the local file.
-    static QString localFileInUseMessage(const QString &folder);
+    // Shown when another instance of the program holds the local file's lock.
+    static QString localFileInUseMessage(const QString &folder, const QString &lockFile);
     // Disconnects both connections, errors ignored.
     void disconnectAll();
     MainDatabaseSettings mainSettings(const QString &host) const;
@@ -105,7 +106,7 @@ private:
     Dataset *make(const char *name);
 
     TGlobal *m_settings;
-    std::unique_ptr<QLockFile> m_localLock;
+    std::unique_ptr<ProcessLock> m_localLock;
     QString m_connectionError;
     QString m_mainName;
     QString m_localName;

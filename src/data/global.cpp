@@ -4,9 +4,11 @@
 #include "platform/text/gbk.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <vector>
 
@@ -177,7 +179,8 @@ TGlobal::TGlobal(const QString &iniFileName)
 
 TGlobal::~TGlobal()
 {
-    SaveSettings();
+    // Nobody is left to tell here: the program saves and reports before freeing it.
+    static_cast<void>(SaveSettings());
 }
 
 void TGlobal::LoadSettings()
@@ -188,9 +191,11 @@ void TGlobal::LoadSettings()
     const Key *table = keys(&n);
     for (int k = 0; k < n; ++k)
         this->*(table[k].field) = QString::fromUtf8(table[k].defaultValue);
+    m_loadError.clear();
     if (begin < 0)
         return;
     std::vector<bool> seen(size_t(n), false);
+    QStringList badLines;
     for (int i = begin + 1; i < end; ++i) {
         QByteArray key, value;
         if (!keyValue(ini.lines[size_t(i)], &key, &value))
@@ -200,10 +205,31 @@ void TGlobal::LoadSettings()
             if (!seen[size_t(k)] && lower == table[k].name) {
                 this->*(table[k].field) = gbk::decode(value);
                 seen[size_t(k)] = true;
+                if (table[k].saved && holdsControlCharacter(this->*(table[k].field)))
+                    badLines << QStringLiteral("第 %1 行：%2").arg(i + 1).arg(QString::fromLatin1(table[k].name));
                 break;
             }
         }
     }
+    if (!badLines.isEmpty()) {
+        m_loadError = QStringLiteral(
+                          "设置文件 %1 中下列设置的值含有制表符或其他控制字符，不能再保存，程序不能启动：\n%2\n"
+                          "请用文本编辑器改正这些行（或删去它们，使用默认值）后再启动。")
+                          .arg(QDir::toNativeSeparators(IniFileName), badLines.join(QLatin1Char('\n')));
+    }
+}
+
+bool TGlobal::saveAndReport()
+{
+    if (SaveSettings())
+        return true;
+    desktop::error(saveErrorMessage());
+    return false;
+}
+
+QString TGlobal::saveErrorMessage() const
+{
+    return QStringLiteral("设置没有保存到文件 %1：\n%2").arg(QDir::toNativeSeparators(IniFileName), m_lastError);
 }
 
 bool TGlobal::holdsControlCharacter(const QString &text)

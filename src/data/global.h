@@ -13,13 +13,22 @@ public:
     TGlobal(const TGlobal &) = delete;
     TGlobal &operator=(const TGlobal &) = delete;
 
+    // Reads every key. A saved key whose value in the file holds a control character (a tab
+    // typed into it) could never be written back: loadError() then names the file, the line
+    // and the key, and the program must not start on it.
     void LoadSettings();
+    QString loadError() const { return m_loadError; }
     // Writes every saved key; other keys and sections of the file stay as they are. The file
     // is readable by its owner only (it holds db_password). Returns false (with the reason
     // in lastError()) when the file cannot be written, or when a key holds a control
     // character: then nothing is written.
-    bool SaveSettings();
+    [[nodiscard]] bool SaveSettings();
     QString lastError() const { return m_lastError; }
+    // SaveSettings, and on failure an error box naming the file and the reason. For every
+    // save that the program makes while it runs, so that no failed save goes unnoticed.
+    bool saveAndReport();
+    // The text of that box.
+    QString saveErrorMessage() const;
 
     static QString defaultIniFileName();
 
@@ -73,6 +82,7 @@ private:
     static const Key *keys(int *count);
 
     QString m_lastError;
+    QString m_loadError;
 };
 
 // The one settings object of the run (created first, freed last).

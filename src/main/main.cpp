@@ -10,6 +10,12 @@ int main(int argc, char *argv[])
     ExamdeskApplication app(argc, argv);
     GlobalSettings = new TGlobal();
     QApplication::setApplicationDisplayName(QString::fromUtf16(product::name));
+    if (!GlobalSettings->loadError().isEmpty()) {
+        // A value that can never be saved again: the file stays as it is for the centre to
+        // mend, so the settings are not freed (freeing them would save).
+        desktop::error(GlobalSettings->loadError());
+        return 1;
+    }
     auto *mainWindow = new TFormmain();
     dbhouse = new Tdbhouse(GlobalSettings);
     QString inUse;
@@ -28,7 +34,7 @@ int main(int argc, char *argv[])
     delete mainWindow;
     delete dbhouse;
     dbhouse = nullptr;
-    // Freeing the settings writes them back.
+    GlobalSettings->saveAndReport();
     delete GlobalSettings;
     GlobalSettings = nullptr;
     return rc;

@@ -69,8 +69,11 @@ private slots:
     void screenShowsRestoreOnlyToAdmin_data();
     void screenShowsRestoreOnlyToAdmin();
     void screenBacksUpAndCloses();
+    void screenSaysWhatIsWrongWithAFile();
     void pickersChooseFolder();
     void autoBackupFolderWithLineBreakIsRefused();
+    void failedSettingsSavesAreReported_data();
+    void failedSettingsSavesAreReported();
 };
 
 void TestBackup::backUpFolders_data()
@@ -170,21 +173,33 @@ void TestBackup::restoreSources_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<int>("result");
-    QTest::newRow("missing file") << "backup/kvqdemo.db" << int(backup::Result::SourceMissing);
-    QTest::newRow("the live file") << "dat/kvqdemo.db" << int(backup::Result::WrongSource);
-    QTest::newRow("the live file, another form") << "dat/./../dat/kvqdemo.db" << int(backup::Result::WrongSource);
-    QTest::newRow("not a database") << "notes.db" << int(backup::Result::WrongSource);
-    QTest::newRow("a folder") << "dat" << int(backup::Result::SourceMissing);
-    QTest::newRow("another program's database") << "other.db" << int(backup::Result::WrongSource);
-    QTest::newRow("the main database") << "dat/xxsfdb.db" << int(backup::Result::WrongSource);
-    QTest::newRow("a truncated backup") << "truncated.db" << int(backup::Result::WrongSource);
-    QTest::newRow("a damaged backup") << "damaged.db" << int(backup::Result::WrongSource);
+    QTest::addColumn<QString>("fault"); // what the refusal says is wrong with the file
+    QTest::newRow("missing file") << "backup/kvqdemo.db" << int(backup::Result::SourceMissing) << "";
+    QTest::newRow("the live file") << "dat/kvqdemo.db" << int(backup::Result::WrongSource) << "";
+    QTest::newRow("the live file, another form") << "dat/./../dat/kvqdemo.db" << int(backup::Result::WrongSource) << "";
+    QTest::newRow("not a database") << "notes.db" << int(backup::Result::WrongSource) << "不是本程序的数据库文件";
+    QTest::newRow("a folder") << "dat" << int(backup::Result::SourceMissing) << "";
+    QTest::newRow("another program's database")
+        << "other.db" << int(backup::Result::WrongSource) << "文件中没有表 t_jcxmlsb";
+    QTest::newRow("the six tables with other columns") << "six.db" << int(backup::Result::WrongSource)
+                                                       << "文件中表 t_jcxmlsb 的列与本程序的不同（缺少或不同：bzsm、je";
+    QTest::newRow("a column missing") << "dropped.db" << int(backup::Result::WrongSource)
+                                      << "文件中表 tb_khb 的列与本程序的不同（缺少或不同：gsdz）";
+    QTest::newRow("a column of another type")
+        << "retyped.db" << int(backup::Result::WrongSource)
+        << "文件中表 t_sftjb 的列与本程序的不同（缺少或不同：zje；多出或不同：zje）";
+    QTest::newRow("a column more") << "added.db" << int(backup::Result::WrongSource)
+                                   << "文件中表 x_hkbdy 的列与本程序的不同（多出或不同：extra）";
+    QTest::newRow("the main database") << "dat/xxsfdb.db" << int(backup::Result::WrongSource) << "文件中没有表";
+    QTest::newRow("a truncated backup") << "truncated.db" << int(backup::Result::WrongSource) << "已经损坏";
+    QTest::newRow("a damaged backup") << "damaged.db" << int(backup::Result::WrongSource) << "已经损坏";
 }
 
 void TestBackup::restoreSources()
 {
     QFETCH(QString, source);
     QFETCH(int, result);
+    QFETCH(QString, fault);
     EXAMDESK_FRESH_DATABASES(db);
     writeFile(db.folder() + QStringLiteral("/notes.db"), "plain text, no database");
     markLocal(db, QStringLiteral("live"));
@@ -202,17 +217,35 @@ void TestBackup::restoreSources()
     for (qsizetype i = live.size() / 2; i < live.size() / 2 + 4096 && i < damaged.size(); ++i)
         damaged[i] = char(0x5a);
     writeFile(db.folder() + QStringLiteral("/damaged.db"), damaged);
-    {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        other.setDatabaseName(db.folder() + QStringLiteral("/other.db"));
-        QVERIFY(other.open());
-        sql::exec(other, QStringLiteral("create table t_xhmxb (iid integer)"));
-        other.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    // Files made by hand, and copies of the live file with one table changed.
+    const auto makeFile = [&](const QString &name, const QByteArray &from, const QStringList &statements) {
+        const QString path = db.folder() + QLatin1Char('/') + name;
+        writeFile(path, from);
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            for (const QString &statement : statements)
+                sql::exec(other, statement);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    };
+    makeFile(QStringLiteral("other.db"), {}, {QStringLiteral("create table t_xhmxb (iid integer)")});
+    QStringList six;
+    for (const char *table : {"t_xhmxb", "tb_khb", "tb_mxb", "t_jcxmlsb", "t_sftjb", "x_hkbdy"})
+        six << QStringLiteral("create table %1 (iid integer primary key autoincrement, tjmc TEXT)").arg(table);
+    makeFile(QStringLiteral("six.db"), {}, six);
+    makeFile(QStringLiteral("dropped.db"), live, {QStringLiteral("alter table tb_khb drop column gsdz")});
+    makeFile(QStringLiteral("retyped.db"), live,
+             {QStringLiteral("alter table t_sftjb drop column zje"),
+              QStringLiteral("alter table t_sftjb add column zje TEXT")});
+    makeFile(QStringLiteral("added.db"), live, {QStringLiteral("alter table x_hkbdy add column extra TEXT")});
     const QStringList before = QDir(db.folder() + QStringLiteral("/dat")).entryList(QDir::Files);
 
-    QCOMPARE(int(backup::restore(*db.data(), db.folder() + QLatin1Char('/') + source)), result);
+    QString error;
+    QCOMPARE(int(backup::restore(*db.data(), db.folder() + QLatin1Char('/') + source, &error)), result);
+    QVERIFY2(error.contains(fault), qPrintable(error));
     QCOMPARE(localMark(db), QStringLiteral("live"));
     // Nothing is left behind beside the live file.
     QCOMPARE(QDir(db.folder() + QStringLiteral("/dat")).entryList(QDir::Files), before);
@@ -298,6 +331,39 @@ void TestBackup::screenBacksUpAndCloses()
     QTRY_VERIFY(form.isNull());
 }
 
+// A file holding the six table names with other columns is refused, the first difference
+// named, and the live file stays.
+void TestBackup::screenSaysWhatIsWrongWithAFile()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    markLocal(db, QStringLiteral("live"));
+    const QString path = db.folder() + QStringLiteral("/foreign.db");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        for (const char *table : {"t_xhmxb", "tb_khb", "tb_mxb", "t_jcxmlsb", "t_sftjb", "x_hkbdy"})
+            sql::exec(other, QStringLiteral("create table %1 (name text, value text)").arg(table));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    db.data()->CurrentUserCode = QStringLiteral("admin");
+    QPointer<TFormxtbf> form = new TFormxtbf;
+    form->show();
+    form->rb3->click();
+    form->Edit2->setText(path);
+    desk.clear();
+    form->spb2->click();
+    QCOMPARE(desk.texts().size(), 2); // the question, then the refusal
+    QCOMPARE(desk.lastText(),
+             QStringLiteral("以前备份的路径或文件不对，不能备份！\n文件中表 t_jcxmlsb 的列与本程序的不同"
+                            "（缺少或不同：bzsm、iid、je、lb、pyzjh、sfxz、tjmc；多出或不同：name、value）。"));
+    QVERIFY(form);
+    QCOMPARE(localMark(db), QStringLiteral("live"));
+    delete form;
+}
+
 void TestBackup::pickersChooseFolder()
 {
     EXAMDESK_FRESH_DATABASES(db);
@@ -341,6 +407,42 @@ void TestBackup::autoBackupFolderWithLineBreakIsRefused()
     QCOMPARE(db.settings()->strautopath, shown);
     TGlobal reread(db.iniPath());
     QVERIFY(!TGlobal::holdsControlCharacter(reread.strautopath));
+}
+
+// The screen and its folder picker save the auto-backup folder: where the settings file
+// cannot be written (a tab in another value, as typed into the file), each save says so.
+void TestBackup::failedSettingsSavesAreReported_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("screen shown") << "show";
+    QTest::newRow("folder picked") << "pick";
+    QTest::newRow("screen closed") << "close";
+}
+
+void TestBackup::failedSettingsSavesAreReported()
+{
+    QFETCH(QString, step);
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    const QByteArray before = contents(db.iniPath());
+    db.settings()->strdxgg = QStringLiteral("体检中心\t0571");
+    QPointer<TFormxtbf> form = new TFormxtbf;
+    form->show();
+    if (step != QLatin1String("show")) {
+        desk.clear();
+        if (step == QLatin1String("pick")) {
+            TFormqdlj2 picker(db.folder(), *db.settings());
+            picker.BitBtn2->click();
+            QCOMPARE(db.settings()->strautopath, db.folder());
+        } else {
+            form->Edit213->setText(db.folder() + QStringLiteral("/别处"));
+            form->close();
+        }
+    }
+    QCOMPARE(desk.texts(), QStringList{db.settings()->saveErrorMessage()});
+    QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Error);
+    QCOMPARE(contents(db.iniPath()), before);
+    delete form;
 }
 
 QTEST_MAIN(TestBackup)

@@ -1,5 +1,6 @@
 #include "data/global.h"
 #include "platform/text/gbk.h"
+#include "support/fakedesktop.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -238,9 +239,58 @@ private slots:
 
     void unwritableFileIsReported()
     {
-        TGlobal g(dir.filePath(QStringLiteral("missing/folder/x.ini")));
+        FakeDesktop desk;
+        const QString path = dir.filePath(QStringLiteral("missing/folder/x.ini"));
+        TGlobal g(path);
         QVERIFY(!g.SaveSettings());
         QVERIFY(!g.lastError().isEmpty());
+        QVERIFY(desk.shown.isEmpty());
+        QVERIFY(!g.saveAndReport());
+        QCOMPARE(desk.shown.size(), 1);
+        QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Error);
+        QCOMPARE(desk.lastText(), QStringLiteral("设置没有保存到文件 %1：\n%2").arg(path, g.lastError()));
+        QVERIFY(g.saveAndReport() == false && desk.shown.size() == 2);
+    }
+
+    // A saved key whose value in the file holds a control character could never be written
+    // back: the load names the line and the key, for the start to refuse, and nothing is
+    // written. A key that is never written, or blanks around a value, are no fault.
+    void badValueInTheFileIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("named"); // the lines and keys named, empty for none
+        QTest::newRow("tab in the address")
+            << QByteArray("[judge]\r\nserver_name=db1\r\ns_gsdz=a\tb\r\n") << QStringLiteral("\n第 3 行：s_gsdz\n");
+        QTest::newRow("control character in the host")
+            << QByteArray("; note\r\n[Judge]\r\nserver_name=db\x01x\r\n") << QStringLiteral("\n第 3 行：server_name\n");
+        QTest::newRow("two of them") << QByteArray("[judge]\ns_czy=a\tb\nstrautopath=/x\ty\n")
+                                     << QStringLiteral("\n第 2 行：s_czy\n第 3 行：strautopath\n");
+        QTest::newRow("tab in a key never written") << QByteArray("[judge]\r\nstrjfz2=7\t8\r\n") << QString();
+        QTest::newRow("tab in another section")
+            << QByteArray("[Other]\r\nx=a\tb\r\n[judge]\r\ns_czy=li\r\n") << QString();
+        QTest::newRow("tabs around a value") << QByteArray("[judge]\r\ns_gsmc=\tkangning\t\r\n") << QString();
+        QTest::newRow("second line of a key, not read")
+            << QByteArray("[judge]\r\ns_czy=li\r\ns_czy=a\tb\r\n") << QString();
+    }
+    void badValueInTheFileIsNamed()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, named);
+        write(content);
+        {
+            TGlobal g(path());
+            if (named.isEmpty()) {
+                QCOMPARE(g.loadError(), QString());
+            } else {
+                QVERIFY2(g.loadError().contains(named), qPrintable(g.loadError()));
+                QVERIFY(g.loadError().contains(path()));
+                QVERIFY(!g.SaveSettings());
+            }
+        }
+        if (named.isEmpty())
+            QVERIFY(read() != content); // saved as usual
+        else
+            QCOMPARE(read(), content);
     }
 };
 

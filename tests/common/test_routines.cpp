@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
 
 class TestRoutines : public QObject {
@@ -110,9 +111,13 @@ private slots:
         QTest::newRow("residue of a sum") << 10.1 + 20.2 - 30.3 << "0";
         QTest::newRow("negative small") << -0.00001 << "-0.00001";
         QTest::newRow("64-digit integer part") << 1e63 << "1" + QString(63, '0');
-        QTest::newRow("largest double") << std::numeric_limits<double>::max() << "179769313486232" + QString(294, '0');
+        // The 15 digits rounded up would pass the largest double: the ones below are kept.
+        QTest::newRow("largest double") << std::numeric_limits<double>::max() << "179769313486231" + QString(294, '0');
         QTest::newRow("lowest double") << std::numeric_limits<double>::lowest()
-                                       << "-179769313486232" + QString(294, '0');
+                                       << "-179769313486231" + QString(294, '0');
+        QTest::newRow("just below the largest") << 1.797693134862315e308 << "179769313486231" + QString(294, '0');
+        QTest::newRow("largest rounding down") << 1.79769313486231e308 << "179769313486231" + QString(294, '0');
+        QTest::newRow("rounding up below the top") << 1.797693134862296e308 << "17976931348623" + QString(295, '0');
         QTest::newRow("a cent short of a billion") << 999999999.99 << "999999999.99";
         QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "0";
     }
@@ -121,6 +126,25 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(money::text(value), text);
+        // Every text it gives reads back, and reads back to itself.
+        double back = -1;
+        QVERIFY(money::parse(text, &back));
+        QCOMPARE(money::text(back), text);
+    }
+
+    // Near the largest double, where the 15 digits could round past it, every text reads back.
+    void moneyTextOfTheLargestReadsBack()
+    {
+        double v = std::numeric_limits<double>::max();
+        for (int step = 0; step < 2000; ++step, v = std::nextafter(v, 0.0)) {
+            for (const double signed_ : {v, -v}) {
+                const QString text = money::text(signed_);
+                double back = 0;
+                QVERIFY2(money::parse(text, &back), qPrintable(text.left(20)));
+                QCOMPARE(money::text(back), text);
+            }
+        }
+        QVERIFY(std::numeric_limits<double>::max() - v > 5e-15 * std::numeric_limits<double>::max());
     }
 
     void roundTo_data()

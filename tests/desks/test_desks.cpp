@@ -113,15 +113,97 @@ private slots:
         QVERIFY(first->lockLocalFile(&message));
         QVERIFY(first->lockLocalFile()); // holding it already is no refusal
         QVERIFY(QFile::exists(db.folder() + "/dat/kvqdemo.db.lock"));
+        const QString lockFile = db.folder() + "/dat/kvqdemo.db.lock";
         {
             Tdbhouse second(db.settings(), "#second");
             QVERIFY(!second.lockLocalFile(&message));
-            QCOMPARE(message, Tdbhouse::localFileInUseMessage(db.folder()));
+            QCOMPARE(message, Tdbhouse::localFileInUseMessage(db.folder(), lockFile));
             QVERIFY(message.contains(QDir::toNativeSeparators(db.folder())));
+            QVERIFY(message.contains(QDir::toNativeSeparators(lockFile)));
         }
         first.reset();
+        QVERIFY(!QFile::exists(lockFile));
         Tdbhouse third(db.settings(), "#third");
         QVERIFY(third.lockLocalFile(&message));
+    }
+
+    // A lock file that no living instance holds (left by a power cut or a killed program,
+    // empty, garbled or naming some process) never blocks the start.
+    void lockFileLeftBehindIsTaken_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbled") << QByteArray("\xff\xfe\x00\x01garbage\n\n\n");
+        QTest::newRow("a process that has ended") << QByteArray("2147483000\nexamdesk\n\n");
+        QTest::newRow("a living process that holds no lock") << QByteArray::number(QCoreApplication::applicationPid())
+                                                                    + "\nexamdesk\n"
+                                                                    + QSysInfo::machineHostName().toUtf8() + "\n";
+    }
+    void lockFileLeftBehindIsTaken()
+    {
+        QFETCH(QByteArray, content);
+        EXAMDESK_FRESH_DATABASES(db);
+        const QString lockFile = db.folder() + "/dat/kvqdemo.db.lock";
+        {
+            QFile f(lockFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        QString message;
+        {
+            Tdbhouse data(db.settings(), "#desk");
+            QVERIFY2(data.lockLocalFile(&message), qPrintable(message));
+            QFile f(lockFile);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll().startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
+            Tdbhouse second(db.settings(), "#second");
+            QVERIFY(!second.lockLocalFile(&message));
+        }
+        QVERIFY(!QFile::exists(lockFile));
+    }
+
+    // The lock ends with the process that holds it, however it ends: while another program
+    // holds it the start is refused, naming the lock file; once that program is killed the
+    // next start takes it.
+    void lockEndsWithItsProcess()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        const QString lockFile = db.folder() + "/dat/kvqdemo.db.lock";
+        QProcess holder;
+        holder.start("python3", {"-c",
+                                 "import fcntl, sys, time\n"
+                                 "f = open(sys.argv[1], 'a')\n"
+                                 "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                 "print('held', flush=True)\n"
+                                 "time.sleep(120)\n",
+                                 lockFile});
+        if (!holder.waitForStarted(10000))
+            QSKIP("python3 is not installed");
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        QString message;
+        Tdbhouse data(db.settings(), "#desk");
+        QVERIFY(!data.lockLocalFile(&message));
+        QCOMPARE(message, Tdbhouse::localFileInUseMessage(db.folder(), lockFile));
+        holder.kill();
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(QFile::exists(lockFile)); // left behind by the killed holder
+        QVERIFY2(data.lockLocalFile(&message), qPrintable(message));
+    }
+
+    // A lock file that cannot be made is no "already running": the message says which
+    // file and why.
+    void lockFileThatCannotBeMadeIsNamed()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        const QString lockFile = db.folder() + "/dat/kvqdemo.db.lock";
+        QVERIFY(QFile::link(db.folder() + "/elsewhere", lockFile));
+        QString message;
+        Tdbhouse data(db.settings(), "#desk");
+        QVERIFY(!data.lockLocalFile(&message));
+        QVERIFY2(message.startsWith(QStringLiteral("不能建立锁文件：") + QDir::toNativeSeparators(lockFile)),
+                 qPrintable(message));
+        QVERIFY(!QFile::exists(db.folder() + "/elsewhere"));
     }
 
     // The server ends the desk's session: the action fails, says so, the desk reconnects at

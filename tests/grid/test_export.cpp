@@ -647,6 +647,59 @@ private slots:
         }
     }
 
+    // A text a spreadsheet would evaluate is written to .csv and .txt with a leading "'";
+    // figures, phones and amounts (the number column) are written as they are.
+    void formulaTextsShowAsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        const QString link = QStringLiteral("=HYPERLINK(\"http://x.example/\",\"点我\")");
+        QTest::newRow("equals sign") << link << "'" + link;
+        QTest::newRow("at sign") << "@SUM(1,2)"
+                                 << "'@SUM(1,2)";
+        QTest::newRow("plus and a name") << "+cmd|' /C calc'!A0"
+                                         << "'+cmd|' /C calc'!A0";
+        QTest::newRow("minus and a blank") << "- 备注"
+                                           << "'- 备注";
+        QTest::newRow("minus, a figure, then a call") << "-2+3+cmd|' /C calc'!A0"
+                                                      << "'-2+3+cmd|' /C calc'!A0";
+        QTest::newRow("phone with blanks") << "+86 138 0000 0000"
+                                           << "+86 138 0000 0000";
+        QTest::newRow("phone in one piece") << "+8613800000000"
+                                            << "+8613800000000";
+        QTest::newRow("phone with hyphens and brackets") << "+86(571)8888-6666"
+                                                         << "+86(571)8888-6666";
+        QTest::newRow("negative amount as text") << "-12.50"
+                                                 << "-12.50";
+        QTest::newRow("sign alone") << "-"
+                                    << "-";
+        QTest::newRow("equals sign inside") << "张=三"
+                                            << "张=三";
+        QTest::newRow("blank first") << " =1+1"
+                                     << " =1+1";
+        // Quoted for its comma and quote: the mark goes inside the quotes.
+        QTest::newRow("formula in quotes") << "=IF(A1,\"是\")"
+                                           << "'=IF(A1,\"是\")";
+    }
+    void formulaTextsShowAsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        EXAMDESK_FRESH_DATABASES(db);
+        sql::exec(db.main(), "insert into t_czb (tjkh, xm, czje) values ('K1', :x, -12.5)", {{":x", text}});
+        Dataset list(QStringLiteral("list"));
+        list.open(db.main(), "select xm, czje from t_czb");
+        QTemporaryDir dir;
+        for (const auto &[extension, separator] : {std::pair{"csv", ","}, std::pair{"txt", "\t"}}) {
+            const QString file = dir.filePath(QStringLiteral("list.") + extension);
+            writeDelimitedFile(ExportTable::fromGrid(list, nullptr, false), QLatin1String(separator).at(0), file);
+            readers::TextRows rows;
+            READ_OR_SKIP(readers::readCsv(file, "gb18030", separator, &rows));
+            QCOMPARE(rows.size(), 2);
+            QCOMPARE(rows.at(1), (QStringList{written, "-12.5"}));
+        }
+    }
+
     void exportErrorsAreShown_data()
     {
         QTest::addColumn<int>("filter");

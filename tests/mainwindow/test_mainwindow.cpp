@@ -32,6 +32,12 @@
 namespace {
 
 // A key's value as the settings file holds it now.
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString savedSetting(const QString &iniPath, const QByteArray &key)
 {
     QFile file(iniPath);
@@ -205,11 +211,45 @@ private slots:
         // strfdxr reaches the file with the next save.
         QCOMPARE(db.settings()->strfdxr, QStringLiteral("N"));
         QCOMPARE(savedSetting(db.iniPath(), "strfdxr"), QStringLiteral("Y"));
-        db.settings()->SaveSettings();
+        QVERIFY(db.settings()->SaveSettings());
         QCOMPARE(savedSetting(db.iniPath(), "strfdxr"), QStringLiteral("N"));
         QVERIFY(window.Timer1->isActive());
         QVERIFY(window.Timer1->isSingleShot());
         QCOMPARE(window.Timer1->interval(), 1000);
+    }
+
+    // A value that cannot be written (a tab in it, as typed into the file) fails every save:
+    // the start-up and the login each say so, naming the file, and go on.
+    void failedSettingsSavesAreReported_data()
+    {
+        QTest::addColumn<bool>("login");
+        QTest::newRow("start-up") << false;
+        QTest::newRow("login: the host, then the operator") << true;
+    }
+    void failedSettingsSavesAreReported()
+    {
+        QFETCH(bool, login);
+        EXAMDESK_FRESH_DATABASES(db);
+        if (!login)
+            db.data()->disconnectAll();
+        const QByteArray before = fileContents(db.iniPath());
+        db.settings()->s_gsdz = QStringLiteral("滨江路\t18号");
+        FakeDesktop fake;
+        TFormmain window;
+        if (login) {
+            Tloginfm dialog(&window);
+            typeLogin(dialog, db.settings()->server_name, QStringLiteral("admin"), QStringLiteral("1"));
+            QVERIFY(db.data()->LoginSucceeded);
+        } else {
+            window.FormShow();
+            QVERIFY(window.Timer1->isActive());
+        }
+        QVERIFY(db.settings()->saveErrorMessage().contains(QDir::toNativeSeparators(db.iniPath())));
+        QVERIFY(db.settings()->saveErrorMessage().contains(QStringLiteral("s_gsdz")));
+        QCOMPARE(fake.texts(), QStringList(login ? 2 : 1, db.settings()->saveErrorMessage()));
+        for (const auto &box : fake.shown)
+            QCOMPARE(box.kind, desktop::BoxKind::Error);
+        QCOMPARE(fileContents(db.iniPath()), before);
     }
 
     void loginMessages_data()
@@ -250,7 +290,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         const QString host = db.settings()->server_name;
         db.settings()->server_name = QStringLiteral("old-desk");
-        db.settings()->SaveSettings();
+        QVERIFY(db.settings()->SaveSettings());
         FakeDesktop fake;
         TFormmain window;
         Tloginfm dialog(&window);
@@ -599,15 +639,38 @@ private slots:
         QCOMPARE(box.button(which)->text(), text);
     }
 
+    // F1 opens the help folder; where the desktop cannot, the operator is told where it is.
+    void helpOpensFolder_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("opener");
+        QTest::addColumn<QString>("message"); // with %1 for the folder
+        QTest::newRow("opened") << true << true << QString();
+        QTest::newRow("no program to open folders")
+            << true << false << QStringLiteral("无法打开帮助文件夹（本机没有可以打开文件夹的程序）。帮助文件在：%1");
+        QTest::newRow("no help folder") << false << true << QStringLiteral("没有找到帮助文件夹：%1");
+    }
     void helpOpensFolder()
     {
+        QFETCH(bool, folder);
+        QFETCH(bool, opener);
+        QFETCH(QString, message);
         EXAMDESK_FRESH_DATABASES(db);
-        FakeDesktop fake;
+        const QString help = db.folder() + "/操作说明";
+        if (folder)
+            QVERIFY(QDir().mkpath(help));
+        // A desktop that, like one without a file manager, cannot open the folder.
+        struct Opener : FakeDesktop {
+            bool opens = true;
+            bool openLocalPath(const QString &path) override { return FakeDesktop::openLocalPath(path) && opens; }
+        } fake;
+        fake.opens = opener;
         TFormmain window;
-        QAction *help = child<QAction>(&window, "N9");
-        QCOMPARE(help->shortcut(), QKeySequence(Qt::Key_F1));
-        help->trigger();
-        QCOMPARE(fake.openedPaths, QStringList{db.folder() + "/操作说明"});
+        QAction *action = child<QAction>(&window, "N9");
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::Key_F1));
+        action->trigger();
+        QCOMPARE(fake.openedPaths, folder ? QStringList{help} : QStringList());
+        QCOMPARE(fake.texts(), message.isEmpty() ? QStringList() : QStringList{message.arg(help)});
     }
 
     void initialisation_data()
@@ -679,24 +742,19 @@ private slots:
                               "t_xhmxb", "jf_xhgmb", "s_bjsfxmb", "s_sfhzb", "s_sfmxb", "s_xsb", "x_tkb"}));
     }
 
-    void updateAnimation()
+    // "自动升级" upgrades nothing: it says so at once and shows no progress.
+    void updateSaysNothingIsUpgraded()
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
         TFormmain window;
         child<QAction>(&window, "N4")->trigger();
-        QVERIFY(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")));
-        auto *bar = child<QProgressBar>(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")), "pg1");
-        QVERIFY(bar->isHidden());
-        child<QPushButton>(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")), "BitBtn6")->click();
-        QVERIFY(!bar->isHidden());
-        QCOMPARE(bar->value(), 0);
-        QVERIFY(!child<QPushButton>(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")), "BitBtn3")->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 60, 4000);
-        QVERIFY(fake.texts().isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(fake.texts(), QStringList{TFormzxbz::noUpgradeMessage()}, 3000);
-        QVERIFY(bar->isHidden());
-        QVERIFY(child<QPushButton>(openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz")), "BitBtn3")->isEnabled());
+        auto *support = openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz"));
+        QVERIFY(support);
+        child<QPushButton>(support, "BitBtn6")->click();
+        QCOMPARE(fake.texts(), QStringList{TFormzxbz::noUpgradeMessage()});
+        QVERIFY(child<QProgressBar>(support, "pg1")->isHidden());
+        QVERIFY(child<QPushButton>(support, "BitBtn3")->isEnabled());
     }
 
     void uncaughtErrorIsShown_data()

@@ -34,10 +34,8 @@ void TFormdybtgl::BitBtn1Click()
     GlobalSettings->s_gsmc = Edit1->text();
     GlobalSettings->s_gsdz = Edit2->text();
     // A file that cannot be written must not be reported as saved.
-    if (!GlobalSettings->SaveSettings()) {
-        desktop::error(GlobalSettings->lastError());
+    if (!GlobalSettings->saveAndReport())
         return;
-    }
     desktop::message(QStringLiteral("保存成功！"));
 }
 

@@ -8,6 +8,25 @@
 
 namespace money {
 
+namespace {
+
+// The significant digits d1 d2 d3... of d1.d2d3... x 10^exponent as a plain decimal text,
+// trailing zeros of the fraction dropped; "0" when every digit is zero.
+QString writtenOut(QString digits, int exponent)
+{
+    while (digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    if (digits.isEmpty())
+        return QStringLiteral("0");
+    if (exponent < 0)
+        return QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+    if (digits.size() <= exponent + 1)
+        return digits + QString(exponent + 1 - int(digits.size()), QLatin1Char('0'));
+    return digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
+}
+
+} // namespace
+
 QString text(double value)
 {
     if (!std::isfinite(value))
@@ -31,19 +50,24 @@ QString text(double value)
             digits += QLatin1Char(*p);
     }
     const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-    while (digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
-    if (digits.isEmpty())
-        return QStringLiteral("0"); // also a negative value that rounds to zero: never "-0"
-
-    QString s;
-    if (exponent < 0) {
-        s = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
-    } else if (digits.size() <= exponent + 1) {
-        s = digits + QString(exponent + 1 - int(digits.size()), QLatin1Char('0'));
-    } else {
-        s = digits.left(exponent + 1) + QLatin1Char('.') + digits.mid(exponent + 1);
+    QString s = writtenOut(digits, exponent);
+    // Within a few parts in 10^15 of the largest double the 15 digits round up past it, to
+    // a text no double holds: those take the 15 digits below instead, so the text reads back.
+    bool readsBack = true;
+    if (exponent >= 308)
+        readsBack = std::isfinite(s.toDouble(&readsBack)) && readsBack;
+    if (!readsBack) {
+        for (qsizetype i = digits.size() - 1; i >= 0; --i) {
+            if (digits[i] != QLatin1Char('0')) {
+                digits[i] = QLatin1Char(char(digits[i].toLatin1() - 1));
+                break;
+            }
+            digits[i] = QLatin1Char('9');
+        }
+        s = writtenOut(digits, exponent);
     }
+    if (s == QLatin1String("0"))
+        return s; // also a negative value that rounds to zero: never "-0"
     return negative ? QLatin1Char('-') + s : s;
 }
 
