@@ -339,7 +339,7 @@ create table s_xsb (
 create table schema_version (
   version integer not null
 );
-insert into schema_version (version) values (4);
+insert into schema_version (version) values (5);
 
 -- Substring search of the card and item pickers: trigram indexes serve "like '%text%'"
 -- and "ilike 'text%'" alike. pg_trgm comes with the server (contrib); it is a trusted

@@ -339,7 +339,7 @@ create table s_xsb (
 create table schema_version (
   version integer not null
 );
-insert into schema_version (version) values (4);
+insert into schema_version (version) values (5);
 -- Substring search of the card and item pickers: FTS5 trigram tables over the searched
 -- columns, kept in step with their tables by triggers. A search narrows the rows through
 -- the index and then applies its own LIKE conditions, so the result is the plain query's.

@@ -339,4 +339,4 @@ create table s_xsb (
 create table schema_version (
   version integer not null
 );
-insert into schema_version (version) values (4);
+insert into schema_version (version) values (5);
