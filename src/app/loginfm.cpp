@@ -120,6 +120,8 @@ public:
             m_box->setAutoClose(false);
             m_box->setAutoReset(false);
             m_box->setMinimumDuration(0);
+            // The login dialog takes no second click while this one waits.
+            m_box->setWindowModality(Qt::WindowModal);
         }
         m_box->setLabelText(QStringLiteral("另一台收费台正在升级主数据库，本台等它升级完就登录……\n已等待 %1 秒")
                                 .arg(seconds));
@@ -127,8 +129,12 @@ public:
         QEventLoop pause;
         QTimer::singleShot(500, &pause, &QEventLoop::quit);
         QObject::connect(m_box.get(), &QProgressDialog::canceled, &pause, &QEventLoop::quit);
-        if (!m_box->wasCanceled())
+        if (!m_box->wasCanceled()) {
+            // The login's wait cursor would hide that "不再等待" can be clicked.
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
             pause.exec();
+            QGuiApplication::restoreOverrideCursor();
+        }
         return !m_box->wasCanceled();
     }
 
