@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -141,13 +142,26 @@ bool present(const QSqlDatabase &db, const UniqueKey &key, bool *hasIid)
     return true;
 }
 
+// Whether the table's primary key is already the key: nothing can break it.
+bool isPrimaryKey(const QSqlDatabase &db, const UniqueKey &key)
+{
+    const QSqlIndex primary = db.primaryIndex(key.table);
+    if (primary.count() != key.columns.size())
+        return false;
+    for (int i = 0; i < primary.count(); ++i) {
+        if (primary.fieldName(i).compare(key.columns[i], Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
 // Names and columns come from the program's own steps, never from outside.
 Duplicates findDuplicates(const QSqlDatabase &db, Dialect::Engine engine, const QList<UniqueKey> &keys)
 {
     Duplicates found;
     for (const UniqueKey &key : keys) {
         bool hasIid = false;
-        if (!present(db, key, &hasIid))
+        if (!present(db, key, &hasIid) || isPrimaryKey(db, key))
             continue;
         const QString columns = key.columns.join(QStringLiteral(", "));
         // A unique index lets rows without a value be on PostgreSQL and SQLite, not on SQL Server.

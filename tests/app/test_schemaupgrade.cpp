@@ -552,6 +552,25 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(sql::Error, sql::exec(db.main(), insert, {{QStringLiteral(":v"), value}}));
     }
 
+    // Row ids stored twice (written by hand on a server whose iid had no key) refuse the key
+    // on iid the same way.
+    void rowIdsStoredTwiceRefuseTheUpgrade()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        if (!isPostgres(db))
+            QSKIP("an SQLite row id is its key from the start");
+        makeOriginalDatabase(db);
+        for (const char *tjkh : {"K1", "K2", "K3"})
+            sql::exec(db.main(), QStringLiteral("insert into t_czb (iid, tjkh, czje) values (7, :k, 10)"),
+                      {{QStringLiteral(":k"), QString::fromLatin1(tjkh)}});
+        QString refusal;
+        QCOMPARE(logIn(*db.data(), *db.settings(), db.settings()->server_name, QStringLiteral("admin"),
+                       QStringLiteral("1"), &refusal),
+                 LoginResult::SchemaOutdated);
+        QVERIFY2(refusal.contains(QStringLiteral("行号（t_czb.iid） “7”：3 行")), qPrintable(refusal));
+        QCOMPARE(schemaupgrade::currentVersion(db.main()), 0);
+    }
+
     // A desk that logs in while another desk upgrades waits for it, shown the wait, and then
     // logs in on the upgraded database.
     void loginWaitsForAnotherDesksUpgrade()
