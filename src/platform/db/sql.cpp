@@ -106,15 +106,15 @@ bool connectionGone(const QSqlDatabase &db)
 }
 
 // Whether a statement failed because another connection held a lock past the wait allowed:
-// SQLite's busy time-out (SQLITE_BUSY, SQLITE_LOCKED and their extended codes) or
-// PostgreSQL's lock_timeout (55P03).
+// SQLite's busy time-out (SQLITE_BUSY and its extended codes; SQLITE_LOCKED is a conflict
+// within one connection) or PostgreSQL's lock_timeout (55P03).
 bool isLockWait(const QSqlDatabase &db, const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
     if (isSqlite(db)) {
         bool ok = false;
         const int n = code.toInt(&ok);
-        return ok && ((n & 0xff) == 5 || (n & 0xff) == 6);
+        return ok && (n & 0xff) == 5;
     }
     return code == QLatin1String("55P03");
 }
