@@ -6,26 +6,28 @@
 #include "formmain.h"
 #include "data/global.h"
 #include "data/password.h"
-#include "data/schemaupgrade.h"
 
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QTimer>
 
 LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code, const QString &password,
-                  QString *refusal)
+                  QString *refusal, const schemaupgrade::Waiting &waiting)
 {
     if (!data.connectMain(host))
         return LoginResult::NoConnection;
     settings.server_name = host;
     settings.saveAndReport();
 
-    const schemaupgrade::Outcome upgrade = schemaupgrade::bringUpToDate(data.main(), data.dialect().engine());
+    const schemaupgrade::Outcome upgrade =
+        schemaupgrade::bringUpToDate(data.main(), data.dialect().engine(), waiting);
     if (!upgrade.ok) {
         if (refusal)
             *refusal = upgrade.message;
@@ -96,6 +98,52 @@ void applyRights(const QList<QMenu *> &topMenus, const QStringList &granted)
         }
     }
 }
+
+namespace {
+
+// While another desk upgrades the main database: shows how long this desk has waited, lets
+// half a second pass and says whether to go on waiting ("不再等待" stops).
+class UpgradeWait {
+public:
+    explicit UpgradeWait(QWidget *parent)
+        : m_parent(parent)
+    {}
+
+    bool operator()(int seconds)
+    {
+        if (!m_box) {
+            m_box = std::make_unique<QProgressDialog>(m_parent);
+            m_box->setObjectName(QStringLiteral("upgradeWait"));
+            m_box->setWindowTitle(QStringLiteral("用户登录"));
+            m_box->setCancelButtonText(QStringLiteral("不再等待"));
+            m_box->setRange(0, 0);
+            m_box->setAutoClose(false);
+            m_box->setAutoReset(false);
+            m_box->setMinimumDuration(0);
+            // The login dialog takes no second click while this one waits.
+            m_box->setWindowModality(Qt::WindowModal);
+        }
+        m_box->setLabelText(QStringLiteral("另一台收费台正在升级主数据库，本台等它升级完就登录……\n已等待 %1 秒")
+                                .arg(seconds));
+        m_box->show();
+        QEventLoop pause;
+        QTimer::singleShot(500, &pause, &QEventLoop::quit);
+        QObject::connect(m_box.get(), &QProgressDialog::canceled, &pause, &QEventLoop::quit);
+        if (!m_box->wasCanceled()) {
+            // The login's wait cursor would hide that "不再等待" can be clicked.
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+            pause.exec();
+            QGuiApplication::restoreOverrideCursor();
+        }
+        return !m_box->wasCanceled();
+    }
+
+private:
+    QWidget *m_parent;
+    std::unique_ptr<QProgressDialog> m_box;
+};
+
+} // namespace
 
 Tloginfm::Tloginfm(TFormmain *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
@@ -211,7 +259,9 @@ void Tloginfm::BitBtn1Click()
     QString refusal;
     try {
         desktop::WaitCursor wait;
-        result = logIn(*dbhouse, *GlobalSettings, ui->Edit3->text(), code, typedPassword, &refusal);
+        UpgradeWait upgradeWait(this);
+        result = logIn(*dbhouse, *GlobalSettings, ui->Edit3->text(), code, typedPassword, &refusal,
+                       [&upgradeWait](int seconds) { return upgradeWait(seconds); });
         if (result == LoginResult::LoggedIn)
             ApplyRights();
     } catch (const sql::Error &e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/schemaupgrade.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -21,13 +23,13 @@ class Tloginfm;
 enum class LoginResult { NoConnection, SchemaOutdated, UnknownUser, WrongPassword, LoggedIn };
 
 // One attempt: connects adoacccon to host, remembers the host in the settings (saved),
-// brings an older main database up to the current schema (schemaupgrade), looks the code
-// up in userk exactly as typed and checks the password. On success the login state of data
-// is filled and LoginSucceeded set; a password still stored in plain text is replaced by
-// its hash. SchemaOutdated: the upgrade could not run, *refusal says what to run by hand.
-// Throws sql::Error when the lookup itself fails.
+// brings an older main database up to the current schema (schemaupgrade; while another desk
+// upgrades it, waits through waiting), looks the code up in userk exactly as typed and
+// checks the password. On success the login state of data is filled and LoginSucceeded set;
+// a password still stored in plain text is replaced by its hash. SchemaOutdated: the upgrade
+// did not run, *refusal says why and what to do. Throws sql::Error when the lookup fails.
 LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code, const QString &password,
-                  QString *refusal = nullptr);
+                  QString *refusal = nullptr, const schemaupgrade::Waiting &waiting = {});
 
 // The menu entries granted to an operator (yhqxb.funcename of its rows).
 QStringList grantedEntries(Tdbhouse &data, const QString &userCode);

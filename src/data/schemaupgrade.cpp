@@ -2,12 +2,17 @@
 
 #include "platform/db/script.h"
 #include "platform/db/sql.h"
+#include "platform/desktop/desktop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlError>
+#include <QSaveFile>
+#include <QSqlIndex>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 // Outside any namespace, as Qt's resource initialiser requires.
 static void initUpgradeResources()
@@ -18,6 +23,8 @@ static void initUpgradeResources()
 namespace schemaupgrade {
 
 namespace {
+
+std::function<void()> lockedHook;
 
 QString engineFolder(Dialect::Engine engine)
 {
@@ -32,49 +39,378 @@ QString engineFolder(Dialect::Engine engine)
     return QStringLiteral("sqlite");
 }
 
-bool hasVersionTable(const QSqlDatabase &db)
+bool hasTable(const QSqlDatabase &db, const QString &name)
 {
     const QStringList tables = db.tables(QSql::Tables);
     for (const QString &t : tables) {
-        if (t.compare(QLatin1String("schema_version"), Qt::CaseInsensitive) == 0
-            || t.endsWith(QLatin1String(".schema_version"), Qt::CaseInsensitive))
+        if (t.compare(name, Qt::CaseInsensitive) == 0 || t.endsWith(QLatin1Char('.') + name, Qt::CaseInsensitive))
             return true;
     }
     return false;
 }
 
-// Several desks may start at once: on a server the first takes a lock for its
-// transaction and the others wait for it, then find the steps done. SQLite's write
-// transaction already excludes the others.
-void serialise(const QSqlDatabase &db, Dialect::Engine engine)
+// While it lives, SQLite gives up on another desk's write lock after a moment instead of the
+// busy time-out, so that a desk waiting for an upgrade shows its wait between tries.
+class ShortBusyWait {
+public:
+    ShortBusyWait(const QSqlDatabase &db, Dialect::Engine engine)
+        : m_db(db)
+    {
+        if (engine != Dialect::Engine::SQLite)
+            return;
+        m_previous = int(sql::number(db, QStringLiteral("pragma busy_timeout")));
+        sql::direct(db, QStringLiteral("pragma busy_timeout = 200"));
+        m_changed = true;
+    }
+    ~ShortBusyWait()
+    {
+        try {
+            restore();
+        } catch (const sql::Error &) {
+            // The connection is unusable anyway; its next statement says so.
+        }
+    }
+    void restore()
+    {
+        if (!m_changed)
+            return;
+        m_changed = false;
+        sql::direct(m_db, QStringLiteral("pragma busy_timeout = %1").arg(m_previous));
+    }
+    ShortBusyWait(const ShortBusyWait &) = delete;
+    ShortBusyWait &operator=(const ShortBusyWait &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    int m_previous = 0;
+    bool m_changed = false;
+};
+
+// Takes the upgrade for this transaction without waiting; false when another desk holds it.
+// SQLite's write transaction already excludes every other desk.
+bool takeUpgradeLock(const QSqlDatabase &db, Dialect::Engine engine)
 {
     switch (engine) {
     case Dialect::Engine::PostgreSQL:
-        sql::exec(db, QStringLiteral("select pg_advisory_xact_lock(72615001)"));
-        break;
+        return sql::scalar(db, QStringLiteral("select pg_try_advisory_xact_lock(72615001)")).toBool();
     case Dialect::Engine::SqlServer:
-        sql::exec(db, QStringLiteral("exec sp_getapplock @Resource = 'examdesk schema upgrade', "
-                                     "@LockMode = 'Exclusive', @LockOwner = 'Transaction'"));
-        break;
+        return sql::scalar(db, QStringLiteral("set nocount on; declare @r int; "
+                                              "exec @r = sp_getapplock @Resource = 'examdesk schema upgrade', "
+                                              "@LockMode = 'Exclusive', @LockOwner = 'Transaction', "
+                                              "@LockTimeout = 0; select @r"))
+                   .toInt()
+               >= 0;
     case Dialect::Engine::SQLite:
         break;
     }
+    return true;
 }
 
-QString manualInstructions(const QList<Step> &pending, Dialect::Engine engine)
+// Rows that share the values of a unique key about to be added.
+struct Duplicate {
+    UniqueKey key;
+    QVariantList values;
+    int rows = 0;
+    QList<qint64> iids; // when the table has iid
+};
+
+struct Duplicates {
+    QList<Duplicate> listed; // the first few
+    int groups = 0;          // all of them
+};
+
+const int listedDuplicates = 8;
+
+bool isIdentifier(const QString &text)
 {
-    QString text = QStringLiteral("请数据库管理员用数据库自带的客户端，以有权修改表结构的登录，依次运行程序源码中 "
-                                  "schema/upgrade/%1/ 下的：")
-                       .arg(engineFolder(engine));
-    for (const Step &step : pending)
-        text += QLatin1Char(' ') + step.fileName;
-    text += QStringLiteral("\n即以下语句：\n");
-    for (const Step &step : pending) {
-        for (const QString &statement : script::statements(step.text))
-            text += statement + QStringLiteral(";\n");
+    static const QRegularExpression identifier(QRegularExpression::anchoredPattern(QStringLiteral("\\w+")));
+    return identifier.match(text).hasMatch();
+}
+
+// The key's table and columns as they stand now (a table that an earlier step of the same
+// run creates is empty, and has nothing to check).
+bool present(const QSqlDatabase &db, const UniqueKey &key, bool *hasIid)
+{
+    if (!hasTable(db, key.table))
+        return false;
+    const QSqlRecord record = db.record(key.table);
+    for (const QString &column : key.columns) {
+        if (!record.contains(column))
+            return false;
     }
-    text += QStringLiteral("然后重新登录。");
+    *hasIid = record.contains(QStringLiteral("iid"));
+    return true;
+}
+
+// Whether the table's primary key is already the key: nothing can break it.
+bool isPrimaryKey(const QSqlDatabase &db, const UniqueKey &key)
+{
+    const QSqlIndex primary = db.primaryIndex(key.table);
+    if (primary.count() != key.columns.size())
+        return false;
+    for (int i = 0; i < primary.count(); ++i) {
+        if (primary.fieldName(i).compare(key.columns[i], Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Names and columns come from the program's own steps, never from outside.
+Duplicates findDuplicates(const QSqlDatabase &db, Dialect::Engine engine, const QList<UniqueKey> &keys)
+{
+    Duplicates found;
+    for (const UniqueKey &key : keys) {
+        bool hasIid = false;
+        if (!present(db, key, &hasIid) || isPrimaryKey(db, key))
+            continue;
+        const QString columns = key.columns.join(QStringLiteral(", "));
+        // A unique index lets rows without a value be on PostgreSQL and SQLite, not on SQL Server.
+        QStringList filled;
+        for (const QString &c : key.columns)
+            filled << c + QStringLiteral(" is not null");
+        const QString where = engine == Dialect::Engine::SqlServer
+                                  ? QString()
+                                  : QStringLiteral(" where ") + filled.join(QStringLiteral(" and "));
+        QList<Duplicate> groups;
+        {
+            // Read to the end and closed before the next statement.
+            QSqlQuery q = sql::exec(db, QStringLiteral("select %1, count(*) from %2%3 group by %1 "
+                                                       "having count(*) > 1 order by %1")
+                                            .arg(columns, key.table, where));
+            while (q.next()) {
+                ++found.groups;
+                if (found.listed.size() + groups.size() >= listedDuplicates)
+                    continue;
+                Duplicate d;
+                d.key = key;
+                for (int i = 0; i < key.columns.size(); ++i)
+                    d.values << q.value(i);
+                d.rows = q.value(int(key.columns.size())).toInt();
+                groups << d;
+            }
+            sql::checkFetched(q);
+        }
+        for (Duplicate &d : groups) {
+            if (hasIid && key.columns != QStringList{QStringLiteral("iid")}) {
+                QStringList conditions;
+                QVariantMap params;
+                for (int i = 0; i < key.columns.size(); ++i) {
+                    const QString name = QStringLiteral(":v%1").arg(i);
+                    if (d.values[i].isNull()) {
+                        conditions << key.columns[i] + QStringLiteral(" is null");
+                    } else {
+                        conditions << key.columns[i] + QStringLiteral("=") + name;
+                        params.insert(name, d.values[i]);
+                    }
+                }
+                QSqlQuery rows = sql::exec(db,
+                                           QStringLiteral("select iid from %1 where %2 order by iid")
+                                               .arg(key.table, conditions.join(QStringLiteral(" and "))),
+                                           params);
+                while (rows.next())
+                    d.iids << rows.value(0).toLongLong();
+                sql::checkFetched(rows);
+                rows.finish();
+            }
+            found.listed << d;
+        }
+    }
+    return found;
+}
+
+QString caption(const UniqueKey &key)
+{
+    const QString name = key.table + QLatin1Char('.') + key.columns.join(QLatin1Char(','));
+    static const QList<std::pair<QString, QString>> captions = {
+        {QStringLiteral("t_fkb.tjkh"), QStringLiteral("体检卡号")},
+        {QStringLiteral("t_xhhzb.djh"), QStringLiteral("体检单号")},
+        {QStringLiteral("x_hkb.zddh"), QStringLiteral("还款单号")},
+        {QStringLiteral("x_hkdh.zddh"), QStringLiteral("还款单号")},
+        {QStringLiteral("userk.dm"), QStringLiteral("用户代码")},
+    };
+    for (const auto &c : captions) {
+        if (c.first == name)
+            return QStringLiteral("%1（%2）").arg(c.second, name);
+    }
+    if (key.columns == QStringList{QStringLiteral("iid")})
+        return QStringLiteral("行号（%1）").arg(name);
+    return name;
+}
+
+QString duplicatesMessage(const Duplicates &found)
+{
+    QString text = QStringLiteral("主数据库需要升级，但下面这些行的编号重复，加不上唯一键，所以没有升级，"
+                                  "数据库什么也没有改动。\n"
+                                  "请先用数据库的客户端改正这些行（给多出的行换一个编号，或删去重复登记的行），"
+                                  "再重新登录：");
+    for (const Duplicate &d : found.listed) {
+        QStringList values;
+        for (const QVariant &v : d.values)
+            values << (v.isNull() ? QStringLiteral("（空）") : QStringLiteral("“%1”").arg(v.toString()));
+        text += QStringLiteral("\n%1 %2：%3 行").arg(caption(d.key), values.join(QLatin1Char(' '))).arg(d.rows);
+        if (!d.iids.isEmpty()) {
+            QStringList iids;
+            for (qint64 iid : d.iids)
+                iids << QString::number(iid);
+            text += QStringLiteral("，iid 为 ") + iids.join(QStringLiteral("、"));
+        }
+    }
+    if (found.groups > found.listed.size())
+        text += QStringLiteral("\n另有 %1 处重复没有列出。").arg(found.groups - found.listed.size());
     return text;
+}
+
+// Whether a failure says that the login (or the file) may not change the tables.
+bool mayNotAlter(const sql::Error &e, Dialect::Engine engine)
+{
+    const QString code = e.nativeCode().trimmed();
+    switch (engine) {
+    case Dialect::Engine::PostgreSQL:
+        // insufficient_privilege (not the owner, no right), read_only_sql_transaction
+        return code == QLatin1String("42501") || code == QLatin1String("25006");
+    case Dialect::Engine::SqlServer: {
+        // permission denied on the object or the statement, object not found or no right,
+        // read-only database
+        static const QStringList refusals = {
+            QStringLiteral("229"),  QStringLiteral("262"),  QStringLiteral("297"),   QStringLiteral("1088"),
+            QStringLiteral("3701"), QStringLiteral("3906"), QStringLiteral("4902"), QStringLiteral("15247")};
+        const QStringList parts = code.split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts);
+        for (const QString &p : parts) {
+            if (refusals.contains(p))
+                return true;
+        }
+        return false;
+    }
+    case Dialect::Engine::SQLite:
+        break;
+    }
+    bool ok = false;
+    const int n = code.toInt(&ok);
+    return ok && ((n & 0xff) == 8 || (n & 0xff) == 23); // SQLITE_READONLY, SQLITE_AUTH
+}
+
+QString howToRun(const QSqlDatabase &db, Dialect::Engine engine, const QString &path)
+{
+    switch (engine) {
+    case Dialect::Engine::PostgreSQL:
+        return QStringLiteral("psql -v ON_ERROR_STOP=1 -h %1 -p %2 -U 表的所有者 -d %3 -f \"%4\"")
+            .arg(db.hostName())
+            .arg(db.port())
+            .arg(db.databaseName(), path);
+    case Dialect::Engine::SqlServer:
+        return QStringLiteral("sqlcmd -b -S 服务器,端口 -U 表的所有者 -d 数据库名 -i \"%1\"").arg(path);
+    case Dialect::Engine::SQLite:
+        break;
+    }
+    return QStringLiteral("sqlite3 \"%1\" < \"%2\"").arg(QDir::toNativeSeparators(db.databaseName()), path);
+}
+
+// The statements of the steps a database lacks, in one transaction, for the database's
+// administrator to run with the engine's own client.
+QString manualScript(const QSqlDatabase &db, const QList<Step> &pending, Dialect::Engine engine, const QString &path)
+{
+    const bool sqlServer = engine == Dialect::Engine::SqlServer;
+    const QString who = engine == Dialect::Engine::SQLite ? QStringLiteral("请让有权写数据库文件的用户运行")
+                                                          : QStringLiteral("请以有权修改表结构的登录（表的所有者）运行");
+    QString text = QStringLiteral("-- 主数据库升级语句（%1），第 %2 步到第 %3 步，由本程序在登录被拒时写出。\n"
+                                  "-- %4，例如：\n"
+                                  "-- %5\n"
+                                  "-- 全部语句在一个事务中：出错时数据库什么也不改动。运行完后再登录本程序。\n")
+                       .arg(engineFolder(engine))
+                       .arg(pending.first().number)
+                       .arg(pending.last().number)
+                       .arg(who, howToRun(db, engine, path));
+    if (engine == Dialect::Engine::SQLite)
+        text += QStringLiteral(".bail on\n");
+    text += sqlServer ? QStringLiteral("set xact_abort on;\nbegin transaction;\nGO\n") : QStringLiteral("begin;\n");
+    for (const Step &step : pending) {
+        text += QStringLiteral("-- %1\n").arg(step.fileName);
+        for (const QString &statement : script::statements(step.text))
+            text += statement + (sqlServer ? QStringLiteral("\nGO\n") : QStringLiteral(";\n"));
+    }
+    text += sqlServer ? QStringLiteral("commit;\nGO\n") : QStringLiteral("commit;\n");
+    return text;
+}
+
+bool writeFile(const QString &path, const QString &text, QString *error)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit())
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+// The answer of the database, short enough for a message box.
+QString answer(const sql::Error &e)
+{
+    QString text = e.message().section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (text.size() > 200)
+        text = text.left(200) + QStringLiteral("…");
+    return text;
+}
+
+void refuseWithoutRight(Outcome &outcome, const QSqlDatabase &db, Dialect::Engine engine, const QList<Step> &pending,
+                        const sql::Error &e)
+{
+    outcome.status = Outcome::Status::NoRight;
+    QString path = manualScriptPath(engine);
+    QString why;
+    bool written = writeFile(path, manualScript(db, pending, engine, path), &why);
+    if (!written) {
+        // The program's folder may be read-only; the temporary folder never is.
+        path = QDir(QDir::tempPath()).filePath(QFileInfo(path).fileName());
+        written = writeFile(path, manualScript(db, pending, engine, path), &why);
+    }
+    const QString where = written ? QDir::toNativeSeparators(path)
+                                  : QStringLiteral("（没能写出语句文件：%1）").arg(why);
+    if (written)
+        outcome.scriptPath = path;
+    const QString who = engine == Dialect::Engine::SQLite
+                            ? QStringLiteral("主数据库文件是只读的，本程序不能升级它，数据库没有改动。\n"
+                                             "请让有权写这个文件的用户运行下面文件中的语句，然后再登录：")
+                            : QStringLiteral("本程序使用的数据库登录没有修改表结构的权限，数据库没有改动。\n"
+                                             "请数据库管理员以表的所有者运行下面文件中的语句，然后再登录：");
+    outcome.message = QStringLiteral("主数据库的表结构较旧，需要升级。%1\n%2\n例如：%3\n数据库的回答：%4")
+                          .arg(who, where, howToRun(db, engine, QDir::toNativeSeparators(path)), answer(e));
+}
+
+struct Attempt {
+    bool busy = false;
+    bool ran = false;
+    int to = 0;
+    Duplicates duplicates;
+};
+
+// One try: takes the database for the upgrade and runs the steps it still lacks.
+Attempt runSteps(const QSqlDatabase &db, Dialect::Engine engine, const QList<Step> &pending)
+{
+    Attempt attempt;
+    ShortBusyWait shortWait(db, engine);
+    sql::Transaction transaction(db);
+    if (!takeUpgradeLock(db, engine)) {
+        attempt.busy = true;
+        return attempt;
+    }
+    shortWait.restore();
+    if (lockedHook)
+        lockedHook();
+    // Another desk may have run the steps while this one waited.
+    const int found = currentVersion(db);
+    attempt.to = found;
+    for (const Step &step : pending) {
+        if (step.number <= found)
+            continue;
+        attempt.duplicates = findDuplicates(db, engine, uniqueKeys(step.text));
+        if (attempt.duplicates.groups > 0)
+            return attempt; // rolled back: nothing stays
+        for (const QString &statement : script::statements(step.text))
+            sql::direct(db, statement);
+        attempt.to = step.number;
+        attempt.ran = true;
+    }
+    transaction.commit();
+    return attempt;
 }
 
 } // namespace
@@ -106,50 +442,108 @@ int latestVersion(Dialect::Engine engine)
 
 int currentVersion(const QSqlDatabase &db)
 {
-    if (!hasVersionTable(db))
+    if (!hasTable(db, QStringLiteral("schema_version")))
         return 0;
     return int(sql::number(db, QStringLiteral("select max(version) from schema_version")));
 }
 
-Outcome bringUpToDate(const QSqlDatabase &db, Dialect::Engine engine)
+QList<UniqueKey> uniqueKeys(const QString &scriptText)
+{
+    static const QRegularExpression index(
+        QStringLiteral("create\\s+unique\\s+index\\s+(?:if\\s+not\\s+exists\\s+)?\\w+\\s+on\\s+(\\w+)\\s*\\(([^)]*)\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression constraint(
+        QStringLiteral("alter\\s+table\\s+(\\w+)\\s+add\\s+(?:constraint\\s+\\w+\\s+)?(?:primary\\s+key|unique)\\s*"
+                       "\\(([^)]*)\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<UniqueKey> keys;
+    for (const QString &statement : script::statements(scriptText)) {
+        for (const QRegularExpression *re : {&index, &constraint}) {
+            auto it = re->globalMatch(statement);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                UniqueKey key;
+                key.table = m.captured(1).toLower();
+                bool plain = true;
+                for (const QString &c : m.captured(2).split(QLatin1Char(','))) {
+                    const QString column = c.trimmed().toLower();
+                    plain = plain && isIdentifier(column);
+                    key.columns << column;
+                }
+                if (plain && !key.columns.isEmpty()) // an expression cannot be checked here
+                    keys << key;
+            }
+        }
+    }
+    return keys;
+}
+
+QString manualScriptPath(Dialect::Engine engine)
+{
+    return desktop::programFolder() + QStringLiteral("/upgrade-%1.sql").arg(engineFolder(engine));
+}
+
+void setLockedHook(std::function<void()> hook)
+{
+    lockedHook = std::move(hook);
+}
+
+Outcome bringUpToDate(const QSqlDatabase &db, Dialect::Engine engine, const Waiting &waiting)
 {
     Outcome outcome;
     const QList<Step> all = steps(engine);
-    QList<Step> pending;
-    try {
-        outcome.from = outcome.to = currentVersion(db);
-        for (const Step &step : all) {
-            if (step.number > outcome.from)
-                pending.append(step);
-        }
-        if (pending.isEmpty())
-            return outcome;
-        sql::Transaction transaction(db);
-        serialise(db, engine);
-        // Another desk may have run the steps while this one waited for the lock.
-        const int found = currentVersion(db);
-        for (const Step &step : pending) {
-            if (step.number <= found)
-                continue;
-            for (const QString &statement : script::statements(step.text)) {
-                QSqlQuery q(db);
-                if (!q.exec(statement))
-                    throw sql::Error(q.lastError().text());
+    QElapsedTimer waited;
+    for (;;) {
+        QList<Step> pending;
+        Attempt attempt;
+        try {
+            outcome.from = outcome.to = currentVersion(db);
+            for (const Step &step : all) {
+                if (step.number > outcome.from)
+                    pending.append(step);
+            }
+            if (pending.isEmpty())
+                return outcome;
+            attempt = runSteps(db, engine, pending);
+        } catch (const sql::Error &e) {
+            if (e.lockWait()) {
+                attempt.busy = true;
+            } else {
+                outcome.ok = false;
+                outcome.to = outcome.from;
+                if (mayNotAlter(e, engine)) {
+                    refuseWithoutRight(outcome, db, engine, pending.isEmpty() ? all : pending, e);
+                } else {
+                    outcome.status = Outcome::Status::Failed;
+                    outcome.message = QStringLiteral("主数据库的表结构较旧，需要升级，但升级没有成功，"
+                                                     "数据库什么也没有改动。\n数据库的回答：%1\n"
+                                                     "请稍后再登录；仍不成功时，请把这段话告诉维护人员。")
+                                          .arg(e.message());
+                }
+                return outcome;
             }
         }
-        transaction.commit();
-        outcome.to = pending.last().number;
-    } catch (const sql::Error &e) {
-        outcome.ok = false;
-        outcome.to = outcome.from;
-        if (pending.isEmpty())
-            pending = all;
-        outcome.message = QStringLiteral("主数据库的表结构较旧，需要升级才能使用本程序，"
-                                         "但本程序的数据库登录没能完成升级，数据库什么也没有改动。\n"
-                                         "数据库的回答：%1\n%2")
-                              .arg(e.message(), manualInstructions(pending, engine));
+        if (attempt.busy) {
+            if (!waited.isValid())
+                waited.start();
+            if (waiting && waiting(int(waited.elapsed() / 1000)))
+                continue;
+            outcome.ok = false;
+            outcome.status = Outcome::Status::Busy;
+            outcome.message = QStringLiteral("另一台收费台正在升级主数据库，本台没有等到它升级完，"
+                                             "数据库没有改动。请稍后再登录。");
+            return outcome;
+        }
+        if (attempt.duplicates.groups > 0) {
+            outcome.ok = false;
+            outcome.status = Outcome::Status::Duplicates;
+            outcome.message = duplicatesMessage(attempt.duplicates);
+            return outcome;
+        }
+        outcome.to = attempt.to;
+        outcome.status = attempt.ran ? Outcome::Status::Upgraded : Outcome::Status::Current;
+        return outcome;
     }
-    return outcome;
 }
 
 } // namespace schemaupgrade

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 // Brings an older main database up to the schema this program writes. The steps are the
 // scripts schema/upgrade/<engine>/NNN-name.sql (built into the program), numbered from 1;
@@ -27,15 +30,50 @@ int latestVersion(Dialect::Engine engine);
 // The version of the database (0 when it has no schema_version table). Throws sql::Error.
 int currentVersion(const QSqlDatabase &db);
 
+// A unique key (or primary key) that a step adds.
+struct UniqueKey {
+    QString table;
+    QStringList columns;
+};
+// The unique keys that the statements of a script add ("create unique index … on t (c)",
+// "alter table t add primary key (c)"), in order.
+QList<UniqueKey> uniqueKeys(const QString &script);
+
+// Told, while another desk holds the database for its upgrade, how many seconds this desk
+// has waited; it shows the wait, lets a moment pass and returns true to try again, or false
+// to give up.
+using Waiting = std::function<bool(int secondsWaited)>;
+
 struct Outcome {
+    enum class Status {
+        Current,    // nothing to do
+        Upgraded,   // the steps ran
+        Duplicates, // rows break a unique key a step adds: refused, nothing changed
+        NoRight,    // the login may not alter tables: nothing changed, statements in scriptPath
+        Busy,       // another desk held the upgrade and this one stopped waiting
+        Failed      // anything else: nothing changed
+    };
     bool ok = true;
-    int from = 0;    // the version found
-    int to = 0;      // the version after the run
-    QString message; // when not ok: what went wrong and what to run by hand
+    Status status = Status::Current;
+    int from = 0;       // the version found
+    int to = 0;         // the version after the run
+    QString message;    // when not ok: what went wrong and what to do, for the operator
+    QString scriptPath; // NoRight: the file written with the statements to run by hand
 };
 
 // Runs the steps the database lacks, all in one transaction: either every one of them
-// takes effect or none. Never throws.
-Outcome bringUpToDate(const QSqlDatabase &db, Dialect::Engine engine);
+// takes effect or none. Before each step, the rows that would break a unique key it adds are
+// looked for; any found refuse the upgrade, named in the message. When another desk is
+// upgrading, waits for it through waiting (without one, gives up at once). When the login
+// may not alter tables, writes the statements to run by hand into a file beside the
+// program, which the message names. Never throws.
+Outcome bringUpToDate(const QSqlDatabase &db, Dialect::Engine engine, const Waiting &waiting = {});
+
+// The file written for a login that may not alter tables.
+QString manualScriptPath(Dialect::Engine engine);
+
+// Test seam: runs each time an upgrade has taken the database for its steps, before the
+// first step runs; nullptr switches it off.
+void setLockedHook(std::function<void()> hook);
 
 } // namespace schemaupgrade

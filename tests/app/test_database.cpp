@@ -77,6 +77,34 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(sql::Error, sql::exec(db.main(), insert));
     }
 
+    // The same refusal reads the same whichever way the statement ran.
+    void everyPathReadsAFailureTheSame()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        const QString insert = QStringLiteral("insert into t_fkb (tjkh, lb) values ('K1', '正常')");
+        sql::exec(db.main(), insert);
+        auto failure = [](const std::function<void()> &statement) {
+            try {
+                statement();
+            } catch (const sql::Error &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const QStringList texts{failure([&] { sql::exec(db.main(), insert); }), failure([&] {
+                                    QSqlQuery q = sql::prepare(db.main(), insert);
+                                    sql::run(q);
+                                }),
+                                failure([&] { sql::direct(db.main(), insert); }), failure([&] {
+                                    sql::Transaction t(db.main());
+                                    sql::exec(db.main(), insert);
+                                })};
+        QVERIFY(!texts.first().isEmpty());
+        for (const QString &text : texts)
+            QCOMPARE(text, texts.first());
+        QCOMPARE(sql::number(db.main(), QStringLiteral("select count(*) from t_fkb")), 1.0);
+    }
+
     void oneDayRangeFindsThatDay()
     {
         EXAMDESK_FRESH_DATABASES(db);

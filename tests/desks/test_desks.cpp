@@ -387,6 +387,168 @@ private slots:
         QVERIFY(db.data()->lastConnectionError().contains("原因："));
     }
 
+    // A desk stalls inside a save, holding the card: another desk's recharge of that card
+    // waits no longer than the lock wait allows, then says another desk is using the card and
+    // that nothing was saved; and nothing was.
+    void stalledDeskEndsTheWaitWithAMessage()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desktop;
+        addCard(db, "K1", 0);
+        std::unique_ptr<Tdbhouse> stalled = db.secondDesk();
+        auto held = std::make_unique<sql::Transaction>(stalled->main());
+        sql::exec(stalled->main(), "update t_fkb set zczje=zczje+ 5, ye=ye+ 5 where tjkh='K1'");
+
+        QVERIFY(!reportErrors([&] { recharge::save(*db.data(), entry("K1", "30")); }));
+        QCOMPARE(desktop.shown.size(), 1);
+        QCOMPARE(desktop.lastText(), sql::lockWaitMessage());
+        QVERIFY(desktop.lastText().contains("另一台收费台正在使用同一张卡或同一张单据")
+                && desktop.lastText().contains("什么也没有保存"));
+        QVERIFY(db.data()->isMainConnected());
+
+        held.reset(); // the stalled desk's save never completes
+        QCOMPARE(number(db, "select count(*) from t_czb"), 0.0);
+        QCOMPARE(number(db, "select zczje from t_fkb where tjkh='K1'"), 0.0);
+        // The wait over, the same recharge goes through.
+        QCOMPARE(recharge::save(*db.data(), entry("K1", "30")), QString());
+        QCOMPARE(number(db, "select ye from t_fkb where tjkh='K1'"), 30.0);
+    }
+
+    // Every PostgreSQL session of the program bounds its lock waits, is ended by the server
+    // when it sits idle inside a transaction, and keeps its link alive on both ends, also
+    // after a reconnect.
+    void serverSessionsAreBounded()
+    {
+        if (TestDatabases::requestedEngine() != Dialect::Engine::PostgreSQL)
+            QSKIP("settings of a server session");
+        EXAMDESK_FRESH_DATABASES(db);
+        auto setting = [&](const char *name) {
+            return sql::toText(sql::scalar(db.main(), QStringLiteral("select current_setting(:n)"), {{":n", name}}));
+        };
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(setting("lock_timeout"), QStringLiteral("5s"));
+            QCOMPARE(setting("idle_in_transaction_session_timeout"), QStringLiteral("1min"));
+            QCOMPARE(setting("tcp_keepalives_idle"), QStringLiteral("30"));
+            QCOMPARE(setting("tcp_keepalives_interval"), QStringLiteral("10"));
+            QCOMPARE(setting("tcp_keepalives_count"), QStringLiteral("3"));
+            const QString options = db.main().connectOptions();
+            QVERIFY2(options.contains("keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3"),
+                     qPrintable(options));
+            QVERIFY(db.data()->ReconnectServer());
+        }
+    }
+
+    // A desk that stops inside a transaction (frozen, suspended) loses its session to the
+    // server, which rolls its work back and frees the card for the desk that waits for it.
+    void serverEndsAStalledSession()
+    {
+        if (TestDatabases::requestedEngine() != Dialect::Engine::PostgreSQL)
+            QSKIP("the embedded file has no server session");
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desktop;
+        addCard(db, "K1", 0);
+        std::unique_ptr<Tdbhouse> stalled = db.secondDesk();
+        // The server's time-out, shortened below the other desk's lock wait.
+        sql::direct(stalled->main(), "set idle_in_transaction_session_timeout = '300ms'");
+        auto held = std::make_unique<sql::Transaction>(stalled->main());
+        sql::exec(stalled->main(), "update t_fkb set zczje=zczje+ 5, ye=ye+ 5 where tjkh='K1'");
+
+        QCOMPARE(recharge::save(*db.data(), entry("K1", "30")), QString());
+        QCOMPARE(number(db, "select zczje from t_fkb where tjkh='K1'"), 30.0);
+        QCOMPARE(number(db, "select count(*) from t_czb"), 1.0);
+
+        // The stalled desk learns at its next statement that its link was ended, and is
+        // connected again.
+        try {
+            sql::exec(stalled->main(), "update t_fkb set zczje=zczje+ 5, ye=ye+ 5 where tjkh='K1'");
+            QFAIL("the ended session ran a statement");
+        } catch (const sql::Error &e) {
+            QVERIFY(e.connectionLost());
+            QVERIFY2(e.message().contains("现已重新连接"), qPrintable(e.message()));
+        }
+        held.reset();
+        QVERIFY(stalled->isMainConnected());
+        QCOMPARE(number(db, "select zczje from t_fkb where tjkh='K1'"), 30.0);
+    }
+
+    // Every way a statement runs meets a lost link the same way: the desk reconnects and the
+    // operator is told to do the action again.
+    void everyStatementPathMeetsALostLink_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("exec") << "exec";
+        QTest::newRow("prepare") << "prepare";
+        QTest::newRow("run a prepared statement") << "run";
+        QTest::newRow("direct") << "direct";
+        QTest::newRow("transaction") << "transaction";
+        QTest::newRow("list dataset") << "dataset";
+    }
+    void everyStatementPathMeetsALostLink()
+    {
+        QFETCH(QString, path);
+        if (TestDatabases::requestedEngine() != Dialect::Engine::PostgreSQL)
+            QSKIP("an embedded file has no connection to lose");
+        EXAMDESK_FRESH_DATABASES(db);
+        const QSqlDatabase held = db.main();
+        QSqlQuery prepared = sql::prepare(held, "insert into t_kwhb (tjkh, kbh) values (:k, :b)");
+        {
+            const QVariant pid = sql::scalar(held, "select pg_backend_pid()");
+            std::unique_ptr<Tdbhouse> other = db.secondDesk();
+            QVERIFY(sql::scalar(other->main(), "select pg_terminate_backend(:pid)", {{":pid", pid}}).toBool());
+        }
+        try {
+            if (path == "exec") {
+                sql::exec(held, "select count(*) from t_kwhb");
+            } else if (path == "prepare") {
+                sql::prepare(held, "select count(*) from t_kwhb");
+            } else if (path == "run") {
+                prepared.bindValue(":k", "K1");
+                prepared.bindValue(":b", "S1");
+                sql::run(prepared);
+            } else if (path == "direct") {
+                sql::direct(held, "set lock_timeout = '5s'");
+            } else if (path == "transaction") {
+                sql::Transaction t(held);
+            } else {
+                db.data()->qkty->open(held, "select * from t_kwhb");
+            }
+            QFAIL("a statement ran on the terminated session");
+        } catch (const sql::Error &e) {
+            QVERIFY(e.connectionLost());
+            QVERIFY2(e.message().contains("现已重新连接"), qPrintable(e.message()));
+        }
+        QVERIFY(db.data()->isMainConnected());
+        QCOMPARE(sql::number(held, "select count(*) from t_kwhb"), 0.0);
+    }
+
+    // When the server stays away, the reason the reconnect failed is told once.
+    void failedReconnectTellsItsReasonOnce()
+    {
+        if (TestDatabases::requestedEngine() != Dialect::Engine::PostgreSQL)
+            QSKIP("an embedded file has no connection to lose");
+        EXAMDESK_FRESH_DATABASES(db);
+        const QSqlDatabase held = db.main();
+        const QVariant pid = sql::scalar(held, "select pg_backend_pid()");
+        {
+            std::unique_ptr<Tdbhouse> other = db.secondDesk();
+            QVERIFY(sql::scalar(other->main(), "select pg_terminate_backend(:pid)", {{":pid", pid}}).toBool());
+        }
+        db.settings()->db_port = "9"; // the server is away: nothing listens there
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                sql::exec(held, "select count(*) from t_kwhb");
+                QFAIL("a statement ran without a server");
+            } catch (const sql::Error &e) {
+                QVERIFY(e.connectionLost());
+                const QString text = e.message();
+                QVERIFY2(text.contains("重新连接没有成功") && text.count("原因：") == 1, qPrintable(text));
+                const QString reason = text.section("原因：", 1).trimmed();
+                QVERIFY(!reason.isEmpty());
+                QVERIFY2(text.count(reason.left(30)) == 1, qPrintable(text));
+            }
+        }
+    }
+
     // Four desks (separate processes) run random seeded work on one database at once;
     // afterwards every money invariant holds and the logs agree with what is stored.
     void fourDesksKeepEveryInvariant()

@@ -1,12 +1,13 @@
 #include "connection.h"
 
+#include "sql.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -219,7 +220,11 @@ bool openSqliteHandle(QSqlDatabase &db, const QFileInfo &file, QString *error)
         return false;
     }
     registerPinyinCollation(db);
-    QSqlQuery(db).exec(QStringLiteral("pragma foreign_keys = off"));
+    try {
+        sql::direct(db, QStringLiteral("pragma foreign_keys = off"));
+    } catch (const sql::Error &) {
+        // Foreign keys are off by default; the pragma only makes sure.
+    }
     return true;
 }
 
@@ -235,9 +240,25 @@ bool openSqliteFile(const QString &connectionName, const QString &path, QString 
         return false;
     }
     QSqlDatabase db = fresh(connectionName, QStringLiteral("QSQLITE"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitSeconds * 1000));
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     return openSqliteHandle(db, info, error);
+}
+
+QString postgresOptions(int connectTimeoutSeconds)
+{
+    // libpq's conninfo keywords; Qt's driver turns the ';' into blanks. The server's notices
+    // ("already exists, skipping" of an upgrade step) are no use at a desk.
+    return QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle=%2;keepalives_interval=%3;"
+                          "keepalives_count=%4;options='-c lock_timeout=%5s -c idle_in_transaction_session_timeout=%6s "
+                          "-c tcp_keepalives_idle=%2 -c tcp_keepalives_interval=%3 -c tcp_keepalives_count=%4 "
+                          "-c client_min_messages=warning'")
+        .arg(connectTimeoutSeconds)
+        .arg(KeepAliveIdle)
+        .arg(KeepAliveInterval)
+        .arg(KeepAliveCount)
+        .arg(LockWaitSeconds)
+        .arg(IdleInTransactionSeconds);
 }
 
 QString odbcValue(const QString &value)
@@ -289,7 +310,7 @@ void configureServer(QSqlDatabase &db, const MainDatabaseSettings &s, int port)
         db.setUserName(s.user);
         db.setPassword(s.password);
         db.setDatabaseName(s.name);
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(s.timeoutSeconds));
+        db.setConnectOptions(postgresOptions(s.timeoutSeconds));
     } else {
         const QString dsn = QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;"
                                            "TDS_Version=7.4;ClientCharset=UTF-8")

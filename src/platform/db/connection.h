@@ -19,6 +19,25 @@ struct MainDatabaseSettings {
 
 namespace connection {
 
+// How long a desk waits for another desk's lock before its action fails with
+// sql::lockWaitMessage(): SQLite's busy time-out, PostgreSQL's lock_timeout.
+constexpr int LockWaitSeconds = 5;
+// PostgreSQL ends a session that sits idle inside a transaction this long (a desk frozen in
+// the middle of a save), which rolls it back and frees its locks.
+constexpr int IdleInTransactionSeconds = 60;
+// TCP keep-alives on both ends of a PostgreSQL link: the first probe after this many seconds
+// of silence, then one every KeepAliveInterval seconds; after KeepAliveCount unanswered
+// probes the link counts as dead, so the server ends a vanished desk's session (and frees its
+// locks) about KeepAliveIdle + KeepAliveInterval x KeepAliveCount seconds after it fell silent.
+constexpr int KeepAliveIdle = 30;
+constexpr int KeepAliveInterval = 10;
+constexpr int KeepAliveCount = 3;
+
+// The connect options of a PostgreSQL connection: the connect time-out, the keep-alives of
+// the client, and the lock wait, idle time-out and keep-alives of the server's session (which
+// also keeps its notices to itself).
+QString postgresOptions(int connectTimeoutSeconds);
+
 // Whether text is a host name (RFC 1123 labels, with '_' as local networks use it) or an
 // IPv4 or IPv6 address; no blank or control character anywhere.
 bool isHostNameOrAddress(const QString &text);

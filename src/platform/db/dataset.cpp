@@ -564,8 +564,7 @@ void Dataset::load(QSqlQuery &q)
             m_columns[size_t(i)]->append(q.value(i));
         ++rows;
     }
-    if (q.lastError().isValid())
-        throw sql::Error(q.lastError().text());
+    sql::checkFetched(q);
     m_rowCount = rows;
     rebuildVisibleIndex();
 }

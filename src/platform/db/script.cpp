@@ -3,8 +3,6 @@
 #include "sql.h"
 
 #include <QFile>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace script {
 
@@ -39,9 +37,12 @@ void runFile(const QSqlDatabase &db, const QString &path)
     const QStringList list = statements(QString::fromUtf8(file.readAll()));
     sql::Transaction transaction(db);
     for (const QString &s : list) {
-        QSqlQuery q(db);
-        if (!q.exec(s))
-            throw sql::Error(QStringLiteral("%1: %2\n%3").arg(path, q.lastError().text(), s.left(200)));
+        try {
+            sql::direct(db, s);
+        } catch (const sql::Error &e) {
+            throw sql::Error(QStringLiteral("%1: %2\n%3").arg(path, e.message(), s.left(200)), e.cause(),
+                             e.nativeCode());
+        }
     }
     transaction.commit();
 }

@@ -11,8 +11,20 @@ namespace sql {
 
 Error::Error(const QString &message, bool connectionLost)
     : UserError(message)
-    , m_connectionLost(connectionLost)
+    , m_cause(connectionLost ? Cause::ConnectionLost : Cause::Refused)
 {}
+
+Error::Error(const QString &message, Cause cause, const QString &nativeCode)
+    : UserError(message)
+    , m_cause(cause)
+    , m_nativeCode(nativeCode)
+{}
+
+QString lockWaitMessage()
+{
+    return QStringLiteral("另一台收费台正在使用同一张卡或同一张单据，本台等它的时间已到。\n"
+                          "本次操作什么也没有保存，请稍后再做一次。");
+}
 
 namespace {
 
@@ -93,6 +105,20 @@ bool connectionGone(const QSqlDatabase &db)
     return probe.lastError().nativeErrorCode() != QLatin1String("25P02");
 }
 
+// Whether a statement failed because another connection held a lock past the wait allowed:
+// SQLite's busy time-out (SQLITE_BUSY and its extended codes; SQLITE_LOCKED is a conflict
+// within one connection) or PostgreSQL's lock_timeout (55P03).
+bool isLockWait(const QSqlDatabase &db, const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (isSqlite(db)) {
+        bool ok = false;
+        const int n = code.toInt(&ok);
+        return ok && (n & 0xff) == 5;
+    }
+    return code == QLatin1String("55P03");
+}
+
 QSqlDatabase databaseOf(const QSqlDriver *driver)
 {
     const QStringList names = QSqlDatabase::connectionNames();
@@ -109,14 +135,18 @@ QSqlDatabase databaseOf(const QSqlDriver *driver)
 [[noreturn]] void fail(const QSqlDatabase &db, const QSqlError &error, bool outcomeUnknown)
 {
     QString message = describe(error);
+    const QString code = error.nativeErrorCode();
+    if (isLockWait(db, error))
+        throw Error(lockWaitMessage(), Error::Cause::LockWait, code);
     if (!connectionGone(db))
-        throw Error(message);
+        throw Error(message, Error::Cause::Refused, code);
     if (lostHandler) {
         const QString what = lostHandler(db, outcomeUnknown);
+        // The handler's word may already hold the reason (a reconnect that failed the same way).
         if (!what.isEmpty())
-            message = message.isEmpty() ? what : message + QLatin1Char('\n') + what;
+            message = message.isEmpty() || what.contains(message) ? what : message + QLatin1Char('\n') + what;
     }
-    throw Error(message, true);
+    throw Error(message, Error::Cause::ConnectionLost, code);
 }
 
 // The drop seam: after a write that took effect, the link goes before its answer.
@@ -185,6 +215,12 @@ void run(QSqlQuery &q)
     }
 }
 
+void checkFetched(const QSqlQuery &q)
+{
+    if (q.lastError().isValid())
+        fail(databaseOf(q.driver()), q.lastError(), false);
+}
+
 QSqlQuery query(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
@@ -192,12 +228,41 @@ QSqlQuery query(const QSqlDatabase &db)
     return q;
 }
 
-QSqlQuery exec(const QSqlDatabase &db, const QString &statement, Params params)
+namespace {
+
+// The one place a statement is prepared.
+QSqlQuery prepared(const QSqlDatabase &db, const QString &statement, bool forwardOnly)
 {
     QSqlQuery q = query(db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(forwardOnly);
     if (!q.prepare(statement))
         fail(db, q.lastError(), false);
+    return q;
+}
+
+} // namespace
+
+QSqlQuery prepare(const QSqlDatabase &db, const QString &statement)
+{
+    return prepared(db, statement, false);
+}
+
+void direct(const QSqlDatabase &db, const QString &statement)
+{
+    const bool write = isWrite(statement);
+    if (write)
+        countWrite();
+    const bool outcomeUnknown = write && !inTransaction(db.connectionName());
+    QSqlQuery q = query(db);
+    if (!q.exec(statement))
+        fail(db, q.lastError(), outcomeUnknown);
+    if (dropDue)
+        dropIfDue(db, outcomeUnknown);
+}
+
+QSqlQuery exec(const QSqlDatabase &db, const QString &statement, Params params)
+{
+    QSqlQuery q = prepared(db, statement, true);
     for (const Param &p : params)
         q.bindValue(p.first, p.second);
     run(q);
@@ -206,10 +271,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &statement, Params params)
 
 QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantMap &params)
 {
-    QSqlQuery q = query(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(statement))
-        fail(db, q.lastError(), false);
+    QSqlQuery q = prepared(db, statement, true);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(it.key(), it.value());
     run(q);
@@ -276,7 +338,7 @@ Transaction::Transaction(const QSqlDatabase &db)
     if (m_sqlite) {
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("begin immediate")))
-            throw Error(describe(q.lastError()));
+            fail(m_db, q.lastError(), false);
     } else if (!m_db.transaction()) {
         fail(m_db, m_db.lastError(), false);
     }
@@ -302,7 +364,7 @@ void Transaction::commit()
     if (m_sqlite) {
         QSqlQuery q(m_db);
         if (!q.exec(QStringLiteral("commit")))
-            throw Error(describe(q.lastError()));
+            fail(m_db, q.lastError(), true);
     } else if (!m_db.commit()) {
         fail(m_db, m_db.lastError(), true);
     }

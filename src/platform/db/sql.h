@@ -16,18 +16,36 @@
 // Running statements: literal SQL text with named parameters, errors as exceptions.
 namespace sql {
 
-// A failed statement or connection; what() and message() carry the database's own text.
+// A failed statement or connection; what() and message() carry the database's own text,
+// or lockWaitMessage() when the statement waited too long for another desk.
 class Error : public UserError {
 public:
+    enum class Cause {
+        Refused,        // the database refused the statement
+        ConnectionLost, // the link to the server was gone
+        LockWait        // another connection held what the statement needed past the wait allowed
+    };
     explicit Error(const QString &message, bool connectionLost = false);
+    Error(const QString &message, Cause cause, const QString &nativeCode);
     // The statement failed because the connection to the server was gone. Whether a
     // commit (or a write outside a transaction) that failed so took effect is unknown,
     // so such an action must never be repeated by itself.
-    bool connectionLost() const { return m_connectionLost; }
+    bool connectionLost() const { return m_cause == Cause::ConnectionLost; }
+    // The wait for another desk's lock ran out (the busy time-out on SQLite, lock_timeout on
+    // PostgreSQL); the statement did nothing.
+    bool lockWait() const { return m_cause == Cause::LockWait; }
+    Cause cause() const { return m_cause; }
+    // The engine's own code of the failure: SQLSTATE on PostgreSQL, the result code on
+    // SQLite; empty when it came from elsewhere.
+    QString nativeCode() const { return m_nativeCode; }
 
 private:
-    bool m_connectionLost = false;
+    Cause m_cause = Cause::Refused;
+    QString m_nativeCode;
 };
+
+// What the operator is told when a statement waited too long for another desk's lock.
+QString lockWaitMessage();
 
 // Called when a statement on db failed because its server connection is gone, before the
 // error is thrown. outcomeUnknown: the failing statement was a commit or a write outside a
@@ -42,7 +60,17 @@ using Params = std::initializer_list<Param>;
 // A query on db with doubles for every numeric column.
 QSqlQuery query(const QSqlDatabase &db);
 
-// Prepares, binds and runs a statement; throws sql::Error on failure.
+// Every statement of the program is prepared here, so each failure reads the same and meets
+// the lost-link handling. prepare() gives a statement to bind and run() once or per row (a
+// loop prepares once); it is not forward-only, so other statements may run while its rows
+// are read. Throws sql::Error.
+QSqlQuery prepare(const QSqlDatabase &db, const QString &statement);
+
+// Runs a statement that the servers do not prepare (DDL, session settings) as it stands,
+// failing as a prepared one does. Throws sql::Error.
+void direct(const QSqlDatabase &db, const QString &statement);
+
+// Prepares, binds and runs a statement (forward-only); throws sql::Error on failure.
 QSqlQuery exec(const QSqlDatabase &db, const QString &statement, Params params = {});
 QSqlQuery exec(const QSqlDatabase &db, const QString &statement, const QVariantMap &params);
 
@@ -64,6 +92,10 @@ QVariant text(const QString &value);
 
 // Runs a prepared and bound query (a statement run per row in a loop); throws sql::Error.
 void run(QSqlQuery &query);
+
+// After the rows of a query were read with next(): throws the error that ended the reading
+// early, if one did.
+void checkFetched(const QSqlQuery &query);
 
 // One write transaction on a connection, rolled back unless commit() ran. On SQLite it
 // takes the write lock at once (BEGIN IMMEDIATE), waiting up to the busy time-out, so a

@@ -1,0 +1,61 @@
+-- Every key and index a database made from the schema today has, for a database made
+-- before (or made by other means from the same column list) that lacks some. The program
+-- looks for rows that break a unique key below before running this step, and refuses the
+-- upgrade naming them; run by hand, a duplicate stops the step with the database's error.
+-- The row id key of each table, where iid is there without it, and the operators' key.
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('t_fkb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('t_fkb') and contype = 'p') then alter table t_fkb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('t_kwhb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('t_kwhb') and contype = 'p') then alter table t_kwhb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('t_czb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('t_czb') and contype = 'p') then alter table t_czb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('t_xhhzb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('t_xhhzb') and contype = 'p') then alter table t_xhhzb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('t_xhmxb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('t_xhmxb') and contype = 'p') then alter table t_xhmxb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('t_jcxmb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('t_jcxmb') and contype = 'p') then alter table t_jcxmb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('t_tchzb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('t_tchzb') and contype = 'p') then alter table t_tchzb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('t_tcmxb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('t_tcmxb') and contype = 'p') then alter table t_tcmxb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('jf_ygb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('jf_ygb') and contype = 'p') then alter table jf_ygb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('yhqxb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('yhqxb') and contype = 'p') then alter table yhqxb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('fcd') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('fcd') and contype = 'p') then alter table fcd add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('scd') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('scd') and contype = 'p') then alter table scd add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('s_sfhzb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('s_sfhzb') and contype = 'p') then alter table s_sfhzb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('s_sfmxb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('s_sfmxb') and contype = 'p') then alter table s_sfmxb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('s_fzb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('s_fzb') and contype = 'p') then alter table s_fzb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('s_bjsfxmb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('s_bjsfxmb') and contype = 'p') then alter table s_bjsfxmb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('x_hkb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('x_hkb') and contype = 'p') then alter table x_hkb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('x_hkdh') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('x_hkdh') and contype = 'p') then alter table x_hkdh add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('x_hkmx') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('x_hkmx') and contype = 'p') then alter table x_hkmx add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('x_zyb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('x_zyb') and contype = 'p') then alter table x_zyb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('t_gsb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('t_gsb') and contype = 'p') then alter table t_gsb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('t_jgsb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('t_jgsb') and contype = 'p') then alter table t_jgsb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('jf_xhgmb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('jf_xhgmb') and contype = 'p') then alter table jf_xhgmb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('x_tkb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('x_tkb') and contype = 'p') then alter table x_tkb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('s_xsb') and attname = 'iid' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('s_xsb') and contype = 'p') then alter table s_xsb add primary key (iid); end if; end $$;
+do $$ begin if exists (select 1 from pg_attribute where attrelid = to_regclass('userk') and attname = 'dm' and not attisdropped) and not exists (select 1 from pg_constraint where conrelid = to_regclass('userk') and contype = 'p') then alter table userk add primary key (dm); end if; end $$;
+create unique index if not exists ux_t_fkb_tjkh on t_fkb (tjkh);
+create index if not exists ix_t_fkb_kbh on t_fkb (kbh);
+create index if not exists ix_t_kwhb_tjkh on t_kwhb (tjkh);
+create index if not exists ix_t_kwhb_kbh on t_kwhb (kbh);
+create index if not exists ix_t_czb_czrq on t_czb (czrq);
+create index if not exists ix_t_czb_tjkh on t_czb (tjkh);
+create unique index if not exists ux_t_xhhzb_djh on t_xhhzb (djh);
+create index if not exists ix_t_xhhzb_drq on t_xhhzb (drq);
+create index if not exists ix_t_xhhzb_tjkh on t_xhhzb (tjkh);
+create index if not exists ix_t_xhmxb_djh on t_xhmxb (djh);
+create index if not exists ix_t_xhmxb_drq on t_xhmxb (drq);
+create index if not exists ix_t_jcxmb_tjmc on t_jcxmb (tjmc);
+create index if not exists ix_t_jcxmb_pyzjh on t_jcxmb (pyzjh);
+create index if not exists ix_t_tchzb_tcmc on t_tchzb (tcmc);
+create index if not exists ix_t_tcmxb_tcmc on t_tcmxb (tcmc);
+create index if not exists ix_jf_ygb_ygxm on jf_ygb (ygxm);
+create index if not exists ix_yhqxb_loginuser on yhqxb (loginuser);
+create index if not exists ix_scd_ownerename on scd (ownerename);
+create index if not exists ix_s_sfhzb_djh on s_sfhzb (djh);
+create index if not exists ix_s_sfhzb_drq on s_sfhzb (drq);
+create index if not exists ix_s_sfmxb_djh on s_sfmxb (djh);
+create index if not exists ix_s_fzb_bz on s_fzb (bz);
+create index if not exists ix_s_bjsfxmb_class on s_bjsfxmb (xxmc, njmc, bjmc);
+create unique index if not exists ux_x_hkb_zddh on x_hkb (zddh);
+create index if not exists ix_x_hkb_qkdh on x_hkb (qkdh);
+create unique index if not exists ux_x_hkdh_zddh on x_hkdh (zddh);
+create index if not exists ix_x_hkmx_zddh on x_hkmx (zddh);
+create index if not exists ix_x_zyb_zymc on x_zyb (zymc);
+delete from schema_version;
+insert into schema_version (version) values (5);

@@ -1,0 +1,61 @@
+-- Every key and index a database made from the schema today has, for a database made
+-- before (or made by other means from the same column list) that lacks some. The program
+-- looks for rows that break a unique key below before running this step, and refuses the
+-- upgrade naming them; run by hand, a duplicate stops the step with the database's error.
+-- The row id key of each table, where iid is there without it, and the operators' key.
+if col_length('t_fkb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('t_fkb') and type = 'PK') alter table t_fkb add primary key (iid);
+if col_length('t_kwhb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('t_kwhb') and type = 'PK') alter table t_kwhb add primary key (iid);
+if col_length('t_czb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('t_czb') and type = 'PK') alter table t_czb add primary key (iid);
+if col_length('t_xhhzb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('t_xhhzb') and type = 'PK') alter table t_xhhzb add primary key (iid);
+if col_length('t_xhmxb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('t_xhmxb') and type = 'PK') alter table t_xhmxb add primary key (iid);
+if col_length('t_jcxmb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('t_jcxmb') and type = 'PK') alter table t_jcxmb add primary key (iid);
+if col_length('t_tchzb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('t_tchzb') and type = 'PK') alter table t_tchzb add primary key (iid);
+if col_length('t_tcmxb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('t_tcmxb') and type = 'PK') alter table t_tcmxb add primary key (iid);
+if col_length('jf_ygb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('jf_ygb') and type = 'PK') alter table jf_ygb add primary key (iid);
+if col_length('yhqxb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('yhqxb') and type = 'PK') alter table yhqxb add primary key (iid);
+if col_length('fcd', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('fcd') and type = 'PK') alter table fcd add primary key (iid);
+if col_length('scd', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('scd') and type = 'PK') alter table scd add primary key (iid);
+if col_length('s_sfhzb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('s_sfhzb') and type = 'PK') alter table s_sfhzb add primary key (iid);
+if col_length('s_sfmxb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('s_sfmxb') and type = 'PK') alter table s_sfmxb add primary key (iid);
+if col_length('s_fzb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('s_fzb') and type = 'PK') alter table s_fzb add primary key (iid);
+if col_length('s_bjsfxmb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('s_bjsfxmb') and type = 'PK') alter table s_bjsfxmb add primary key (iid);
+if col_length('x_hkb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('x_hkb') and type = 'PK') alter table x_hkb add primary key (iid);
+if col_length('x_hkdh', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('x_hkdh') and type = 'PK') alter table x_hkdh add primary key (iid);
+if col_length('x_hkmx', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('x_hkmx') and type = 'PK') alter table x_hkmx add primary key (iid);
+if col_length('x_zyb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('x_zyb') and type = 'PK') alter table x_zyb add primary key (iid);
+if col_length('t_gsb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('t_gsb') and type = 'PK') alter table t_gsb add primary key (iid);
+if col_length('t_jgsb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('t_jgsb') and type = 'PK') alter table t_jgsb add primary key (iid);
+if col_length('jf_xhgmb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('jf_xhgmb') and type = 'PK') alter table jf_xhgmb add primary key (iid);
+if col_length('x_tkb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('x_tkb') and type = 'PK') alter table x_tkb add primary key (iid);
+if col_length('s_xsb', 'iid') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('s_xsb') and type = 'PK') alter table s_xsb add primary key (iid);
+if col_length('userk', 'dm') is not null and not exists (select * from sys.key_constraints where parent_object_id = object_id('userk') and type = 'PK') alter table userk add primary key (dm);
+if not exists (select * from sys.indexes where name = 'ux_t_fkb_tjkh' and object_id = object_id('t_fkb')) create unique index ux_t_fkb_tjkh on t_fkb (tjkh);
+if not exists (select * from sys.indexes where name = 'ix_t_fkb_kbh' and object_id = object_id('t_fkb')) create index ix_t_fkb_kbh on t_fkb (kbh);
+if not exists (select * from sys.indexes where name = 'ix_t_kwhb_tjkh' and object_id = object_id('t_kwhb')) create index ix_t_kwhb_tjkh on t_kwhb (tjkh);
+if not exists (select * from sys.indexes where name = 'ix_t_kwhb_kbh' and object_id = object_id('t_kwhb')) create index ix_t_kwhb_kbh on t_kwhb (kbh);
+if not exists (select * from sys.indexes where name = 'ix_t_czb_czrq' and object_id = object_id('t_czb')) create index ix_t_czb_czrq on t_czb (czrq);
+if not exists (select * from sys.indexes where name = 'ix_t_czb_tjkh' and object_id = object_id('t_czb')) create index ix_t_czb_tjkh on t_czb (tjkh);
+if not exists (select * from sys.indexes where name = 'ux_t_xhhzb_djh' and object_id = object_id('t_xhhzb')) create unique index ux_t_xhhzb_djh on t_xhhzb (djh);
+if not exists (select * from sys.indexes where name = 'ix_t_xhhzb_drq' and object_id = object_id('t_xhhzb')) create index ix_t_xhhzb_drq on t_xhhzb (drq);
+if not exists (select * from sys.indexes where name = 'ix_t_xhhzb_tjkh' and object_id = object_id('t_xhhzb')) create index ix_t_xhhzb_tjkh on t_xhhzb (tjkh);
+if not exists (select * from sys.indexes where name = 'ix_t_xhmxb_djh' and object_id = object_id('t_xhmxb')) create index ix_t_xhmxb_djh on t_xhmxb (djh);
+if not exists (select * from sys.indexes where name = 'ix_t_xhmxb_drq' and object_id = object_id('t_xhmxb')) create index ix_t_xhmxb_drq on t_xhmxb (drq);
+if not exists (select * from sys.indexes where name = 'ix_t_jcxmb_tjmc' and object_id = object_id('t_jcxmb')) create index ix_t_jcxmb_tjmc on t_jcxmb (tjmc);
+if not exists (select * from sys.indexes where name = 'ix_t_jcxmb_pyzjh' and object_id = object_id('t_jcxmb')) create index ix_t_jcxmb_pyzjh on t_jcxmb (pyzjh);
+if not exists (select * from sys.indexes where name = 'ix_t_tchzb_tcmc' and object_id = object_id('t_tchzb')) create index ix_t_tchzb_tcmc on t_tchzb (tcmc);
+if not exists (select * from sys.indexes where name = 'ix_t_tcmxb_tcmc' and object_id = object_id('t_tcmxb')) create index ix_t_tcmxb_tcmc on t_tcmxb (tcmc);
+if not exists (select * from sys.indexes where name = 'ix_jf_ygb_ygxm' and object_id = object_id('jf_ygb')) create index ix_jf_ygb_ygxm on jf_ygb (ygxm);
+if not exists (select * from sys.indexes where name = 'ix_yhqxb_loginuser' and object_id = object_id('yhqxb')) create index ix_yhqxb_loginuser on yhqxb (loginuser);
+if not exists (select * from sys.indexes where name = 'ix_scd_ownerename' and object_id = object_id('scd')) create index ix_scd_ownerename on scd (ownerename);
+if not exists (select * from sys.indexes where name = 'ix_s_sfhzb_djh' and object_id = object_id('s_sfhzb')) create index ix_s_sfhzb_djh on s_sfhzb (djh);
+if not exists (select * from sys.indexes where name = 'ix_s_sfhzb_drq' and object_id = object_id('s_sfhzb')) create index ix_s_sfhzb_drq on s_sfhzb (drq);
+if not exists (select * from sys.indexes where name = 'ix_s_sfmxb_djh' and object_id = object_id('s_sfmxb')) create index ix_s_sfmxb_djh on s_sfmxb (djh);
+if not exists (select * from sys.indexes where name = 'ix_s_fzb_bz' and object_id = object_id('s_fzb')) create index ix_s_fzb_bz on s_fzb (bz);
+if not exists (select * from sys.indexes where name = 'ix_s_bjsfxmb_class' and object_id = object_id('s_bjsfxmb')) create index ix_s_bjsfxmb_class on s_bjsfxmb (xxmc, njmc, bjmc);
+if not exists (select * from sys.indexes where name = 'ux_x_hkb_zddh' and object_id = object_id('x_hkb')) create unique index ux_x_hkb_zddh on x_hkb (zddh);
+if not exists (select * from sys.indexes where name = 'ix_x_hkb_qkdh' and object_id = object_id('x_hkb')) create index ix_x_hkb_qkdh on x_hkb (qkdh);
+if not exists (select * from sys.indexes where name = 'ux_x_hkdh_zddh' and object_id = object_id('x_hkdh')) create unique index ux_x_hkdh_zddh on x_hkdh (zddh);
+if not exists (select * from sys.indexes where name = 'ix_x_hkmx_zddh' and object_id = object_id('x_hkmx')) create index ix_x_hkmx_zddh on x_hkmx (zddh);
+if not exists (select * from sys.indexes where name = 'ix_x_zyb_zymc' and object_id = object_id('x_zyb')) create index ix_x_zyb_zymc on x_zyb (zymc);
+delete from schema_version;
+insert into schema_version (version) values (5);
