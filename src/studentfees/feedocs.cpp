@@ -7,7 +7,6 @@
 #include "platform/db/sql.h"
 #include "platform/text/money.h"
 
-#include <QSqlError>
 
 #include <vector>
 
@@ -381,22 +380,14 @@ namespace {
 // The statements of one payment run, prepared once and bound per document and line.
 struct PayStatements {
     explicit PayStatements(const QSqlDatabase &db)
-        : ticked(sql::query(db))
-        , line(sql::query(db))
-        , allLines(sql::query(db))
-        , header(sql::query(db))
+        : ticked(sql::prepare(db, s("select sfxz from s_sfhzb where iid= :iid ")))
+        , line(sql::prepare(
+              db, s("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where iid= :iid ")))
+        , allLines(sql::prepare(
+              db, s("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where djh= :djh ")))
+        , header(sql::prepare(
+              db, s("update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje,skr= :skr,sfrq= :sfrq where iid= :iid ")))
     {
-        prepare(ticked, "select sfxz from s_sfhzb where iid= :iid ");
-        prepare(line,
-                "update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where iid= :iid ");
-        prepare(allLines,
-                "update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where djh= :djh ");
-        prepare(header, "update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje,skr= :skr,sfrq= :sfrq where iid= :iid ");
-    }
-    static void prepare(QSqlQuery &q, const char *statement)
-    {
-        if (!q.prepare(s(statement)))
-            throw sql::Error(q.lastError().text());
     }
     QSqlQuery ticked, line, allLines, header;
 };

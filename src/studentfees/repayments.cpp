@@ -13,7 +13,6 @@
 #include "platform/text/money.h"
 
 #include <QHash>
-#include <QSqlError>
 
 #include <algorithm>
 #include <cmath>
@@ -199,14 +198,6 @@ void storeLineTotals(const QSqlDatabase &db, const QString &djh, bool rounded, c
             {{QStringLiteral(":zysfje"), zysfje}, {QStringLiteral(":zwsfje"), zwsfje}, {QStringLiteral(":djh"), djh}});
 }
 
-QSqlQuery prepared(const QSqlDatabase &db, const QString &statement)
-{
-    QSqlQuery q = sql::query(db);
-    if (!q.prepare(statement))
-        throw sql::Error(q.lastError().text());
-    return q;
-}
-
 // One attempt of the save in its own transaction; entry.zddh holds the number it used.
 void saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double hkje, const QDate &djrq)
 {
@@ -251,10 +242,10 @@ void saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double
         entry.zddh = NextRepaymentDocNo(data);
     sql::exec(db, QStringLiteral("insert into x_hkdh(zddh) values(:zddh)"), {{QStringLiteral(":zddh"), entry.zddh}});
 
-    QSqlQuery line = prepared(db,
+    QSqlQuery line = sql::prepare(db,
                               QStringLiteral("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,sfrq= :sfrq  "
                                              "where iid= :iid "));
-    QSqlQuery detail = prepared(db, QStringLiteral("insert into x_hkmx(zddh,mxid,je) values(:zddh,:mxid,:je)"));
+    QSqlQuery detail = sql::prepare(db, QStringLiteral("insert into x_hkmx(zddh,mxid,je) values(:zddh,:mxid,:je)"));
     QStringList ids;
     for (const PaidLine &p : paid) {
         ids << QString::number(p.iid);
@@ -407,10 +398,10 @@ Reversal reverse(Tdbhouse &data, qint64 iid)
         double amount;     // what the record paid on it; 0: not kept
     };
     QList<Line> lines;
-    QSqlQuery read = prepared(db, QStringLiteral("select djh, ysfje, sfrq from ")
+    QSqlQuery read = sql::prepare(db, QStringLiteral("select djh, ysfje, sfrq from ")
                                       + dialect.lockedTable(QStringLiteral("s_sfmxb"))
                                       + QStringLiteral(" where iid= :iid ") + dialect.forUpdate());
-    QSqlQuery later = prepared(db, QStringLiteral("select sum(m.je) from x_hkmx m join x_hkb b on b.zddh=m.zddh "
+    QSqlQuery later = sql::prepare(db, QStringLiteral("select sum(m.je) from x_hkmx m join x_hkb b on b.zddh=m.zddh "
                                                   "where m.mxid= :mxid and b.iid> :iid "));
     for (const PaidLine &p : paid) {
         read.bindValue(QStringLiteral(":iid"), p.iid);
@@ -455,7 +446,7 @@ Reversal reverse(Tdbhouse &data, qint64 iid)
     if (sql::affected(db, QStringLiteral("delete from x_hkb where iid= :iid "), {{QStringLiteral(":iid"), iid}}) != 1)
         return {};
     sql::exec(db, QStringLiteral("delete from x_hkmx where zddh= :zddh "), {{QStringLiteral(":zddh"), zddh}});
-    QSqlQuery line = prepared(db, QStringLiteral("update s_sfmxb set ysfje=coalesce(ysfje,0)- :je,"
+    QSqlQuery line = sql::prepare(db, QStringLiteral("update s_sfmxb set ysfje=coalesce(ysfje,0)- :je,"
                                                  "wsfje=coalesce(wsfje,0)+ :je2 where iid= :iid "));
     for (const PaidLine &p : giveBack) {
         line.bindValue(QStringLiteral(":je"), p.amount);

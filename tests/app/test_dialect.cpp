@@ -48,6 +48,33 @@ private slots:
         QCOMPARE(dialect.literalPattern(text), literal);
         QCOMPARE(dialect.typedPattern(text), typed);
     }
+
+    // The codes SQL Server's ODBC driver gives are those of all the error's records.
+    void uniqueKeyCodes_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("unique");
+        const int sqlite = int(Dialect::Engine::SQLite);
+        const int postgresql = int(Dialect::Engine::PostgreSQL);
+        const int sqlserver = int(Dialect::Engine::SqlServer);
+        QTest::newRow("postgresql unique") << postgresql << "23505" << true;
+        QTest::newRow("postgresql not null") << postgresql << "23502" << false;
+        QTest::newRow("sqlite unique") << sqlite << "2067" << true;
+        QTest::newRow("sqlite primary key") << sqlite << "1555" << false;
+        QTest::newRow("sqlite plain constraint") << sqlite << "19" << false;
+        QTest::newRow("sqlserver unique index") << sqlserver << "2601" << true;
+        QTest::newRow("sqlserver unique constraint among others") << sqlserver << "3621;2627" << true;
+        QTest::newRow("sqlserver other") << sqlserver << "547" << false;
+        QTest::newRow("postgresql code on sqlite") << sqlite << "23505" << false;
+    }
+    void uniqueKeyCodes()
+    {
+        QFETCH(int, engine);
+        QFETCH(QString, code);
+        QFETCH(bool, unique);
+        QCOMPARE(Dialect{Dialect::Engine(engine)}.isUniqueKeyViolation(code), unique);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDialect)

@@ -260,15 +260,12 @@ private slots:
         QFETCH(int, engine);
         const QList<schemaupgrade::Step> steps = schemaupgrade::steps(Dialect::Engine(engine));
         QVERIFY(!steps.isEmpty());
-        QCOMPARE(steps.first().number, 1);
-        int previous = 0;
-        for (const schemaupgrade::Step &step : steps) {
-            QVERIFY(step.number > previous);
-            previous = step.number;
+        for (int i = 0; i < steps.size(); ++i) {
+            QCOMPARE(steps[i].number, i + 1);
             // Each step records its own number, so running it by hand has the same effect.
-            QVERIFY(step.text.contains(QStringLiteral("values (%1)").arg(step.number)));
+            QVERIFY(steps[i].text.contains(QStringLiteral("values (%1)").arg(i + 1)));
         }
-        QCOMPARE(schemaupgrade::latestVersion(Dialect::Engine(engine)), steps.last().number);
+        QCOMPARE(schemaupgrade::latestVersion(Dialect::Engine(engine)), steps.size());
     }
 
     void newDatabaseIsCurrent()

@@ -9,7 +9,6 @@
 #include "platform/db/sql.h"
 #include "platform/text/money.h"
 
-#include <QSqlError>
 
 namespace chargelist {
 
@@ -113,10 +112,8 @@ void prepareScratch(Tdbhouse &data, const QString &djh, int blankLines)
     const QSqlDatabase local = data.local();
     sql::Transaction transaction(local);
     sql::exec(local, QStringLiteral("delete from t_xhmxb "));
-    QSqlQuery line = sql::query(local);
-    if (!line.prepare(QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,zdjh,xmmc,nl,xb) \n"
-                                     " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:zdjh,:xmmc,:nl,:xb)")))
-        throw sql::Error(line.lastError().text());
+    QSqlQuery line = sql::prepare(local, QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,zdjh,xmmc,nl,xb) \n"
+                                                        " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:zdjh,:xmmc,:nl,:xb)"));
     for (const QVariantMap &row : rows) {
         for (auto it = row.cbegin(); it != row.cend(); ++it)
             line.bindValue(it.key(), it.value());

@@ -10,7 +10,6 @@
 
 #include <QDate>
 #include <QList>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <charconv>
@@ -106,35 +105,11 @@ struct Amounts {
 
 std::function<void()> beforeWrite;
 
-// Whether a statement failed on a unique key, by the engine's own code for it.
-bool metUniqueKey(const Dialect &dialect, const QSqlError &error)
-{
-    const QString code = error.nativeErrorCode();
-    switch (dialect.engine()) {
-    case Dialect::Engine::PostgreSQL:
-        return code == QLatin1String("23505");
-    case Dialect::Engine::SQLite:
-        return code == QLatin1String("2067"); // SQLITE_CONSTRAINT_UNIQUE
-    case Dialect::Engine::SqlServer: {
-        // Through ODBC the codes of all the error's records, joined by ';'.
-        const QStringList codes = code.split(QLatin1Char(';'));
-        return codes.contains(QLatin1String("2601")) || codes.contains(QLatin1String("2627"));
-    }
-    }
-    return false;
-}
-
 bool numberStored(const QSqlDatabase &main, const QString &number)
 {
     return sql::number(main, QStringLiteral("select count(*) as expr1001 from t_xhhzb where djh= :djh  "),
                        {{QStringLiteral(":djh"), number}})
            > 0;
-}
-
-[[noreturn]] void fail(const QSqlQuery &q)
-{
-    const QSqlError e = q.lastError();
-    throw sql::Error(e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed());
 }
 
 SaveResult unsaved(SaveResult::Status status, const QString &message, Field focus)
@@ -270,11 +245,9 @@ std::optional<SaveResult> write(Tdbhouse &data, const Sheet &s, const QString &n
     }
 
     const QString user = data.CurrentUserName;
-    QSqlQuery insertLine = sql::query(main);
-    if (!insertLine.prepare(
-            QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,ysxm,xmmc,sl,dj,je,czy,zdjh,dwmc,xb,nl) \n"
-                           " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:ysxm,:xmmc,:sl,:dj,:je,:czy,:zdjh,:dwmc,:xb,:nl)")))
-        fail(insertLine);
+    QSqlQuery insertLine = sql::prepare(
+        main, QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,ysxm,xmmc,sl,dj,je,czy,zdjh,dwmc,xb,nl) \n"
+                             " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:ysxm,:xmmc,:sl,:dj,:je,:czy,:zdjh,:dwmc,:xb,:nl)"));
     for (const Line &line : lines) {
         insertLine.bindValue(QStringLiteral(":djh"), sql::text(r.number));
         insertLine.bindValue(QStringLiteral(":drq"), date);
@@ -295,12 +268,12 @@ std::optional<SaveResult> write(Tdbhouse &data, const Sheet &s, const QString &n
         sql::run(insertLine);
     }
 
-    QSqlQuery header = sql::query(main);
-    if (!header.prepare(QStringLiteral(
+    QSqlQuery header = sql::prepare(
+        main,
+        QStringLiteral(
             "insert into t_xhhzb(drq,djh,tjkh,kbh,xm,xb,nl,lxdh,ysxm,bzsm,zje,jyje,kzkkje,kxje,xjje,zlje,czy,dwmc)\n"
             " values(:drq,:djh,:tjkh,:kbh,:xm,:xb,:nl,:lxdh,:ysxm,:bzsm,:zje,:jyje,:kzkkje,:kxje,:xjje,:zlje,:czy,:"
-            "dwmc)")))
-        fail(header);
+            "dwmc)"));
     const std::pair<const char *, QVariant> values[] = {{":drq", date},
                                                         {":djh", sql::text(r.number)},
                                                         {":tjkh", sql::text(s.cardNo)},
@@ -325,7 +298,7 @@ std::optional<SaveResult> write(Tdbhouse &data, const Sheet &s, const QString &n
         sql::run(header);
     } catch (const sql::Error &e) {
         // The number is the header's only unique key besides its identity.
-        if (!editing && !e.connectionLost() && metUniqueKey(dialect, header.lastError()))
+        if (!editing && !e.connectionLost() && dialect.isUniqueKeyViolation(e.nativeCode()))
             return std::nullopt;
         throw;
     }
@@ -505,10 +478,8 @@ void setBeforeWriteHook(std::function<void()> hook)
 
 void insertBlankLines(const QSqlDatabase &local, const QString &djh, int count)
 {
-    QSqlQuery blank = sql::query(local);
-    if (!blank.prepare(QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,xmmc) \n"
-                                      " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:xmmc)")))
-        fail(blank);
+    QSqlQuery blank = sql::prepare(local, QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,xmmc) \n"
+                                                         " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:xmmc)"));
     const QVariant noDate(QMetaType::fromType<QDate>());
     const QVariant noNumber(QMetaType::fromType<double>());
     for (int i = 0; i < count; ++i) {

@@ -7,7 +7,6 @@
 #include "common/capitals.h"
 #include "platform/db/sql.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -21,20 +20,13 @@ namespace {
 class Repeated {
 public:
     Repeated(const QSqlDatabase &db, const QString &statement)
-        : m_query(sql::query(db))
+        : m_query(sql::prepare(db, statement))
     {
-        if (!m_query.prepare(statement))
-            throw sql::Error(describe());
     }
     void bind(const QString &name, const QVariant &value) { m_query.bindValue(name, value); }
     void run() { sql::run(m_query); }
 
 private:
-    QString describe() const
-    {
-        const QSqlError e = m_query.lastError();
-        return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    }
     QSqlQuery m_query;
 };
 

@@ -1,5 +1,7 @@
 #include "dialect.h"
 
+#include <QStringList>
+
 Dialect::Engine Dialect::engineFromName(const QString &name)
 {
     const QString n = name.trimmed().toLower();
@@ -82,4 +84,20 @@ QString Dialect::lockedTable(const QString &table) const
 QString Dialect::forUpdate() const
 {
     return m_engine == Engine::PostgreSQL ? QStringLiteral(" for update") : QString();
+}
+
+bool Dialect::isUniqueKeyViolation(const QString &nativeCode) const
+{
+    switch (m_engine) {
+    case Engine::PostgreSQL:
+        return nativeCode == QLatin1String("23505");
+    case Engine::SQLite:
+        return nativeCode == QLatin1String("2067"); // SQLITE_CONSTRAINT_UNIQUE
+    case Engine::SqlServer: {
+        // Through ODBC the codes of all the error's records, joined by ';'.
+        const QStringList codes = nativeCode.split(QLatin1Char(';'));
+        return codes.contains(QLatin1String("2601")) || codes.contains(QLatin1String("2627"));
+    }
+    }
+    return false;
 }

@@ -35,6 +35,9 @@ public:
     QString forUpdate() const;
     // `column` ordered as the original server ordered Chinese text (by pinyin).
     QString orderByPinyin(const QString &column) const;
+    // Whether a failed statement's native error code (sql::Error::nativeCode()) is the
+    // engine's code for a unique key met.
+    bool isUniqueKeyViolation(const QString &nativeCode) const;
 
 private:
     Engine m_engine;
