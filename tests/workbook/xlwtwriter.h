@@ -17,7 +17,7 @@ struct SheetRows {
 };
 
 // A formula cell ("A2+1", without "="). On the first sheet, result is what the file
-// stores as its value: a number, or "bool", "error" or "empty" for those kinds of result;
+// stores as its value: a number, or "bool" (TRUE), "error" (#DIV/0!) or "empty" for those kinds of result;
 // without it the file keeps what xlwt writes (the mark of an empty text).
 QVariant formula(const QString &text, const QVariant &result = QVariant());
 
@@ -35,6 +35,16 @@ struct Options {
     // replace_record(data, offset, new_record) swapping one (sheet offsets kept right).
     QString streamPatch;
 };
+
+// A workbook to write: its path, sheets and options.
+struct Book {
+    QString path;
+    QList<SheetRows> sheets;
+    Options options;
+};
+
+// Writes the workbooks, all in one run of the writer. Returns an empty string, or why it failed.
+QString writeBooks(const QList<Book> &books);
 
 // Writes the sheets to path. Returns an empty string, or why it failed.
 QString writeSheets(const QString &path, const QList<SheetRows> &sheets, const Options &options = {});
