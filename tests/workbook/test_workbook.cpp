@@ -43,6 +43,7 @@ private slots:
     void ownCellReadingAgreesWithTheLibrary();
     void readerFailuresNameTheFile_data();
     void readerFailuresNameTheFile();
+    void watchEndsTheRead();
 
 private:
     // A workbook of two cards and one stray cell in the last row and column of the sheet,
@@ -714,6 +715,35 @@ void TestWorkbook::readerFailuresNameTheFile()
     workbook::setReaderLimits(saved);
     QVERIFY2(message.contains(QStringLiteral("stray.xls")), qPrintable(message));
     QVERIFY2(message.contains(why), qPrintable(message));
+}
+
+void TestWorkbook::watchEndsTheRead()
+{
+    // The caller is called back while the reader runs, and ends it by answering false.
+    const QString path = strayCellWorkbook();
+    QVERIFY(!path.isEmpty());
+    const workbook::ReaderLimits saved = workbook::readerLimits();
+    workbook::ReaderLimits limits = saved;
+    limits.program = m_dir.filePath(QStringLiteral("slow.sh"));
+    QFile script(limits.program);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec sleep 30\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    workbook::setReaderLimits(limits);
+    int calls = 0;
+    QString message;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        workbook::readFirstSheet(path, [&calls] { return ++calls < 3; });
+    } catch (const workbook::Cancelled &e) {
+        message = e.message();
+    }
+    workbook::setReaderLimits(saved);
+    QCOMPARE(calls, 3);
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(message, QStringLiteral("已取消读取文件“stray.xls”。没有导入任何记录。"));
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)

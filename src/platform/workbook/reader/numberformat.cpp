@@ -99,11 +99,17 @@ void digitsOf(double value, int scale, int decimals, std::string &whole, std::st
     whole = first == std::string::npos ? std::string() : whole.substr(first);
 }
 
-std::string twoDigits(unsigned v)
+// Appends value with at least width digits.
+void appendDigits(std::string &out, unsigned value, int width)
 {
-    char b[8];
-    std::snprintf(b, sizeof b, "%02u", v % 100);
-    return b;
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    while (n > 0)
+        out += digits[--n];
 }
 
 } // namespace
@@ -161,6 +167,11 @@ Format::Format(const std::string &code)
     const std::string low = lower(code);
     if (code.empty() || low == "general" || code == "@") {
         m_general = true;
+        return;
+    }
+    // Spreadsheets take codes of 255 characters and 30 decimals at most.
+    if (code.size() > 1024) {
+        m_unsupported = true;
         return;
     }
     // Sections for positive numbers, negative ones, zero and text, split at ';' outside
@@ -408,6 +419,10 @@ std::string Format::render(const Section &section, double magnitude, bool minus,
         else if (kind == Token::Zero || kind == Token::Hash || kind == Token::Question)
             wholePlaces.push_back(k);
     }
+    if (decimals > 30 || wholePlaces.size() > 64) {
+        ok = false;
+        return {};
+    }
     std::string whole, fraction;
     bool anyDigit = false;
     std::vector<std::string> out(tokens.size());
@@ -522,8 +537,14 @@ Shown Format::show(double value, bool date1904) const
             seconds -= 86400;
             whole += 1.0;
         }
-        std::string time = twoDigits(unsigned(seconds / 3600)) + ":" + twoDigits(unsigned(seconds / 60 % 60)) + ":"
-                           + twoDigits(unsigned(seconds % 60));
+        std::string time;
+        if (!dateOnly) {
+            appendDigits(time, unsigned(seconds / 3600), 2);
+            time += ':';
+            appendDigits(time, unsigned(seconds / 60 % 60), 2);
+            time += ':';
+            appendDigits(time, unsigned(seconds % 60), 2);
+        }
         if (timeOnly) {
             shown.kind = Shown::Text;
             shown.text = time;
@@ -546,9 +567,11 @@ Shown Format::show(double value, bool date1904) const
             int year = 0;
             unsigned month = 0, day = 0;
             civilFromDays(days, year, month, day);
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", year, month, day);
-            date = buffer;
+            appendDigits(date, unsigned(year), 4);
+            date += '-';
+            appendDigits(date, month, 2);
+            date += '-';
+            appendDigits(date, day, 2);
         }
         shown.kind = Shown::Text;
         shown.text = dateOnly ? date : date + " " + time;

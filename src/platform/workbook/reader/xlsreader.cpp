@@ -32,10 +32,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 
@@ -148,12 +148,17 @@ int read(const char *path, Cells way)
     biffscan::Scan scan;
     Workbook book;
     {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
         if (!in) {
             std::printf("error %d\n", FREEXL_FILE_NOT_FOUND);
             return 0;
         }
-        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string file(size_t(std::max<std::streamoff>(0, in.tellg())), '\0');
+        in.seekg(0);
+        if (!in.read(file.data(), std::streamsize(file.size()))) {
+            std::printf("error %d\n", FREEXL_FILE_NOT_FOUND);
+            return 0;
+        }
         switch (biffscan::containerOf(file)) {
         case biffscan::Container::Zip:
             std::printf("notxls zip\n");
