@@ -66,6 +66,7 @@ void Sheet::setCell(int row, int column, const QString &text)
         return;
     m_rowCount = qMax(m_rowCount, row + 1);
     m_columns = qMax(m_columns, column + 1);
+    m_refused.erase({row, column});
     if (text.isEmpty())
         return;
     QStringList &cells = m_rows[row].text;
@@ -80,6 +81,7 @@ void Sheet::setNumber(int row, int column, const QString &text, double value)
         return;
     setCell(row, column, text);
     m_rows[row].numbers[column] = value;
+    m_refused.erase({row, column});
 }
 
 void Sheet::setRefusal(int row, int column, const QString &why)
@@ -87,6 +89,12 @@ void Sheet::setRefusal(int row, int column, const QString &why)
     if (row < 0 || column < 0)
         return;
     setCell(row, column, QString());
+    const auto it = m_rows.find(row);
+    if (it != m_rows.end()) {
+        if (column < it->second.text.size())
+            it->second.text[column].clear();
+        it->second.numbers.erase(column);
+    }
     m_refused[{row, column}] = why;
 }
 

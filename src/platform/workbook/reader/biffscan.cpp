@@ -545,20 +545,26 @@ public:
             dimension(s, r);
     }
 
-    // The first sheet's name from its BOUNDSHEET record (BIFF5/8).
-    void sheetName(const std::string &s, const Record &r)
+    // A sheet's name from its BOUNDSHEET record (BIFF5/8), kept for the first sheet.
+    void sheetName(const std::string &s, const Record &r, bool first)
     {
-        if (!m_keep || r.length < 8)
+        if (r.length < 8)
             return;
         const size_t count = uint8_t(s[r.data + 6]);
+        std::string name;
+        bool ok = true;
         if (m_version == 5) {
             if (7 + count <= r.length)
-                text(s.data() + r.data + 7, count, m_scan.sheetName);
-            return;
+                ok = text(s.data() + r.data + 7, count, name);
+        } else {
+            const bool wide = s[r.data + 7] != 0;
+            if (8 + count * (wide ? 2 : 1) <= r.length)
+                ok = unicode(s.data() + r.data + 8, count, wide, name);
         }
-        const bool wide = s[r.data + 7] != 0;
-        if (8 + count * (wide ? 2 : 1) <= r.length)
-            unicode(s.data() + r.data + 8, count, wide, m_scan.sheetName);
+        if (!ok)
+            fail(FREEXL_INVALID_CHARACTER);
+        if (first && m_keep)
+            m_scan.sheetName = name;
     }
 
     // The shared strings of a BIFF8 workbook: the SST record and its CONTINUE records.
@@ -609,8 +615,7 @@ public:
                     uint8_t b = 0;
                     if (wide ? !in.u16(u) : !in.u8(b))
                         return "a shared string cut short";
-                    if (m_keep)
-                        units.push_back(wide ? char16_t(u) : char16_t(b));
+                    units.push_back(wide ? char16_t(u) : char16_t(b));
                 }
                 left -= here;
             }
@@ -621,10 +626,11 @@ public:
                 return "a shared string cut short";
             if (in.piece() != tailPiece)
                 hardString("a shared string's formatting split between records");
-            if (!m_keep)
-                continue;
+            // Text the library cannot convert fails the whole workbook in it: here too.
             std::string utf8;
-            m_strings.push_back(unicode16(units, utf8) ? std::optional<std::string>(utf8) : std::nullopt);
+            if (!unicode16(units, utf8))
+                fail(FREEXL_INVALID_CHARACTER);
+            m_strings.push_back(m_keep ? std::optional<std::string>(std::move(utf8)) : std::nullopt);
         }
         return nullptr;
     }
@@ -704,12 +710,12 @@ public:
                 const bool wide = flags & 0x01;
                 if (start + count * (wide ? 2 : 1) > n)
                     return "a text cell cut short";
-                if (m_keep && !unicode(d + start, count, wide, v.text))
+                if (!unicode(d + start, count, wide, v.text))
                     fail(FREEXL_INVALID_CHARACTER);
             } else {
                 if (8 + count > n)
                     return "a text cell cut short";
-                if (m_keep && !text(d + 8, count, v.text))
+                if (!text(d + 8, count, v.text))
                     fail(m_unknownCodePage ? FREEXL_UNSUPPORTED_CHARSET : FREEXL_INVALID_CHARACTER);
             }
             put(row, column, std::move(v));
@@ -719,7 +725,7 @@ public:
             if (m_version != 8)
                 return nullptr;
             const uint32_t index = u32(6);
-            if (m_keep && (index >= m_strings.size() || !m_strings[index]))
+            if (index >= m_strings.size())
                 fail(FREEXL_BIFF_ILLEGAL_SST_INDEX);
             CellValue v;
             v.kind = CellValue::Text;
@@ -969,6 +975,8 @@ private:
                 const bool wide = flags & 0x01;
                 ok = start + size_t(units) * (wide ? 2 : 1) <= r.length
                      && unicode(s.data() + r.data + start, units, wide, utf8);
+                if (start + size_t(units) * (wide ? 2 : 1) <= r.length && !ok)
+                    fail(FREEXL_INVALID_CHARACTER);
             }
         }
         if (m_version <= 4 && at + count <= r.data + r.length)
@@ -1038,6 +1046,8 @@ private:
 
     void put(unsigned row, unsigned column, CellValue value)
     {
+        if (value.kind != CellValue::Bool && value.kind != CellValue::Error)
+            m_scan.boolErr.erase(Cell{row, column}); // a later record of the cell wins, as in the library
         ++m_scan.valueCells;
         m_any = true;
         m_lastRow = std::max(m_lastRow, row);
@@ -1186,10 +1196,11 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
             if (r.type == 0x0042 && read16(s, r.data, v))
                 codePage = v;
             uint32_t offset = 0;
-            if (r.type == 0x0085 && !found && read32(s, r.data, offset)) {
-                sheetStart = offset;
+            if (r.type == 0x0085 && read32(s, r.data, offset)) {
+                cells.sheetName(s, r, !found);
+                if (!found)
+                    sheetStart = offset;
                 found = true;
-                cells.sheetName(s, r);
             }
             cells.other(s, r);
         }

@@ -95,10 +95,12 @@ struct Scan {
     std::string notForLibrary;
     std::vector<Patch> patches;
 
+    // The library's error code for text it cannot convert or a cell it would refuse (0: none).
+    int libraryError = 0;
+
     // With readCells only:
     std::string sheetName;           // UTF-8
     std::map<Cell, CellValue> cells; // formula cells left out
-    int libraryError = 0;            // the library's error code for a cell it would refuse (0: none)
 
     // Where the workbook stream lies in the file: the file offset of each of its pieces of
     // pieceSize bytes, in order; empty when the file is the stream itself.

@@ -30,6 +30,7 @@
 #include <freexl.h>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,63 +144,76 @@ bool printOwn(const biffscan::Scan &scan)
 
 void printFormulas(const biffscan::Scan &scan);
 
+// Whether the library's failure is likely its memory running out: it keeps 16 bytes for
+// every place of the sheet's area, within the limit this process runs under.
+bool libraryOutOfMemory(const biffscan::Scan &scan)
+{
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return false;
+    return scan.rows * scan.columns * 16 > uint64_t(limit.rlim_cur) / 4;
+}
+
 int read(const char *path, Cells way)
 {
-    biffscan::Scan scan;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        std::printf("error %d\n", FREEXL_FILE_NOT_FOUND);
+        return 0;
+    }
+    std::string file(size_t(std::max<std::streamoff>(0, in.tellg())), '\0');
+    in.seekg(0);
+    if (!in.read(file.data(), std::streamsize(file.size()))) {
+        std::printf("error %d\n", FREEXL_FILE_NOT_FOUND);
+        return 0;
+    }
+    switch (biffscan::containerOf(file)) {
+    case biffscan::Container::Zip:
+        std::printf("notxls zip\n");
+        return 0;
+    case biffscan::Container::Other:
+        std::printf("notxls other\n");
+        return 0;
+    default:
+        break;
+    }
+    biffscan::Scan scan = biffscan::scanFirstSheet(file);
+    if (!scan.ok) {
+        std::printf("damaged %s\n", scan.why.c_str());
+        return 0;
+    }
+    if (scan.obfuscated) {
+        std::printf("error %d\n", FREEXL_BIFF_OBFUSCATED);
+        return 0;
+    }
+    if (scan.libraryError != 0) {
+        std::printf("error %d\n", scan.libraryError);
+        return 0;
+    }
+    auto readOwn = [&file] {
+        const biffscan::Scan own = biffscan::scanFirstSheet(file, true);
+        if (!own.ok)
+            std::printf("damaged %s\n", own.why.c_str());
+        else if (printOwn(own))
+            printFormulas(own);
+        return 0;
+    };
+    if (way == Cells::Own || (way == Cells::Auto && biffscan::sparse(scan)) || !scan.notForLibrary.empty())
+        return readOwn();
+
     Workbook book;
-    {
-        std::ifstream in(path, std::ios::binary | std::ios::ate);
-        if (!in) {
-            std::printf("error %d\n", FREEXL_FILE_NOT_FOUND);
+    if (!scan.patches.empty()) {
+        const std::string copy = biffscan::libraryCopy(file, scan);
+        book.memory = memfd_create("examdesk-xlsreader", MFD_CLOEXEC);
+        if (book.memory < 0 || write(book.memory, copy.data(), copy.size()) != ssize_t(copy.size())) {
+            std::printf("damaged no room for the library's copy\n");
             return 0;
-        }
-        std::string file(size_t(std::max<std::streamoff>(0, in.tellg())), '\0');
-        in.seekg(0);
-        if (!in.read(file.data(), std::streamsize(file.size()))) {
-            std::printf("error %d\n", FREEXL_FILE_NOT_FOUND);
-            return 0;
-        }
-        switch (biffscan::containerOf(file)) {
-        case biffscan::Container::Zip:
-            std::printf("notxls zip\n");
-            return 0;
-        case biffscan::Container::Other:
-            std::printf("notxls other\n");
-            return 0;
-        default:
-            break;
-        }
-        scan = biffscan::scanFirstSheet(file);
-        if (!scan.ok) {
-            std::printf("damaged %s\n", scan.why.c_str());
-            return 0;
-        }
-        if (scan.obfuscated) {
-            std::printf("error %d\n", FREEXL_BIFF_OBFUSCATED);
-            return 0;
-        }
-        if (way == Cells::Own || (way == Cells::Auto && biffscan::sparse(scan)) || !scan.notForLibrary.empty()) {
-            scan = biffscan::scanFirstSheet(file, true);
-            if (!scan.ok) {
-                std::printf("damaged %s\n", scan.why.c_str());
-                return 0;
-            }
-            if (printOwn(scan))
-                printFormulas(scan);
-            return 0;
-        }
-        if (!scan.patches.empty()) {
-            const std::string copy = biffscan::libraryCopy(file, scan);
-            book.memory = memfd_create("examdesk-xlsreader", MFD_CLOEXEC);
-            if (book.memory < 0 || write(book.memory, copy.data(), copy.size()) != ssize_t(copy.size())) {
-                std::printf("damaged no room for the library's copy\n");
-                return 0;
-            }
         }
     }
-
     const std::string opened = book.memory >= 0 ? "/proc/self/fd/" + std::to_string(book.memory) : path;
     int rc = freexl_open(opened.c_str(), &book.handle);
+    if (rc == FREEXL_OK && !book.handle)
+        rc = FREEXL_NULL_HANDLE; // what the library gives for a record it refuses, or memory it could not have
     unsigned int sheets = 0;
     if (rc == FREEXL_OK)
         rc = freexl_get_info(book.handle, FREEXL_BIFF_SHEET_COUNT, &sheets);
@@ -211,10 +225,15 @@ int read(const char *path, Cells way)
     unsigned short columns = 0;
     if (rc == FREEXL_OK)
         rc = freexl_worksheet_dimensions(book.handle, &rows, &columns);
-    if (rc != FREEXL_OK) {
-        std::printf("error %d\n", rc);
+    if (rc == FREEXL_INSUFFICIENT_MEMORY || (rc != FREEXL_OK && libraryOutOfMemory(scan))) {
+        std::printf("error %d\n", FREEXL_INSUFFICIENT_MEMORY);
         return 0;
     }
+    // The library refuses what our walk took: a record of a part of the workbook it reads
+    // and we do not (another sheet), or one it misreads. The sheet is read by our walk.
+    if (rc != FREEXL_OK)
+        return readOwn();
+    std::string().swap(file);
     const char *name = nullptr;
     const std::string sheetName = freexl_get_worksheet_name(book.handle, 0, &name) == FREEXL_OK && name ? name : "";
     std::printf("sheet %zu\n", sheetName.size());
