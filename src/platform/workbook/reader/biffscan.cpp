@@ -545,26 +545,30 @@ public:
             dimension(s, r);
     }
 
-    // A sheet's name from its BOUNDSHEET record (BIFF5/8), kept for the first sheet.
-    void sheetName(const std::string &s, const Record &r, bool first)
+    // A sheet's name from its BOUNDSHEET record (BIFF5/8), kept for the first sheet; nullptr,
+    // or why it cannot be read.
+    const char *sheetName(const std::string &s, const Record &r, bool first)
     {
-        if (r.length < 8)
-            return;
+        if (r.length < 7)
+            return "a sheet name cut short";
         const size_t count = uint8_t(s[r.data + 6]);
         std::string name;
         bool ok = true;
         if (m_version == 5) {
-            if (7 + count <= r.length)
-                ok = text(s.data() + r.data + 7, count, name);
+            if (7 + count > r.length)
+                return "a sheet name cut short";
+            ok = text(s.data() + r.data + 7, count, name);
         } else {
             const bool wide = s[r.data + 7] != 0;
-            if (8 + count * (wide ? 2 : 1) <= r.length)
-                ok = unicode(s.data() + r.data + 8, count, wide, name);
+            if (8 + count * (wide ? 2 : 1) > r.length)
+                return "a sheet name cut short";
+            ok = unicode(s.data() + r.data + 8, count, wide, name);
         }
         if (!ok)
             fail(FREEXL_INVALID_CHARACTER);
         if (first && m_keep)
             m_scan.sheetName = name;
+        return nullptr;
     }
 
     // The shared strings of a BIFF8 workbook: the SST record and its CONTINUE records.
@@ -1017,6 +1021,8 @@ private:
         m_rows = rows;
         m_columns = columns;
         m_dimensionAt = r.data;
+        if (rows > 65536 || columns > 256)
+            m_scan.why = "a sheet area larger than a workbook's";
     }
 
     void numberCell(unsigned row, unsigned column, unsigned xf, CellValue::Kind kind, double value)
@@ -1197,7 +1203,8 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
                 codePage = v;
             uint32_t offset = 0;
             if (r.type == 0x0085 && read32(s, r.data, offset)) {
-                cells.sheetName(s, r, !found);
+                if (const char *why = cells.sheetName(s, r, !found))
+                    return damaged(why);
                 if (!found)
                     sheetStart = offset;
                 found = true;
@@ -1245,6 +1252,8 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
         }
         if (!isCellRecord(r.type))
             cells.other(s, r);
+        if (!scan.why.empty())
+            return scan;
         if (r.type == 0x0042 && version < 5)
             continue;
         if (r.type == stringType && pending != none) {
