@@ -67,9 +67,8 @@ public:
 // Reads the first sheet of path and writes each data row through write, in one
 // transaction on db. Returns the number of rows stored (0 for a sheet without data
 // rows). Throws workbookimport::Error when the file cannot be read or a row fails, and
-// Cancelled when
-// watch (called while the file is read and between rows) returns false; nothing is
-// stored then.
+// Cancelled when watch (called while the file is read and between rows) returns false;
+// nothing is stored then.
 int importFile(const QSqlDatabase &db, const QString &path, const RowWriter &write, const Progress &progress = {},
                const workbook::Watch &watch = {});
 
@@ -83,9 +82,10 @@ void openTemplateFolder();
 
 // An import dialog's whole action: chooses the workbook, imports it with the bar busy
 // while the file is read and then stepping once per row, then shows "导入成功" and sets
-// the bar back to 0; a sheet without data rows is refused with a message saying so. watch keeps the window alive and may end the import. Returns true
-// when the import was stored (the dialog closes), false when the choice was cancelled,
-// the import ended or refused (the reason has been shown; nothing was stored).
+// the bar back to 0; a sheet without data rows is refused with a message saying so.
+// watch keeps the window alive and may end the import. Returns true when the import
+// was stored (the dialog closes), false when the choice was cancelled or the import
+// ended or refused (the reason has been shown; nothing was stored).
 bool run(QWidget *parent, QProgressBar *bar, const QSqlDatabase &db, const RowWriter &write,
          const workbook::Watch &watch = {});
 // The same for a workbook already chosen.

@@ -52,22 +52,27 @@ void WorkbookImportDialog::importRows(const workbookimport::RowWriter &write)
     const QString path = workbookimport::chooseWorkbook(this);
     if (path.isEmpty() || m_importing)
         return;
-    m_importing = true;
-    m_cancelled = false;
-    for (QPushButton *b : std::as_const(m_buttons))
-        b->setEnabled(false);
-    m_link->setEnabled(false);
-    m_cancel->setEnabled(true);
-    m_cancel->show();
+    // The dialog's own buttons are off while the import runs, and on again however it ends.
+    struct Running {
+        WorkbookImportDialog *dialog;
+        void set(bool on) const
+        {
+            dialog->m_importing = on;
+            dialog->m_cancelled = false;
+            for (QPushButton *b : std::as_const(dialog->m_buttons))
+                b->setEnabled(!on);
+            dialog->m_link->setEnabled(!on);
+            dialog->m_cancel->setEnabled(on);
+            dialog->m_cancel->setVisible(on);
+        }
+        ~Running() { set(false); }
+    } running{this};
+    running.set(true);
     const bool stored = workbookimport::runChosen(path, m_bar, dbhouse->main(), write, [this] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return !m_cancelled;
     });
-    m_cancel->hide();
-    for (QPushButton *b : std::as_const(m_buttons))
-        b->setEnabled(true);
-    m_link->setEnabled(true);
-    m_importing = false;
+    running.set(false);
     if (stored)
         accept();
 }
