@@ -4,6 +4,7 @@
 #include "platform/desktop/desktop.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProgressBar>
 
 namespace workbookimport {
@@ -12,18 +13,26 @@ QList<Row> dataRows(const workbook::Sheet &sheet)
 {
     QList<Row> rows;
     for (int r = 1; r < sheet.rowCount(); ++r) {
-        if (sheet.cell(r, 0).isEmpty())
+        if (sheet.cell(r, 0).isEmpty() && sheet.refusal(r, 0).isEmpty())
             continue;
-        rows.append(Row{r, sheet.row(r)});
+        Row row{r, sheet.row(r), {}, sheet.refusals(r)};
+        for (int c = 0; c < row.cells.size(); ++c) {
+            if (const std::optional<double> n = sheet.number(r, c))
+                row.numbers.emplace(c, *n);
+        }
+        rows.append(row);
     }
     return rows;
 }
 
-int importFile(const QSqlDatabase &db, const QString &path, const RowWriter &write, const Progress &progress)
+int importFile(const QSqlDatabase &db, const QString &path, const RowWriter &write, const Progress &progress,
+               const workbook::Watch &watch)
 {
     QList<Row> rows;
     try {
-        rows = dataRows(workbook::readFirstSheet(path));
+        rows = dataRows(workbook::readFirstSheet(path, watch));
+    } catch (const workbook::Cancelled &e) {
+        throw Cancelled(e.message());
     } catch (const workbook::Error &e) {
         throw Error(e.message());
     }
@@ -45,6 +54,8 @@ int importFile(const QSqlDatabase &db, const QString &path, const RowWriter &wri
         ++done;
         if (progress)
             progress(done, int(rows.size()));
+        if (watch && (done % 50 == 0 || done == rows.size()) && !watch())
+            throw Cancelled(QStringLiteral("已取消导入，没有导入任何记录。"));
     }
     transaction.commit();
     return done;
@@ -70,27 +81,51 @@ void openTemplateFolder()
     desktop::openLocalPath(templateFolder());
 }
 
-bool run(QWidget *parent, QProgressBar *bar, const QSqlDatabase &db, const RowWriter &write)
+bool run(QWidget *parent, QProgressBar *bar, const QSqlDatabase &db, const RowWriter &write,
+         const workbook::Watch &watch)
 {
     const QString path = chooseWorkbook(parent);
-    if (path.isEmpty())
-        return false;
-    bar->setValue(0);
-    try {
-        desktop::WaitCursor wait;
-        importFile(db, path, write, [bar](int done, int total) {
-            bar->setMaximum(total);
-            bar->setValue(done);
-            if (done % 50 == 0 || done == total)
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-    } catch (const Error &e) {
+    return !path.isEmpty() && runChosen(path, bar, db, write, watch);
+}
+
+bool runChosen(const QString &path, QProgressBar *bar, const QSqlDatabase &db, const RowWriter &write,
+               const workbook::Watch &watch)
+{
+    const int maximum = bar->maximum();
+    bar->setRange(0, 0); // busy while the file is read
+    auto stop = [bar, maximum] {
+        bar->setRange(0, maximum);
         bar->setValue(0);
+    };
+    int stored = 0;
+    try {
+        stored = importFile(
+            db, path, write,
+            [bar, &watch](int done, int total) {
+                bar->setRange(0, total);
+                bar->setValue(done);
+                if (!watch && (done % 50 == 0 || done == total))
+                    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            },
+            watch);
+    } catch (const Cancelled &e) {
+        stop();
+        desktop::message(e.message());
+        return false;
+    } catch (const Error &e) {
+        stop();
         desktop::error(e.message());
         return false;
     } catch (const sql::Error &e) {
-        bar->setValue(0);
+        stop();
         desktop::error(e.message());
+        return false;
+    }
+    if (stored == 0) {
+        stop();
+        desktop::error(QStringLiteral("文件“%1”的第一个工作表中没有可导入的记录：从第 2 行起，第一列都是空的。"
+                                      "没有导入任何记录。")
+                           .arg(QFileInfo(path).fileName()));
         return false;
     }
     desktop::message(QStringLiteral("导入成功"));

@@ -13,14 +13,22 @@ class QPushButton;
 // imports, one deletes every record, one closes, a link label opens the template folder
 // and a bar shows the progress. A subclass lays them out, hands them to attach() and writes
 // the two actions with importRows() and deleteAll(). The opener shows its list again when
-// the dialog has closed.
+// the dialog has closed. While an import runs the window stays alive, its other buttons
+// are off and a cancel button beside the bar (or Esc, or the close box) ends the import.
 class WorkbookImportDialog : public ScreenDialog {
     Q_OBJECT
+public:
+    bool importing() const { return m_importing; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
 public slots:
     virtual void BitBtn1Click() = 0;
     virtual void BitBtn2Click() = 0;
     void BitBtn3Click();
     void Label2Click();
+    // Ends the import under way; nothing is stored.
+    void cancelImport();
+    void reject() override;
 
 protected:
     using ScreenDialog::ScreenDialog;
@@ -31,8 +39,13 @@ protected:
     // Asks question; on Yes runs remove, says "删除成功！" and closes the dialog with Yes.
     void deleteAll(const QString &question, const std::function<void()> &remove);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QLabel *m_link = nullptr;
     QProgressBar *m_bar = nullptr;
+    QPushButton *m_cancel = nullptr;
+    QList<QPushButton *> m_buttons;
+    bool m_importing = false;
+    bool m_cancelled = false;
 };

@@ -35,6 +35,8 @@ private slots:
     void exportThroughFileDialog_data();
     void exportThroughFileDialog();
     void failedExportIsShown();
+    void spreadsheetExportSaysWhatItLost_data();
+    void spreadsheetExportSaysWhatItLost();
     void savedReportOpensInPreview();
     void damagedSavedReportKeepsPages();
     void find();
@@ -240,6 +242,38 @@ void TestReportPreview::failedExportIsShown()
     preview.exportReport(0);
     QCOMPARE(desk.shown.size(), 1);
     QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Error);
+}
+
+void TestReportPreview::spreadsheetExportSaysWhatItLost_data()
+{
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("note"); // empty: no box
+    QTest::newRow("150 Chinese characters") << QString(150, QChar(u'检'))
+                                            << "1 个单元格的文字超过 .xls 单元格能存的 255 字节，已截短（列：“第 1 列”）";
+    QTest::newRow("characters outside GBK") << QStringLiteral("€𠀀")
+                                            << "1 个单元格含有 GBK 编码之外的字符，已换成“?”（列：“第 1 列”）";
+    QTest::newRow("text that fits") << QStringLiteral("血常规") << "";
+}
+
+void TestReportPreview::spreadsheetExportSaysWhatItLost()
+{
+    QFETCH(QString, detail);
+    QFETCH(QString, note);
+    QTemporaryDir dir;
+    FakeDesktop desk;
+    desk.files << desktop::FileAnswer{dir.filePath(QStringLiteral("sheet.xls")), QString()};
+    PreparedReport report = pages(1);
+    report.pages[0].items[0].text = detail;
+    ReportPreview preview(report);
+    preview.exportReport(3);
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("sheet.xls"))));
+    if (note.isEmpty()) {
+        QVERIFY2(desk.shown.isEmpty(), qPrintable(desk.lastText()));
+        return;
+    }
+    QCOMPARE(desk.shown.size(), 1);
+    QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Warning);
+    QVERIFY2(desk.lastText().contains(note), qPrintable(desk.lastText()));
 }
 
 void TestReportPreview::savedReportOpensInPreview()

@@ -1,6 +1,9 @@
 #include "platform/workbook/workbook.h"
+#include "cellcases.h"
 #include "xlwtwriter.h"
 
+#include <QDate>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,6 +13,8 @@
 #include <cmath>
 
 #include <sys/resource.h>
+
+Q_DECLARE_METATYPE(xlwtwriter::Options)
 
 class TestWorkbook : public QObject {
     Q_OBJECT
@@ -27,12 +32,18 @@ private slots:
     void formulaCellsGiveTheirStoredResults();
     void refusedCells_data();
     void refusedCells();
+    void cellsAsShown_data();
+    void cellsAsShown();
+    void dateColumnOf20000Numbers();
+    void malformedRecords_data();
+    void malformedRecords();
     void memoryFollowsTheCellsHeld();
     void sparseSheetIsReadUnderASmallMemoryLimit();
     void ownCellReadingAgreesWithTheLibrary_data();
     void ownCellReadingAgreesWithTheLibrary();
     void readerFailuresNameTheFile_data();
     void readerFailuresNameTheFile();
+    void watchEndsTheRead();
 
 private:
     // A workbook of two cards and one stray cell in the last row and column of the sheet,
@@ -40,9 +51,113 @@ private:
     QString strayCellWorkbook();
     // What the reader prints for path, reading the cells the given way.
     QByteArray readerOutput(const QString &path, const QString &cells);
+    // The sheet as the program reads it, the reader reading the cells the given way.
+    workbook::Sheet readWay(const QString &path, const QString &cells);
 
     QTemporaryDir m_dir;
 };
+
+namespace {
+
+using cellcases::CellCase;
+using cellcases::cellCases;
+
+// The rows of the malformed workbooks: A3 holds a shared string, B of the last row "last".
+QList<QVariantList> malformedRows()
+{
+    return {{QStringLiteral("卡号"), QStringLiteral("编号")},
+            {QStringLiteral("K000"), QStringLiteral("S0")},
+            {QStringLiteral("K001"), QStringLiteral("S1")},
+            {QStringLiteral("K002"), QStringLiteral("S2")},
+            {QStringLiteral("K003"), QStringLiteral("last")}};
+}
+
+struct Malformed {
+    const char *name;
+    QString patch; // Python on `stream`, see xlwtwriter::Options
+    QString cell;  // A3 as read; empty: refused as damaged
+    int rows = 5;
+};
+
+QList<Malformed> malformedWorkbooks()
+{
+    // The SST record cut in two inside the header of "K001" (between the two bytes of its
+    // length), the rest in a CONTINUE record.
+    const QString splitHeader = QStringLiteral(R"(
+for at, kind, length in records(stream):
+    if kind == 0x00FC:
+        data = bytes(stream[at + 4:at + 4 + length])
+        p = data.index(b'\x04\x00\x00K001') + 1
+        replace_record(stream, at, struct.pack('<HH', 0x00FC, p) + data[:p]
+                       + struct.pack('<HH', 0x003C, length - p) + data[p:])
+        break
+)");
+    // A string of 17,000 characters: the SST and two CONTINUE records.
+    const QString threeRecords = QStringLiteral(R"(
+for at, kind, length in records(stream):
+    if kind == 0x00FC:
+        data = bytes(stream[at + 4:at + 4 + length])
+        p = data.index(b'\x04\x00\x00K001')
+        long = struct.pack('<HB', 17000, 0) + b'y' * 17000
+        whole = data[:p] + long + data[p + 7:]
+        pieces = [whole[:8224], b'\x00' + whole[8224:16447], b'\x00' + whole[16447:]]
+        new = struct.pack('<HH', 0x00FC, len(pieces[0])) + pieces[0]
+        for piece in pieces[1:]:
+            new += struct.pack('<HH', 0x003C, len(piece)) + piece
+        replace_record(stream, at, new)
+        break
+)");
+    // The sheet's DIMENSION says 2 rows where it has 5.
+    const QString fewRows = QStringLiteral(R"(
+sheet = False
+for at, kind, length in records(stream):
+    sheet = sheet or kind == 0x0809 and at > 0
+    if sheet and kind == 0x0200:
+        struct.pack_into('<I', stream, at + 8, 2)
+        break
+)");
+    // The first ROW record of the sheet two bytes short.
+    const QString shortRow = QStringLiteral(R"(
+for at, kind, length in records(stream):
+    if kind == 0x0208:
+        replace_record(stream, at, struct.pack('<HH', 0x0208, 14) + bytes(stream[at + 4:at + 18]))
+        break
+)");
+    // A MULRK whose last column (5) does not match its one cell (column 0).
+    const QString badNumbers = QStringLiteral(R"(
+for at, kind, length in records(stream):
+    if kind == 0x0200:
+        mulrk = struct.pack('<HHHHHIH', 0x00BD, 12, 4, 0, 15, (7 << 2) | 2, 5)
+        replace_record(stream, at, bytes(stream[at:at + 4 + length]) + mulrk)
+        break
+)");
+    return {
+        {"as written", QString(), QStringLiteral("K001")},
+        {"shared string header split over a CONTINUE record", splitHeader, QStringLiteral("K001")},
+        {"shared string over three records", threeRecords, QString(17000, QLatin1Char('y'))},
+        {"DIMENSION understating the rows", fewRows, QStringLiteral("K001")},
+        {"ROW record two bytes short", shortRow, QString()},
+        {"MULRK whose last column does not match", badNumbers, QString()},
+    };
+}
+
+} // namespace
+
+workbook::Sheet TestWorkbook::readWay(const QString &path, const QString &cells)
+{
+    const workbook::ReaderLimits saved = workbook::readerLimits();
+    workbook::ReaderLimits limits = saved;
+    limits.cells = cells;
+    workbook::setReaderLimits(limits);
+    try {
+        workbook::Sheet sheet = workbook::readFirstSheet(path);
+        workbook::setReaderLimits(saved);
+        return sheet;
+    } catch (...) {
+        workbook::setReaderLimits(saved);
+        throw;
+    }
+}
 
 QString TestWorkbook::strayCellWorkbook()
 {
@@ -273,17 +388,124 @@ void TestWorkbook::refusedCells_data()
 
 void TestWorkbook::refusedCells()
 {
+    // The cell is read with its refusal, for the import that takes it; the rest of the sheet reads.
     QFETCH(QVariant, cell);
     QFETCH(QString, why);
     const QString path = m_dir.filePath(QStringLiteral("refused.xls"));
     QCOMPARE(xlwtwriter::write(path, {{QStringLiteral("卡号")}, {QStringLiteral("K1"), cell}, {QStringLiteral("K2")}}),
              QString());
-    try {
-        workbook::readFirstSheet(path);
-        QFAIL("the cell was read");
-    } catch (const workbook::Error &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("refused.xls")), qPrintable(e.message()));
-        QVERIFY2(e.message().contains(why), qPrintable(e.message()));
+    const workbook::Sheet sheet = workbook::readFirstSheet(path);
+    QVERIFY2(sheet.refusal(1, 1).contains(why), qPrintable(sheet.refusal(1, 1)));
+    QCOMPARE(sheet.cell(1, 1), QString());
+    QCOMPARE(sheet.row(1), QStringList({QStringLiteral("K1"), QString()}));
+    QCOMPARE(sheet.cell(2, 0), QStringLiteral("K2"));
+    QCOMPARE(sheet.refusal(1, 0), QString());
+}
+
+void TestWorkbook::cellsAsShown_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QVariant>("cell");
+    QTest::addColumn<QString>("shown");   // the cell's text, when it is taken
+    QTest::addColumn<QString>("refused"); // part of its refusal, when it is not
+    const QList<CellCase> cases = cellCases();
+    for (int i = 0; i < cases.size(); ++i)
+        QTest::newRow(cases.at(i).name) << i << cases.at(i).cell << cases.at(i).shown << cases.at(i).refused;
+}
+
+void TestWorkbook::cellsAsShown()
+{
+    // Each cell in B2, read both ways: by the library and by our own walk.
+    QFETCH(int, index);
+    QFETCH(QVariant, cell);
+    QFETCH(QString, shown);
+    QFETCH(QString, refused);
+    const QString path = cellcases::bookPath(m_dir.path(), QStringLiteral("shown"), index);
+    if (!QFile::exists(path)) { // all the cases' workbooks, written at once
+        QCOMPARE(cellcases::writeCaseBooks(m_dir.path(), QStringLiteral("shown"),
+                                           [](const QVariant &c) {
+                                               return QList<QVariantList>{{QStringLiteral("卡号")},
+                                                                          {QStringLiteral("K1"), c}};
+                                           }),
+                 QString());
+    }
+    for (const QString &way : {QStringLiteral("library"), QStringLiteral("own")}) {
+        const workbook::Sheet sheet = readWay(path, way);
+        QCOMPARE(sheet.rowCount(), 2);
+        QCOMPARE(sheet.cell(1, 1), shown);
+        if (refused.isEmpty()) {
+            QCOMPARE(sheet.refusal(1, 1), QString());
+        } else {
+            QVERIFY2(sheet.refusal(1, 1).startsWith(QStringLiteral("单元格 B2 ")), qPrintable(sheet.refusal(1, 1)));
+            QVERIFY2(sheet.refusal(1, 1).contains(refused), qPrintable(sheet.refusal(1, 1)));
+        }
+        const QVariantMap formatted = cell.toMap();
+        if (!shown.isEmpty() && formatted.contains(QStringLiteral("number")))
+            QCOMPARE(sheet.number(1, 1), std::optional<double>(formatted.value(QStringLiteral("number")).toDouble()));
+    }
+}
+
+void TestWorkbook::dateColumnOf20000Numbers()
+{
+    // Card numbers typed into a column formatted as dates: every one reads as the date the
+    // sheet shows, in well under the reader's time limit, both ways.
+    const QString path = m_dir.filePath(QStringLiteral("dates.xls"));
+    QList<QVariantList> rows{{QStringLiteral("体检卡号")}};
+    for (int n = 0; n < 20000; ++n)
+        rows.append({xlwtwriter::formatted(880001 + n, QStringLiteral("yyyy-mm-dd"))});
+    QCOMPARE(xlwtwriter::write(path, rows), QString());
+    const QDate dayZero(1899, 12, 30);
+    for (const QString &way : {QStringLiteral("library"), QStringLiteral("own"), QStringLiteral("auto")}) {
+        QElapsedTimer clock;
+        clock.start();
+        const workbook::Sheet sheet = readWay(path, way);
+        qInfo("%s: %lld ms", qPrintable(way), clock.elapsed());
+        QCOMPARE(sheet.rowCount(), 20001);
+        for (int n = 0; n < 20000; ++n) {
+            const QString expected = dayZero.addDays(880001 + n).toString(QStringLiteral("yyyy-MM-dd"));
+            if (sheet.cell(n + 1, 0) != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 row %2: %3, not %4").arg(way).arg(n + 2).arg(sheet.cell(n + 1, 0), expected)));
+        }
+    }
+}
+
+void TestWorkbook::malformedRecords_data()
+{
+    QTest::addColumn<QString>("patch");
+    QTest::addColumn<QString>("cell"); // A3 as read both ways; empty: the file is refused
+    QTest::addColumn<int>("rows");
+    for (const Malformed &m : malformedWorkbooks())
+        QTest::newRow(m.name) << m.patch << m.cell << m.rows;
+}
+
+void TestWorkbook::malformedRecords()
+{
+    // Both ways give the same cells, or the same message.
+    QFETCH(QString, patch);
+    QFETCH(QString, cell);
+    QFETCH(int, rows);
+    const QString path = m_dir.filePath(QStringLiteral("malformed.xls"));
+    xlwtwriter::Options options;
+    options.streamPatch = patch;
+    QCOMPARE(xlwtwriter::write(path, malformedRows(), options), QString());
+    QStringList messages;
+    for (const QString &way : {QStringLiteral("library"), QStringLiteral("own"), QStringLiteral("auto")}) {
+        try {
+            const workbook::Sheet sheet = readWay(path, way);
+            QVERIFY2(!cell.isEmpty(), qPrintable(way + QStringLiteral(": a damaged file was read")));
+            QCOMPARE(sheet.rowCount(), rows);
+            QCOMPARE(sheet.cell(2, 0), cell);
+            QCOMPARE(sheet.cell(rows - 1, 1), QStringLiteral("last"));
+        } catch (const workbook::Error &e) {
+            QVERIFY2(cell.isEmpty(), qPrintable(way + QStringLiteral(": ") + e.message()));
+            messages << e.message();
+        }
+    }
+    if (cell.isEmpty()) {
+        QCOMPARE(messages.size(), 3);
+        QCOMPARE(messages.at(1), messages.at(0));
+        QCOMPARE(messages.at(2), messages.at(0));
+        QVERIFY2(messages.at(0).contains(QStringLiteral("已损坏")), qPrintable(messages.at(0)));
     }
 }
 
@@ -348,6 +570,7 @@ void TestWorkbook::ownCellReadingAgreesWithTheLibrary_data()
 {
     QTest::addColumn<QList<QVariantList>>("rows");
     QTest::addColumn<QByteArray>("raw"); // a workbook's bytes, instead of rows
+    QTest::addColumn<xlwtwriter::Options>("options");
     QTest::newRow("texts and numbers") << QList<QVariantList>{
         {QStringLiteral("卡号"), QStringLiteral("价格"), QStringLiteral("备注")},
         {QStringLiteral("K001"), 12.5, QStringLiteral("  带空格 ")},
@@ -355,23 +578,41 @@ void TestWorkbook::ownCellReadingAgreesWithTheLibrary_data()
         {},
         {QVariant(), 0.1 + 0.2, -12.25, 1e20},
         {QStringLiteral("00012"), QStringLiteral("\u3000卡\u3000"),
-         QStringLiteral("")}} << QByteArray();
+         QStringLiteral("")}} << QByteArray() << xlwtwriter::Options();
     QTest::newRow("true, false and formulas") << QList<QVariantList>{{true, false},
                                                                      {xlwtwriter::formula(QStringLiteral("1+1"), 2.0),
                                                                       xlwtwriter::formula(QStringLiteral("A1"))}}
-                                              << QByteArray();
+                                              << QByteArray() << xlwtwriter::Options();
     QTest::newRow("dates and times") << QList<QVariantList>{{xlwtwriter::formatted(45356, QStringLiteral("yyyy-mm-dd")),
                                                              xlwtwriter::formatted(
                                                                  45356.5734, QStringLiteral("yyyy-mm-dd hh:mm:ss")),
                                                              xlwtwriter::formatted(0.3541666, QStringLiteral("hh:mm")),
                                                              xlwtwriter::formatted(45000, QStringLiteral("m/d/yy")),
                                                              xlwtwriter::formatted(12.5, QStringLiteral("0.00"))}}
-                                     << QByteArray();
+                                     << QByteArray() << xlwtwriter::Options();
     QTest::newRow("shared strings over several records")
         << QList<QVariantList>{{QString(QStringLiteral("长备注")).repeated(1200), QStringLiteral("x").repeated(9000)},
                                {QStringLiteral("共享"), QStringLiteral("共享")}}
-        << QByteArray();
-    QTest::newRow("bare BIFF2 worksheet") << QList<QVariantList>() << biff2Worksheet();
+        << QByteArray() << xlwtwriter::Options();
+    QTest::newRow("bare BIFF2 worksheet") << QList<QVariantList>() << biff2Worksheet() << xlwtwriter::Options();
+
+    // Every cell of the table of cellsAsShown, in one column, and every malformed workbook.
+    for (const bool dates1904 : {false, true}) {
+        QList<QVariantList> column{{QStringLiteral("卡号")}};
+        for (const CellCase &c : cellCases()) {
+            if (c.dates1904 == dates1904)
+                column.append({c.cell});
+        }
+        xlwtwriter::Options options;
+        options.dates1904 = dates1904;
+        QTest::newRow(dates1904 ? "every cell case, 1904 day count" : "every cell case") << column << QByteArray()
+                                                                                           << options;
+    }
+    for (const Malformed &m : malformedWorkbooks()) {
+        xlwtwriter::Options options;
+        options.streamPatch = m.patch;
+        QTest::newRow(m.name) << malformedRows() << QByteArray() << options;
+    }
 
     // BIFF2 number formats are numbered in file order; cells name a cell format (XF).
     auto xf = [](quint8 format) { return record(0x0043, QByteArray("\0\0", 2) + char(format) + '\0'); };
@@ -392,26 +633,37 @@ void TestWorkbook::ownCellReadingAgreesWithTheLibrary_data()
         << QList<QVariantList>()
         << record(0x0009, bof) + record(0x0042, codePage) + record(0x0022, dateMode)
                + record(0x001E, QByteArray("\x0ayyyy-mm-dd")) + record(0x001E, QByteArray("\x05hh:mm")) + xf(0) + xf(1)
-               + cell(0x0003, 0, 0, number) + cell(0x0002, 1, 0, days) + cell(0x0003, 2, 1, time) + record(0x000A, {});
+               + cell(0x0003, 0, 0, number) + cell(0x0002, 1, 0, days) + cell(0x0003, 2, 1, time) + record(0x000A, {})
+        << xlwtwriter::Options();
+    qToLittleEndian<quint16>(0, dateMode.data());
+    QTest::newRow("BIFF2 true, false and errors, dates at the edges")
+        << QList<QVariantList>()
+        << record(0x0009, bof) + record(0x0042, codePage) + record(0x0022, dateMode)
+               + record(0x001E, QByteArray("\x0ayyyy-mm-dd")) + xf(0) + cell(0x0005, 0, 0, QByteArray("\x01\x00", 2))
+               + cell(0x0005, 1, 0, QByteArray("\x00\x00", 2)) + cell(0x0005, 2, 0, QByteArray("\x2a\x01", 2))
+               + cell(0x0005, 3, 0, QByteArray("\x07\x01", 2)) + cell(0x0002, 4, 0, QByteArray("\x3c\x00", 2))
+               + cell(0x0002, 5, 0, QByteArray("\x00\x00", 2)) + record(0x000A, {})
+        << xlwtwriter::Options();
 }
 
 void TestWorkbook::ownCellReadingAgreesWithTheLibrary()
 {
     // The reader reads a sparse sheet without the library: on these workbooks both ways
-    // print the same sheet, cell for cell.
+    // print the same sheet, cell for cell, or call it damaged for the same reason.
     QFETCH(QList<QVariantList>, rows);
     QFETCH(QByteArray, raw);
+    QFETCH(xlwtwriter::Options, options);
     const QString path = m_dir.filePath(QStringLiteral("agree.xls"));
     if (!raw.isEmpty()) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(raw);
     } else {
-        QCOMPARE(xlwtwriter::writeSheets(path, {{QStringLiteral("名单"), rows}, {QStringLiteral("x"), {{1}}}}),
+        QCOMPARE(xlwtwriter::writeSheets(path, {{QStringLiteral("名单"), rows}, {QStringLiteral("x"), {{1}}}}, options),
                  QString());
     }
     const QByteArray library = readerOutput(path, QStringLiteral("library"));
-    QVERIFY2(library.endsWith("end\n"), library.constData());
+    QVERIFY2(library.endsWith("end\n") || library.startsWith("damaged "), library.constData());
     QCOMPARE(readerOutput(path, QStringLiteral("own")), library);
 }
 
@@ -463,6 +715,35 @@ void TestWorkbook::readerFailuresNameTheFile()
     workbook::setReaderLimits(saved);
     QVERIFY2(message.contains(QStringLiteral("stray.xls")), qPrintable(message));
     QVERIFY2(message.contains(why), qPrintable(message));
+}
+
+void TestWorkbook::watchEndsTheRead()
+{
+    // The caller is called back while the reader runs, and ends it by answering false.
+    const QString path = strayCellWorkbook();
+    QVERIFY(!path.isEmpty());
+    const workbook::ReaderLimits saved = workbook::readerLimits();
+    workbook::ReaderLimits limits = saved;
+    limits.program = m_dir.filePath(QStringLiteral("slow.sh"));
+    QFile script(limits.program);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec sleep 30\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    workbook::setReaderLimits(limits);
+    int calls = 0;
+    QString message;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        workbook::readFirstSheet(path, [&calls] { return ++calls < 3; });
+    } catch (const workbook::Cancelled &e) {
+        message = e.message();
+    }
+    workbook::setReaderLimits(saved);
+    QCOMPARE(calls, 3);
+    QVERIFY(clock.elapsed() < 10000);
+    QCOMPARE(message, QStringLiteral("已取消读取文件“stray.xls”。没有导入任何记录。"));
 }
 
 QTEST_GUILESS_MAIN(TestWorkbook)

@@ -72,7 +72,9 @@ double importedPrice(const QString &cell)
 void importItemRow(const QSqlDatabase &db, const workbookimport::Row &row)
 {
     const QString name = row.cell(0);
-    replaceItem(db, name, PinyinInitials(name), importedPrice(row.cell(1)));
+    // A number cell's price is its number, whatever its format shows ("¥25.00").
+    const std::optional<double> price = row.number(1);
+    replaceItem(db, name, PinyinInitials(name), price ? *price : importedPrice(row.cell(1)));
 }
 
 } // namespace items

@@ -352,7 +352,7 @@ bool printReport(QPrinter &printer, const PreparedReport &report, int first, int
     return true;
 }
 
-bool writeReportXls(const PreparedReport &report, const QString &path, QString *error)
+bool writeReportXls(const PreparedReport &report, const QString &path, QString *error, QString *note)
 {
     bool hasDetails = false;
     for (const ReportPage &page : report.pages) {
@@ -395,19 +395,31 @@ bool writeReportXls(const PreparedReport &report, const QString &path, QString *
         }
         flush();
     }
-    return xls::writeTable(path, titles, rows, error);
+    XlsTextLoss loss;
+    if (!xls::writeTable(path, titles, rows, error, &loss))
+        return false;
+    if (note) {
+        *note = xls::textLossNote(loss, [&titles](int column) {
+            const QString title = titles.value(column);
+            return title.isEmpty() ? QStringLiteral("第 %1 列").arg(column + 1) : title;
+        });
+    }
+    return true;
 }
 
 QList<ReportExporter> reportExporters()
 {
     QList<ReportExporter> list;
-    list << ReportExporter{QStringLiteral("PDF 文件"), QStringLiteral("PDF 文件 (*.pdf)"), writeReportPdf};
+    list << ReportExporter{QStringLiteral("PDF 文件"), QStringLiteral("PDF 文件 (*.pdf)"),
+                           [](const PreparedReport &r, const QString &path, QString *error, QString *) {
+                               return writeReportPdf(r, path, error);
+                           }};
     list << ReportExporter{QStringLiteral("BMP 图片"), QStringLiteral("BMP 图片 (*.bmp)"),
-                           [](const PreparedReport &r, const QString &path, QString *error) {
+                           [](const PreparedReport &r, const QString &path, QString *error, QString *) {
                                return writeReportPictures(r, path, PictureFormat::Bmp, 150, nullptr, error);
                            }};
     list << ReportExporter{QStringLiteral("JPEG 图片"), QStringLiteral("JPEG 图片 (*.jpg *.jpeg)"),
-                           [](const PreparedReport &r, const QString &path, QString *error) {
+                           [](const PreparedReport &r, const QString &path, QString *error, QString *) {
                                return writeReportPictures(r, path, PictureFormat::Jpeg, 150, nullptr, error);
                            }};
     list << ReportExporter{QStringLiteral("Excel 表格"), QStringLiteral("Excel 表格 (*.xls)"), writeReportXls};

@@ -39,18 +39,20 @@ bool printReport(QPrinter &printer, const PreparedReport &report, int first, int
 
 // An .xls sheet with one row per printed detail line (per master row when the report has
 // no detail band), the texts of the band in reading order; numbers stay numbers. Row 0
-// holds the column header of the first page.
-bool writeReportXls(const PreparedReport &report, const QString &path, QString *error);
+// holds the column header of the first page. *note gets what the operator is told about
+// text the sheet could not hold (cut at 255 bytes, characters outside GBK), empty when none.
+bool writeReportXls(const PreparedReport &report, const QString &path, QString *error, QString *note = nullptr);
 
 // Qt maps a glyph shared by several characters back to the lowest of them, so text read
 // from its PDF files comes out as Kangxi radicals ("⽬" for "目") and tabs for blanks.
 // Rewrites those entries of the fonts' ToUnicode maps in place (same length).
 void fixPdfTextMaps(QByteArray &pdf);
 
-// The export formats the preview offers.
+// The export formats the preview offers. write reports failure in *error and, after
+// writing, what the file could not hold in *note (empty when nothing).
 struct ReportExporter {
     QString caption; // menu text
     QString filter;  // file dialog filter
-    std::function<bool(const PreparedReport &, const QString &path, QString *error)> write;
+    std::function<bool(const PreparedReport &, const QString &path, QString *error, QString *note)> write;
 };
 QList<ReportExporter> reportExporters();

@@ -440,7 +440,14 @@ void ReportPreview::exportReport(int index)
     if (path.isEmpty())
         return;
     QString error;
-    desktop::WaitCursor wait;
-    if (!exporter.write(m_report, path, &error))
+    QString note;
+    bool written = false;
+    {
+        desktop::WaitCursor wait;
+        written = exporter.write(m_report, path, &error, &note);
+    }
+    if (!written)
         desktop::error(error);
+    else if (!note.isEmpty())
+        desktop::warning(note, QStringLiteral("提示"));
 }

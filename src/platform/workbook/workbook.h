@@ -5,13 +5,16 @@
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
+#include <functional>
 #include <map>
+#include <optional>
+#include <stdexcept>
 
 // Reading .xls workbooks (BIFF2 to BIFF8) as the imports need them: the first sheet,
-// every cell as trimmed text. The workbook is read by examdesk-xlsreader, a process of
-// its own beside the program, under limits of time and memory: a damaged file that
-// crashes or exhausts the reader becomes an Error naming the file.
+// every cell as trimmed text, a number in its formatted form (123 in the format 00000000
+// as "00000123", a date as "yyyy-mm-dd"). The workbook is read by examdesk-xlsreader, a
+// process of its own beside the program, under limits of time and memory: a damaged file
+// that crashes or exhausts the reader becomes an Error naming the file.
 namespace workbook {
 
 // A file that cannot be read as a workbook; message() says why, in the operator's words.
@@ -20,35 +23,62 @@ public:
     using UserError::UserError;
 };
 
+// The caller ended the read before it finished.
+class Cancelled : public Error {
+public:
+    using Error::Error;
+};
+
 // One sheet read completely: every row of its used range, blank rows inside it included.
-// Only cells that hold text are kept, so memory follows the cells, not the used range.
+// Only cells that hold something are kept, so memory follows the cells, not the used range.
 class Sheet {
 public:
     QString name;
 
     int rowCount() const { return m_rowCount; }
     int columnCount() const { return m_columns; }
-    // The cell as trimmed text; empty for a blank cell or one outside the sheet.
+    // The cell as trimmed text; empty for a blank cell, one outside the sheet, and a
+    // refused one.
     QString cell(int row, int column) const;
     // The cells of one row (as many as the sheet has columns); empty outside the sheet.
     QStringList row(int row) const;
+    // The number a number cell holds, whatever its format shows; none for other cells.
+    std::optional<double> number(int row, int column) const;
+    // Why a cell's value cannot be taken as it stands, naming the cell ("单元格 B3 是错误值
+    // #N/A。..."): true/false and error cells, formulas without a usable result, numbers
+    // above 2^53, numbers in a format that cannot be applied, date or time formats on
+    // numbers that are none. Empty for every other cell.
+    QString refusal(int row, int column) const;
+    // The refused cells of one row, by column.
+    std::map<int, QString> refusals(int row) const;
 
     // Sets a cell, widening the sheet to hold it; empty text leaves the cell blank.
     void setCell(int row, int column, const QString &text);
+    // Sets a number cell: its text as shown and the number it holds.
+    void setNumber(int row, int column, const QString &text, double value);
+    void setRefusal(int row, int column, const QString &why);
     void setSize(int rows, int columns);
 
 private:
-    std::map<int, QStringList> m_rows;
+    struct Cells {
+        QStringList text;
+        std::map<int, double> numbers;
+    };
+    std::map<int, Cells> m_rows;
+    std::map<std::pair<int, int>, QString> m_refused;
     int m_rowCount = 0;
     int m_columns = 0;
 };
 
+// Called about every 50 ms while the reader runs (to keep a window painted and its
+// buttons working); returning false ends the read with Cancelled.
+using Watch = std::function<bool()>;
+
 // Reads the first sheet of the workbook at path. Throws workbook::Error, naming the
 // file, when it is missing, is not an .xls workbook (an .xlsx included), is damaged, has
-// no sheet or makes the reader fail; and, naming the cell, for a formula whose result
-// the file does not store as a number or text, and for a whole number above 2^53 (its
-// digits are not all in the file).
-Sheet readFirstSheet(const QString &path);
+// no sheet or makes the reader fail; Cancelled when watch ended it. Cells whose value
+// cannot be taken are read with their refusal().
+Sheet readFirstSheet(const QString &path, const Watch &watch = {});
 
 // The reader process and its limits. The program is found beside the executable (or in
 // the build's bin folder named by EXAMDESK_BINARY_DIR, for tests).
@@ -56,6 +86,9 @@ struct ReaderLimits {
     QString program;
     int timeoutMs = 60000;
     qint64 memoryBytes = qint64(1) << 30;
+    // How the reader reads the cells: "auto" (by the sheet), or, for tests that compare
+    // the two, "library" or "own".
+    QString cells = QStringLiteral("auto");
 };
 ReaderLimits readerLimits();
 // For tests: another reader program or other limits.

@@ -61,7 +61,8 @@ public:
         : m_file(file)
     {}
 
-    bool stream(std::string &out, std::string &why)
+    // The workbook stream, and where its pieces lie in the file (pieceSize bytes each).
+    bool stream(std::string &out, std::string &why, std::vector<size_t> &pieces, size_t &pieceSize)
     {
         uint16_t shift = 0, miniShift = 0;
         uint32_t fatCount = 0, firstDir = 0, cutoff = 0, firstMiniFat = 0, miniFatCount = 0, firstDifat = 0,
@@ -160,18 +161,34 @@ public:
             std::vector<uint32_t> miniFat(miniFatBytes.size() / 4);
             for (size_t i = 0; i < miniFat.size(); ++i)
                 read32(miniFatBytes, 4 * i, miniFat[i]);
-            auto miniSector = [&miniStream](uint32_t s, std::string &o) {
+            std::vector<uint32_t> rootSectors;
+            std::string unused;
+            chain(
+                m_fat, root.start,
+                [&rootSectors](uint32_t s, std::string &) {
+                    rootSectors.push_back(s);
+                    return true;
+                },
+                unused);
+            auto miniSector = [&](uint32_t s, std::string &o) {
                 const size_t at = size_t(s) * 64;
-                if (at >= miniStream.size())
+                if (at >= miniStream.size() || at / m_sectorSize >= rootSectors.size())
                     return false;
                 o.append(miniStream, at, 64);
+                pieces.push_back((size_t(rootSectors[at / m_sectorSize]) + 1) * m_sectorSize + at % m_sectorSize);
                 return true;
             };
+            pieceSize = 64;
             if (!chain(miniFat, wanted.start, miniSector, out))
                 return fail(why, "workbook stream chain broken");
-        } else if (!chain(
-                       m_fat, wanted.start, [this](uint32_t s, std::string &o) { return sector(s, o); }, out)) {
-            return fail(why, "workbook stream chain broken");
+        } else {
+            pieceSize = m_sectorSize;
+            auto bigSector = [&](uint32_t s, std::string &o) {
+                pieces.push_back((size_t(s) + 1) * m_sectorSize);
+                return sector(s, o);
+            };
+            if (!chain(m_fat, wanted.start, bigSector, out))
+                return fail(why, "workbook stream chain broken");
         }
         if (out.size() < wanted.size)
             return fail(why, "workbook stream cut short");
@@ -374,27 +391,152 @@ private:
     std::map<std::string, iconv_t> m_open;
 };
 
+// The form of a record that this walk or the library reads: its least length and whether
+// that is its only length. A zero least length: a type nobody here reads.
+struct Form {
+    uint16_t least = 0;
+    bool exact = false;
+};
+
+Form formOf(uint16_t type, int version)
+{
+    const bool v2 = version == 2, v8 = version == 8, v58 = version >= 5;
+    auto only = [](bool applies, int least, bool exact = true) {
+        return applies ? Form{uint16_t(least), exact} : Form{};
+    };
+    switch (type) {
+    case 0x0000: return only(v2, 8);                      // DIMENSION
+    case 0x0001: return only(v2, 7);                      // BLANK
+    case 0x0002: return only(v2, 9);                      // INTEGER
+    case 0x0003: return only(v2, 15);                     // NUMBER
+    case 0x0004: return only(v2, 8, false);               // LABEL
+    case 0x0005: return only(v2, 9);                      // BOOLERR
+    case 0x0006: return only(v2 || v58, v2 ? 17 : 22, false); // FORMULA
+    case 0x0007: return only(v2, 1, false);               // STRING
+    case 0x0008: return only(v2, 13, false);              // ROW
+    case 0x001E: return only(version <= 3, 1, false);     // FORMAT
+    case 0x0022: return Form{2, true};                    // DATEMODE
+    case 0x0042: return Form{2, true};                    // CODEPAGE
+    case 0x0043: return only(v2, 3, false);               // XF
+    case 0x0085: return only(v58, v8 ? 8 : 7, false);     // BOUNDSHEET
+    case 0x00BD: return only(v58, 12, false);             // MULRK
+    case 0x00BE: return only(v58, 8, false);              // MULBLANK
+    case 0x00E0: return only(v58, v8 ? 20 : 16);          // XF
+    case 0x00FC: return only(v8, 8, false);               // SST
+    case 0x00FD: return only(v8, 10);                     // LABELSST
+    case 0x0200: return only(!v2, v8 ? 14 : 10);          // DIMENSION
+    case 0x0201: return only(!v2, 6);                     // BLANK
+    case 0x0203: return only(!v2, 14);                    // NUMBER
+    case 0x0204: return only(!v2, v8 ? 9 : 8, false);     // LABEL
+    case 0x0205: return only(!v2, 8);                     // BOOLERR
+    case 0x0206: return only(version == 3, 18, false);    // FORMULA
+    case 0x0207: return only(!v2, v8 ? 3 : 2, false);     // STRING
+    case 0x0208: return only(!v2, 16);                    // ROW
+    case 0x0243: return only(version == 3, 2, false);     // XF
+    case 0x027E: return only(!v2, 10);                    // RK
+    case 0x0406: return only(version == 4, 18, false);    // FORMULA
+    case 0x041E: return only(version >= 4, v8 ? 5 : 3, false); // FORMAT
+    case 0x0443: return only(version == 4, 2, false);     // XF
+    default: return Form{};
+    }
+}
+
+// Why a record has not the form of its type; nullptr when it has.
+const char *badForm(const Record &r, int version)
+{
+    if (r.length > (version == 8 ? 8224 : 2080))
+        return "a record longer than the format allows";
+    const Form form = formOf(r.type, version);
+    if (form.least == 0)
+        return nullptr;
+    if (r.length < form.least || (form.exact && r.length != form.least))
+        return "a record of the wrong length";
+    if (r.type == 0x00BD && (r.length - 6) % 6 != 0)
+        return "a MULRK record of the wrong length";
+    if (r.type == 0x00BE && version >= 5 && (r.length - 6) % 2 != 0)
+        return "a MULBLANK record of the wrong length";
+    return nullptr;
+}
+
+// The codes of the built-in number formats of BIFF5 and BIFF8, as the Chinese edition of
+// the spreadsheet program shows them; empty for an index without one.
+const char *builtInFormat(uint16_t index)
+{
+    switch (index) {
+    case 0: return "General";
+    case 1: return "0";
+    case 2: return "0.00";
+    case 3: return "#,##0";
+    case 4: return "#,##0.00";
+    case 5: return "\"¥\"#,##0;\"¥\"-#,##0";
+    case 6: return "\"¥\"#,##0;[Red]\"¥\"-#,##0";
+    case 7: return "\"¥\"#,##0.00;\"¥\"-#,##0.00";
+    case 8: return "\"¥\"#,##0.00;[Red]\"¥\"-#,##0.00";
+    case 9: return "0%";
+    case 10: return "0.00%";
+    case 11: return "0.00E+00";
+    case 12: return "# ?/?";
+    case 13: return "# ?\?/?\?";
+    case 14: return "yyyy-m-d";
+    case 15: return "d-mmm-yy";
+    case 16: return "d-mmm";
+    case 17: return "mmm-yy";
+    case 18: return "h:mm AM/PM";
+    case 19: return "h:mm:ss AM/PM";
+    case 20: return "h:mm";
+    case 21: return "h:mm:ss";
+    case 22: return "yyyy-m-d h:mm";
+    case 27: case 36: case 50: case 52: case 57: return "yyyy\"年\"m\"月\"";
+    case 28: case 29: case 51: case 53: case 54: case 58: return "m\"月\"d\"日\"";
+    case 30: return "m-d-yy";
+    case 31: return "yyyy\"年\"m\"月\"d\"日\"";
+    case 32: return "h\"时\"mm\"分\"";
+    case 33: return "h\"时\"mm\"分\"ss\"秒\"";
+    case 34: case 55: return "上午/下午h\"时\"mm\"分\"";
+    case 35: case 56: return "上午/下午h\"时\"mm\"分\"ss\"秒\"";
+    case 37: return "#,##0 ;(#,##0)";
+    case 38: return "#,##0 ;[Red](#,##0)";
+    case 39: return "#,##0.00;(#,##0.00)";
+    case 40: return "#,##0.00;[Red](#,##0.00)";
+    case 41: return "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)";
+    case 42: return "_(\"¥\"* #,##0_);_(\"¥\"* (#,##0);_(\"¥\"* \"-\"_);_(@_)";
+    case 43: return "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
+    case 44: return "_(\"¥\"* #,##0.00_);_(\"¥\"* (#,##0.00);_(\"¥\"* \"-\"??_);_(@_)";
+    case 45: return "mm:ss";
+    case 46: return "[h]:mm:ss";
+    case 47: return "mm:ss.0";
+    case 48: return "##0.0E+0";
+    case 49: return "@";
+    default: return "";
+    }
+}
+
 // The value records of a sheet as the workbook library reads them: the same record
-// types for each BIFF version, the same numbers, and numbers whose cell format shows a
-// date or time turned into the same text. The library sizes the sheet by its DIMENSION
-// record, or else by the last row and column holding a value.
+// types for each BIFF version and the same numbers; and what the library gets wrong or
+// leaves out: true/false and error cells, and each number's cell format. The sheet's
+// area is its DIMENSION record, widened to the cells it holds, or else the last row and
+// column holding a value.
 class CellReader {
 public:
     CellReader(int version, bool keep, Scan &scan)
         : m_version(version)
         , m_keep(keep)
         , m_scan(scan)
-    {}
+    {
+        m_scan.formats.version = version;
+    }
 
     // A record of the workbook globals (BIFF5/8) or of a BIFF2-4 sheet that is not a
-    // cell: code page, date mode, number formats, cell formats, the sheet's area.
+    // cell: code page, date mode, number formats, cell formats, the sheet's area, a password.
     void other(const std::string &s, const Record &r)
     {
         uint16_t v = 0;
         if (r.type == 0x0042 && read16(s, r.data, v))
             m_codePage = v;
         else if (r.type == 0x0022 && read16(s, r.data, v))
-            m_dateMode = v;
+            m_scan.formats.date1904 = v != 0;
+        else if (r.type == 0x002F)
+            m_scan.obfuscated = true;
         else if (r.type == formatType())
             format(s, r);
         else if (r.type == xfType())
@@ -403,42 +545,62 @@ public:
             dimension(s, r);
     }
 
-    // The first sheet's name from its BOUNDSHEET record (BIFF5/8).
-    void sheetName(const std::string &s, const Record &r)
+    // A sheet's name from its BOUNDSHEET record (BIFF5/8), kept for the first sheet; nullptr,
+    // or why it cannot be read.
+    const char *sheetName(const std::string &s, const Record &r, bool first)
     {
-        if (!m_keep || r.length < 8)
-            return;
+        if (r.length < 7)
+            return "a sheet name cut short";
         const size_t count = uint8_t(s[r.data + 6]);
+        std::string name;
+        bool ok = true;
         if (m_version == 5) {
-            if (7 + count <= r.length)
-                text(s.data() + r.data + 7, count, m_scan.sheetName);
-            return;
+            if (7 + count > r.length)
+                return "a sheet name cut short";
+            ok = text(s.data() + r.data + 7, count, name);
+        } else {
+            const bool wide = s[r.data + 7] != 0;
+            if (8 + count * (wide ? 2 : 1) > r.length)
+                return "a sheet name cut short";
+            ok = unicode(s.data() + r.data + 8, count, wide, name);
         }
-        const bool wide = s[r.data + 7] != 0;
-        if (8 + count * (wide ? 2 : 1) <= r.length)
-            unicode(s.data() + r.data + 8, count, wide, m_scan.sheetName);
+        if (!ok)
+            fail(FREEXL_INVALID_CHARACTER);
+        if (first && m_keep)
+            m_scan.sheetName = name;
+        return nullptr;
     }
 
     // The shared strings of a BIFF8 workbook: the SST record and its CONTINUE records.
-    void sharedStrings(const std::string &s, const std::vector<Record> &parts)
+    // Kept only to read the cells; walked in any case, for their form and for what the
+    // library would misread. nullptr, or why they cannot be read.
+    const char *sharedStrings(const std::string &s, const std::vector<Record> &parts)
     {
-        if (!m_keep || parts.empty())
-            return;
+        if (parts.empty())
+            return nullptr;
         Pieces in(s, parts);
         uint32_t unique = 0;
         if (!in.skip(4) || !in.u32(unique))
-            return;
+            return "shared strings cut short";
         for (uint32_t i = 0; i < unique; ++i) {
+            if (in.atEnd())
+                return nullptr; // fewer strings than announced: the cells naming the others are refused
+            const size_t headerPiece = in.nextPiece();
             uint16_t count = 0;
             uint8_t flags = 0;
             if (!in.u16(count) || !in.u8(flags))
-                return;
+                return "a shared string cut short";
             uint16_t runs = 0;
             uint32_t extra = 0;
             if ((flags & 0x08) && !in.u16(runs))
-                return;
+                return "a shared string cut short";
             if ((flags & 0x04) && !in.u32(extra))
-                return;
+                return "a shared string cut short";
+            // The library reads a string's header, and what follows its characters, only
+            // within one record, and its characters over two records at most.
+            if (in.piece() != headerPiece)
+                hardString("a shared string's header is split between records");
+            const size_t firstPiece = in.piece();
             std::u16string units;
             bool wide = flags & 0x01;
             for (size_t left = count; left > 0;) {
@@ -446,30 +608,39 @@ public:
                     // A string continued in the next record starts it with its flags again.
                     uint8_t again = 0;
                     if (!in.u8(again))
-                        return;
+                        return "a shared string cut short";
                     wide = again & 0x01;
                 }
                 const size_t here = std::min(left, in.leftInPiece() / (wide ? 2 : 1));
                 if (here == 0)
-                    return;
+                    return "a shared string cut short";
                 for (size_t k = 0; k < here; ++k) {
                     uint16_t u = 0;
                     uint8_t b = 0;
                     if (wide ? !in.u16(u) : !in.u8(b))
-                        return;
+                        return "a shared string cut short";
                     units.push_back(wide ? char16_t(u) : char16_t(b));
                 }
                 left -= here;
             }
+            if (in.piece() > firstPiece + 1)
+                hardString("a shared string over more than two records");
+            const size_t tailPiece = in.piece();
             if (!in.skip(size_t(runs) * 4 + extra))
-                return;
+                return "a shared string cut short";
+            if (in.piece() != tailPiece)
+                hardString("a shared string's formatting split between records");
+            // Text the library cannot convert fails the whole workbook in it: here too.
             std::string utf8;
-            m_strings.push_back(unicode16(units, utf8) ? std::optional<std::string>(utf8) : std::nullopt);
+            if (!unicode16(units, utf8))
+                fail(FREEXL_INVALID_CHARACTER);
+            m_strings.push_back(m_keep ? std::optional<std::string>(std::move(utf8)) : std::nullopt);
         }
+        return nullptr;
     }
 
-    // A cell record of the sheet; false when it is cut short.
-    bool cell(const std::string &s, const Record &r)
+    // A cell record of the sheet, its form already checked; nullptr, or why it cannot be read.
+    const char *cell(const std::string &s, const Record &r)
     {
         const char *d = s.data() + r.data;
         const size_t n = r.length;
@@ -479,107 +650,96 @@ public:
                    | uint32_t(uint8_t(d[at + 3])) << 24;
         };
         if (n < 4)
-            return false;
+            return "a cell record cut short";
         const unsigned row = u16(0);
         unsigned column = u16(2);
+        if (column > 255)
+            return "a cell beyond the last column";
         const bool v2 = m_version == 2;
         switch (r.type) {
         case 0x0002: // INTEGER (BIFF2)
-            if (!v2)
-                return true;
-            if (n < 9)
-                return false;
-            integerCell(row, column, uint8_t(d[4]) & 0x3F, u16(7));
-            return true;
+            if (v2)
+                numberCell(row, column, uint8_t(d[4]) & 0x3F, CellValue::Integer, u16(7));
+            return nullptr;
         case 0x0003: // NUMBER (BIFF2)
         case 0x0203: {
             if (v2 != (r.type == 0x0003))
-                return true;
-            const size_t at = v2 ? 7 : 6;
-            if (n < at + 8)
-                return false;
+                return nullptr;
             double value;
-            std::memcpy(&value, d + at, 8);
-            numberCell(row, column, v2 ? uint8_t(d[4]) & 0x3F : u16(4), value);
-            return true;
+            std::memcpy(&value, d + (v2 ? 7 : 6), 8);
+            numberCell(row, column, v2 ? uint8_t(d[4]) & 0x3F : u16(4), CellValue::Number, value);
+            return nullptr;
         }
         case 0x0005: // BOOLERR (BIFF2)
         case 0x0205: {
             if (v2 != (r.type == 0x0005))
-                return true;
+                return nullptr;
             const size_t at = v2 ? 7 : 6;
-            if (n < at + 1)
-                return false;
+            const uint8_t value = uint8_t(d[at]);
+            const uint8_t isError = uint8_t(d[at + 1]);
+            if (isError > 1 || (!isError && value > 1))
+                return "a true/false or error cell of no known value";
             CellValue v;
-            v.integer = d[at] != 0 ? 1 : 0;
+            v.kind = isError ? CellValue::Error : CellValue::Bool;
+            v.integer = value;
+            m_scan.boolErr[Cell{row, column}] = v;
             put(row, column, std::move(v));
-            return true;
+            return nullptr;
         }
         case 0x027E: // RK
-            if (v2)
-                return true;
-            if (n < 10)
-                return false;
-            rkCell(row, column, u16(4), u32(6));
-            return true;
-        case 0x00BD: // MULRK
+            if (!v2)
+                rkCell(row, column, u16(4), u32(6));
+            return nullptr;
+        case 0x00BD: { // MULRK
             if (m_version < 5)
-                return true;
+                return nullptr;
+            if (u16(n - 2) != column + (n - 6) / 6 - 1)
+                return "a MULRK record whose last column does not match";
+            if (u16(n - 2) > 255)
+                return "a cell beyond the last column";
             for (size_t at = 4; at + 6 < n; at += 6, ++column)
                 rkCell(row, column, u16(at), u32(at + 2));
-            return true;
+            return nullptr;
+        }
         case 0x0004: // LABEL (BIFF2)
         case 0x0204: {
             if (v2 != (r.type == 0x0004))
-                return true;
-            size_t count = 0;
-            if (v2) {
-                if (n < 8)
-                    return false;
-                count = uint8_t(d[7]);
-            } else {
-                if (n < 8)
-                    return false;
-                count = u16(6);
-            }
+                return nullptr;
+            const size_t count = v2 ? uint8_t(d[7]) : u16(6);
             CellValue v;
             v.kind = CellValue::Text;
             if (m_version == 8) {
-                if (n < 9)
-                    return false;
                 const uint8_t flags = uint8_t(d[8]);
                 const size_t start = 9 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
                 const bool wide = flags & 0x01;
                 if (start + count * (wide ? 2 : 1) > n)
-                    return false;
-                if (m_keep && !unicode(d + start, count, wide, v.text))
-                    return fail(FREEXL_INVALID_CHARACTER);
+                    return "a text cell cut short";
+                if (!unicode(d + start, count, wide, v.text))
+                    fail(FREEXL_INVALID_CHARACTER);
             } else {
                 if (8 + count > n)
-                    return false;
-                if (m_keep && !text(d + 8, count, v.text))
-                    return fail(m_unknownCodePage ? FREEXL_UNSUPPORTED_CHARSET : FREEXL_INVALID_CHARACTER);
+                    return "a text cell cut short";
+                if (!text(d + 8, count, v.text))
+                    fail(m_unknownCodePage ? FREEXL_UNSUPPORTED_CHARSET : FREEXL_INVALID_CHARACTER);
             }
             put(row, column, std::move(v));
-            return true;
+            return nullptr;
         }
         case 0x00FD: { // LABELSST
             if (m_version != 8)
-                return true;
-            if (n < 10)
-                return false;
+                return nullptr;
             const uint32_t index = u32(6);
-            if (m_keep && (index >= m_strings.size() || !m_strings[index]))
-                return fail(FREEXL_BIFF_ILLEGAL_SST_INDEX);
+            if (index >= m_strings.size())
+                fail(FREEXL_BIFF_ILLEGAL_SST_INDEX);
             CellValue v;
             v.kind = CellValue::Text;
-            if (m_keep)
+            if (m_keep && index < m_strings.size() && m_strings[index])
                 v.text = *m_strings[index];
             put(row, column, std::move(v));
-            return true;
+            return nullptr;
         }
         default:
-            return true;
+            return nullptr;
         }
     }
 
@@ -590,31 +750,40 @@ public:
         ++m_scan.valueCells;
     }
 
-    // Sets the sheet's area once the sheet has been walked.
+    // Sets the sheet's area once the sheet has been walked. A declared area smaller than
+    // the cells grows to hold them, in the library's copy too.
     void finish()
     {
+        std::stable_sort(m_scan.numberXf.begin(), m_scan.numberXf.end(),
+                         [](uint64_t a, uint64_t b) { return a >> 16 < b >> 16; });
         if (m_declared) {
             m_scan.rows = m_rows;
             m_scan.columns = m_columns;
+            if (m_any && (m_lastRow >= m_rows || m_lastColumn >= m_columns)) {
+                m_scan.rows = std::max<uint64_t>(m_rows, uint64_t(m_lastRow) + 1);
+                m_scan.columns = std::max<uint64_t>(m_columns, uint64_t(m_lastColumn) + 1);
+                std::string bytes;
+                if (m_version == 8) {
+                    const uint32_t rows = uint32_t(m_scan.rows);
+                    bytes = {char(rows), char(rows >> 8), char(rows >> 16), char(rows >> 24)};
+                    m_scan.patches.push_back(Patch{m_dimensionAt + 4, bytes});
+                    m_scan.patches.push_back(Patch{m_dimensionAt + 10, {char(m_scan.columns), char(m_scan.columns >> 8)}});
+                } else if (m_scan.rows <= 0xFFFF) {
+                    m_scan.patches.push_back(Patch{m_dimensionAt + 2, {char(m_scan.rows), char(m_scan.rows >> 8)}});
+                    m_scan.patches.push_back(Patch{m_dimensionAt + 6, {char(m_scan.columns), char(m_scan.columns >> 8)}});
+                } else {
+                    m_scan.notForLibrary = "a sheet area the library cannot widen";
+                }
+            }
         } else if (m_any) {
             m_scan.rows = uint64_t(m_lastRow) + 1;
             m_scan.columns = uint64_t(m_lastColumn) + 1;
-        }
-        if (m_keep && m_declared) {
-            for (const auto &[at, value] : m_scan.cells) {
-                if (at.first >= m_rows || at.second >= m_columns) {
-                    fail(FREEXL_ILLEGAL_CELL_ROW_COL);
-                    break;
-                }
-            }
         }
         if (m_keep && m_scan.sheetName.empty() && m_version < 5)
             m_scan.sheetName = "Worksheet";
     }
 
 private:
-    enum class Shown { Number, Date, DateTime, Time };
-
     // The records split over CONTINUE records, read as one run of bytes that knows
     // where each record ends.
     class Pieces {
@@ -626,7 +795,11 @@ private:
             m_at = m_parts[0].data;
         }
         bool atPieceEnd() const { return m_at == end() && m_piece + 1 < m_parts.size(); }
+        bool atEnd() const { return m_at == end() && m_piece + 1 >= m_parts.size(); }
         size_t leftInPiece() const { return end() - m_at; }
+        size_t piece() const { return m_piece; }
+        // The piece the next byte comes from.
+        size_t nextPiece() const { return atPieceEnd() ? m_piece + 1 : m_piece; }
         bool u8(uint8_t &v)
         {
             if (!ensure(1))
@@ -686,11 +859,16 @@ private:
         return m_version == 2 ? 0x0043 : m_version == 3 ? 0x0243 : m_version == 4 ? 0x0443 : 0x00E0;
     }
 
-    bool fail(int code)
+    void fail(int code)
     {
         if (m_scan.libraryError == 0)
             m_scan.libraryError = code;
-        return true;
+    }
+
+    void hardString(const char *why)
+    {
+        if (m_scan.notForLibrary.empty())
+            m_scan.notForLibrary = why;
     }
 
     // The encoding the library reads text of this code page in; empty when it knows none.
@@ -771,91 +949,60 @@ private:
         return m_converter.toUtf8("UTF-16LE", bytes.data(), bytes.size(), out);
     }
 
+    // A number format: its code, kept for the cells; in BIFF2-4, where the library tells
+    // dates by the code, the library's copy gets a code of zeros of the same length.
     void format(const std::string &s, const Record &r)
     {
         // BIFF2-4 number formats are numbered in the order they come; BIFF5/8 name theirs.
         uint16_t index = uint16_t(m_nextFormat++);
         std::string utf8;
         bool ok = false;
+        size_t at = 0, count = 0;
         if (m_version <= 3) {
-            if (r.length >= 1 && 1 + size_t(uint8_t(s[r.data])) <= r.length)
-                ok = text(s.data() + r.data + 1, uint8_t(s[r.data]), utf8);
+            at = r.data + 1;
+            count = uint8_t(s[r.data]);
+            ok = 1 + count <= r.length && text(s.data() + at, count, utf8);
         } else if (m_version == 4) {
-            if (r.length >= 3 && 3 + size_t(uint8_t(s[r.data + 2])) <= r.length)
-                ok = text(s.data() + r.data + 3, uint8_t(s[r.data + 2]), utf8);
+            at = r.data + 3;
+            count = uint8_t(s[r.data + 2]);
+            ok = 3 + count <= r.length && text(s.data() + at, count, utf8);
         } else {
-            if (!read16(s, r.data, index) || r.length < 3)
-                return;
+            read16(s, r.data, index);
             if (m_version == 5) {
-                const size_t count = uint8_t(s[r.data + 2]);
+                count = uint8_t(s[r.data + 2]);
                 ok = 3 + count <= r.length && text(s.data() + r.data + 3, count, utf8);
             } else {
-                uint16_t count = 0;
-                read16(s, r.data + 2, count);
-                if (r.length < 5)
-                    return;
+                uint16_t units = 0;
+                read16(s, r.data + 2, units);
                 const uint8_t flags = uint8_t(s[r.data + 4]);
                 const size_t start = 5 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
                 const bool wide = flags & 0x01;
-                ok = start + size_t(count) * (wide ? 2 : 1) <= r.length
-                     && unicode(s.data() + r.data + start, count, wide, utf8);
+                ok = start + size_t(units) * (wide ? 2 : 1) <= r.length
+                     && unicode(s.data() + r.data + start, units, wide, utf8);
+                if (start + size_t(units) * (wide ? 2 : 1) <= r.length && !ok)
+                    fail(FREEXL_INVALID_CHARACTER);
             }
         }
-        if (!ok)
-            return;
-        int y = 0, m = 0, d = 0, h = 0, sec = 0;
-        for (char c : utf8) {
-            switch (c) {
-            case 'Y':
-            case 'y':
-                ++y;
-                break;
-            case 'M':
-            case 'm':
-                ++m;
-                break;
-            case 'D':
-            case 'd':
-                ++d;
-                break;
-            case 'H':
-            case 'h':
-                ++h;
-                break;
-            case 'S':
-            case 's':
-                ++sec;
-                break;
-            default:
-                break;
-            }
-        }
-        Shown shown = Shown::Number;
-        if (y && m && d && h)
-            shown = Shown::DateTime;
-        else if ((y && m) || (m && d))
-            shown = Shown::Date;
-        else if ((h && m) || (m && sec))
-            shown = Shown::Time;
-        if (shown != Shown::Number)
-            m_dateFormats.emplace(index, shown); // the library takes the first it was given
+        if (m_version <= 4 && at + count <= r.data + r.length)
+            m_scan.patches.push_back(Patch{at, std::string(count, '0')});
+        if (ok)
+            m_scan.formats.codes.emplace(index, utf8); // the library takes the first it was given
     }
 
+    // A cell format; in BIFF5/8 the library's copy gets the General format for it.
     void xf(const std::string &s, const Record &r)
     {
         uint16_t format = 0;
         if (m_version == 2) {
-            if (r.length < 3)
-                return;
             format = uint8_t(s[r.data + 2]) & 0x3F;
         } else if (m_version <= 4) {
-            if (r.length < 2)
-                return;
             format = uint8_t(s[r.data + 1]);
-        } else if (!read16(s, r.data + 2, format)) {
-            return;
+        } else {
+            read16(s, r.data + 2, format);
+            if (format != 0)
+                m_scan.patches.push_back(Patch{r.data + 2, std::string(2, '\0')});
         }
-        m_xfFormats.push_back(format);
+        m_scan.formats.xfFormats.push_back(format);
     }
 
     void dimension(const std::string &s, const Record &r)
@@ -863,163 +1010,50 @@ private:
         uint32_t rows = 0;
         uint16_t rows16 = 0, columns = 0;
         if (m_version == 8) {
-            if (!read32(s, r.data + 4, rows) || !read16(s, r.data + 10, columns))
-                return;
+            read32(s, r.data + 4, rows);
+            read16(s, r.data + 10, columns);
         } else {
-            if (!read16(s, r.data + 2, rows16) || !read16(s, r.data + 6, columns))
-                return;
+            read16(s, r.data + 2, rows16);
+            read16(s, r.data + 6, columns);
             rows = rows16;
         }
         m_declared = true;
         m_rows = rows;
         m_columns = columns;
+        m_dimensionAt = r.data;
+        if (rows > 65536 || columns > 256)
+            m_scan.why = "a sheet area larger than a workbook's";
     }
 
-    Shown shownAs(unsigned xf) const
-    {
-        if (m_version >= 5) {
-            if (xf < m_xfFormats.size()) {
-                switch (m_xfFormats[xf]) {
-                case 14:
-                case 15:
-                case 16:
-                case 17:
-                    return Shown::Date;
-                case 18:
-                case 19:
-                case 20:
-                case 21:
-                case 45:
-                case 46:
-                case 47:
-                    return Shown::Time;
-                case 22:
-                    return Shown::DateTime;
-                default:
-                    break;
-                }
-            }
-        }
-        if (xf >= m_xfFormats.size())
-            return Shown::Number;
-        const auto it = m_dateFormats.find(m_xfFormats[xf]);
-        return it == m_dateFormats.end() ? Shown::Number : it->second;
-    }
-
-    // The day the library counts from, stepped on count - 1 days with its own calendar
-    // (every fourth year a leap year).
-    void date(int count, int &yy, int &mm, int &dd) const
-    {
-        yy = m_dateMode ? 1904 : 1900;
-        mm = 1;
-        dd = m_dateMode ? 2 : 1;
-        for (long long steps = count - 1LL; steps > 0;) {
-            const int yearDays = yy % 4 == 0 ? 366 : 365;
-            if (mm == 1 && dd == 1 && steps >= yearDays) {
-                ++yy;
-                steps -= yearDays;
-                continue;
-            }
-            const int last = mm == 2 ? (yy % 4 == 0 ? 29 : 28) : (mm == 4 || mm == 6 || mm == 9 || mm == 11) ? 30 : 31;
-            if (dd == last) {
-                dd = 1;
-                if (mm == 12) {
-                    mm = 1;
-                    ++yy;
-                } else {
-                    ++mm;
-                }
-            } else {
-                ++dd;
-            }
-            --steps;
-        }
-    }
-
-    static void time(double fraction, int &h, int &m, int &sec)
-    {
-        // A fraction no day has (a number too large for its days) gives midnight.
-        const double seconds = 24.0 * 60 * 60 * fraction;
-        long secs = std::isfinite(seconds) && std::fabs(seconds) < 1e15 ? std::lround(seconds) : 0;
-        h = int(secs / 3600);
-        secs -= long(h) * 3600;
-        m = int(secs / 60);
-        sec = int(secs - long(m) * 60);
-    }
-
-    static int whole(double value)
-    {
-        const double f = std::floor(value);
-        return f >= -2147483648.0 && f <= 2147483647.0 ? int(f) : std::numeric_limits<int>::min();
-    }
-
-    std::string shown(Shown how, int days, double fraction) const
-    {
-        char buffer[64];
-        int yy = 0, mm = 0, dd = 0, h = 0, m = 0, sec = 0;
-        switch (how) {
-        case Shown::Date:
-            date(days, yy, mm, dd);
-            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", yy, mm, dd);
-            break;
-        case Shown::DateTime:
-            date(days, yy, mm, dd);
-            time(fraction, h, m, sec);
-            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", yy, mm, dd, h, m, sec);
-            break;
-        case Shown::Time:
-        case Shown::Number:
-            time(fraction, h, m, sec);
-            std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", h, m, sec);
-            break;
-        }
-        return buffer;
-    }
-
-    void integerCell(unsigned row, unsigned column, unsigned xf, int value)
+    void numberCell(unsigned row, unsigned column, unsigned xf, CellValue::Kind kind, double value)
     {
         CellValue v;
-        const Shown how = shownAs(xf);
-        if (how == Shown::Number) {
-            v.integer = value;
-        } else {
-            v.kind = CellValue::Text;
-            v.text = shown(how, value, 0.0);
-        }
-        put(row, column, std::move(v));
-    }
-
-    void numberCell(unsigned row, unsigned column, unsigned xf, double value)
-    {
-        CellValue v;
-        const Shown how = shownAs(xf);
-        if (how == Shown::Number) {
-            v.kind = CellValue::Number;
-            v.number = value;
-        } else {
-            v.kind = CellValue::Text;
-            const int days = whole(value);
-            v.text = shown(how, days, value - double(days));
-        }
+        v.kind = kind;
+        v.integer = kind == CellValue::Integer ? int(value) : 0;
+        v.number = value;
+        v.xf = uint16_t(xf);
+        m_scan.numberXf.push_back(uint64_t(row) << 32 | uint64_t(column) << 16 | uint16_t(xf));
         put(row, column, std::move(v));
     }
 
     void rkCell(unsigned row, unsigned column, unsigned xf, uint32_t rk)
     {
         if ((rk & 0x03) == 0x02) {
-            integerCell(row, column, xf, int32_t(rk) >> 2);
+            numberCell(row, column, xf, CellValue::Integer, double(int32_t(rk) >> 2));
         } else if ((rk & 0x03) == 0x03) {
-            numberCell(row, column, xf, double(int32_t(rk) >> 2) / 100.0);
+            numberCell(row, column, xf, CellValue::Number, double(int32_t(rk) >> 2) / 100.0);
         } else {
             const uint64_t bits = uint64_t(rk & 0xFFFFFFFC) << 32;
             double value;
             std::memcpy(&value, &bits, 8);
-            numberCell(row, column, xf, (rk & 0x01) ? value / 100.0 : value);
+            numberCell(row, column, xf, CellValue::Number, (rk & 0x01) ? value / 100.0 : value);
         }
     }
 
     void put(unsigned row, unsigned column, CellValue value)
     {
+        if (value.kind != CellValue::Bool && value.kind != CellValue::Error)
+            m_scan.boolErr.erase(Cell{row, column}); // a later record of the cell wins, as in the library
         ++m_scan.valueCells;
         m_any = true;
         m_lastRow = std::max(m_lastRow, row);
@@ -1034,20 +1068,55 @@ private:
     Converter m_converter;
     unsigned m_codePage = 0;
     bool m_unknownCodePage = false;
-    uint16_t m_dateMode = 0;
     unsigned m_nextFormat = 0;
-    std::vector<uint16_t> m_xfFormats;
-    std::map<uint16_t, Shown> m_dateFormats;
     std::vector<std::optional<std::string>> m_strings;
     bool m_declared = false;
     uint32_t m_rows = 0;
     uint32_t m_columns = 0;
+    size_t m_dimensionAt = 0;
     bool m_any = false;
     unsigned m_lastRow = 0;
     unsigned m_lastColumn = 0;
 };
 
 } // namespace
+
+std::string NumberFormats::code(uint16_t xf) const
+{
+    if (xf >= xfFormats.size())
+        return {};
+    const uint16_t index = xfFormats[xf];
+    const auto written = codes.find(index);
+    if (written != codes.end())
+        return written->second;
+    return version >= 5 ? builtInFormat(index) : "";
+}
+
+const numberformat::Format &NumberFormats::of(uint16_t xf) const
+{
+    // Keyed by format index; one past the last index stands for "no cell format".
+    const uint32_t index = xf < xfFormats.size() ? xfFormats[xf] : 0x10000;
+    auto it = m_parsed.find(index);
+    if (it != m_parsed.end())
+        return it->second;
+    return m_parsed.emplace(index, numberformat::Format(code(xf))).first->second;
+}
+
+numberformat::Shown NumberFormats::show(uint16_t xf, double value) const
+{
+    return of(xf).show(value, date1904);
+}
+
+bool numberXfOf(const Scan &scan, unsigned row, unsigned column, uint16_t &xf)
+{
+    const uint64_t key = uint64_t(row) << 16 | column;
+    auto it = std::upper_bound(scan.numberXf.begin(), scan.numberXf.end(), key,
+                               [](uint64_t k, uint64_t entry) { return k < entry >> 16; });
+    if (it == scan.numberXf.begin() || (*(it - 1) >> 16) != key)
+        return false;
+    xf = uint16_t(*(it - 1));
+    return true;
+}
 
 Container containerOf(const std::string &file)
 {
@@ -1070,7 +1139,7 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
     const std::string *stream = &file;
     if (containerOf(file) == Container::Ole2) {
         Ole2 ole(file);
-        if (!ole.stream(ownStream, scan.why))
+        if (!ole.stream(ownStream, scan.why, scan.pieces, scan.pieceSize))
             return scan;
         stream = &ownStream;
     }
@@ -1098,6 +1167,10 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
         scan.why = "not a workbook's first record";
         return scan;
     }
+    auto damaged = [&scan](const char *why) {
+        scan.why = why;
+        return scan;
+    };
 
     unsigned codePage = 1252;
     size_t sheetStart = 0;
@@ -1108,7 +1181,13 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
         bool found = false;
         std::vector<Record> strings; // SST and its CONTINUE records
         bool inStrings = false;
-        while (nextRecord(s, at, r) && r.type != 0x000A) {
+        while (true) {
+            if (!nextRecord(s, at, r))
+                return damaged("the workbook globals are cut short");
+            if (r.type == 0x000A)
+                break;
+            if (const char *why = badForm(r, version))
+                return damaged(why);
             if (r.type == 0x00FC) {
                 strings = {r};
                 inStrings = true;
@@ -1123,24 +1202,24 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
             if (r.type == 0x0042 && read16(s, r.data, v))
                 codePage = v;
             uint32_t offset = 0;
-            if (r.type == 0x0085 && !found && read32(s, r.data, offset)) {
-                sheetStart = offset;
+            if (r.type == 0x0085 && read32(s, r.data, offset)) {
+                if (const char *why = cells.sheetName(s, r, !found))
+                    return damaged(why);
+                if (!found)
+                    sheetStart = offset;
                 found = true;
-                cells.sheetName(s, r);
             }
             cells.other(s, r);
         }
-        if (version == 8)
-            cells.sharedStrings(s, strings);
-        if (!found) {
-            scan.why = "no sheet";
-            return scan;
+        if (version == 8) {
+            if (const char *why = cells.sharedStrings(s, strings))
+                return damaged(why);
         }
+        if (!found)
+            return damaged("no sheet");
         at = sheetStart;
-        if (!nextRecord(s, at, r) || r.type != 0x0809) {
-            scan.why = "the first sheet does not begin where the workbook says";
-            return scan;
-        }
+        if (!nextRecord(s, at, r) || r.type != 0x0809)
+            return damaged("the first sheet does not begin where the workbook says");
     }
 
     const uint16_t formulaType = version == 3 ? 0x0206 : version == 4 ? 0x0406 : 0x0006;
@@ -1150,10 +1229,8 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
     Cell pending = none; // a formula whose text result comes in the next STRING record
     int depth = 0;       // charts embedded in the sheet bring their own BOF ... EOF
     while (true) {
-        if (!nextRecord(s, at, r)) {
-            scan.why = "the first sheet is cut short";
-            return scan;
-        }
+        if (!nextRecord(s, at, r))
+            return damaged("the first sheet is cut short");
         if (r.type == 0x0809 || r.type == 0x0009 || r.type == 0x0209 || r.type == 0x0409) {
             ++depth;
             continue;
@@ -1166,6 +1243,8 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
         }
         if (depth > 0)
             continue;
+        if (const char *why = badForm(r, version))
+            return damaged(why);
         if (r.type == 0x0042 && version < 5) {
             uint16_t v = 0;
             if (read16(s, r.data, v))
@@ -1173,6 +1252,8 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
         }
         if (!isCellRecord(r.type))
             cells.other(s, r);
+        if (!scan.why.empty())
+            return scan;
         if (r.type == 0x0042 && version < 5)
             continue;
         if (r.type == stringType && pending != none) {
@@ -1189,17 +1270,15 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
             continue;
         pending = none; // a text result must follow its formula at once; else it stays unreadable
         if (r.type != formulaType) {
-            if (!cells.cell(s, r)) {
-                scan.why = "a cell record cut short";
-                return scan;
-            }
+            if (const char *why = cells.cell(s, r))
+                return damaged(why);
             continue;
         }
         uint16_t row = 0, column = 0;
-        if (r.length < resultAt + 8 || !read16(s, r.data, row) || !read16(s, r.data + 2, column)) {
-            scan.why = "a formula record cut short";
-            return scan;
-        }
+        if (r.length < resultAt + 8 || !read16(s, r.data, row) || !read16(s, r.data + 2, column))
+            return damaged("a formula record cut short");
+        if (column > 255)
+            return damaged("a cell beyond the last column");
         const size_t v = r.data + resultAt;
         FormulaResult result;
         if (uint8_t(s[v + 6]) == 0xFF && uint8_t(s[v + 7]) == 0xFF) {
@@ -1213,6 +1292,7 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
                 break;
             case 2:
                 result.kind = FormulaResult::Error;
+                result.code = uint8_t(s[v + 2]);
                 break;
             case 3:
                 result.kind = FormulaResult::EmptyText;
@@ -1239,6 +1319,26 @@ bool sparse(const Scan &scan)
     // (16 MB) and eight places a cell, the sheet is read without it.
     const uint64_t area = scan.rows * scan.columns;
     return area > (uint64_t(1) << 20) && area / 8 > scan.valueCells;
+}
+
+std::string libraryCopy(const std::string &file, const Scan &scan)
+{
+    std::string copy = file;
+    for (const Patch &patch : scan.patches) {
+        for (size_t i = 0; i < patch.bytes.size(); ++i) {
+            const size_t at = patch.at + i;
+            size_t where = at;
+            if (!scan.pieces.empty()) {
+                const size_t piece = at / scan.pieceSize;
+                if (piece >= scan.pieces.size())
+                    continue;
+                where = scan.pieces[piece] + at % scan.pieceSize;
+            }
+            if (where < copy.size())
+                copy[where] = patch.bytes[i];
+        }
+    }
+    return copy;
 }
 
 } // namespace biffscan
