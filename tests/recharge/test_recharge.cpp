@@ -94,6 +94,22 @@ private slots:
         QVERIFY(!q.next());
     }
 
+    // The balances written with the record are the card's as shown; only the typed amount
+    // has the limit of one amount of money.
+    void cardAboveABillionTakesARecharge()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        cardaccounts::add(db, "K001", "B1", "张三", "正常", 1500000000, 0);
+        recharge::Entry e = entryFor("K001", "B1", "100");
+        e.kyye = QStringLiteral("1500000000");
+        QVERIFY(recharge::balanceAfter(e.kyye, e.czje, &e.kxye));
+
+        QCOMPARE(recharge::save(*db.data(), e), QString());
+
+        QCOMPARE(totals(db, "K001"), (Totals{1500000100, 0, 1500000100}));
+        QCOMPARE(sql::number(db.main(), "select kxye from t_czb"), 1500000100.0);
+    }
+
     void saveRefusesWithoutWriting_data()
     {
         QTest::addColumn<QString>("tjkh");

@@ -7,6 +7,8 @@
 #include "platform/db/sql.h"
 #include "platform/text/money.h"
 
+#include <cmath>
+
 namespace recharge {
 
 QString normalCardState()
@@ -89,9 +91,12 @@ QString save(Tdbhouse &data, const Entry &entry)
         return QStringLiteral("充值金额必须大于0！");
     double kyye = 0.0;
     double kxye = 0.0;
+    // The balances are the card's figures as shown, not typed: a card's balance may lie above
+    // what one amount may be, so only a figure that is no number at all is refused.
     for (const auto &[text, value] : {std::pair{&entry.kyye, &kyye}, std::pair{&entry.kxye, &kxye}}) {
         *value = fieldvalue::amount(*text);
-        fieldvalue::checkSize(*value, *text);
+        if (!std::isfinite(*value))
+            fieldvalue::checkSize(*value, *text);
         *value = RoundTo(*value, 2);
     }
 
