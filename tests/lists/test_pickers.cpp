@@ -1,4 +1,4 @@
-#include "business/examsheet/dcjcxm.h"
+#include "business/examsheet/search.h"
 
 #include "support/testdb.h"
 
@@ -171,6 +171,26 @@ private slots:
             planWithIndexes(db, indexes);
             lookups::searchItems(*db.data(), text);
             QCOMPARE(column(*db.data()->qdcty, "tjmc"), plain);
+        }
+    }
+
+    // The searches rely on what the schema keeps for them (the upgrade at login brings it to
+    // older databases) without looking for it first.
+    void aNewDatabaseHasTheSearchTables()
+    {
+        TestDatabases &db = *m_db;
+        if (db.engine() == Dialect::Engine::PostgreSQL) {
+            QCOMPARE(sql::number(db.main(), "select count(*) from pg_proc where proname = 't_fkb_pairs'"), 1.0);
+            QCOMPARE(sql::number(db.main(), "select count(*) from pg_indexes where indexdef like '%t_fkb_pairs(%'"),
+                     1.0);
+            return;
+        }
+        const QStringList tables{"t_fkb_search", "t_fkb_number_search", "t_fkb_pair", "t_jcxmb_search"};
+        for (const QString &table : tables) {
+            QVERIFY2(sql::number(db.main(), "select count(*) from sqlite_master where type = 'table' and name = :name",
+                                 {{":name", table}})
+                         == 1.0,
+                     qPrintable(table));
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "business/examsheet/search.h"
 #include "data/dbhouse.h"
 #include "platform/grid/listgrid.h"
 #include "screens/screen.h"
@@ -8,41 +9,6 @@
 #include <QString>
 
 #include <optional>
-
-// Searches into the data module's lookup query qdcty, which the pickers show.
-// Case-insensitive; sql::Error on failure.
-namespace lookups {
-
-// Every exam item and package of the price list, by name.
-void openAllItems(Tdbhouse &data);
-// Items and packages whose name or mnemonic contains text, by name.
-void searchItems(Tdbhouse &data, const QString &text);
-// Cards in state "正常" whose number or serial starts with text or whose holder or phone
-// contains it, by number.
-void searchCards(Tdbhouse &data, const QString &text);
-
-// A card as a picker hands it back.
-struct Card {
-    QString tjkh;  // 体检卡号
-    QString kbh;   // 卡编号
-    QString xm;    // 姓名
-    QString xb;    // 性别
-    QString nl;    // 年龄
-    QString lxdh;  // 联系电话
-    QString dwmc;  // 单位名称
-    double ye = 0; // 卡中余额
-};
-// An exam item or package as a picker hands it back.
-struct Item {
-    QString tjmc;  // 项目名称
-    double je = 0; // 单价
-};
-
-// The card or item in row of a list opened by the searches above.
-Card cardAt(const Dataset &cards, int row);
-Item itemAt(const Dataset &items, int row);
-
-} // namespace lookups
 
 // A modal picker over qdcty as the caller opened it. "确定" (or Enter and double-click in the
 // grid) accepts the row chosen in the grid; "查询" searches again into qdcty. The caller

@@ -1,6 +1,7 @@
 #include "xzcz.h"
 
 #include "business/examsheet/dcjcxm.h"
+#include "business/examsheet/search.h"
 #include "screens/errors.h"
 #include "screens/fieldvalue.h"
 #include "business/recharge/recharge.h"

@@ -1,6 +1,9 @@
 #include "dialect.h"
 
+#include <QList>
 #include <QStringList>
+
+#include <algorithm>
 
 Dialect::Engine Dialect::engineFromName(const QString &name)
 {
@@ -84,6 +87,87 @@ QString Dialect::lockedTable(const QString &table) const
 QString Dialect::forUpdate() const
 {
     return m_engine == Engine::PostgreSQL ? QStringLiteral(" for update") : QString();
+}
+
+namespace {
+
+// Whether any of the characters has case: a case-blind match of it is not a match of bytes.
+bool hasCase(const QList<uint> &points)
+{
+    return std::any_of(points.begin(), points.end(), [](uint c) {
+        return QChar::toLower(c) != c || QChar::toUpper(c) != c || QChar::toTitleCase(c) != c
+               || QChar::toCaseFolded(c) != c;
+    });
+}
+
+} // namespace
+
+QString Dialect::prefixRangeEnd(const QString &text) const
+{
+    if (m_engine != Engine::SQLite)
+        return {};
+    QList<uint> points = text.toUcs4();
+    if (points.isEmpty() || hasCase(points))
+        return {};
+    uint &last = points.last();
+    if (last >= QChar::LastValidCodePoint)
+        return {};
+    ++last;
+    if (QChar::isSurrogate(last))
+        last = 0xE000;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+}
+
+bool Dialect::hasSearchTables() const
+{
+    return m_engine == Engine::SQLite;
+}
+
+bool Dialect::trigramSearchable(const QString &text) const
+{
+    if (!hasSearchTables())
+        return false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\') || c == QLatin1Char('['))
+            return false;
+    }
+    return text.toUcs4().size() >= 3;
+}
+
+QString Dialect::trigramRows(const QString &searchTable, const QString &param)
+{
+    return QStringLiteral("select rowid from %1 where %1 match %2").arg(searchTable, param);
+}
+
+QString Dialect::trigramPhrase(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool Dialect::pairSearchable(const QString &text) const
+{
+    if (m_engine == Engine::SqlServer)
+        return false;
+    const QList<uint> points = text.toUcs4();
+    if (points.size() != 2 || hasCase(points))
+        return false;
+    return std::any_of(points.begin(), points.end(), [](uint c) { return c < 0x20 || c > 0x7E; });
+}
+
+QString Dialect::pairRows(const QString &table, const QString &columns, const QString &param) const
+{
+    switch (m_engine) {
+    case Engine::SQLite:
+        return QStringLiteral("select iid from %1_pair where pair = %2").arg(table, param);
+    case Engine::PostgreSQL:
+        return QStringLiteral("select iid from %1 where %1_pairs(%2) @> array[cast(%3 as text)]")
+            .arg(table, columns, param);
+    case Engine::SqlServer:
+        break;
+    }
+    return {};
 }
 
 bool Dialect::isUniqueKeyViolation(const QString &nativeCode) const
