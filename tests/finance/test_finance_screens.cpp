@@ -142,6 +142,10 @@ private slots:
         }
         QCOMPARE(titles(child<ListGrid>(form, "dbgrid1")), columns);
         QCOMPARE(child<ListGrid>(form, "dbgrid1")->dataset()->count(), rows);
+        // Every column shown is one the query read.
+        const Dataset *list = child<ListGrid>(form, "dbgrid1")->dataset();
+        for (const QString &field : list->visibleFields())
+            QVERIFY2(list->fieldNames().contains(field), qPrintable(field));
         QVERIFY(desk.shown.isEmpty());
         QCOMPARE(child<ListGrid>(form, "dbgrid1")->isFooterVisible(), !sumField.isEmpty());
         if (!sumField.isEmpty()) {

@@ -116,7 +116,8 @@ void openRecharges(Tdbhouse &data, const QString &search, const QString &from, c
     data.qkty->close();
     const QString like = data.dialect().like();
     DateRange statement;
-    statement.lines << QStringLiteral("select * from t_czb where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
+    statement.lines << QStringLiteral("select czrq,tjkh,xm,czje from t_czb"
+                                      " where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
                                       " or xm %1 :xm escape '\\' )")
                            .arg(like);
     const QString pattern = data.dialect().literalPattern(search);
@@ -134,7 +135,7 @@ void openBalances(Tdbhouse &data, const QString &search)
     const QString like = data.dialect().like();
     const QString pattern = data.dialect().literalPattern(search);
     data.qkty->open(data.main(),
-                    QStringLiteral("select * from t_fkb where %2 or %3"
+                    QStringLiteral("select iid,tjkh,kbh,xm,xb,nl,lxdh,zczje,zxhje,ye,lb from t_fkb where %2 or %3"
                                    " or xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\' order by tjkh,kbh ")
                         .arg(like, data.dialect().likeOf(QStringLiteral("tjkh"), QStringLiteral(":tjkh")),
                              data.dialect().likeOf(QStringLiteral("kbh"), QStringLiteral(":kbh"))),

@@ -33,11 +33,13 @@ void openUnitLines(Tdbhouse &data, const QString &from, const QString &to);
 
 // Opens qkty on the recharges whose card number or serial starts with search or whose
 // holder's name holds it, dated from..to (an empty end is open), in date order and in
-// the order they were entered within a day. Throws as sumTakings.
+// the order they were entered within a day: czrq, tjkh, xm, czje. Throws as sumTakings.
 void openRecharges(Tdbhouse &data, const QString &search, const QString &from, const QString &to);
 
 // Opens qkty on the cards of every state whose number, serial or phone starts with
-// search or whose holder's name holds it, ordered by number and serial. Throws sql::Error.
+// search or whose holder's name holds it, ordered by number and serial: the fields the
+// balance list shows (tjkh, kbh, xm, xb, nl, lxdh, zczje, zxhje, ye, lb) and iid, which its
+// correction acts on. Throws sql::Error.
 void openBalances(Tdbhouse &data, const QString &search);
 
 // The totals of a card as the correction dialog was filled with them.
