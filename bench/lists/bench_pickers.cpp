@@ -1,11 +1,16 @@
-// The card and item pickers' searches among many cards: each search through the pickers
-// (trigram indexes) against the plain statement that scans the table, and against a bare
-// QSqlQuery fetch of the rows the search finds.
+// The card and item pickers' searches among many cards. Each search as the picker runs it
+// (its statement read into the list) is compared, in paired rounds, with the same statement
+// run bare (every value of every row through QSqlQuery and, on SQLite, through sqlite3), and
+// with the plain LIKE statement that reads the whole table. Each ratio is the median of the
+// rounds' own.
 //
 //     bench_pickers [cards]    (default 1,000,000; EXAMDESK_PG_HOST/PORT/USER for PostgreSQL)
+#include "barefetch.h"
 #include "benchsupport.h"
 
-#include "business/examsheet/dcjcxm.h"
+#include "business/examsheet/search.h"
+#include "data/dbhouse.h"
+#include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "support/testdb.h"
 
@@ -16,20 +21,25 @@
 #include <QTextStream>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
 const int Runs = 15;
 
+double msOf(const std::function<void()> &run)
+{
+    QElapsedTimer t;
+    t.start();
+    run();
+    return t.nsecsElapsed() / 1e6;
+}
+
 double medianMs(const std::function<void()> &run, int runs = Runs)
 {
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        run();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
+    for (int i = 0; i < runs; ++i)
+        times.push_back(msOf(run));
     return bench::median(times);
 }
 
@@ -76,39 +86,42 @@ void addCards(TestDatabases &db, int cards)
     items.commit();
 }
 
-// The plain statement, which reads every card, fetched through QSqlQuery.
+// The plain statements, which read the whole table; the rows they find.
 int plainCards(TestDatabases &db, const QString &text)
 {
     const QString like = db.data()->dialect().like();
-    QSqlQuery q = sql::exec(
-        db.main(),
-        QStringLiteral("select * from t_fkb where (tjkh %1 :tjkh or kbh %1 :kbh or xm %1 :xm or lxdh %1 :lxdh)"
-                       " and lb= :lb  order by tjkh ")
-            .arg(like),
-        {{QStringLiteral(":tjkh"), text + QLatin1Char('%')},
-         {QStringLiteral(":kbh"), text + QLatin1Char('%')},
-         {QStringLiteral(":xm"), QLatin1Char('%') + text + QLatin1Char('%')},
-         {QStringLiteral(":lxdh"), QLatin1Char('%') + text + QLatin1Char('%')},
-         {QStringLiteral(":lb"), QStringLiteral("正常")}});
+    const QString pattern = db.data()->dialect().literalPattern(text);
+    QSqlQuery q = sql::exec(db.main(),
+                            QStringLiteral("select * from t_fkb where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
+                                           " or xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\')"
+                                           " and lb= :lb  order by tjkh ")
+                                .arg(like),
+                            {{QStringLiteral(":tjkh"), pattern + QLatin1Char('%')},
+                             {QStringLiteral(":kbh"), pattern + QLatin1Char('%')},
+                             {QStringLiteral(":xm"), QLatin1Char('%') + pattern + QLatin1Char('%')},
+                             {QStringLiteral(":lxdh"), QLatin1Char('%') + pattern + QLatin1Char('%')},
+                             {QStringLiteral(":lb"), QStringLiteral("正常")}});
     int n = 0;
     while (q.next())
         ++n;
     return n;
 }
 
-// The rows a search found, fetched by key through QSqlQuery alone.
-void bareFetch(TestDatabases &db, const QVariantList &ids)
+int plainItems(TestDatabases &db, const QString &text)
 {
-    QSqlQuery q = sql::query(db.main());
-    q.prepare(QStringLiteral("select * from t_fkb where iid= :iid"));
-    for (const QVariant &id : ids) {
-        q.bindValue(QStringLiteral(":iid"), id);
-        sql::run(q);
-        while (q.next()) {
-            for (int i = 0; i < q.record().count(); ++i)
-                q.value(i);
-        }
-    }
+    const QString like = db.data()->dialect().like();
+    const QString pattern = db.data()->dialect().literalPattern(text);
+    QSqlQuery q = sql::exec(
+        db.main(),
+        QStringLiteral("select * from t_jcxmb where tjmc %1 :tjmc escape '\\' or pyzjh %1 :pyzjh escape '\\'"
+                       " order by %2 ")
+            .arg(like, db.data()->dialect().orderByPinyin(QStringLiteral("tjmc"))),
+        {{QStringLiteral(":tjmc"), QLatin1Char('%') + pattern + QLatin1Char('%')},
+         {QStringLiteral(":pyzjh"), QLatin1Char('%') + pattern + QLatin1Char('%')}});
+    int n = 0;
+    while (q.next())
+        ++n;
+    return n;
 }
 
 void plannerScans(TestDatabases &db, bool scanOnly)
@@ -119,6 +132,44 @@ void plannerScans(TestDatabases &db, bool scanOnly)
     for (const char *setting : {"enable_bitmapscan", "enable_indexscan"})
         sql::exec(db.main(), QStringLiteral("select set_config(:name, :value, false)"),
                   {{QStringLiteral(":name"), QString::fromLatin1(setting)}, {QStringLiteral(":value"), value}});
+}
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', value < 10 ? 2 : 1) + QStringLiteral(" ms");
+}
+
+// One search: through the picker, against its own statement run bare, in paired rounds,
+// and against the plain statement (on PostgreSQL planned as a scan, as without the indexes).
+void compare(TestDatabases &db, QTextStream &out, const char *engine, const QString &what,
+             const std::function<void()> &picker, const lookups::Statement &statement,
+             const std::function<int()> &plain)
+{
+    const bool sqlite = db.engine() == Dialect::Engine::SQLite;
+    std::vector<double> pickerMs, qtMs, sqliteMs, qtRatio, sqliteRatio;
+    for (int round = 0; round < Runs; ++round) {
+        pickerMs.push_back(msOf(picker));
+        qtMs.push_back(msOf([&] { bench::bareQt(db.main(), statement.text, statement.params); }));
+        qtRatio.push_back(pickerMs.back() / qtMs.back());
+        if (sqlite) {
+            sqliteMs.push_back(msOf([&] { bench::bareSqlite(db.main(), statement.text, statement.params); }));
+            sqliteRatio.push_back(pickerMs.back() / sqliteMs.back());
+        }
+    }
+    const int found = db.data()->qdcty->count();
+    plannerScans(db, true);
+    int plainRows = 0;
+    const double plainMs = medianMs([&] { plainRows = plain(); }, 3);
+    plannerScans(db, false);
+    const double picked = bench::median(pickerMs);
+    out << engine << ": " << what << " (" << found << " rows" << (plainRows == found ? "" : ", PLAIN QUERY DIFFERS")
+        << "): " << ms(picked) << "; its statement bare: QSqlQuery " << ms(bench::median(qtMs)) << " (ratio "
+        << QString::number(bench::median(qtRatio), 'f', 2) << ")";
+    if (sqlite)
+        out << ", sqlite3 " << ms(bench::median(sqliteMs)) << " (ratio "
+            << QString::number(bench::median(sqliteRatio), 'f', 2) << ")";
+    out << "; plain LIKE scan " << ms(plainMs) << " (ratio " << QString::number(picked / plainMs, 'f', 4) << ")"
+        << Qt::endl;
 }
 
 void run(const char *engine, int cards, QTextStream &out)
@@ -142,26 +193,14 @@ void run(const char *engine, int cards, QTextStream &out)
                     {"phone digits", QStringLiteral("5432101")},
                     {"two characters", QStringLiteral("敏强")}};
     for (const auto &s : searches) {
-        Dataset &found = *db.data()->qdcty;
-        const double picker = medianMs([&] { lookups::searchCards(*db.data(), s.text); });
-        QVariantList ids;
-        for (int r = 0; r < found.count(); ++r)
-            ids << found.value(r, QStringLiteral("iid"));
-        const double bare = medianMs([&] { bareFetch(db, ids); });
-        plannerScans(db, true);
-        int plainRows = 0;
-        const double plain = medianMs([&] { plainRows = plainCards(db, s.text); }, 3);
-        plannerScans(db, false);
-        out << engine << ": card picker by " << s.what << " (" << found.count() << " rows"
-            << (plainRows == found.count() ? "" : ", PLAIN QUERY DIFFERS") << "): " << QString::number(picker, 'f', 2)
-            << " ms; plain scan " << QString::number(plain, 'f', 1) << " ms (ratio "
-            << QString::number(picker / plain, 'f', 3) << "); bare fetch of the rows " << QString::number(bare, 'f', 2)
-            << " ms (ratio " << QString::number(picker / bare, 'f', 2) << ")" << Qt::endl;
+        compare(db, out, engine, QStringLiteral("card picker by %1").arg(QLatin1String(s.what)),
+                [&] { lookups::searchCards(*db.data(), s.text); },
+                lookups::cardSearch(db.data()->dialect(), s.text), [&] { return plainCards(db, s.text); });
     }
     for (const QString &text : {QStringLiteral("项目123"), QStringLiteral("jcxm77")}) {
-        const double picker = medianMs([&] { lookups::searchItems(*db.data(), text); });
-        out << engine << ": item picker among 2000 items by \"" << text << "\" (" << db.data()->qdcty->count()
-            << " rows): " << QString::number(picker, 'f', 2) << " ms" << Qt::endl;
+        compare(db, out, engine, QStringLiteral("item picker among 2000 items by \"%1\"").arg(text),
+                [&] { lookups::searchItems(*db.data(), text); }, lookups::itemSearch(db.data()->dialect(), text),
+                [&] { return plainItems(db, text); });
     }
     db.data()->qdcty->close();
 }
