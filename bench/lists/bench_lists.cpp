@@ -1,6 +1,7 @@
 // A year of a busy centre in the item and unit finance screens: loads the charged lines into
 // the real screens (query, list, grid painted) and sets each against bare fetches of the same
-// statement, in paired runs: through QSqlQuery alone and, on SQLite, through sqlite3 alone.
+// statement, in paired runs: through QSqlQuery alone and through the engine's own library
+// alone (sqlite3; libpq, whose result keeps every row in memory as the list does).
 // Also times sorting by text columns and checks the footer sum against the database's.
 //
 //     bench_lists [lines]      (default 1,000,000; EXAMDESK_PG_HOST/PORT/USER for PostgreSQL)
@@ -25,6 +26,9 @@
 #include <QTextStream>
 
 #include <sqlite3.h>
+#ifdef EXAMDESK_BENCH_LIBPQ
+#include <libpq-fe.h>
+#endif
 
 #include <cstdio>
 #include <functional>
@@ -105,6 +109,66 @@ void measure(Measure &m, Step step)
 using bench::bareQt;
 using bench::bareSqlite;
 
+#ifdef EXAMDESK_BENCH_LIBPQ
+// The same through libpq alone, on a connection of its own to the same database: every row
+// arrives in the result, which keeps them until it is cleared (after the clock stops); every
+// value is looked at once. Parameters go as text, as $1, $2 in the order of their names.
+class BarePostgres {
+public:
+    explicit BarePostgres(const QSqlDatabase &db)
+    {
+        const QByteArray info = QStringLiteral("host='%1' port=%2 user='%3' password='%4' dbname='%5'")
+                                    .arg(db.hostName())
+                                    .arg(db.port())
+                                    .arg(db.userName(), db.password(), db.databaseName())
+                                    .toUtf8();
+        m_conn = PQconnectdb(info.constData());
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            qFatal("libpq: %s", PQerrorMessage(m_conn));
+    }
+    ~BarePostgres() { PQfinish(m_conn); }
+    BarePostgres(const BarePostgres &) = delete;
+    BarePostgres &operator=(const BarePostgres &) = delete;
+
+    // Runs the statement; the rows stay in the result until clear().
+    qint64 fetch(QString statement, const QVariantMap &params)
+    {
+        std::vector<QByteArray> values;
+        int n = 0;
+        for (auto it = params.begin(); it != params.end(); ++it) {
+            statement.replace(it.key(), QStringLiteral("$%1").arg(++n));
+            values.push_back(it.value().typeId() == QMetaType::QDate
+                                 ? it.value().toDate().toString(Qt::ISODate).toUtf8()
+                                 : it.value().toString().toUtf8());
+        }
+        std::vector<const char *> pointers;
+        for (const QByteArray &v : values)
+            pointers.push_back(v.constData());
+        m_result = PQexecParams(m_conn, statement.toUtf8().constData(), n, nullptr, pointers.data(), nullptr, nullptr,
+                                0);
+        if (PQresultStatus(m_result) != PGRES_TUPLES_OK)
+            qFatal("libpq: %s", PQresultErrorMessage(m_result));
+        const int rows = PQntuples(m_result);
+        const int columns = PQnfields(m_result);
+        qint64 touched = 0;
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c)
+                touched += PQgetisnull(m_result, r, c) ? 0 : *PQgetvalue(m_result, r, c) != 0;
+        }
+        return touched;
+    }
+    void clear()
+    {
+        PQclear(m_result);
+        m_result = nullptr;
+    }
+
+private:
+    PGconn *m_conn = nullptr;
+    PGresult *m_result = nullptr;
+};
+#endif
+
 QVariantMap rangeParams()
 {
     return {{QStringLiteral(":rq0"), QDate::fromString(First, Qt::ISODate)},
@@ -120,6 +184,9 @@ void benchScreen(TestDatabases &db, const char *engine, const char *caption, con
     QString footer;
     int rows = 0;
     std::vector<std::vector<double>> sortTimes(size_t(sortFields.size() * 2));
+#ifdef EXAMDESK_BENCH_LIBPQ
+    std::unique_ptr<BarePostgres> bare;
+#endif
     for (int round = 0; round < Rounds; ++round) {
         auto *form = new Screen(nullptr, db.data());
         form->resize(1280, 800);
@@ -154,6 +221,18 @@ void benchScreen(TestDatabases &db, const char *engine, const char *caption, con
         }
         if (db.engine() == Dialect::Engine::SQLite)
             measure(raw, [&] { bareSqlite(db.main(), statement, rangeParams()); });
+#ifdef EXAMDESK_BENCH_LIBPQ
+        if (db.engine() == Dialect::Engine::PostgreSQL) {
+            if (!bare) {
+                // A new session reads the catalog at its first statement: not part of the fetch.
+                bare = std::make_unique<BarePostgres>(db.main());
+                bare->fetch(statement, rangeParams());
+                bare->clear();
+            }
+            measure(raw, [&] { bare->fetch(statement, rangeParams()); });
+            bare->clear();
+        }
+#endif
     }
     const double total = sql::number(
         db.main(), QStringLiteral("select sum(je) from t_xhmxb where drq>= :rq0 and drq<= :rq1"),
@@ -173,9 +252,9 @@ void benchScreen(TestDatabases &db, const char *engine, const char *caption, con
         << " MB): ratio " << QString::number(pairedRatio(qt), 'f', 2) << Qt::endl;
     if (!raw.ms.empty()) {
         const double rawMs = bench::median(raw.ms);
-        out << engine << ":   anchor sqlite3 fetch " << qRound(rawMs) << " ms (peak "
-            << qRound(bench::median(raw.peakMb)) << " MB): ratio " << QString::number(pairedRatio(raw), 'f', 2)
-            << Qt::endl;
+        out << engine << ":   anchor " << (db.engine() == Dialect::Engine::SQLite ? "sqlite3" : "libpq") << " fetch "
+            << qRound(rawMs) << " ms (peak " << qRound(bench::median(raw.peakMb)) << " MB): ratio "
+            << QString::number(pairedRatio(raw), 'f', 2) << Qt::endl;
     }
     out << engine << ":   the list alone (Dataset::open) " << qRound(bench::median(open.ms)) << " ms, peak "
         << qRound(bench::median(open.peakMb)) << " MB" << Qt::endl;

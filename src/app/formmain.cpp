@@ -49,7 +49,7 @@ TFormmain::TFormmain(QWidget *parent)
     Image1 = new QLabel(ui->mdiArea->viewport());
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/images/background.jpg")));
+    Image1->setPixmap(QPixmap::fromImage(backgroundPicture()));
     Image1->lower();
     ui->mdiArea->viewport()->installEventFilter(this);
 

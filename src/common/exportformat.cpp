@@ -221,53 +221,6 @@ void ExportFile::commit()
 
 namespace {
 
-// GB18030 codes of the Basic Multilingual Plane where they take one or two bytes, read
-// once from iconv so that text is encoded by lookup; the rest (four-byte codes, and
-// characters beyond the BMP) still goes through iconv, character by character.
-class Gb18030Table {
-public:
-    Gb18030Table()
-        : m_codes(0x10000, 0)
-    {
-        std::vector<char16_t> units;
-        for (char32_t c = 0x80; c < 0x10000; ++c) {
-            if (c < 0xD800 || c > 0xDFFF)
-                units.push_back(char16_t(c));
-        }
-        const QString all(reinterpret_cast<const QChar *>(units.data()), qsizetype(units.size()));
-        const QByteArray bytes = gbk::encodeGb18030(all);
-        // A four-byte code has a digit (0x30 to 0x39) as its second byte, a two-byte
-        // code never does.
-        qsizetype at = 0;
-        for (char16_t c : units) {
-            if (at >= bytes.size())
-                break;
-            const uchar lead = uchar(bytes[at]);
-            if (lead < 0x81 || at + 1 >= bytes.size()) {
-                at += 1;
-                continue;
-            }
-            const uchar second = uchar(bytes[at + 1]);
-            if (second >= 0x30 && second <= 0x39) {
-                at += 4;
-                continue;
-            }
-            m_codes[c] = quint16(lead << 8 | second);
-            at += 2;
-        }
-    }
-    quint16 code(char16_t c) const { return m_codes[c]; }
-
-private:
-    std::vector<quint16> m_codes;
-};
-
-const Gb18030Table &gb18030Table()
-{
-    static const Gb18030Table table;
-    return table;
-}
-
 void appendExportText(QByteArray &out, QStringView text)
 {
     const char16_t *units = text.utf16();
@@ -277,16 +230,13 @@ void appendExportText(QByteArray &out, QStringView text)
     const qsizetype start = out.size();
     out.resize(start + n * 4);
     char *p = out.data() + start;
-    const Gb18030Table *table = nullptr;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = units[i];
         if (c < 0x80) {
             *p++ = char(c);
             continue;
         }
-        if (!table)
-            table = &gb18030Table();
-        const quint16 code = (c >= 0xD800 && c <= 0xDFFF) ? 0 : table->code(c);
+        const quint16 code = gbk::gb18030Code(c);
         if (code) {
             *p++ = char(code >> 8);
             *p++ = char(code & 0xFF);

@@ -186,6 +186,21 @@ private slots:
         QVERIFY2(differences.isEmpty(), qPrintable(differences.join(' ')));
     }
 
+    // Text exports look two-byte GB18030 codes up in the table the build generated.
+    void gb18030CodesAgreeWithIconvOnEveryCharacter()
+    {
+        QStringList differences;
+        for (uint c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const QByteArray iconv = gbk::encodeGb18030(QString(QChar(char16_t(c))));
+            const quint16 expected = iconv.size() == 2 ? quint16(uchar(iconv[0]) << 8 | uchar(iconv[1])) : 0;
+            if (gbk::gb18030Code(char16_t(c)) != expected && differences.size() < 10)
+                differences << QString::number(c, 16);
+        }
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(' ')));
+    }
+
     void outOfRangeCellsFailWithoutTouchingTheFile_data()
     {
         QTest::addColumn<int>("row");

@@ -137,11 +137,11 @@ private slots:
                 QCOMPARE(tickedRows(db.main(), "t_jcxmb"), 0);
 
                 form->BitBtn1Click();
-                QCOMPARE(desk.lastText(), packages::noNameMessage());
+                QCOMPARE(desk.lastText(), QStringLiteral("套餐名称不能为空！"));
                 QCOMPARE(QApplication::focusWidget(), form->Edit1);
                 form->Edit1->setText("入职套餐");
                 form->BitBtn1Click();
-                QCOMPARE(desk.lastText(), packages::noItemMessage());
+                QCOMPARE(desk.lastText(), QStringLiteral("至少要选择一条记录，才能保存！"));
 
                 form->dbgrid1->setFocus();
                 clickTick(form->dbgrid1, "血常规");
@@ -206,7 +206,7 @@ private slots:
                 QCOMPARE(form->Edit2->text(), QStringLiteral("130"));
                 form->Edit1->clear();
                 form->BitBtn1Click();
-                QCOMPARE(desk.texts(), QStringList{packages::noNameMessage()});
+                QCOMPARE(desk.texts(), QStringList{QStringLiteral("套餐名称不能为空！")});
                 form->Edit1->setText("入职套餐");
                 desk.clear();
                 form->BitBtn1Click();

@@ -110,9 +110,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("withItem");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no name") << "" << true << packages::noNameMessage();
-        QTest::newRow("no item") << "套餐" << false << packages::noItemMessage();
-        QTest::newRow("neither") << "" << false << packages::noNameMessage();
+        QTest::newRow("no name") << "" << true << QStringLiteral("套餐名称不能为空！");
+        QTest::newRow("no item") << "套餐" << false << QStringLiteral("至少要选择一条记录，才能保存！");
+        QTest::newRow("neither") << "" << false << QStringLiteral("套餐名称不能为空！");
     }
 
     void refusedPackageWritesNothing()

@@ -107,7 +107,7 @@ private slots:
         // The lines shown are D1's; the arrow key moves the document row to D2 without a click.
         db.data()->qyskhz->setCurrentRow(1);
         form.BitBtn2Click();
-        QCOMPARE(desk.lastText(), repayments::linesOfAnotherDocumentMessage());
+        QCOMPARE(desk.lastText(), QStringLiteral("下方列出的明细不是当前单据的，请先点击该单据再补交！"));
         QVERIFY(!opened);
 
         // A caller saving those lines for D2 is told the same.
@@ -120,7 +120,7 @@ private slots:
             repayments::save(*db.data(), e, {a});
             QFAIL("saved");
         } catch (const repayments::Refused &refused) {
-            QCOMPARE(refused.message(), repayments::linesOfAnotherDocumentMessage());
+            QCOMPARE(refused.message(), QStringLiteral("下方列出的明细不是当前单据的，请先点击该单据再补交！"));
         }
         QCOMPARE(count(db, "x_hkb"), 0);
     }

@@ -682,7 +682,7 @@ private slots:
             repayments::reverse(*db.data(), sql::scalar(db.main(), "select iid from x_hkb").toLongLong());
             QFAIL("reversed");
         } catch (const repayments::Refused &refused) {
-            QCOMPARE(refused.message(), repayments::otherDocumentMessage());
+            QCOMPARE(refused.message(), QStringLiteral("这条补交记录列有其他单据的明细，不能删除！"));
         }
         QCOMPARE(count(db, "x_hkb"), 1);
         QCOMPARE(line(db, a, "ysfje"), 100.0);

@@ -68,6 +68,22 @@ QByteArray toUcs4(const QString &text)
 
 namespace gbk {
 
+namespace tables {
+// Generated at build time (tools/gbk-gen).
+extern const unsigned short gbk[0x10000];
+extern const unsigned short gb18030[0x10000];
+} // namespace tables
+
+quint16 code(char16_t c)
+{
+    return tables::gbk[c];
+}
+
+quint16 gb18030Code(char16_t c)
+{
+    return tables::gb18030[c];
+}
+
 QByteArray encode(const QString &text, bool *lossless)
 {
     QByteArray out;

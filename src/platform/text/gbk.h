@@ -18,4 +18,13 @@ QString decode(const QByteArray &bytes);
 // Whether every character of text has a GBK code.
 bool representable(const QString &text);
 
+// The GBK code of a character of the BMP by lookup, as encode() gives it: the two-byte code,
+// or a byte below 0x80; 0 where GBK has none, and for codes not every reader knows (private
+// use, glibc's 0x80 for the euro sign).
+quint16 code(char16_t c);
+
+// The GB18030 code of a character of the BMP where it takes two bytes, as encodeGb18030()
+// gives it; 0 for one byte, four bytes and surrogates.
+quint16 gb18030Code(char16_t c);
+
 } // namespace gbk

@@ -51,56 +51,6 @@ const char *const builtInFormats[] = {
 };
 constexpr int builtInFormatCount = int(sizeof builtInFormats / sizeof builtInFormats[0]);
 
-// GBK codes of the Basic Multilingual Plane, read once from iconv so that labels are
-// encoded by lookup (0: no GBK code). Only the blocks where GBK has characters are
-// asked: every character iconv refuses costs a call of its own.
-class GbkTable {
-public:
-    GbkTable()
-        : m_codes(0x10000, 0)
-    {
-        static const std::pair<char16_t, char16_t> blocks[] = {{0x0080, 0x0500},
-                                                               {0x2000, 0x3400},
-                                                               {0x4E00, 0xA000},
-                                                               {0xF900, 0xFB00},
-                                                               {0xFE00, 0xFFFF}};
-        std::vector<char16_t> units;
-        for (const auto &[first, end] : blocks) {
-            for (char16_t c = first; c < end; ++c)
-                units.push_back(c);
-        }
-        const QString all(reinterpret_cast<const QChar *>(units.data()), qsizetype(units.size()));
-        const QByteArray bytes = gbk::encode(all);
-        qsizetype at = 0;
-        for (char16_t c : units) {
-            if (at >= bytes.size())
-                break;
-            const uchar lead = uchar(bytes[at]);
-            if (lead >= 0x81 && at + 1 < bytes.size()) {
-                m_codes[c] = quint16(lead << 8 | uchar(bytes[at + 1]));
-                at += 2;
-            } else {
-                // Single bytes above ASCII (glibc writes 0x80 for the euro sign) are
-                // not GBK that every reader knows: they stay without a code.
-                if (lead != '?' && lead < 0x80)
-                    m_codes[c] = lead;
-                at += 1;
-            }
-        }
-    }
-
-    quint16 code(char16_t c) const { return m_codes[c]; }
-
-private:
-    std::vector<quint16> m_codes;
-};
-
-const GbkTable &gbkTable()
-{
-    static const GbkTable table;
-    return table;
-}
-
 } // namespace
 
 XlsWriter::XlsWriter() = default;
@@ -126,7 +76,6 @@ QByteArray XlsWriter::labelBytes(const QString &text, bool *cut, bool *replaced)
 int XlsWriter::labelBytesInto(const QString &text, char *out, bool &cut, bool &replaced)
 {
     int size = 0;
-    const GbkTable *table = nullptr;
     const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -151,9 +100,7 @@ int XlsWriter::labelBytesInto(const QString &text, char *out, bool &cut, bool &r
             replaced = true;
             continue;
         }
-        if (!table)
-            table = &gbkTable();
-        const quint16 code = table->code(c);
+        const quint16 code = gbk::code(c);
         if (code > 0xFF) {
             if (size + 2 > MaxTextBytes) {
                 cut = true;
@@ -476,7 +423,7 @@ namespace xls {
 
 quint16 gbkCode(char16_t c)
 {
-    return gbkTable().code(c);
+    return gbk::code(c);
 }
 
 Cell Cell::text(const QString &text)
