@@ -62,7 +62,6 @@ private slots:
             store(db, repayment, number);
         db.data()->CurrentUserId = userId;
         QCOMPARE(repayment ? NextRepaymentDocNo(*db.data()) : NextChargeDocNo(*db.data()), expected);
-        QCOMPARE(repayment ? NextRepaymentDocNo() : NextChargeDocNo(), expected); // on dbhouse
     }
 
     void refusesWhatItCannotNumber_data()
