@@ -47,11 +47,6 @@ QString NextChargeDocNo(const Tdbhouse &data)
                       QStringLiteral(":djh"), 4);
 }
 
-QString NextChargeDocNo()
-{
-    return NextChargeDocNo(*dbhouse);
-}
-
 QString NextRepaymentDocNo(const Tdbhouse &data)
 {
     return nextNumber(data, QStringLiteral("HK"),
@@ -60,7 +55,10 @@ QString NextRepaymentDocNo(const Tdbhouse &data)
                       QStringLiteral(":zddh"), 5);
 }
 
-QString NextRepaymentDocNo()
+QString FreeDocNo(const QString &shown, const std::function<bool(const QString &)> &taken,
+                  const std::function<QString()> &next)
 {
-    return NextRepaymentDocNo(*dbhouse);
+    if (!shown.isEmpty() && !taken(shown))
+        return shown;
+    return next();
 }

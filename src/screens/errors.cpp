@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-void showError(const UserError &error, QWidget *form)
+void showError(const UserError &error, QWidget *form, const FieldWidgets &fields)
 {
     const auto *refused = dynamic_cast<const InputRefused *>(&error);
     // A refused input is a message to the operator; a field text that is no number or
@@ -15,19 +15,22 @@ void showError(const UserError &error, QWidget *form)
         desktop::message(error.message());
     else
         desktop::error(error.message());
-    if (!form || !refused || refused->field().isEmpty())
+    if (!refused || refused->field().isEmpty())
         return;
-    if (auto *field = form->findChild<QWidget *>(refused->field()))
+    QWidget *field = fields.value(refused->field());
+    if (!field && form)
+        field = form->findChild<QWidget *>(refused->field());
+    if (field)
         field->setFocus();
 }
 
-bool reportErrors(const std::function<void()> &work, QWidget *form)
+bool reportErrors(const std::function<void()> &work, QWidget *form, const FieldWidgets &fields)
 {
     try {
         work();
         return true;
     } catch (const UserError &e) {
-        showError(e, form);
+        showError(e, form, fields);
     }
     return false;
 }

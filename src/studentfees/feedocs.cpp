@@ -132,7 +132,7 @@ void recomputeHeader(const QSqlDatabase &db, const QString &djh, const LineChang
     }
 }
 
-// An amount of the line dialog; every one is required. field is the dialog's field of it.
+// An amount of the line dialog; every one is required. field is its LineChange member.
 double lineAmount(const QString &text, const char *label, const char *field)
 {
     double value = 0;
@@ -149,7 +149,7 @@ QVariant lineDate(const QString &text)
     try {
         return fieldvalue::date(text);
     } catch (const fieldvalue::InputError &e) {
-        throw fieldvalue::InputError(e.message(), s("Edit6"));
+        throw fieldvalue::InputError(e.message(), s("sfrq"));
     }
 }
 
@@ -521,9 +521,9 @@ struct CheckedLine {
 CheckedLine checked(const LineChange &change)
 {
     const CheckedLine c{
-        lineAmount(change.dj, "收费标准价", "Edit1"),    lineAmount(change.yhje, "优惠金额", "Edit2"),
-        lineAmount(change.yhhje, "优惠后金额", "Edit3"), lineAmount(change.ysfje, "已收款金额", "Edit4"),
-        lineAmount(change.wsfje, "未收款金额", "Edit5"), lineDate(change.sfrq)};
+        lineAmount(change.dj, "收费标准价", "dj"),    lineAmount(change.yhje, "优惠金额", "yhje"),
+        lineAmount(change.yhhje, "优惠后金额", "yhhje"), lineAmount(change.ysfje, "已收款金额", "ysfje"),
+        lineAmount(change.wsfje, "未收款金额", "wsfje"), lineDate(change.sfrq)};
     // The price, the discount and the amount received are typed; the others follow from them.
     // An outstanding amount below 0 comes from the amount received.
     const struct {
@@ -534,11 +534,11 @@ CheckedLine checked(const LineChange &change)
         bool typed;
         bool notNegative;
         const char *field;
-    } rules[] = {{c.dj, change.dj, change.shown.dj, "收费标准价", true, false, "Edit1"},
-                 {c.yhje, change.yhje, change.shown.yhje, "优惠金额", true, false, "Edit2"},
-                 {c.yhhje, change.yhhje, change.shown.yhhje, "优惠后金额", false, false, "Edit3"},
-                 {c.ysfje, change.ysfje, change.shown.ysfje, "已收款金额", true, true, "Edit4"},
-                 {c.wsfje, change.wsfje, change.shown.wsfje, "未收款金额", false, true, "Edit4"}};
+    } rules[] = {{c.dj, change.dj, change.shown.dj, "收费标准价", true, false, "dj"},
+                 {c.yhje, change.yhje, change.shown.yhje, "优惠金额", true, false, "yhje"},
+                 {c.yhhje, change.yhhje, change.shown.yhhje, "优惠后金额", false, false, "yhhje"},
+                 {c.ysfje, change.ysfje, change.shown.ysfje, "已收款金额", true, true, "ysfje"},
+                 {c.wsfje, change.wsfje, change.shown.wsfje, "未收款金额", false, true, "ysfje"}};
     for (const auto &r : rules) {
         if (r.value == sql::toDouble(r.shown))
             continue; // as stored

@@ -146,7 +146,8 @@ struct LineChange {
 
 // Checks the texts of a line change as saveLine reads them; throws fieldvalue::InputError
 // for a text that does not convert, Refused for an amount that breaks the money rules, both
-// naming the line dialog's field (Edit1 to Edit6). The amounts typed (price, discount,
+// naming the LineChange member (dj, yhje, yhhje, ysfje, wsfje, sfrq; an outstanding amount below
+// 0 names ysfje, which it comes from). The amounts typed (price, discount,
 // received) are amounts of money (two decimals, below fieldvalue::MoneyLimit); the computed
 // ones stay below the limit; received and outstanding are not negative. An amount that is
 // still the one shown passes as stored, more decimals and all.

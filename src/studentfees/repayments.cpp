@@ -123,13 +123,13 @@ double tickedOutstanding(const Dataset &lines)
 void checkRequired(const Entry &entry)
 {
     if (entry.djh.isEmpty())
-        throw Refused(QStringLiteral("欠款单号不能为空！"), QStringLiteral("Edit1"));
+        throw Refused(QStringLiteral("欠款单号不能为空！"), QStringLiteral("djh"));
     if (entry.xsxm.isEmpty())
-        throw Refused(QStringLiteral("学生名称单号不能为空！"), QStringLiteral("Edit2"));
+        throw Refused(QStringLiteral("学生名称单号不能为空！"), QStringLiteral("xsxm"));
     if (entry.hkje.isEmpty())
-        throw Refused(QStringLiteral("还款金额不能为空！"), QStringLiteral("Edit9"));
+        throw Refused(QStringLiteral("还款金额不能为空！"), QStringLiteral("hkje"));
     if (entry.djrq.isEmpty())
-        throw Refused(QStringLiteral("日期不能为空！"), QStringLiteral("Edit10"));
+        throw Refused(QStringLiteral("日期不能为空！"), QStringLiteral("djrq"));
 }
 
 QString noAmountMessage()
@@ -158,10 +158,6 @@ QString renumberedMessage(const QString &zddh)
 }
 
 namespace {
-
-// Attempts of one save while other desks keep taking the number it chose; each failed
-// attempt means another repayment was stored, so this bounds only a runaway.
-constexpr int saveAttempts = 100;
 
 struct PaidLine {
     qint64 iid;
@@ -198,8 +194,10 @@ void storeLineTotals(const QSqlDatabase &db, const QString &djh, bool rounded, c
             {{QStringLiteral(":zysfje"), zysfje}, {QStringLiteral(":zwsfje"), zwsfje}, {QStringLiteral(":djh"), djh}});
 }
 
-// One attempt of the save in its own transaction; entry.zddh holds the number it used.
-void saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double hkje, const QDate &djrq)
+// One attempt of the save in its own transaction under zddh, or the next free number; zddh
+// holds the number it used.
+void saveOnce(Tdbhouse &data, const Entry &entry, QString &zddh, const QList<qint64> &lineIds, double hkje,
+              const QDate &djrq)
 {
     const QSqlDatabase db = data.main();
     const Dialect &dialect = data.dialect();
@@ -238,9 +236,10 @@ void saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double
 
     // The number shown was not reserved: one given meanwhile is replaced by the next free
     // one. The unique key of x_hkdh refuses a number that another desk is storing now.
-    if (entry.zddh.isEmpty() || numberTaken(db, entry.zddh))
-        entry.zddh = NextRepaymentDocNo(data);
-    sql::exec(db, QStringLiteral("insert into x_hkdh(zddh) values(:zddh)"), {{QStringLiteral(":zddh"), entry.zddh}});
+    zddh = FreeDocNo(
+        zddh, [&](const QString &number) { return numberTaken(db, number); },
+        [&] { return NextRepaymentDocNo(data); });
+    sql::exec(db, QStringLiteral("insert into x_hkdh(zddh) values(:zddh)"), {{QStringLiteral(":zddh"), zddh}});
 
     QSqlQuery line = sql::prepare(db,
                               QStringLiteral("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,sfrq= :sfrq  "
@@ -253,7 +252,7 @@ void saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double
         line.bindValue(QStringLiteral(":sfrq"), djrq);
         line.bindValue(QStringLiteral(":iid"), p.iid);
         sql::run(line);
-        detail.bindValue(QStringLiteral(":zddh"), entry.zddh);
+        detail.bindValue(QStringLiteral(":zddh"), zddh);
         detail.bindValue(QStringLiteral(":mxid"), p.iid);
         detail.bindValue(QStringLiteral(":je"), p.amount);
         sql::run(detail);
@@ -263,7 +262,7 @@ void saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double
     sql::exec(db,
               QStringLiteral("insert into x_hkb(zddh,sgdh,qkdh,zy,hkje,djrq,czy,lxdh,xsxm,bz,xsbh,skr )\n"
                              " values(:zddh,:sgdh,:qkdh,:zy,:hkje,:djrq,:czy,:lxdh,:xsxm,:bz,:xsbh,:skr)"),
-              {{QStringLiteral(":zddh"), entry.zddh},
+              {{QStringLiteral(":zddh"), zddh},
                {QStringLiteral(":sgdh"), sql::text(QString())},
                {QStringLiteral(":qkdh"), entry.djh},
                {QStringLiteral(":zy"), sql::text(entry.zy)},
@@ -286,8 +285,8 @@ void saveOnce(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds, double
     transaction.commit();
 }
 
-// Runs a conversion of one of the entry form's fields: a text that does not convert names
-// the field.
+// Runs a conversion of one of the entry's fields: a text that does not convert names the
+// field by its Entry member.
 template <typename Convert>
 auto inField(const char *field, Convert convert)
 {
@@ -304,33 +303,24 @@ void save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds)
 {
     entry.renumbered = false;
     checkRequired(entry);
-    inField("Edit4", [&] { return fieldvalue::amount(entry.zwsfje); });
-    inField("Edit5", [&] { return fieldvalue::amount(entry.zysfje); });
-    const double hkje = inField("Edit9", [&] { return fieldvalue::amount(entry.hkje); });
+    inField("zwsfje", [&] { return fieldvalue::amount(entry.zwsfje); });
+    inField("zysfje", [&] { return fieldvalue::amount(entry.zysfje); });
+    const double hkje = inField("hkje", [&] { return fieldvalue::amount(entry.hkje); });
     if (!(hkje > 0))
-        throw Refused(noAmountMessage(), QStringLiteral("Edit9"));
-    const QDate djrq = inField("Edit10", [&] { return fieldvalue::date(entry.djrq); });
+        throw Refused(noAmountMessage(), QStringLiteral("hkje"));
+    const QDate djrq = inField("djrq", [&] { return fieldvalue::date(entry.djrq); });
 
+    // The unique key of x_hkdh refuses a number that another desk is storing at the same
+    // moment; the number is then taken, and the next attempt takes the next free one.
     const QString shown = entry.zddh;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            saveOnce(data, entry, lineIds, hkje, djrq);
-            entry.renumbered = !shown.isEmpty() && entry.zddh != shown;
-            return;
-        } catch (const Refused &) {
-            entry.zddh = shown;
-            throw;
-        } catch (const sql::Error &e) {
-            const QString tried = entry.zddh;
-            entry.zddh = shown;
-            // Rolled back. When another desk stored the chosen number between the choice and
-            // the insert, the next attempt takes the next free one; any other error stands,
-            // and a link lost at the commit may have stored this very repayment.
-            if (e.connectionLost() || attempt >= saveAttempts || tried.isEmpty() || !numberTaken(data.main(), tried))
-                throw;
-            entry.zddh = tried;
-        }
-    }
+    entry.zddh = StoreUnderFreeDocNo(
+        shown,
+        [&](QString &zddh) {
+            saveOnce(data, entry, zddh, lineIds, hkje, djrq);
+            return zddh;
+        },
+        [&](const sql::Error &, const QString &tried) { return !tried.isEmpty() && numberTaken(data.main(), tried); });
+    entry.renumbered = !shown.isEmpty() && entry.zddh != shown;
 }
 
 QString shortReversalMessage(const Reversal &reversal)

@@ -66,7 +66,7 @@ struct Entry {
 };
 
 // A repayment or reversal refused before anything was written: message() is what the
-// operator is shown, field() the entry form's field to go back to (empty: none).
+// operator is shown, field() the Entry member it is about (empty: none).
 class Refused : public InputRefused {
 public:
     using InputRefused::InputRefused;
@@ -94,7 +94,7 @@ QString renumberedMessage(const QString &zddh);
 // x_hkdh so that it is never given again; a number another desk took meanwhile is replaced
 // by the next free one (entry.zddh then holds it and entry.renumbered is set). Throws
 // Refused, or fieldvalue::InputError for a text that does not convert, with nothing
-// written (both name the entry form's field where there is one); sql::Error (rolled back).
+// written (both name the Entry member where there is one); sql::Error (rolled back).
 void save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds);
 
 // What a reversal did.

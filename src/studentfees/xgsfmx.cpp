@@ -70,7 +70,11 @@ void TFormxgsfmx::comjeClick()
 
 void TFormxgsfmx::BitBtn1Click()
 {
-    if (reportErrors([this] { feedocs::checkLine(change()); }, this))
+    // The field of each LineChange member a refusal names.
+    const FieldWidgets fields{{QStringLiteral("dj"), Edit1},    {QStringLiteral("yhje"), Edit2},
+                              {QStringLiteral("yhhje"), Edit3}, {QStringLiteral("ysfje"), Edit4},
+                              {QStringLiteral("wsfje"), Edit5}, {QStringLiteral("sfrq"), Edit6}};
+    if (reportErrors([this] { feedocs::checkLine(change()); }, this, fields))
         accept();
 }
 

@@ -101,13 +101,19 @@ void TFormxzhk::BitBtn2Click()
     Edit9->setText(Edit4->text());
 }
 
+FieldWidgets TFormxzhk::fieldWidgets() const
+{
+    return {{QStringLiteral("djh"), Edit1},    {QStringLiteral("xsxm"), Edit2},   {QStringLiteral("zwsfje"), Edit4},
+            {QStringLiteral("zysfje"), Edit5}, {QStringLiteral("hkje"), Edit9},   {QStringLiteral("djrq"), Edit10}};
+}
+
 void TFormxzhk::spSkinButton1Click()
 {
-    if (!reportErrors([this] { repayments::checkRequired(entry()); }, this))
+    if (!reportErrors([this] { repayments::checkRequired(entry()); }, this, fieldWidgets()))
         return;
     zeroEmptyAmounts();
     repayments::Entry e = entry();
-    if (!reportErrors([&] { repayments::save(*m_data, e, m_lineIds); }, this))
+    if (!reportErrors([&] { repayments::save(*m_data, e, m_lineIds); }, this, fieldWidgets()))
         return;
     Edit6->setText(e.zddh);
     if (e.renumbered)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/errors.h"
 #include "screens/screen.h"
 #include "ui_xzhk.h"
 
@@ -61,6 +62,8 @@ protected:
 
 private:
     repayments::Entry entry() const;
+    // The widget of each Entry field the repayment's refusals name.
+    FieldWidgets fieldWidgets() const;
     void zeroEmptyAmounts();
     void loadTemplate();
     // Writes the receipt row and shows its preview as a window over `over`.

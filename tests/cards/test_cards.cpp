@@ -3,6 +3,7 @@
 #include "business/recharge/recharge.h"
 #include "common/workbookimport.h"
 
+#include "support/refusal.h"
 #include "support/testdb.h"
 #include "stockrows.h"
 #include "xlwtwriter.h"
@@ -577,12 +578,12 @@ void TestCards::disabledCardsAreNotFoundByTheLookups()
     cards::setCardState(db.main(), "123456789012345", cards::StateDisabled);
     for (const char *text : {"123456789012345", "A1", "张", "1111", ""})
         QCOMPARE(lookupNormalCards(*db.data(), QString::fromUtf8(text)), 0);
-    QCOMPARE(recharge::save(*db.data(), topUp), recharge::noCardMessage());
+    QCOMPARE(refusalOf([&] { recharge::save(*db.data(), topUp); }), recharge::noCardMessage());
 
     cards::setCardState(db.main(), "123456789012345", cards::StateNormal);
     QCOMPARE(lookupNormalCards(*db.data(), "1111"), 1);
     QCOMPARE(db.data()->qdcty->number("ye"), 500.0);
-    QCOMPARE(recharge::save(*db.data(), topUp), QString());
+    QCOMPARE(refusalOf([&] { recharge::save(*db.data(), topUp); }), QString());
     QCOMPARE(sql::number(db.main(), "select ye from t_fkb where tjkh='123456789012345'"), 600.0);
 }
 

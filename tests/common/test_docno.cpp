@@ -62,7 +62,6 @@ private slots:
             store(db, repayment, number);
         db.data()->CurrentUserId = userId;
         QCOMPARE(repayment ? NextRepaymentDocNo(*db.data()) : NextChargeDocNo(*db.data()), expected);
-        QCOMPARE(repayment ? NextRepaymentDocNo() : NextChargeDocNo(), expected); // on dbhouse
     }
 
     void refusesWhatItCannotNumber_data()
@@ -83,6 +82,79 @@ private slots:
         store(db, repayment, stored);
         db.data()->CurrentUserId = QStringLiteral("01");
         QVERIFY_THROWS_EXCEPTION(sql::Error, repayment ? NextRepaymentDocNo(*db.data()) : NextChargeDocNo(*db.data()));
+    }
+
+    void freeNumber_data()
+    {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("shown and free") << "TJ261210010007" << false << "TJ261210010007";
+        QTest::newRow("shown but taken") << "TJ261210010007" << true << "TJ261210010008";
+        QTest::newRow("none shown") << "" << false << "TJ261210010008";
+    }
+    void freeNumber()
+    {
+        QFETCH(QString, shown);
+        QFETCH(bool, taken);
+        QFETCH(QString, expected);
+        const QString next = QStringLiteral("TJ261210010008");
+        QCOMPARE(FreeDocNo(shown, [&](const QString &) { return taken; }, [&] { return next; }), expected);
+    }
+
+    // A save is repeated only for a number another desk took, from the number it tried,
+    // and only so often; any other error ends it at once.
+    void retriesOnlyATakenNumber_data()
+    {
+        QTest::addColumn<int>("clashes"); // attempts that meet a taken number before one stores
+        QTest::addColumn<bool>("connectionLost");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("stored at once") << 0 << false << 1 << true;
+        QTest::newRow("two numbers taken meanwhile") << 2 << false << 3 << true;
+        QTest::newRow("taken every time") << 1000 << false << DocNoAttempts << false;
+        QTest::newRow("link lost") << 1 << true << 1 << false;
+    }
+    void retriesOnlyATakenNumber()
+    {
+        QFETCH(int, clashes);
+        QFETCH(bool, connectionLost);
+        QFETCH(int, attempts);
+        QFETCH(bool, stored);
+        int tried = 0;
+        QStringList given;
+        const auto attempt = [&](QString &number) {
+            given << number;
+            number = QStringLiteral("N%1").arg(++tried);
+            if (tried <= clashes)
+                throw sql::Error(QStringLiteral("unique"), connectionLost);
+            return number;
+        };
+        const auto clash = [&](const sql::Error &e, const QString &number) {
+            return e.message() == QLatin1String("unique") && number == QStringLiteral("N%1").arg(tried);
+        };
+        bool ok = false;
+        try {
+            const QString number = StoreUnderFreeDocNo(QStringLiteral("N0"), attempt, clash);
+            QCOMPARE(number, QStringLiteral("N%1").arg(tried));
+            ok = true;
+        } catch (const sql::Error &) {
+        }
+        QCOMPARE(ok, stored);
+        QCOMPARE(tried, attempts);
+        QCOMPARE(given.first(), QStringLiteral("N0"));
+        for (int i = 1; i < given.size(); ++i)
+            QCOMPARE(given.at(i), QStringLiteral("N%1").arg(i));
+        // Another error is never repeated.
+        tried = 0;
+        QVERIFY_THROWS_EXCEPTION(sql::Error, StoreUnderFreeDocNo(
+                                                 QStringLiteral("N0"),
+                                                 [&](QString &) -> QString {
+                                                     ++tried;
+                                                     throw sql::Error(QStringLiteral("other"));
+                                                 },
+                                                 clash));
+        QCOMPARE(tried, 1);
     }
 };
 

@@ -107,8 +107,12 @@ private:
         e.czje = money::text(amount);
         e.kxye = money::text(c.ye + amount);
         e.bzsm = m_tag;
-        const QString why = recharge::save(m_data, e);
-        write(m_current, why.isEmpty() ? QStringLiteral("done") : QStringLiteral("refused"), why);
+        try {
+            recharge::save(m_data, e);
+            write(m_current, QStringLiteral("done"), QString());
+        } catch (const recharge::Refused &refused) {
+            write(m_current, QStringLiteral("refused"), refused.message());
+        }
     }
 
     // Scratch lines of a sheet: one to three items; returns their total.
@@ -172,17 +176,16 @@ private:
         const double deduction = deductionOf(total);
         m_current.key = number;
         m_current.amount = deduction;
-        const examsheet::SaveResult r = examsheet::save(m_data, sheetFor(c, number, total, deduction), false);
-        if (r.status == examsheet::SaveResult::Status::Saved) {
+        try {
+            const examsheet::SaveResult r = examsheet::save(m_data, sheetFor(c, number, total, deduction), false);
             m_current.key = r.number;
             m_sheets.insert(r.number, c);
             write(m_current, QStringLiteral("done"),
                   r.renumberedFrom.isEmpty() ? QString() : QStringLiteral("renumbered"));
-        } else {
-            write(m_current,
-                  r.status == examsheet::SaveResult::Status::Failed ? QStringLiteral("failed")
-                                                                    : QStringLiteral("refused"),
-                  r.message);
+        } catch (const examsheet::Refused &e) {
+            write(m_current, QStringLiteral("refused"), e.message());
+        } catch (const sql::Error &e) {
+            write(m_current, QStringLiteral("failed"), e.message());
         }
     }
 
@@ -197,12 +200,14 @@ private:
         const double total = sql::number(m_data.local(), QStringLiteral("select sum(je) from t_xhmxb"));
         const double deduction = deductionOf(total);
         m_current.amount = deduction;
-        const examsheet::SaveResult r = examsheet::save(m_data, sheetFor(c, djh, total, deduction), true);
-        write(m_current,
-              r.status == examsheet::SaveResult::Status::Saved    ? QStringLiteral("done")
-              : r.status == examsheet::SaveResult::Status::Failed ? QStringLiteral("failed")
-                                                                  : QStringLiteral("refused"),
-              r.message);
+        try {
+            examsheet::save(m_data, sheetFor(c, djh, total, deduction), true);
+            write(m_current, QStringLiteral("done"), QString());
+        } catch (const examsheet::Refused &e) {
+            write(m_current, QStringLiteral("refused"), e.message());
+        } catch (const sql::Error &e) {
+            write(m_current, QStringLiteral("failed"), e.message());
+        }
     }
 
     Card cardNamed(const QString &tjkh)

@@ -5,6 +5,7 @@
 #include "studentfees/repayments.h"
 #include "screens/errors.h"
 #include "platform/db/sql.h"
+#include "support/refusal.h"
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
@@ -56,7 +57,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         addCard(db, "K1", 0);
-        QCOMPARE(recharge::save(*db.data(), entry("K1", "30")), QString());
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), entry("K1", "30")); }), QString());
         const qint64 iid = sql::scalar(db.main(), "select iid from t_czb").toLongLong();
 
         QString deskTwoError;
@@ -230,7 +231,7 @@ private slots:
                  qPrintable(desktop.lastText()));
         QVERIFY(db.data()->isMainConnected());
 
-        QCOMPARE(recharge::save(*db.data(), entry("K1", "40")), QString());
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), entry("K1", "40")); }), QString());
         QCOMPARE(sql::number(held, "select count(*) from t_czb"), 1.0);
         QCOMPARE(sql::number(held, "select zczje from t_fkb where tjkh='K1'"), 40.0);
 
@@ -275,9 +276,11 @@ private slots:
         };
         auto run = [&](TestDatabases &db) {
             if (action == "recharge") {
-                const QString why = recharge::save(*db.data(), entry("K1", "30"));
-                if (!why.isEmpty())
-                    throw sql::Error(why);
+                try {
+                    recharge::save(*db.data(), entry("K1", "30"));
+                } catch (const recharge::Refused &refused) {
+                    throw sql::Error(refused.message());
+                }
             } else if (action == "sheet") {
                 examsheet::Sheet s;
                 s.date = "2024-03-15";
@@ -289,9 +292,11 @@ private slots:
                 s.balance = "500";
                 s.balanceAfter = "480";
                 s.cash = s.change = "0";
-                const examsheet::SaveResult r = examsheet::save(*db.data(), s, false);
-                if (r.status != examsheet::SaveResult::Status::Saved)
-                    throw sql::Error(r.message);
+                try {
+                    examsheet::save(*db.data(), s, false);
+                } catch (const examsheet::Refused &refused) {
+                    throw sql::Error(refused.message());
+                }
             } else {
                 repayments::Entry e;
                 e.djh = "D1";
@@ -410,7 +415,7 @@ private slots:
         QCOMPARE(number(db, "select count(*) from t_czb"), 0.0);
         QCOMPARE(number(db, "select zczje from t_fkb where tjkh='K1'"), 0.0);
         // The wait over, the same recharge goes through.
-        QCOMPARE(recharge::save(*db.data(), entry("K1", "30")), QString());
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), entry("K1", "30")); }), QString());
         QCOMPARE(number(db, "select ye from t_fkb where tjkh='K1'"), 30.0);
     }
 
@@ -453,7 +458,7 @@ private slots:
         auto held = std::make_unique<sql::Transaction>(stalled->main());
         sql::exec(stalled->main(), "update t_fkb set zczje=zczje+ 5, ye=ye+ 5 where tjkh='K1'");
 
-        QCOMPARE(recharge::save(*db.data(), entry("K1", "30")), QString());
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), entry("K1", "30")); }), QString());
         QCOMPARE(number(db, "select zczje from t_fkb where tjkh='K1'"), 30.0);
         QCOMPARE(number(db, "select count(*) from t_czb"), 1.0);
 

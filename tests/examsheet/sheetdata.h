@@ -1,5 +1,6 @@
 #pragma once
 
+#include "business/examsheet/examsheet.h"
 #include "platform/db/sql.h"
 
 #include <QList>
@@ -102,6 +103,35 @@ inline void fillScratch(const QSqlDatabase &local, const QString &djh, const QLi
         sql::exec(local, "insert into t_xhmxb (djh, tjkh, kbh, xm, lxdh, xmmc) values (:d, '', '', '', '', '')",
                   {{":d", djh}});
     transaction.commit();
+}
+
+// What a save came to: stored (the SaveResult), refused with its field, or failed in the
+// database.
+struct Outcome : examsheet::SaveResult {
+    enum Status { Saved, Refused, Failed };
+    Status status = Failed;
+    QString message;
+    QString focus;
+    qint64 lineIid = 0;
+    QString lineField;
+};
+
+inline Outcome trySave(Tdbhouse &data, const examsheet::Sheet &sheet, bool editing)
+{
+    Outcome o;
+    try {
+        static_cast<examsheet::SaveResult &>(o) = examsheet::save(data, sheet, editing);
+        o.status = Outcome::Saved;
+    } catch (const examsheet::Refused &e) {
+        o.status = Outcome::Refused;
+        o.message = e.message();
+        o.focus = e.field();
+        o.lineIid = e.lineIid();
+        o.lineField = e.lineField();
+    } catch (const sql::Error &e) {
+        o.message = e.message();
+    }
+    return o;
 }
 
 } // namespace sheetdata

@@ -15,6 +15,7 @@
 #include "platform/text/money.h"
 #include "screens/fieldvalue.h"
 #include "sheetdata.h"
+#include "support/refusal.h"
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
@@ -29,7 +30,6 @@
 #include <random>
 #include <set>
 
-using examsheet::SaveResult;
 
 namespace {
 
@@ -337,9 +337,9 @@ private:
     }
 
     // A result inside another desk's save may be a lock failure: nothing was written then.
-    static bool gaveUp(bool insideOther, SaveResult::Status status)
+    static bool gaveUp(bool insideOther, sheetdata::Outcome::Status status)
     {
-        return insideOther && status == SaveResult::Status::Failed;
+        return insideOther && status == sheetdata::Outcome::Failed;
     }
 
     void doRecharge(int desk, int card, Cents amount, bool insideOther)
@@ -355,7 +355,7 @@ private:
         e.kxye = text(balance(card) + amount);
         QString refused;
         try {
-            refused = recharge::save(*m_desks[desk], e);
+            refused = refusalOf([&] { recharge::save(*m_desks[desk], e); });
         } catch (const sql::Error &error) {
             QVERIFY2(insideOther, qPrintable(error.message()));
             count(QStringLiteral("waited"));
@@ -420,7 +420,7 @@ private:
         }
     }
 
-    SaveResult saveSheet(int desk, const QString &number, int card, Cents total, Cents deduction, Cents cash,
+    sheetdata::Outcome saveSheet(int desk, const QString &number, int card, Cents total, Cents deduction, Cents cash,
                          bool holderMatches, const std::optional<OpenForm> &form)
     {
         const CardModel &c = m_cards.at(card);
@@ -438,10 +438,10 @@ private:
         s.change = examsheet::change(s.deduction, s.cash, s.total).value_or(QString());
         s.storedIid = form ? form->iid : 0;
         sheetdata::fillScratch(m_desks[desk]->local(), number, {{QStringLiteral("体检"), 1.0, double(total) / 100}});
-        return examsheet::save(*m_desks[desk], s, form.has_value());
+        return sheetdata::trySave(*m_desks[desk], s, form.has_value());
     }
 
-    void record(int desk, const SaveResult &r, Expect e, int card, Cents total, Cents deduction, Cents cash,
+    void record(int desk, const sheetdata::Outcome &r, Expect e, int card, Cents total, Cents deduction, Cents cash,
                 const std::optional<OpenForm> &form, bool insideOther)
     {
         if (gaveUp(insideOther, r.status)) {
@@ -452,7 +452,7 @@ private:
             QStringLiteral("expected %1, got status %2: %3").arg(int(e)).arg(int(r.status)).arg(r.message);
         switch (e) {
         case Expect::Saved: {
-            QVERIFY2(r.status == SaveResult::Status::Saved, qPrintable(what));
+            QVERIFY2(r.status == sheetdata::Outcome::Saved, qPrintable(what));
             if (form)
                 m_sheets.erase(form->djh);
             SheetModel s;
@@ -471,20 +471,20 @@ private:
             return;
         }
         case Expect::Short:
-            QVERIFY2(r.status == SaveResult::Status::Invalid && r.focus == examsheet::Field::Cash, qPrintable(what));
+            QVERIFY2(r.status == sheetdata::Outcome::Refused && r.focus == QString("cash"), qPrintable(what));
             break;
         case Expect::Gone:
-            QVERIFY2(r.status == SaveResult::Status::Refused && r.message.contains("已被其他收费台删除或重新保存"),
+            QVERIFY2(r.status == sheetdata::Outcome::Refused && r.message.contains("已被其他收费台删除或重新保存"),
                      qPrintable(what));
             break;
         case Expect::Holder:
-            QVERIFY2(r.status == SaveResult::Status::Refused && r.message.contains("不符"), qPrintable(what));
+            QVERIFY2(r.status == sheetdata::Outcome::Refused && r.message.contains("不符"), qPrintable(what));
             break;
         case Expect::NoRefundCard:
-            QVERIFY2(r.status == SaveResult::Status::Refused && r.message.contains("已不存在"), qPrintable(what));
+            QVERIFY2(r.status == sheetdata::Outcome::Refused && r.message.contains("已不存在"), qPrintable(what));
             break;
         case Expect::Overdrawn:
-            QVERIFY2(r.status == SaveResult::Status::Refused && r.focus == examsheet::Field::Deduction,
+            QVERIFY2(r.status == sheetdata::Outcome::Refused && r.focus == QString("deduction"),
                      qPrintable(what));
             break;
         }
@@ -498,9 +498,9 @@ private:
         // The number was taken when the desk's form was last reset: the other desk may
         // have stored a sheet under it since.
         const QString number = m_formNumber[desk];
-        const SaveResult r = saveSheet(desk, number, card, total, deduction, cash, holder, std::nullopt);
+        const sheetdata::Outcome r = saveSheet(desk, number, card, total, deduction, cash, holder, std::nullopt);
         record(desk, r, e, card, total, deduction, cash, std::nullopt, insideOther);
-        if (r.status == SaveResult::Status::Saved) {
+        if (r.status == sheetdata::Outcome::Saved) {
             QCOMPARE(r.renumberedFrom.isEmpty(), r.number == number);
             m_formNumber[desk] = NextChargeDocNo(*m_desks[desk]);
         }
@@ -552,7 +552,7 @@ private:
         Cents deduction = 0, cash = 0;
         payment(total, available, &deduction, &cash);
         const Expect e = expect(card, total, deduction, cash, true, form);
-        const SaveResult r = saveSheet(desk, form.djh, card, total, deduction, cash, true, form);
+        const sheetdata::Outcome r = saveSheet(desk, form.djh, card, total, deduction, cash, true, form);
         record(desk, r, e, card, total, deduction, cash, form, insideOther);
         if (!gaveUp(insideOther, r.status))
             m_open[desk].reset(); // the form closes or is closed to be opened afresh
@@ -1008,14 +1008,14 @@ private slots:
         sheetdata::addCard(db.main(), k2);
         sql::exec(db.main(), "update t_fkb set bkrq=:d", {{":d", QDate(2024, 3, 1)}});
         const recharge::Entry topUp{"K1", "B1", "2024-03-15", "张三", "", "0", "100", "100", ""};
-        QCOMPARE(recharge::save(desk, topUp), QString());
+        QCOMPARE(refusalOf([&] { recharge::save(desk, topUp); }), QString());
         const qint64 rechargeIid = sql::scalar(db.main(), "select iid from t_czb").toLongLong();
         const QString number = QStringLiteral("TJ240315010001");
         qint64 storedIid = 0;
         if (action == "sheet delete") {
             sheetdata::fillScratch(db.local(), number, {{QStringLiteral("体检"), 1.0, 40.0}});
-            QCOMPARE(int(examsheet::save(desk, paidSheet(number, k1, "40", "40", "0"), false).status),
-                     int(SaveResult::Status::Saved));
+            QCOMPARE(int(sheetdata::trySave(desk, paidSheet(number, k1, "40", "40", "0"), false).status),
+                     int(sheetdata::Outcome::Saved));
             storedIid = examsheet::storedIid(desk, number);
         }
         // What the other desk's screen was filled with before the save began.
@@ -1059,9 +1059,9 @@ private slots:
                                                         : paidSheet(number, k1, "100", "100", "0");
         s.storedIid = storedIid;
         sheetdata::fillScratch(db.local(), number, {{QStringLiteral("体检"), 1.0, s.total.toDouble()}});
-        const SaveResult r = examsheet::save(desk, s, action == "sheet delete");
+        const sheetdata::Outcome r = sheetdata::trySave(desk, s, action == "sheet delete");
         examsheet::setBeforeWriteHook({});
-        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        QCOMPARE(int(r.status), int(sheetdata::Outcome::Saved));
         QCOMPARE(other.outcome(), outcome);
 
         // Nothing of the other desk's action was written.

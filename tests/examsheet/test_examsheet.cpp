@@ -13,8 +13,6 @@
 #include <functional>
 #include <optional>
 
-using examsheet::Field;
-using examsheet::SaveResult;
 using namespace sheetdata;
 
 namespace {
@@ -141,8 +139,8 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         Desk desk(db);
         fillScratch(db.local(), "TJ240315010001", usualLines());
-        const SaveResult r = examsheet::save(*db.data(), sheetFor("TJ240315010001", K1, "100", "60", "10"), false);
-        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        const Outcome r = trySave(*db.data(), sheetFor("TJ240315010001", K1, "100", "60", "10"), false);
+        QCOMPARE(int(r.status), int(Outcome::Saved));
         QCOMPARE(r.number, QStringLiteral("TJ240315010001"));
         QVERIFY(!r.replaced);
         QCOMPARE(r.lines, 3);
@@ -217,8 +215,8 @@ private slots:
         Desk desk(db);
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(SaveResult::Status::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(Outcome::Saved));
         if (first != "100") {
             sql::exec(db.main(), "update t_xhhzb set kzkkje=:k where djh=:d",
                       {{":k", first.toDouble()}, {":d", number}});
@@ -230,8 +228,8 @@ private slots:
         fillScratch(db.local(), number, {{QStringLiteral("血常规"), 1.0, 25.0}, {QStringLiteral("肝功能"), 1.0, 55.0}});
         examsheet::Sheet s = sheetFor(number, secondCard, second, second == "0" ? "80" : "0", "0");
         s.total = QStringLiteral("80");
-        const SaveResult r = examsheet::save(*db.data(), s, true);
-        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        const Outcome r = trySave(*db.data(), s, true);
+        QCOMPARE(int(r.status), int(Outcome::Saved));
         QVERIFY(r.replaced);
         QCOMPARE(r.number, number);
 
@@ -252,41 +250,41 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("focus");
+        QTest::addColumn<QString>("focus");
         QTest::newRow("date") << "date"
                               << "2024-13-45"
-                              << "日期“2024-13-45”不是有效的日期" << int(Field::Date);
+                              << "日期“2024-13-45”不是有效的日期" << QString("date");
         QTest::newRow("date text") << "date"
                                    << "昨天"
-                                   << "日期“昨天”不是有效的日期" << int(Field::Date);
+                                   << "日期“昨天”不是有效的日期" << QString("date");
         QTest::newRow("deduction") << "deduction"
                                    << "8o"
-                                   << "卡中扣费“8o”不是有效的数字" << int(Field::Deduction);
+                                   << "卡中扣费“8o”不是有效的数字" << QString("deduction");
         QTest::newRow("cash with a comma") << "cash"
                                            << "1,5"
-                                           << "现金金额“1,5”不是有效的数字" << int(Field::Cash);
+                                           << "现金金额“1,5”不是有效的数字" << QString("cash");
         QTest::newRow("change") << "change"
                                 << "abc"
-                                << "找零金额“abc”不是有效的数字" << int(Field::Change);
+                                << "找零金额“abc”不是有效的数字" << QString("change");
         QTest::newRow("balance after") << "balanceAfter"
                                        << "-"
-                                       << "卡中余额“-”不是有效的数字" << int(Field::BalanceAfter);
+                                       << "卡中余额“-”不是有效的数字" << QString("balanceAfter");
         QTest::newRow("no date") << "date"
                                  << ""
-                                 << "日期不能为空！" << int(Field::Date);
+                                 << "日期不能为空！" << QString("date");
     }
     void badFieldOnReSaveChangesNothing()
     {
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(QString, message);
-        QFETCH(int, focus);
+        QFETCH(QString, focus);
         EXAMDESK_FRESH_DATABASES(db);
         Desk desk(db);
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(SaveResult::Status::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(Outcome::Saved));
 
         fillScratch(db.local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
         examsheet::Sheet s = sheetFor(number, K2, "55", "0", "0");
@@ -296,10 +294,10 @@ private slots:
                           : field == "change"    ? &s.change
                                                  : &s.balanceAfter;
         *target = value;
-        const SaveResult r = examsheet::save(*db.data(), s, true);
-        QCOMPARE(int(r.status), int(SaveResult::Status::Invalid));
+        const Outcome r = trySave(*db.data(), s, true);
+        QCOMPARE(int(r.status), int(Outcome::Refused));
         QCOMPARE(r.message, message);
-        QCOMPARE(int(r.focus), focus);
+        QCOMPARE(r.focus, focus);
 
         QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number), 3.0);
         QCOMPARE(sql::number(db.main(), "select kzkkje from t_xhhzb where djh=:d", {{":d", number}}), 100.0);
@@ -323,8 +321,8 @@ private slots:
         const QString number = QStringLiteral("TJ240315010001");
         if (reSave) {
             fillScratch(db.local(), number, usualLines());
-            QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                     int(SaveResult::Status::Saved));
+            QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                     int(Outcome::Saved));
         }
         const double linesBefore = sql::number(db.main(), "select count(*) from t_xhmxb");
         const double headersBefore = sql::number(db.main(), "select count(*) from t_xhhzb");
@@ -345,8 +343,8 @@ private slots:
         fillScratch(db.local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}, {QStringLiteral("血脂"), 2.0, 10.0}});
         examsheet::Sheet s = sheetFor(number, K1, "75", "0", "0");
         s.total = QStringLiteral("75");
-        SaveResult r = examsheet::save(*db.data(), s, reSave);
-        QCOMPARE(int(r.status), int(SaveResult::Status::Failed));
+        Outcome r = trySave(*db.data(), s, reSave);
+        QCOMPARE(int(r.status), int(Outcome::Failed));
         QVERIFY2(r.message.contains("header refused"), qPrintable(r.message));
 
         QCOMPARE(sql::number(db.main(), "select count(*) from t_xhmxb"), linesBefore);
@@ -358,8 +356,8 @@ private slots:
         QSqlQuery q(db.main());
         QVERIFY(q.exec("drop trigger refuse_header"
                        + QString(db.engine() == Dialect::Engine::PostgreSQL ? " on t_xhhzb" : "")));
-        r = examsheet::save(*db.data(), s, reSave);
-        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        r = trySave(*db.data(), s, reSave);
+        QCOMPARE(int(r.status), int(Outcome::Saved));
         QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", number), 2.0);
         QCOMPARE(totals(db.main(), K1).zxhje, 275.0);
     }
@@ -371,8 +369,8 @@ private slots:
         Desk desk(db);
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(SaveResult::Status::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(Outcome::Saved));
         examsheet::Sheet s = paying(number, K2, "55", "55", "0");
         s.storedIid = examsheet::storedIid(*db.data(), number);
         const auto state = [&] {
@@ -389,14 +387,14 @@ private slots:
         for (int k = 1;; ++k) {
             fillScratch(db.local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
             sql::faults::failWrite(k);
-            const SaveResult r = examsheet::save(*db.data(), s, true);
+            const Outcome r = trySave(*db.data(), s, true);
             const int writes = sql::faults::writesSeen();
             sql::faults::failWrite(0);
-            if (r.status == SaveResult::Status::Saved) {
+            if (r.status == Outcome::Saved) {
                 QVERIFY(k > 8);
                 break;
             }
-            QCOMPARE(int(r.status), int(SaveResult::Status::Failed));
+            QCOMPARE(int(r.status), int(Outcome::Failed));
             QVERIFY2(sql::faults::injected(r.message), qPrintable(r.message));
             QVERIFY(writes >= k);
             QCOMPARE(state(), before);
@@ -418,14 +416,14 @@ private slots:
         QCOMPARE(NextChargeDocNo(*second), number);
 
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(SaveResult::Status::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(Outcome::Saved));
 
         fillScratch(second->local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
         examsheet::Sheet s = sheetFor(number, K2, "55", "0", "0");
         s.total = QStringLiteral("55");
-        const SaveResult r = examsheet::save(*second, s, false);
-        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        const Outcome r = trySave(*second, s, false);
+        QCOMPARE(int(r.status), int(Outcome::Saved));
         QCOMPARE(r.renumberedFrom, number);
         QCOMPARE(r.number, number.left(10) + QStringLiteral("0002"));
         QVERIFY(!r.replaced);
@@ -451,58 +449,58 @@ private slots:
         QTest::addColumn<QString>("deduction");
         QTest::addColumn<QString>("cash");
         QTest::addColumn<int>("status");
-        QTest::addColumn<int>("focus");
+        QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("message");
-        const int invalid = int(SaveResult::Status::Invalid);
-        const int refused = int(SaveResult::Status::Refused);
+        const int invalid = int(Outcome::Refused);
+        const int refused = int(Outcome::Refused);
         const QString a2 = QStringLiteral("A002");
         const QString li = QStringLiteral("李四");
         QTest::newRow("deduction above the stored balance")
             << K2 << a2 << li << 1.0 << 60.0 << "60"
             << "400"
-            << "0" << refused << int(Field::Deduction) << "卡中扣费400超过";
+            << "0" << refused << QString("deduction") << "卡中扣费400超过";
         QTest::newRow("nothing paid") << K2 << a2 << li << 1.0 << 135.5 << "135.5"
                                       << "0"
-                                      << "0" << invalid << int(Field::Cash)
+                                      << "0" << invalid << QString("cash")
                                       << "卡中扣费加现金金额不足合计金额135.5（还差135.5）";
         QTest::newRow("cash short") << K2 << a2 << li << 1.0 << 150.0 << "150"
                                     << "100"
-                                    << "20" << invalid << int(Field::Cash) << "还差30";
+                                    << "20" << invalid << QString("cash") << "还差30";
         QTest::newRow("negative deduction") << K2 << a2 << li << 1.0 << 60.0 << "60"
                                             << "-10"
-                                            << "70" << invalid << int(Field::Deduction) << "卡中扣费不能小于0！";
+                                            << "70" << invalid << QString("deduction") << "卡中扣费不能小于0！";
         QTest::newRow("negative cash") << K2 << a2 << li << 1.0 << 60.0 << "60"
                                        << "100"
-                                       << "-40" << invalid << int(Field::Cash) << "现金金额不能小于0！";
+                                       << "-40" << invalid << QString("cash") << "现金金额不能小于0！";
         QTest::newRow("deduction with three decimals")
             << K2 << a2 << li << 1.0 << 60.0 << "60"
             << "60.005"
-            << "0" << invalid << int(Field::Deduction) << "卡中扣费“60.005”最多只能有两位小数";
+            << "0" << invalid << QString("deduction") << "卡中扣费“60.005”最多只能有两位小数";
         QTest::newRow("cash with three decimals")
             << K2 << a2 << li << 1.0 << 60.0 << "60"
             << "0"
-            << "60.001" << invalid << int(Field::Cash) << "现金金额“60.001”最多只能有两位小数";
+            << "60.001" << invalid << QString("cash") << "现金金额“60.001”最多只能有两位小数";
         QTest::newRow("deduction of 1e20")
             << K2 << a2 << li << 1.0 << 60.0 << "60"
             << "1e20"
-            << "0" << invalid << int(Field::Deduction) << "卡中扣费“1e20”超出了金额的范围";
+            << "0" << invalid << QString("deduction") << "卡中扣费“1e20”超出了金额的范围";
         QTest::newRow("cash of a billion")
             << K2 << a2 << li << 1.0 << 60.0 << "60"
             << "0"
-            << "1000000000" << invalid << int(Field::Cash) << "现金金额“1000000000”超出了金额的范围";
+            << "1000000000" << invalid << QString("cash") << "现金金额“1000000000”超出了金额的范围";
         QTest::newRow("total of 1e300") << K2 << a2 << li << 1e150 << 1e150 << "1e300"
                                         << "0"
-                                        << "0" << invalid << int(Field::Total) << "合计金额“1e300”超出了金额的范围";
+                                        << "0" << invalid << QString("total") << "合计金额“1e300”超出了金额的范围";
         QTest::newRow("line too large, total shown as 0") << K2 << a2 << li << 1e150 << 1e150 << "0"
                                                           << "0"
-                                                          << "0" << invalid << int(Field::Lines) << "“体检”这一行";
+                                                          << "0" << invalid << QString("lines") << "“体检”这一行";
         QTest::newRow("holder of another card")
             << K2 << a2 << "张三" << 1.0 << 60.0 << "60"
             << "60"
-            << "0" << refused << int(Field::CardNo) << "与本单的卡编号“A002”、姓名“张三”不符";
+            << "0" << refused << QString("cardNo") << "与本单的卡编号“A002”、姓名“张三”不符";
         QTest::newRow("serial of another card") << K2 << "A001" << li << 1.0 << 60.0 << "60"
                                                 << "60"
-                                                << "0" << refused << int(Field::CardNo) << "不符";
+                                                << "0" << refused << QString("cardNo") << "不符";
     }
     void paymentsAreChecked()
     {
@@ -515,7 +513,7 @@ private slots:
         QFETCH(QString, deduction);
         QFETCH(QString, cash);
         QFETCH(int, status);
-        QFETCH(int, focus);
+        QFETCH(QString, focus);
         QFETCH(QString, message);
         EXAMDESK_FRESH_DATABASES(db);
         Desk desk(db);
@@ -524,10 +522,10 @@ private slots:
         examsheet::Sheet s = paying(number, card, total, deduction, cash);
         s.serial = serial;
         s.name = name;
-        const SaveResult r = examsheet::save(*db.data(), s, false);
+        const Outcome r = trySave(*db.data(), s, false);
         QCOMPARE(int(r.status), status);
         QVERIFY2(r.message.contains(message), qPrintable(r.message));
-        QCOMPARE(int(r.focus), focus);
+        QCOMPARE(r.focus, focus);
         QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 0.0);
         QCOMPARE(sql::number(db.main(), "select count(*) from t_xhmxb"), 0.0);
         QCOMPARE(totals(db.main(), K1), (Totals{500, 200, 300}));
@@ -590,9 +588,9 @@ private slots:
         const double second = sql::number(db.local(), "select je from t_xhmxb where xmmc='胸部透视'");
         const bool counted = !quantity.isNull() && quantity.toDouble() != 0;
         const QString total = money::text(60 + (counted ? second : 0));
-        const SaveResult r = examsheet::save(*db.data(), paying(number, K1, total, deduction, "0"), false);
+        const Outcome r = trySave(*db.data(), paying(number, K1, total, deduction, "0"), false);
         if (field.isEmpty()) {
-            QVERIFY2(r.status == SaveResult::Status::Saved, qPrintable(r.message));
+            QVERIFY2(r.status == Outcome::Saved, qPrintable(r.message));
             QCOMPARE(sql::number(db.main(), "select zje from t_xhhzb where djh=:d", {{":d", number}}),
                      total.toDouble());
             QCOMPARE(sql::number(db.main(), "select zlje from t_xhhzb where djh=:d", {{":d", number}}),
@@ -600,9 +598,9 @@ private slots:
             QCOMPARE(totals(db.main(), K1).zxhje, 200 + deduction.toDouble());
             return;
         }
-        QCOMPARE(int(r.status), int(SaveResult::Status::Invalid));
+        QCOMPARE(int(r.status), int(Outcome::Refused));
         QVERIFY2(r.message.contains(message), qPrintable(r.message));
-        QCOMPARE(int(r.focus), int(Field::Lines));
+        QCOMPARE(r.focus, QString("lines"));
         QCOMPARE(r.lineField, field);
         QCOMPARE(r.lineIid, qint64(sql::number(db.local(), "select iid from t_xhmxb where xmmc='胸部透视'")));
         QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 0.0);
@@ -635,14 +633,14 @@ private slots:
         examsheet::Sheet s = paying(number, K1, "100", deduction, "0");
         s.balance = money::text(recharged);
         s.balanceAfter = examsheet::balanceAfter(s.balance, s.deduction).value();
-        const SaveResult r = examsheet::save(*db.data(), s, false);
+        const Outcome r = trySave(*db.data(), s, false);
         if (!saved) {
-            QCOMPARE(int(r.status), int(SaveResult::Status::Invalid));
-            QCOMPARE(int(r.focus), int(Field::Deduction));
+            QCOMPARE(int(r.status), int(Outcome::Refused));
+            QCOMPARE(r.focus, QString("deduction"));
             QCOMPARE(totals(db.main(), K1).zxhje, 0.0);
             return;
         }
-        QVERIFY2(r.status == SaveResult::Status::Saved, qPrintable(r.message));
+        QVERIFY2(r.status == Outcome::Saved, qPrintable(r.message));
         QCOMPARE(totals(db.main(), K1).zxhje, deduction.toDouble());
         QCOMPARE(totals(db.main(), K1).ye, recharged - deduction.toDouble());
         QCOMPARE(sql::number(db.main(), "select jyje from t_xhhzb where djh=:d", {{":d", number}}), recharged);
@@ -686,8 +684,8 @@ private slots:
         addCard(db.main(), {"8800009", "A009", "张三", 100, 0, "禁用"});
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(SaveResult::Status::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(Outcome::Saved));
         sql::exec(db.main(), "update t_fkb set lb='禁用' where tjkh=:k", {{":k", K1}});
 
         const QString edited = editing ? number : QStringLiteral("TJ240315010002");
@@ -695,14 +693,14 @@ private slots:
         const double owed = 55 - deduction.toDouble();
         examsheet::Sheet s = paying(edited, card, "55", deduction, money::text(owed > 0 ? owed : 0));
         s.storedIid = editing ? examsheet::storedIid(*db.data(), number) : 0;
-        const SaveResult r = examsheet::save(*db.data(), s, editing);
+        const Outcome r = trySave(*db.data(), s, editing);
         if (message.isEmpty()) {
-            QVERIFY2(r.status == SaveResult::Status::Saved, qPrintable(r.message));
+            QVERIFY2(r.status == Outcome::Saved, qPrintable(r.message));
             QVERIFY(r.replaced);
             QCOMPARE(storedSheet(db.main(), number)->tjkh, card);
             QCOMPARE(storedSheet(db.main(), number)->kzkkje, deduction.toDouble());
         } else {
-            QCOMPARE(int(r.status), int(SaveResult::Status::Refused));
+            QCOMPARE(int(r.status), int(Outcome::Refused));
             QVERIFY2(r.message.contains(message), qPrintable(r.message));
             QCOMPARE(storedSheet(db.main(), number)->kzkkje, 100.0);
             QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 1.0);
@@ -735,8 +733,8 @@ private slots:
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, {{QStringLiteral("体检"), 1.0, 0.3}});
         const examsheet::Sheet s = paying(number, K1, "0.3", deduction, deduction == "0" ? "0.3" : "0");
-        const SaveResult r = examsheet::save(*db.data(), s, false);
-        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        const Outcome r = trySave(*db.data(), s, false);
+        QCOMPARE(int(r.status), int(Outcome::Saved));
         QCOMPARE(totals(db.main(), K1).zxhje, charged + deduction.toDouble());
     }
 
@@ -751,7 +749,7 @@ private slots:
         fillScratch(db.local(), number, {{QStringLiteral("体检"), 1.0, 30.3}});
         examsheet::Sheet s = paying(number, K1, "30.3", "10.1", "20.2");
         s.change = QStringLiteral("0.00000000000000000173");
-        QCOMPARE(int(examsheet::save(*db.data(), s, false).status), int(SaveResult::Status::Saved));
+        QCOMPARE(int(trySave(*db.data(), s, false).status), int(Outcome::Saved));
         QCOMPARE(sql::number(db.main(), "select zlje from t_xhhzb where djh=:d", {{":d", number}}), 0.0);
     }
 
@@ -779,8 +777,8 @@ private slots:
         giveUpOnLocks(*other);
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(SaveResult::Status::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(Outcome::Saved));
         const qint64 opened = examsheet::storedIid(*db.data(), number);
         QVERIFY(opened > 0);
 
@@ -797,9 +795,9 @@ private slots:
                                                      : paying("TJ240315020001", K2, "200", "200", "0");
             s.storedIid = opened;
             fillScratch(other->local(), s.number, {{QStringLiteral("体检"), 1.0, s.total.toDouble()}});
-            const SaveResult r = examsheet::save(*other, s, action == "re-save");
-            return r.status == SaveResult::Status::Saved    ? QString("saved")
-                   : r.status == SaveResult::Status::Failed ? QString("failed")
+            const Outcome r = trySave(*other, s, action == "re-save");
+            return r.status == Outcome::Saved    ? QString("saved")
+                   : r.status == Outcome::Failed ? QString("failed")
                                                             : r.message;
         };
         QString inside;
@@ -811,8 +809,8 @@ private slots:
                 s.number = QStringLiteral("TJ240315010002");
             s.storedIid = opened;
             fillScratch(db.local(), s.number, {{QStringLiteral("体检"), 1.0, s.total.toDouble()}});
-            const SaveResult r = examsheet::save(*db.data(), s, action != "overdraw");
-            QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+            const Outcome r = trySave(*db.data(), s, action != "overdraw");
+            QCOMPARE(int(r.status), int(Outcome::Saved));
             QCOMPARE(hook.runs(), 1);
         }
         QCOMPARE(inside, QStringLiteral("failed"));
@@ -850,8 +848,8 @@ private slots:
         other->CurrentUserId = QStringLiteral("01");
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(SaveResult::Status::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(Outcome::Saved));
         const qint64 opened = examsheet::storedIid(*db.data(), number);
 
         std::optional<Stored> expected;
@@ -859,8 +857,8 @@ private slots:
             QVERIFY(chargelist::remove(*other, examsheet::storedIid(*other, number)));
         if (meanwhile == "delete, new") {
             fillScratch(other->local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
-            const SaveResult r = examsheet::save(*other, paying(number, K2, "55", "55", "0"), false);
-            QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+            const Outcome r = trySave(*other, paying(number, K2, "55", "55", "0"), false);
+            QCOMPARE(int(r.status), int(Outcome::Saved));
             QCOMPARE(r.number, number);
             expected = Stored{K2, 55};
         }
@@ -868,7 +866,7 @@ private slots:
             fillScratch(other->local(), number, {{QStringLiteral("肝功能"), 1.0, 90.0}});
             examsheet::Sheet s = paying(number, K1, "90", "90", "0");
             s.storedIid = opened;
-            QCOMPARE(int(examsheet::save(*other, s, true).status), int(SaveResult::Status::Saved));
+            QCOMPARE(int(trySave(*other, s, true).status), int(Outcome::Saved));
             expected = Stored{K1, 90};
         }
         const Totals k1 = totals(db.main(), K1);
@@ -877,8 +875,8 @@ private slots:
         fillScratch(db.local(), number, {{QStringLiteral("血常规"), 1.0, 25.0}});
         examsheet::Sheet s = paying(number, K1, "25", "25", "0");
         s.storedIid = opened;
-        const SaveResult r = examsheet::save(*db.data(), s, true);
-        QCOMPARE(int(r.status), int(SaveResult::Status::Refused));
+        const Outcome r = trySave(*db.data(), s, true);
+        QCOMPARE(int(r.status), int(Outcome::Refused));
         QVERIFY2(r.message.contains("体检单TJ240315010001已被其他收费台删除或重新保存"), qPrintable(r.message));
         QCOMPARE(totals(db.main(), K1), k1);
         QCOMPARE(totals(db.main(), K2), k2);
@@ -896,8 +894,8 @@ private slots:
         Desk desk(db);
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(SaveResult::Status::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
+                 int(Outcome::Saved));
         const qint64 opened = examsheet::storedIid(*db.data(), number);
         // The card's number is corrected in the card records.
         sql::exec(db.main(), "update t_fkb set tjkh='8800011' where tjkh=:k", {{":k", K1}});
@@ -905,8 +903,8 @@ private slots:
         fillScratch(db.local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
         examsheet::Sheet s = paying(number, K2, "55", "55", "0");
         s.storedIid = opened;
-        const SaveResult r = examsheet::save(*db.data(), s, true);
-        QCOMPARE(int(r.status), int(SaveResult::Status::Refused));
+        const Outcome r = trySave(*db.data(), s, true);
+        QCOMPARE(int(r.status), int(Outcome::Refused));
         QVERIFY2(r.message.contains("体检卡“8800001”已不存在"), qPrintable(r.message));
         QCOMPARE(totals(db.main(), "8800011"), (Totals{500, 300, 200}));
         QCOMPARE(totals(db.main(), K2), (Totals{300, 0, 300}));
@@ -932,14 +930,14 @@ private slots:
             [&] {
                 const QString next = NextChargeDocNo(*other);
                 fillScratch(other->local(), next, {{QStringLiteral("肝功能"), 1.0, 55.0}});
-                const SaveResult r = examsheet::save(*other, paying(next, K2, "5", "5", "0"), false);
-                QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+                const Outcome r = trySave(*other, paying(next, K2, "5", "5", "0"), false);
+                QCOMPARE(int(r.status), int(Outcome::Saved));
                 taken << r.number;
             },
             5);
         fillScratch(db.local(), number, usualLines());
-        const SaveResult r = examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false);
-        QCOMPARE(int(r.status), int(SaveResult::Status::Saved));
+        const Outcome r = trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false);
+        QCOMPARE(int(r.status), int(Outcome::Saved));
         QCOMPARE(hook.runs(), 5);
         QCOMPARE(taken.size(), 5);
         QCOMPARE(taken.first(), number);
@@ -965,8 +963,8 @@ private slots:
                       {{":d", number}, {":k", K2}});
         });
         fillScratch(db.local(), number, usualLines());
-        const SaveResult r = examsheet::save(*db.data(), sheetFor(number, K1, "100", "60", "10"), false);
-        QVERIFY2(r.status == SaveResult::Status::Saved, qPrintable(r.message));
+        const Outcome r = trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false);
+        QVERIFY2(r.status == Outcome::Saved, qPrintable(r.message));
         QCOMPARE(hook.runs(), 1);
         QCOMPARE(r.number, number);
         QVERIFY(r.renumberedFrom.isEmpty());
@@ -992,8 +990,8 @@ private slots:
         Desk desk(db);
         addCard(db.main(), {"8800009", "A009", "王五", 100, 0, "禁用"});
         fillScratch(db.local(), "TJ240315010001", usualLines());
-        const SaveResult r = examsheet::save(*db.data(), sheetFor("TJ240315010001", card, "100", "60", "10"), false);
-        QCOMPARE(int(r.status), int(SaveResult::Status::Refused));
+        const Outcome r = trySave(*db.data(), sheetFor("TJ240315010001", card, "100", "60", "10"), false);
+        QCOMPARE(int(r.status), int(Outcome::Refused));
         QVERIFY(r.message.contains(card));
         QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 0.0);
         QCOMPARE(sql::number(db.main(), "select count(*) from t_xhmxb"), 0.0);
@@ -1005,19 +1003,19 @@ private slots:
     {
         QTest::addColumn<QStringList>("filled");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("focus");
-        QTest::newRow("nothing") << QStringList{} << "日期不能为空！" << int(Field::Date);
-        QTest::newRow("date") << QStringList{"date"} << "体检卡号不能为空！" << int(Field::CardNo);
-        QTest::newRow("blank card") << QStringList{"date", "blank card"} << "体检卡号不能为空！" << int(Field::CardNo);
-        QTest::newRow("date, card") << QStringList{"date", "card"} << "卡编号不能为空！" << int(Field::Serial);
-        QTest::newRow("no name") << QStringList{"date", "card", "serial"} << "姓名不能为空！" << int(Field::CardNo);
-        QTest::newRow("all") << QStringList{"date", "card", "serial", "name"} << QString() << int(Field::None);
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("nothing") << QStringList{} << "日期不能为空！" << QString("date");
+        QTest::newRow("date") << QStringList{"date"} << "体检卡号不能为空！" << QString("cardNo");
+        QTest::newRow("blank card") << QStringList{"date", "blank card"} << "体检卡号不能为空！" << QString("cardNo");
+        QTest::newRow("date, card") << QStringList{"date", "card"} << "卡编号不能为空！" << QString("serial");
+        QTest::newRow("no name") << QStringList{"date", "card", "serial"} << "姓名不能为空！" << QString("cardNo");
+        QTest::newRow("all") << QStringList{"date", "card", "serial", "name"} << QString() << QString("");
     }
     void requiredFields()
     {
         QFETCH(QStringList, filled);
         QFETCH(QString, message);
-        QFETCH(int, focus);
+        QFETCH(QString, focus);
         examsheet::Sheet s;
         s.date = filled.contains("date") ? "2024-03-15" : "";
         s.cardNo = filled.contains("card") ? "8800001" : filled.contains("blank card") ? "  " : "";
@@ -1026,8 +1024,8 @@ private slots:
         const auto problem = examsheet::missingField(s);
         QCOMPARE(problem.has_value(), !message.isEmpty());
         if (problem) {
-            QCOMPARE(problem->message, message);
-            QCOMPARE(int(problem->focus), focus);
+            QCOMPARE(problem->message(), message);
+            QCOMPARE(problem->field(), focus);
         }
     }
 

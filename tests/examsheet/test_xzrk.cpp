@@ -517,7 +517,7 @@ private slots:
         stored.name = "张三";
         stored.total = "70";
         stored.deduction = "70";
-        QCOMPARE(int(examsheet::save(*db.data(), stored, false).status), int(examsheet::SaveResult::Status::Saved));
+        QCOMPARE(int(trySave(*db.data(), stored, false).status), int(Outcome::Saved));
         QCOMPARE(totals(db.main(), K1), (Totals{500, 270, 230}));
 
         // As the charge list edits it: scratch lines, number, re-read, stored header.

@@ -20,6 +20,7 @@
 #include "studentfees/feedocs.h"
 #include "studentfees/feeprint.h"
 #include "studentfees/repayments.h"
+#include "support/refusal.h"
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 #include "xlwtwriter.h"
@@ -72,6 +73,8 @@ Outcome attempt(TestDatabases &db, const Case &c)
     } catch (const feeprint::Refused &e) {
         return refused(e.message());
     } catch (const repayments::Refused &e) {
+        return refused(e.message());
+    } catch (const InputRefused &e) {
         return refused(e.message());
     }
 }
@@ -133,8 +136,8 @@ examsheet::Sheet sheet(const QString &deduction)
 
 Outcome saveSheet(TestDatabases &db, const QString &deduction, bool editing)
 {
-    const examsheet::SaveResult r = examsheet::save(*db.data(), sheet(deduction), editing);
-    return r.status == examsheet::SaveResult::Status::Saved ? done() : refused(r.message);
+    examsheet::save(*db.data(), sheet(deduction), editing);
+    return done();
 }
 
 void storedSheet(TestDatabases &db)
@@ -329,12 +332,12 @@ QMap<QString, Case> cases()
     // Recharges and card accounts.
     c["recharge"] = {[](TestDatabases &db) { addCard(db, "K1", 500); },
                      [](TestDatabases &db) {
-                         const QString why = recharge::save(*db.data(), rechargeEntry());
-                         return why.isEmpty() ? done() : refused(why);
+                         recharge::save(*db.data(), rechargeEntry());
+                         return done();
                      }};
     c["recharge delete"] = {[](TestDatabases &db) {
                                 addCard(db, "K1", 500);
-                                QCOMPARE(recharge::save(*db.data(), rechargeEntry()), QString());
+                                QCOMPARE(refusalOf([&] { recharge::save(*db.data(), rechargeEntry()); }), QString());
                             },
                             [](TestDatabases &db) {
                                 return recharge::remove(*db.data(), lastIid(db, "t_czb")) ? done()
@@ -461,7 +464,7 @@ QMap<QString, Case> cases()
                                        }};
     c["initialisation"] = {[](TestDatabases &db) {
                                storedSheet(db);
-                               QCOMPARE(recharge::save(*db.data(), rechargeEntry()), QString());
+                               QCOMPARE(refusalOf([&] { recharge::save(*db.data(), rechargeEntry()); }), QString());
                                addItem(db, "肝功", 80);
                                addFeeDoc(db, "D1", false);
                            },

@@ -3,6 +3,7 @@
 #include "business/recharge/recharge.h"
 #include "cardaccounts.h"
 #include "platform/db/sql.h"
+#include "support/refusal.h"
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
@@ -76,7 +77,7 @@ private slots:
         recharge::Entry e = entryFor("K001", "B1", amount);
         e.bzsm = QStringLiteral("现金");
 
-        QCOMPARE(recharge::save(*db.data(), e), QString());
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), e); }), QString());
 
         QCOMPARE(totals(db, "K001"), (Totals{500 + stored, 200, 300 + stored}));
         QSqlQuery q = sql::exec(db.main(), "select tjkh, kbh, czrq, xm, lxdh, kyye, czje, kxye, czy, bzsm from t_czb");
@@ -104,7 +105,7 @@ private slots:
         e.kyye = QStringLiteral("1500000000");
         QVERIFY(recharge::balanceAfter(e.kyye, e.czje, &e.kxye));
 
-        QCOMPARE(recharge::save(*db.data(), e), QString());
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), e); }), QString());
 
         QCOMPARE(totals(db, "K001"), (Totals{1500000100, 0, 1500000100}));
         QCOMPARE(sql::number(db.main(), "select kxye from t_czb"), 1500000100.0);
@@ -151,7 +152,7 @@ private slots:
         recharge::Entry e = entryFor(tjkh, kbh, "100");
         e.czrq = czrq;
 
-        QCOMPARE(recharge::save(*db.data(), e), message);
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), e); }), message);
 
         QCOMPARE(recharges(db), 0);
         QCOMPARE(totals(db, "K001"), (Totals{500, 200, 300}));
@@ -181,7 +182,7 @@ private slots:
         QFETCH(QString, message);
         EXAMDESK_FRESH_DATABASES(db);
         cardaccounts::add(db, "K001", "B1", "张三", "正常", 500, 200);
-        QCOMPARE(recharge::save(*db.data(), entryFor("K001", "B1", amount)), message);
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), entryFor("K001", "B1", amount)); }), message);
         QCOMPARE(recharges(db), 0);
         QCOMPARE(totals(db, "K001"), (Totals{500, 200, 300}));
     }
@@ -219,7 +220,7 @@ private slots:
         cardaccounts::add(db, "K001", "B1", "张三", "正常");
         recharge::Entry e = entryFor("K001", "B1", "100");
         e.czrq = QStringLiteral("2024-3-5");
-        QCOMPARE(recharge::save(*db.data(), e), QString());
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), e); }), QString());
         QCOMPARE(sql::toDate(sql::scalar(db.main(), "select czrq from t_czb")), QDate(2024, 3, 5));
     }
 
@@ -411,7 +412,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         // 50 recharged first, then 100; sheets took `charged`.
         cardaccounts::add(db, "K001", "B1", "张三", "正常", 50, 0);
-        QCOMPARE(recharge::save(*db.data(), entryFor("K001", "B1", "100")), QString());
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), entryFor("K001", "B1", "100")); }), QString());
         sql::exec(db.main(), "update t_fkb set zxhje=:c where tjkh='K001'", {{":c", charged}});
         sql::exec(db.main(), "update t_fkb set ye=zczje-zxhje where tjkh='K001'");
         QString message;
@@ -434,7 +435,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         cardaccounts::add(db, "K001", "B1", "张三", "正常", 0, 0);
-        QCOMPARE(recharge::save(*db.data(), entryFor("K001", "B1", "100")), QString());
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), entryFor("K001", "B1", "100")); }), QString());
         auto other = db.secondDesk();
         {
             QSqlQuery q(other->main());
@@ -459,8 +460,8 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         cardaccounts::add(db, "K001", "B1", "张三", "正常", 500, 200);
-        QCOMPARE(recharge::save(*db.data(), entryFor("K001", "B1", "100")), QString());
-        QCOMPARE(recharge::save(*db.data(), entryFor("K001", "B1", "40")), QString());
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), entryFor("K001", "B1", "100")); }), QString());
+        QCOMPARE(refusalOf([&] { recharge::save(*db.data(), entryFor("K001", "B1", "40")); }), QString());
         recharge::openList(*db.data(), {});
         QCOMPARE(db.data()->qkty->count(), 2);
         const qint64 iid = db.data()->qkty->field("iid").toLongLong();

@@ -648,15 +648,15 @@ private slots:
         QTest::addColumn<QString>("field");      // the dialog's field typed into
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("refusal"); // empty: written
-        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("focus"); // the LineChange member
         QTest::newRow("price of 1e300") << 100.0 << "Edit1"
                                         << "1e300"
                                         << "收费标准价“1e300”超出了金额的范围（小于1000000000）！"
-                                        << "Edit1";
+                                        << "dj";
         QTest::newRow("price of eleven digits") << 100.0 << "Edit1"
                                                 << "99999999999"
                                                 << "收费标准价“99999999999”超出了金额的范围（小于1000000000）！"
-                                                << "Edit1";
+                                                << "dj";
         QTest::newRow("price just below the limit") << 100.0 << "Edit1"
                                                     << "999999999.99"
                                                     << ""
@@ -664,15 +664,15 @@ private slots:
         QTest::newRow("discount of three decimals") << 100.0 << "Edit2"
                                                     << "1.005"
                                                     << "优惠金额“1.005”最多只能有两位小数！"
-                                                    << "Edit2";
+                                                    << "yhje";
         QTest::newRow("received below 0") << 100.0 << "Edit4"
                                           << "-5"
                                           << "已收款金额不能小于0！"
-                                          << "Edit4";
+                                          << "ysfje";
         QTest::newRow("received above the amount") << 100.0 << "Edit4"
                                                    << "120"
                                                    << "未收款金额不能小于0！"
-                                                   << "Edit4";
+                                                   << "ysfje";
         QTest::newRow("received in cents") << 100.0 << "Edit4"
                                            << "30.3"
                                            << ""
@@ -688,7 +688,7 @@ private slots:
         QTest::newRow("stored with three decimals, price retyped") << 100.005 << "Edit1"
                                                                    << "100.006"
                                                                    << "收费标准价“100.006”最多只能有两位小数！"
-                                                                   << "Edit1";
+                                                                   << "dj";
     }
 
     void lineAmountsFollowTheMoneyRules()

@@ -225,31 +225,31 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("focus"); // the entry form's field
+        QTest::addColumn<QString>("focus"); // the entry's field
         QTest::newRow("no document") << "djh"
                                      << ""
                                      << "欠款单号不能为空！"
-                                     << "Edit1";
+                                     << "djh";
         QTest::newRow("no name") << "xsxm"
                                  << ""
                                  << "学生名称单号不能为空！"
-                                 << "Edit2";
+                                 << "xsxm";
         QTest::newRow("no amount") << "hkje"
                                    << ""
                                    << "还款金额不能为空！"
-                                   << "Edit9";
+                                   << "hkje";
         QTest::newRow("no date") << "djrq"
                                  << ""
                                  << "日期不能为空！"
-                                 << "Edit10";
+                                 << "djrq";
         QTest::newRow("zero amount") << "hkje"
                                      << "0"
                                      << "没有还款金额，不能再保存！"
-                                     << "Edit9";
+                                     << "hkje";
         QTest::newRow("negative amount") << "hkje"
                                          << "-5"
                                          << "没有还款金额，不能再保存！"
-                                         << "Edit9";
+                                         << "hkje";
         QTest::newRow("line paid elsewhere meanwhile") << "paid"
                                                        << "" << repayments::changedMessage() << "";
         QTest::newRow("document deleted meanwhile") << "deleted"

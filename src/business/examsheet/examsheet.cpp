@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QList>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <charconv>
 #include <cmath>
@@ -64,9 +65,8 @@ QList<Line> countedLines(const QSqlDatabase &local)
     return lines;
 }
 
-// The first cell of a counted line that is out of range or negative, as a refusal that
-// names it.
-std::optional<SaveResult> badLineCell(const QList<Line> &lines)
+// The first cell of a counted line that is out of range or negative is refused, naming it.
+void checkLineCells(const QList<Line> &lines)
 {
     for (const Line &line : lines) {
         const struct {
@@ -87,16 +87,9 @@ std::optional<SaveResult> badLineCell(const QList<Line> &lines)
             } else {
                 continue;
             }
-            SaveResult r;
-            r.status = SaveResult::Status::Invalid;
-            r.message = message;
-            r.focus = Field::Lines;
-            r.lineIid = line.iid;
-            r.lineField = QString::fromLatin1(cell.field);
-            return r;
+            throw Refused(message, QStringLiteral("lines"), line.iid, QString::fromLatin1(cell.field));
         }
     }
-    return std::nullopt;
 }
 
 struct Amounts {
@@ -110,20 +103,6 @@ bool numberStored(const QSqlDatabase &main, const QString &number)
     return sql::number(main, QStringLiteral("select count(*) as expr1001 from t_xhhzb where djh= :djh  "),
                        {{QStringLiteral(":djh"), number}})
            > 0;
-}
-
-SaveResult unsaved(SaveResult::Status status, const QString &message, Field focus)
-{
-    SaveResult r;
-    r.status = status;
-    r.message = message;
-    r.focus = focus;
-    return r;
-}
-
-SaveResult refused(const QString &message, Field focus)
-{
-    return unsaved(SaveResult::Status::Refused, message, focus);
 }
 
 struct StoredSheet {
@@ -157,40 +136,30 @@ std::optional<LockedCard> lockCards(const Tdbhouse &data, QStringList numbers, c
     return card;
 }
 
-// One attempt at the whole save under number, in one transaction. Nothing when a new
-// sheet met the number's unique key: another desk stored that number after it was looked
-// for; the attempt is rolled back.
-std::optional<SaveResult> write(Tdbhouse &data, const Sheet &s, const QString &number, const QDate &date,
-                                const Amounts &a, const QList<Line> &lines, bool editing)
+// The stored version of the sheet under number that an edit replaces, locked before its
+// deduction is read: another desk's re-save or delete of it waits, and then finds it gone.
+// Refused when it is no longer stored, or was replaced since the form loaded it (storedIid).
+StoredSheet lockStoredSheet(const Tdbhouse &data, const QString &number, qint64 storedIid)
 {
-    const QSqlDatabase main = data.main();
     const Dialect dialect = data.dialect();
-    sql::Transaction transaction(main);
-    SaveResult r;
-    r.number = number;
-
-    std::optional<StoredSheet> stored;
-    if (editing) {
-        // The stored version is locked before its deduction is read: another desk's re-save
-        // or delete of it waits, and then finds it gone.
-        QSqlQuery q = sql::exec(main,
-                                QStringLiteral("select iid, tjkh, kzkkje from %1 where djh= :djh %2")
-                                    .arg(dialect.lockedTable(QStringLiteral("t_xhhzb")), dialect.forUpdate()),
-                                {{QStringLiteral(":djh"), r.number}});
-        if (q.next())
-            stored = StoredSheet{q.value(0).toLongLong(), sql::toText(q.value(1)), sql::toDouble(q.value(2))};
-        if (!stored || (s.storedIid != 0 && stored->iid != s.storedIid)) {
-            return refused(QStringLiteral("体检单%1已被其他收费台删除或重新保存，本次修改没有保存！"
-                                          "请关闭后重新打开这张体检单。")
-                               .arg(r.number),
-                           Field::None);
-        }
-    } else {
-        // Another desk saved a sheet under this number since the reset.
-        while (numberStored(main, r.number))
-            r.number = NextChargeDocNo(data);
+    QSqlQuery q = sql::exec(data.main(),
+                            QStringLiteral("select iid, tjkh, kzkkje from %1 where djh= :djh %2")
+                                .arg(dialect.lockedTable(QStringLiteral("t_xhhzb")), dialect.forUpdate()),
+                            {{QStringLiteral(":djh"), number}});
+    if (!q.next() || (storedIid != 0 && q.value(0).toLongLong() != storedIid)) {
+        throw Refused(QStringLiteral("体检单%1已被其他收费台删除或重新保存，本次修改没有保存！"
+                                     "请关闭后重新打开这张体检单。")
+                          .arg(number));
     }
+    return StoredSheet{q.value(0).toLongLong(), sql::toText(q.value(1)), sql::toDouble(q.value(2))};
+}
 
+// Locks the cards of the sheet and of its stored version and checks the one to be charged:
+// it exists, is in state "正常" (or the edit takes no more from the card the stored sheet
+// was charged to), and has the sheet's serial and holder.
+LockedCard lockCheckedCard(const Tdbhouse &data, const Sheet &s, const Amounts &a,
+                           const std::optional<StoredSheet> &stored)
+{
     QStringList cardNumbers{s.cardNo};
     if (stored)
         cardNumbers << stored->card;
@@ -200,56 +169,57 @@ std::optional<SaveResult> write(Tdbhouse &data, const Sheet &s, const QString &n
     const bool chargedBefore = stored && stored->card == s.cardNo;
     const double givenBack = stored ? RoundTo(stored->deduction, 2) : 0.0;
     if (card && card->state != Normal && chargedBefore && a.deduction > givenBack + 0.005) {
-        return refused(QStringLiteral("体检卡“%1”已禁用，卡中扣费%2不能超过这张体检单原来的扣费%3，体检单没有保存！")
-                           .arg(s.cardNo, money::text(a.deduction), money::text(givenBack)),
-                       Field::Deduction);
+        throw Refused(QStringLiteral("体检卡“%1”已禁用，卡中扣费%2不能超过这张体检单原来的扣费%3，体检单没有保存！")
+                          .arg(s.cardNo, money::text(a.deduction), money::text(givenBack)),
+                      QStringLiteral("deduction"));
     }
     if (!card || (card->state != Normal && !chargedBefore)) {
-        return refused(QStringLiteral("没有卡号为“%1”的正常状态的体检卡，体检单没有保存！").arg(s.cardNo),
-                       Field::CardNo);
+        throw Refused(QStringLiteral("没有卡号为“%1”的正常状态的体检卡，体检单没有保存！").arg(s.cardNo),
+                      QStringLiteral("cardNo"));
     }
     if (text::trim(card->serial) != text::trim(s.serial) || text::trim(card->name) != text::trim(s.name)) {
-        return refused(QStringLiteral("体检卡“%1”的卡编号是“%2”、姓名是“%3”，与本单的卡编号“%4”、姓名“%5”不符，"
-                                      "体检单没有保存！请重新查询体检卡。")
-                           .arg(s.cardNo, card->serial, card->name, s.serial, s.name),
-                       Field::CardNo);
+        throw Refused(QStringLiteral("体检卡“%1”的卡编号是“%2”、姓名是“%3”，与本单的卡编号“%4”、姓名“%5”不符，"
+                                     "体检单没有保存！请重新查询体检卡。")
+                          .arg(s.cardNo, card->serial, card->name, s.serial, s.name),
+                      QStringLiteral("cardNo"));
     }
+    return *card;
+}
 
-    if (beforeWrite)
-        beforeWrite();
-
-    const QString recompute = QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh ");
-    if (stored) {
-        // The refund counts only through the delete of the very row read above, and only
-        // when it reaches one card.
-        if (sql::affected(main, QStringLiteral("delete from t_xhhzb where iid= :iid "),
-                          {{QStringLiteral(":iid"), stored->iid}})
-            != 1) {
-            return refused(QStringLiteral("体检单%1已被其他收费台删除或重新保存，本次修改没有保存！").arg(r.number),
-                           Field::None);
-        }
-        sql::exec(main, QStringLiteral("delete from t_xhmxb where djh= :djh "), {{QStringLiteral(":djh"), r.number}});
-        const double refund = RoundTo(stored->deduction, 2);
-        if (refund != 0.0) {
-            if (sql::affected(main, QStringLiteral("update t_fkb set zxhje=zxhje+ :t0 where tjkh= :tjkh "),
-                              {{QStringLiteral(":t0"), -refund}, {QStringLiteral(":tjkh"), stored->card}})
-                != 1) {
-                return refused(QStringLiteral("体检单%1原来扣费的体检卡“%2”已不存在（卡号可能已修改），"
-                                              "原扣费%3无法退回，本次修改没有保存！")
-                                   .arg(r.number, stored->card, money::text(refund)),
-                               Field::None);
-            }
-            sql::exec(main, recompute, {{QStringLiteral(":tjkh"), stored->card}});
-        }
-        r.replaced = true;
+// Deletes the stored version and gives its deduction back to its card. The refund counts
+// only through the delete of the very row read under the lock, and only when it reaches
+// one card.
+void giveBack(const QSqlDatabase &main, const QString &number, const StoredSheet &stored)
+{
+    if (sql::affected(main, QStringLiteral("delete from t_xhhzb where iid= :iid "),
+                      {{QStringLiteral(":iid"), stored.iid}})
+        != 1) {
+        throw Refused(QStringLiteral("体检单%1已被其他收费台删除或重新保存，本次修改没有保存！").arg(number));
     }
+    sql::exec(main, QStringLiteral("delete from t_xhmxb where djh= :djh "), {{QStringLiteral(":djh"), number}});
+    const double refund = RoundTo(stored.deduction, 2);
+    if (refund == 0.0)
+        return;
+    if (sql::affected(main, QStringLiteral("update t_fkb set zxhje=zxhje+ :t0 where tjkh= :tjkh "),
+                      {{QStringLiteral(":t0"), -refund}, {QStringLiteral(":tjkh"), stored.card}})
+        != 1) {
+        throw Refused(QStringLiteral("体检单%1原来扣费的体检卡“%2”已不存在（卡号可能已修改），"
+                                     "原扣费%3无法退回，本次修改没有保存！")
+                          .arg(number, stored.card, money::text(refund)));
+    }
+    sql::exec(main, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "),
+              {{QStringLiteral(":tjkh"), stored.card}});
+}
 
-    const QString user = data.CurrentUserName;
+void insertLines(const Tdbhouse &data, const Sheet &s, const QString &number, const QDate &date,
+                 const QList<Line> &lines)
+{
     QSqlQuery insertLine = sql::prepare(
-        main, QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,ysxm,xmmc,sl,dj,je,czy,zdjh,dwmc,xb,nl) \n"
-                             " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:ysxm,:xmmc,:sl,:dj,:je,:czy,:zdjh,:dwmc,:xb,:nl)"));
+        data.main(),
+        QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,ysxm,xmmc,sl,dj,je,czy,zdjh,dwmc,xb,nl) \n"
+                       " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:ysxm,:xmmc,:sl,:dj,:je,:czy,:zdjh,:dwmc,:xb,:nl)"));
     for (const Line &line : lines) {
-        insertLine.bindValue(QStringLiteral(":djh"), sql::text(r.number));
+        insertLine.bindValue(QStringLiteral(":djh"), sql::text(number));
         insertLine.bindValue(QStringLiteral(":drq"), date);
         insertLine.bindValue(QStringLiteral(":tjkh"), sql::text(s.cardNo));
         insertLine.bindValue(QStringLiteral(":kbh"), sql::text(s.serial));
@@ -260,22 +230,26 @@ std::optional<SaveResult> write(Tdbhouse &data, const Sheet &s, const QString &n
         insertLine.bindValue(QStringLiteral(":sl"), line.quantity);
         insertLine.bindValue(QStringLiteral(":dj"), line.price);
         insertLine.bindValue(QStringLiteral(":je"), line.amount);
-        insertLine.bindValue(QStringLiteral(":czy"), sql::text(user));
+        insertLine.bindValue(QStringLiteral(":czy"), sql::text(data.CurrentUserName));
         insertLine.bindValue(QStringLiteral(":zdjh"), sql::text(QString()));
         insertLine.bindValue(QStringLiteral(":dwmc"), sql::text(s.unit));
         insertLine.bindValue(QStringLiteral(":xb"), sql::text(s.sex));
         insertLine.bindValue(QStringLiteral(":nl"), sql::text(s.age));
         sql::run(insertLine);
     }
+}
 
+// The header row; the number is its only unique key besides its identity.
+void insertHeader(const Tdbhouse &data, const Sheet &s, const QString &number, const QDate &date, const Amounts &a)
+{
     QSqlQuery header = sql::prepare(
-        main,
+        data.main(),
         QStringLiteral(
             "insert into t_xhhzb(drq,djh,tjkh,kbh,xm,xb,nl,lxdh,ysxm,bzsm,zje,jyje,kzkkje,kxje,xjje,zlje,czy,dwmc)\n"
             " values(:drq,:djh,:tjkh,:kbh,:xm,:xb,:nl,:lxdh,:ysxm,:bzsm,:zje,:jyje,:kzkkje,:kxje,:xjje,:zlje,:czy,:"
             "dwmc)"));
     const std::pair<const char *, QVariant> values[] = {{":drq", date},
-                                                        {":djh", sql::text(r.number)},
+                                                        {":djh", sql::text(number)},
                                                         {":tjkh", sql::text(s.cardNo)},
                                                         {":kbh", sql::text(s.serial)},
                                                         {":xm", sql::text(s.name)},
@@ -290,62 +264,84 @@ std::optional<SaveResult> write(Tdbhouse &data, const Sheet &s, const QString &n
                                                         {":kxje", a.balanceAfter},
                                                         {":xjje", a.cash},
                                                         {":zlje", a.change},
-                                                        {":czy", sql::text(user)},
+                                                        {":czy", sql::text(data.CurrentUserName)},
                                                         {":dwmc", sql::text(s.unit)}};
     for (const auto &[name, value] : values)
         header.bindValue(QString::fromLatin1(name), value);
-    try {
-        sql::run(header);
-    } catch (const sql::Error &e) {
-        // The number is the header's only unique key besides its identity.
-        if (!editing && !e.connectionLost() && dialect.isUniqueKeyViolation(e.nativeCode()))
-            return std::nullopt;
-        throw;
-    }
+    sql::run(header);
+}
 
-    if (a.deduction > 0) {
-        // The balance is checked by the charge itself, so two desks cannot overdraw the card
-        // together; amounts are whole cents, half a cent absorbs the doubles' residue.
+// Charges the deduction to the card. The balance is checked by the charge itself, so two
+// desks cannot overdraw the card together; amounts are whole cents, half a cent absorbs the
+// doubles' residue.
+void charge(const QSqlDatabase &main, const QString &cardNo, qint64 cardIid, double deduction)
+{
+    if (deduction > 0) {
         if (sql::affected(main,
                           QStringLiteral("update t_fkb set zxhje=zxhje+ :t0 where iid= :iid and zczje-zxhje>= :least "),
-                          {{QStringLiteral(":t0"), a.deduction},
-                           {QStringLiteral(":iid"), card->iid},
-                           {QStringLiteral(":least"), a.deduction - 0.005}})
+                          {{QStringLiteral(":t0"), deduction},
+                           {QStringLiteral(":iid"), cardIid},
+                           {QStringLiteral(":least"), deduction - 0.005}})
             != 1) {
             const double balance = sql::number(
                 main, QStringLiteral("select zczje-zxhje as expr1001 from t_fkb where iid= :iid "),
-                {{QStringLiteral(":iid"), card->iid}});
-            return refused(QStringLiteral("卡中扣费%1超过了体检卡“%2”的卡中金额%3，体检单没有保存！")
-                               .arg(money::text(a.deduction), s.cardNo, money::text(RoundTo(balance, 2))),
-                           Field::Deduction);
+                {{QStringLiteral(":iid"), cardIid}});
+            throw Refused(QStringLiteral("卡中扣费%1超过了体检卡“%2”的卡中金额%3，体检单没有保存！")
+                              .arg(money::text(deduction), cardNo, money::text(RoundTo(balance, 2))),
+                          QStringLiteral("deduction"));
         }
     }
     sql::exec(main, QStringLiteral("update t_fkb set ye=zczje-zxhje where iid= :iid "),
-              {{QStringLiteral(":iid"), card->iid}});
+              {{QStringLiteral(":iid"), cardIid}});
+}
+
+// One attempt at the whole save in one transaction: under number for an edit, else under
+// the free number from number on (left in number).
+SaveResult write(Tdbhouse &data, const Sheet &s, QString &number, const QDate &date, const Amounts &a,
+                 const QList<Line> &lines, bool editing)
+{
+    const QSqlDatabase main = data.main();
+    sql::Transaction transaction(main);
+
+    std::optional<StoredSheet> stored;
+    if (editing) {
+        stored = lockStoredSheet(data, number, s.storedIid);
+    } else {
+        // Another desk saved a sheet under this number since the reset.
+        number = FreeDocNo(
+            number, [&](const QString &n) { return numberStored(main, n); }, [&] { return NextChargeDocNo(data); });
+    }
+    const LockedCard card = lockCheckedCard(data, s, a, stored);
+
+    if (beforeWrite)
+        beforeWrite();
+
+    if (stored)
+        giveBack(main, number, *stored);
+    insertLines(data, s, number, date, lines);
+    insertHeader(data, s, number, date, a);
+    charge(main, s.cardNo, card.iid, a.deduction);
 
     transaction.commit();
-    r.status = SaveResult::Status::Saved;
+    SaveResult r;
+    r.number = number;
+    r.replaced = stored.has_value();
     r.lines = int(lines.size());
     return r;
 }
 
-SaveResult invalid(const QString &message, Field focus)
-{
-    return unsaved(SaveResult::Status::Invalid, message, focus);
-}
-
 } // namespace
 
-std::optional<Problem> missingField(const Sheet &s)
+std::optional<Refused> missingField(const Sheet &s)
 {
     if (text::trim(s.date).isEmpty())
-        return Problem{QStringLiteral("日期不能为空！"), Field::Date};
+        return Refused(QStringLiteral("日期不能为空！"), QStringLiteral("date"));
     if (text::trim(s.cardNo).isEmpty())
-        return Problem{QStringLiteral("体检卡号不能为空！"), Field::CardNo};
+        return Refused(QStringLiteral("体检卡号不能为空！"), QStringLiteral("cardNo"));
     if (text::trim(s.serial).isEmpty())
-        return Problem{QStringLiteral("卡编号不能为空！"), Field::Serial};
+        return Refused(QStringLiteral("卡编号不能为空！"), QStringLiteral("serial"));
     if (text::trim(s.name).isEmpty())
-        return Problem{QStringLiteral("姓名不能为空！"), Field::CardNo};
+        return Refused(QStringLiteral("姓名不能为空！"), QStringLiteral("cardNo"));
     return std::nullopt;
 }
 
@@ -372,12 +368,12 @@ std::optional<QString> change(const QString &deduction, const QString &cash, con
 SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
 {
     if (const auto p = missingField(s))
-        return invalid(p->message, p->focus);
+        throw *p;
     QDate date;
     try {
         date = fieldvalue::date(s.date);
     } catch (const fieldvalue::InputError &e) {
-        return invalid(QStringLiteral("日期") + e.message(), Field::Date);
+        throw Refused(QStringLiteral("日期") + e.message(), QStringLiteral("date"));
     }
 
     Amounts a{};
@@ -389,15 +385,15 @@ SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
     const struct {
         const QString &text;
         const char *label;
-        Field field;
+        const char *field;
         double &value;
         Check check;
-    } amounts[] = {{s.total, "合计金额", Field::Total, a.total, Bounded},
-                   {s.balance, "卡中金额", Field::Balance, a.balance, Shown},
-                   {s.deduction, "卡中扣费", Field::Deduction, a.deduction, Typed},
-                   {s.balanceAfter, "卡中余额", Field::BalanceAfter, a.balanceAfter, Shown},
-                   {s.cash, "现金金额", Field::Cash, a.cash, Typed},
-                   {s.change, "找零金额", Field::Change, a.change, Bounded}};
+    } amounts[] = {{s.total, "合计金额", "total", a.total, Bounded},
+                   {s.balance, "卡中金额", "balance", a.balance, Shown},
+                   {s.deduction, "卡中扣费", "deduction", a.deduction, Typed},
+                   {s.balanceAfter, "卡中余额", "balanceAfter", a.balanceAfter, Shown},
+                   {s.cash, "现金金额", "cash", a.cash, Typed},
+                   {s.change, "找零金额", "change", a.change, Bounded}};
     for (const auto &m : amounts) {
         try {
             if (m.check == Typed) {
@@ -409,48 +405,34 @@ SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
                 m.value = RoundTo(m.value, 2);
             }
         } catch (const fieldvalue::InputError &e) {
-            return invalid(QString::fromUtf8(m.label) + e.message(), m.field);
+            throw Refused(QString::fromUtf8(m.label) + e.message(), QString::fromLatin1(m.field));
         }
     }
 
-    QList<Line> lines;
-    try {
-        lines = countedLines(data.local());
-    } catch (const sql::Error &e) {
-        return unsaved(SaveResult::Status::Failed, e.message(), Field::None);
-    }
-    if (std::optional<SaveResult> bad = badLineCell(lines))
-        return *bad;
+    const QList<Line> lines = countedLines(data.local());
+    checkLineCells(lines);
     if (a.total < 0)
-        return invalid(QStringLiteral("合计金额不能小于0！"), Field::Total);
+        throw Refused(QStringLiteral("合计金额不能小于0！"), QStringLiteral("total"));
     if (a.deduction < 0)
-        return invalid(QStringLiteral("卡中扣费不能小于0！"), Field::Deduction);
+        throw Refused(QStringLiteral("卡中扣费不能小于0！"), QStringLiteral("deduction"));
     if (a.cash < 0)
-        return invalid(QStringLiteral("现金金额不能小于0！"), Field::Cash);
+        throw Refused(QStringLiteral("现金金额不能小于0！"), QStringLiteral("cash"));
     a.change = RoundTo(a.deduction + a.cash - a.total, 2);
     if (a.change < 0) {
-        return invalid(QStringLiteral("卡中扣费加现金金额不足合计金额%1（还差%2），体检单没有保存！")
-                           .arg(money::text(a.total), money::text(-a.change)),
-                       Field::Cash);
+        throw Refused(QStringLiteral("卡中扣费加现金金额不足合计金额%1（还差%2），体检单没有保存！")
+                          .arg(money::text(a.total), money::text(-a.change)),
+                      QStringLiteral("cash"));
     }
 
-    SaveResult r;
-    try {
-        // A new sheet whose number another desk stores at the same moment meets the unique
-        // number; it then tries again, and takes the next free number when that one is
-        // still stored, for as long as the day has one. A link lost at the commit may have
-        // stored the sheet: that error ends the save, which is never repeated by itself.
-        std::optional<SaveResult> written = write(data, s, s.number, date, a, lines, editing);
-        while (!written)
-            written = write(data, s, s.number, date, a, lines, editing);
-        r = *written;
-        if (r.status == SaveResult::Status::Saved && r.number != s.number)
-            r.renumberedFrom = s.number;
-    } catch (const sql::Error &e) {
-        return unsaved(SaveResult::Status::Failed, e.message(), Field::None);
-    }
-    if (r.status != SaveResult::Status::Saved)
-        return r;
+    // A new sheet whose number another desk stores at the same moment meets the number's
+    // unique key at its header; it then tries again, and takes the next free number when
+    // that one is still stored.
+    const Dialect dialect = data.dialect();
+    SaveResult r = StoreUnderFreeDocNo(
+        s.number, [&](QString &number) { return write(data, s, number, date, a, lines, editing); },
+        [&](const sql::Error &e, const QString &) { return !editing && dialect.isUniqueKeyViolation(e.nativeCode()); });
+    if (r.number != s.number)
+        r.renumberedFrom = s.number;
 
     // The scratch lines without a quantity leave the sheet. Nothing is lost when this fails:
     // the sheet is stored, and the next reset or edit load empties the scratch table.
@@ -491,6 +473,31 @@ void insertBlankLines(const QSqlDatabase &local, const QString &djh, int count)
             blank.bindValue(QString::fromLatin1(number), noNumber);
         sql::run(blank);
     }
+}
+
+void resetScratchLines(Tdbhouse &data, const QString &djh, int count)
+{
+    const QSqlDatabase local = data.local();
+    sql::Transaction transaction(local);
+    sql::exec(local, QStringLiteral("delete from t_xhmxb "));
+    insertBlankLines(local, djh, count);
+    transaction.commit();
+}
+
+void openScratchLines(Tdbhouse &data)
+{
+    data.qxhmxbd->open(data.local(), QStringLiteral("select * from t_xhmxb order by iid "));
+}
+
+QStringList doctorNames(const Tdbhouse &data)
+{
+    QStringList names;
+    QSqlQuery q = sql::exec(data.main(), QStringLiteral("select * from jf_ygb order by %1 ")
+                                             .arg(data.dialect().orderByPinyin(QStringLiteral("ygxm"))));
+    const int field = q.record().indexOf(QStringLiteral("ygxm"));
+    while (q.next())
+        names << sql::toText(q.value(field));
+    return names;
 }
 
 } // namespace examsheet

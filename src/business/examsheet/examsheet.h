@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QSqlDatabase>
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -37,40 +40,41 @@ struct Sheet {
     qint64 storedIid = 0;
 };
 
-// The field a message is about, so the form can put the cursor there; Lines: a cell of
-// the line grid (SaveResult::lineIid, lineField).
-enum class Field { None, Date, CardNo, Serial, Total, Balance, Deduction, BalanceAfter, Cash, Change, Lines };
+// A sheet the checks or the data refuse, with nothing written. field() names what the
+// message is about by the Sheet member ("date", "cardNo", "serial", "total", "balance",
+// "deduction", "balanceAfter", "cash", "change"), or "lines" for a cell of the line grid:
+// the scratch line lineIid() (its iid in the local t_xhmxb) and its field lineField(),
+// "sl", "dj" or "je"; empty: none.
+class Refused : public InputRefused {
+public:
+    explicit Refused(const QString &message, const QString &field = QString(), qint64 lineIid = 0,
+                     const QString &lineField = QString())
+        : InputRefused(message, field)
+        , m_lineIid(lineIid)
+        , m_lineField(lineField)
+    {}
+    qint64 lineIid() const { return m_lineIid; }
+    QString lineField() const { return m_lineField; }
 
-struct Problem {
-    QString message;
-    Field focus = Field::None;
+private:
+    qint64 m_lineIid;
+    QString m_lineField;
 };
 
-// The first empty required field, in the order the sheet asks for them.
-std::optional<Problem> missingField(const Sheet &sheet);
+// The first empty required field, in the order the sheet asks for them, as its refusal.
+std::optional<Refused> missingField(const Sheet &sheet);
 
 // The money chain, computed in extended precision and written as money texts. Empty
 // operands count as 0; an operand that is not a number gives nothing.
 std::optional<QString> balanceAfter(const QString &balance, const QString &deduction);
 std::optional<QString> change(const QString &deduction, const QString &cash, const QString &total);
 
+// A stored sheet: header, lines and card charge committed.
 struct SaveResult {
-    enum class Status {
-        Saved,   // header, lines and card charge committed
-        Invalid, // a field is missing or does not convert; nothing written
-        Refused, // the data does not allow it (card, holder, balance, the edited sheet
-                 // gone or replaced, a refund reaching no card); nothing written
-        Failed   // the database refused; rolled back, nothing written
-    };
-    Status status = Status::Failed;
-    QString message;           // Invalid, Refused: the sheet's own message; Failed: the database's
-    Field focus = Field::None; // Invalid, Refused: the field the message is about
-    qint64 lineIid = 0;        // focus Lines: the scratch line (its iid in the local t_xhmxb)
-    QString lineField;         // focus Lines: its field, "sl", "dj" or "je"
-    QString number;            // Saved: the number the sheet is stored under
-    QString renumberedFrom;    // Saved: the number another desk took meanwhile, when it did
-    bool replaced = false;     // Saved: a stored version was given back and replaced
-    int lines = 0;             // Saved: lines stored
+    QString number;         // the number the sheet is stored under
+    QString renumberedFrom; // the number another desk took meanwhile, when it did
+    bool replaced = false;  // a stored version was given back and replaced
+    int lines = 0;          // lines stored
 };
 
 // Saves the sheet with the counted scratch lines of the local file (those with a quantity
@@ -91,6 +95,9 @@ struct SaveResult {
 // save, and a card not in state "正常" - except the edit of a sheet already charged to that
 // card that takes no more from it than the stored sheet did. After the commit the
 // uncounted scratch lines are removed.
+// Throws Refused (a field missing, not converting or out of range; or the data does not
+// allow it: card, holder, balance, the edited sheet gone or replaced, a refund reaching no
+// card) and sql::Error (the database refused; rolled back), with nothing written.
 SaveResult save(Tdbhouse &data, const Sheet &sheet, bool editing);
 
 // The header iid of the sheet stored under number, or 0 when none is.
@@ -104,5 +111,15 @@ void setBeforeWriteHook(std::function<void()> hook);
 // Adds count blank scratch lines of sheet djh to the local t_xhmxb, inside the caller's
 // transaction. Throws sql::Error.
 void insertBlankLines(const QSqlDatabase &local, const QString &djh, int count);
+
+// Empties the local scratch lines and adds count blank ones of sheet djh, in one
+// transaction. Throws sql::Error.
+void resetScratchLines(Tdbhouse &data, const QString &djh, int count);
+
+// Opens qxhmxbd on the scratch lines, in iid order. Throws sql::Error.
+void openScratchLines(Tdbhouse &data);
+
+// The doctors' names for the sheet's list, in pinyin order. Throws sql::Error.
+QStringList doctorNames(const Tdbhouse &data);
 
 } // namespace examsheet

@@ -189,4 +189,10 @@ void appendBlankLines(const QSqlDatabase &local, const QString &djh, int count)
     transaction.commit();
 }
 
+void openPrintHeaders(Tdbhouse &data)
+{
+    data.qkh->open(data.local(), QStringLiteral("select * from tb_khb order by iid "));
+    data.qdd->close();
+}
+
 } // namespace sheetprint

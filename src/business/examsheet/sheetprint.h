@@ -65,4 +65,8 @@ PrintTables fillPrintTables(Tdbhouse &data, const SheetHeader &header, const TGl
 // Appends count blank scratch lines for the sheet djh, for the operator to go on entering.
 void appendBlankLines(const QSqlDatabase &local, const QString &djh, int count);
 
+// Opens qkh on the print headers in the order written, which is the groups' numeric order,
+// and closes qdd. Throws sql::Error.
+void openPrintHeaders(Tdbhouse &data);
+
 } // namespace sheetprint

@@ -23,8 +23,6 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -39,37 +37,6 @@ const QString QuantityField = QStringLiteral("sl");
 const QString AmountField = QStringLiteral("je");
 enum Column { ItemColumn = 0, PriceColumn = 1, QuantityColumn = 2, AmountColumn = 3 };
 const int BlankRows = 50;
-
-// The field a message of the sheet's checks is about, by its objectName.
-QString fieldName(examsheet::Field field)
-{
-    using examsheet::Field;
-    switch (field) {
-    case Field::Date:
-        return QStringLiteral("Edit1");
-    case Field::CardNo:
-        return QStringLiteral("Edit9");
-    case Field::Serial:
-        return QStringLiteral("Edit17");
-    case Field::Total:
-        return QStringLiteral("Edit26");
-    case Field::Balance:
-        return QStringLiteral("Edit27");
-    case Field::Deduction:
-        return QStringLiteral("Edit28");
-    case Field::BalanceAfter:
-        return QStringLiteral("Edit29");
-    case Field::Cash:
-        return QStringLiteral("Edit30");
-    case Field::Change:
-        return QStringLiteral("Edit31");
-    case Field::Lines:
-        return QStringLiteral("DBGrid1");
-    case Field::None:
-        break;
-    }
-    return QString();
-}
 
 QIcon ellipsisIcon()
 {
@@ -298,6 +265,23 @@ examsheet::Sheet TFormxzrk::sheet() const
     return s;
 }
 
+FieldWidgets TFormxzrk::fieldWidgets() const
+{
+    return {{QStringLiteral("date"), Edit1},          {QStringLiteral("cardNo"), Edit9},
+            {QStringLiteral("serial"), Edit17},       {QStringLiteral("total"), Edit26},
+            {QStringLiteral("balance"), Edit27},      {QStringLiteral("deduction"), Edit28},
+            {QStringLiteral("balanceAfter"), Edit29}, {QStringLiteral("cash"), Edit30},
+            {QStringLiteral("change"), Edit31},       {QStringLiteral("lines"), DBGrid1}};
+}
+
+void TFormxzrk::zeroFillMoney()
+{
+    for (QLineEdit *e : {Edit26, Edit27, Edit28, Edit29, Edit30, Edit31}) {
+        if (e->text().isEmpty())
+            e->setText(QStringLiteral("0"));
+    }
+}
+
 void TFormxzrk::clearHeader()
 {
     Edit1->setText(desktop::today().toString(QStringLiteral("yyyy-MM-dd")));
@@ -310,12 +294,7 @@ void TFormxzrk::clearHeader()
 
 void TFormxzrk::loadDoctors()
 {
-    QStringList names;
-    QSqlQuery q = sql::exec(m_data->main(), QStringLiteral("select * from jf_ygb order by %1 ")
-                                                .arg(m_data->dialect().orderByPinyin(QStringLiteral("ygxm"))));
-    const int field = q.record().indexOf(QStringLiteral("ygxm"));
-    while (q.next())
-        names << sql::toText(q.value(field));
+    const QStringList names = examsheet::doctorNames(*m_data);
     ComboBox1->clear();
     ComboBox1->addItems(names);
     ComboBox1->setCurrentIndex(-1);
@@ -325,7 +304,7 @@ void TFormxzrk::loadDoctors()
 void TFormxzrk::openLines()
 {
     Dataset &lines = *m_data->qxhmxbd;
-    lines.open(m_data->local(), QStringLiteral("select * from t_xhmxb order by iid "));
+    examsheet::openScratchLines(*m_data);
     if (!lines.isEmpty())
         DBGrid1->setCurrentIndex(lines.index(0, ItemColumn));
 }
@@ -337,13 +316,7 @@ void TFormxzrk::iniClick()
             clearHeader();
             Edit2->setText(NextChargeDocNo(*m_data));
             loadDoctors();
-            const QSqlDatabase local = m_data->local();
-            {
-                sql::Transaction transaction(local);
-                sql::exec(local, QStringLiteral("delete from t_xhmxb "));
-                examsheet::insertBlankLines(local, Edit2->text(), BlankRows);
-                transaction.commit();
-            }
+            examsheet::resetScratchLines(*m_data, Edit2->text(), BlankRows);
             openLines();
             m_editing = false;
             m_storedIid = 0;
@@ -403,17 +376,12 @@ void TFormxzrk::BitBtn5Click()
                 throw InputRefused(QStringLiteral("日期不能为空！"));
             if (Edit9->text().isEmpty())
                 throw InputRefused(QStringLiteral("体检卡号不能为空！"), Edit9->objectName());
-            for (QLineEdit *e : {Edit26, Edit27, Edit28, Edit29, Edit30, Edit31}) {
-                if (e->text().isEmpty())
-                    e->setText(QStringLiteral("0"));
-            }
+            zeroFillMoney();
             if (!postLine())
                 return;
             const sheetprint::SheetHeader header = sheetprint::readSheet(sheet());
             sheetprint::fillPrintTables(*m_data, header, *GlobalSettings, desktop::now());
-            // Headers in the order written, which is the groups' numeric order.
-            m_data->qkh->open(m_data->local(), QStringLiteral("select * from tb_khb order by iid "));
-            m_data->qdd->close();
+            sheetprint::openPrintHeaders(*m_data);
             filled = true;
         },
         this);
@@ -501,11 +469,8 @@ void TFormxzrk::BitBtn6Click()
     reportErrors(
         [&] {
             if (const auto problem = examsheet::missingField(sheet()))
-                throw InputRefused(problem->message, fieldName(problem->focus));
-            for (QLineEdit *e : {Edit26, Edit27, Edit28, Edit29, Edit30, Edit31}) {
-                if (e->text().isEmpty())
-                    e->setText(QStringLiteral("0"));
-            }
+                throw *problem;
+            zeroFillMoney();
             // Post the current line even when unchanged, so that its amount and the total are
             // current. A line the local file refuses would be missing from the sheet: the save
             // stops.
@@ -515,21 +480,15 @@ void TFormxzrk::BitBtn6Click()
             if (!postLine())
                 return;
 
-            const examsheet::SaveResult r = examsheet::save(*m_data, sheet(), m_editing);
-            switch (r.status) {
-            case examsheet::SaveResult::Status::Invalid:
-            case examsheet::SaveResult::Status::Refused:
-                if (r.focus == examsheet::Field::Lines)
-                    showLineCell(r.lineIid, r.lineField);
-                throw InputRefused(r.message, fieldName(r.focus));
-            case examsheet::SaveResult::Status::Failed:
-                throw UserError(r.message);
-            case examsheet::SaveResult::Status::Saved:
-                break;
+            try {
+                saved = examsheet::save(*m_data, sheet(), m_editing);
+            } catch (const examsheet::Refused &e) {
+                if (e.field() == QLatin1String("lines"))
+                    showLineCell(e.lineIid(), e.lineField());
+                throw;
             }
-            saved = r;
         },
-        this);
+        this, fieldWidgets());
     if (!saved)
         return;
     if (saved->replaced) {

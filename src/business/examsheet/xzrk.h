@@ -3,6 +3,7 @@
 #include "data/dbhouse.h"
 #include "business/examsheet/examsheet.h"
 #include "business/examsheet/dcjcxm.h"
+#include "screens/errors.h"
 #include "screens/screen.h"
 #include "ui_xzrk.h"
 
@@ -108,6 +109,10 @@ protected:
 
 private:
     void clearHeader();
+    // The empty money fields show "0".
+    void zeroFillMoney();
+    // The widget of each field key of the sheet's refusals.
+    FieldWidgets fieldWidgets() const;
     void loadDoctors();
     void openLines();
     void takeCard(const lookups::Card &card);

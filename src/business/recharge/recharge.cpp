@@ -62,22 +62,21 @@ bool balanceAfter(const QString &before, const QString &amount, QString *after)
     return true;
 }
 
-QString missingField(const Entry &entry)
+std::optional<Refused> missingField(const Entry &entry)
 {
     if (entry.tjkh.isEmpty())
-        return QStringLiteral("体检卡号不能为空！");
+        return Refused(QStringLiteral("体检卡号不能为空！"));
     if (entry.kbh.isEmpty())
-        return QStringLiteral("卡编号不能为空！");
+        return Refused(QStringLiteral("卡编号不能为空！"));
     if (entry.czrq.isEmpty())
-        return QStringLiteral("充值日期不能为空！");
-    return QString();
+        return Refused(QStringLiteral("充值日期不能为空！"));
+    return std::nullopt;
 }
 
-QString save(Tdbhouse &data, const Entry &entry)
+void save(Tdbhouse &data, const Entry &entry)
 {
-    const QString missing = missingField(entry);
-    if (!missing.isEmpty())
-        return missing;
+    if (const auto missing = missingField(entry))
+        throw *missing;
     const QDate czrq = fieldvalue::date(entry.czrq);
     // Text that is no number throws like the other fields; a number that is no amount of
     // money, or not above 0, is refused with its message.
@@ -85,10 +84,10 @@ QString save(Tdbhouse &data, const Entry &entry)
     try {
         fieldvalue::money(entry.czje);
     } catch (const fieldvalue::InputError &e) {
-        return QStringLiteral("充值金额") + e.message() + QStringLiteral("！");
+        throw Refused(QStringLiteral("充值金额") + e.message() + QStringLiteral("！"));
     }
     if (czje <= 0)
-        return QStringLiteral("充值金额必须大于0！");
+        throw Refused(QStringLiteral("充值金额必须大于0！"));
     double kyye = 0.0;
     double kxye = 0.0;
     // The balances are the card's figures as shown, not typed: a card's balance may lie above
@@ -111,7 +110,7 @@ QString save(Tdbhouse &data, const Entry &entry)
          {QStringLiteral(":kbh"), entry.kbh},
          {QStringLiteral(":lb"), normalCardState()}});
     if (cards != 1)
-        return noCardMessage();
+        throw Refused(noCardMessage());
     sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "),
               {{QStringLiteral(":tjkh"), entry.tjkh}});
     sql::exec(db,
@@ -128,7 +127,6 @@ QString save(Tdbhouse &data, const Entry &entry)
                {QStringLiteral(":czy"), sql::text(data.CurrentUserName)},
                {QStringLiteral(":bzsm"), sql::text(entry.bzsm)}});
     transaction.commit();
-    return QString();
 }
 
 bool remove(Tdbhouse &data, qint64 iid)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 class Tdbhouse;
 
 // What the recharge screens do to the data: the recharge list, the card lookup, recording
@@ -43,21 +45,22 @@ struct Entry {
 // before + amount as a money text; false when either text is not a number.
 bool balanceAfter(const QString &before, const QString &amount, QString *after);
 
-// The message for the first required field that is empty, or an empty text.
-QString missingField(const Entry &entry);
-
-// Records a recharge: its row and the card's totals, in one transaction. The card must be
-// the one card in state "正常" with that number and serial; the amount a number above 0 with
-// at most two decimals, below 1,000,000,000. Returns an empty text when stored, else the
-// message for the operator, with nothing written.
-// Throws fieldvalue::InputError before anything is written, sql::Error (rolled back).
-QString save(Tdbhouse &data, const Entry &entry);
-
-// A recharge delete the card does not allow; nothing was written.
+// A recharge or a recharge delete that the input or the card does not allow; nothing was
+// written.
 class Refused : public InputRefused {
 public:
     using InputRefused::InputRefused;
 };
+
+// The refusal of the first required field that is empty; nothing when all are filled.
+std::optional<Refused> missingField(const Entry &entry);
+
+// Records a recharge: its row and the card's totals, in one transaction. The card must be
+// the one card in state "正常" with that number and serial; the amount a number above 0 with
+// at most two decimals, below 1,000,000,000. Throws Refused with the message for the
+// operator, fieldvalue::InputError for a text that does not convert, both before anything
+// is written, and sql::Error (rolled back).
+void save(Tdbhouse &data, const Entry &entry);
 
 // Deletes one recharge and takes its amount, rounded to cents, back off its card, in one
 // transaction. Returns false, changing nothing, when the recharge is no longer stored.

@@ -126,9 +126,8 @@ void TFormxzcz::BitBtn2Click()
     entry.tjkh = Edit1->text();
     entry.kbh = Edit2->text();
     entry.czrq = Edit8->text();
-    const QString missing = recharge::missingField(entry);
-    if (!missing.isEmpty()) {
-        desktop::message(missing);
+    if (const auto missing = recharge::missingField(entry)) {
+        showError(*missing, this);
         return;
     }
     zeroEmptyAmounts();
@@ -138,13 +137,8 @@ void TFormxzcz::BitBtn2Click()
     entry.czje = Edit5->text();
     entry.kxye = Edit7->text();
     entry.bzsm = Memo1->toPlainText();
-    QString refused;
-    if (!reportErrors([&] { refused = recharge::save(*m_data, entry); }))
+    if (!reportErrors([&] { recharge::save(*m_data, entry); }))
         return;
-    if (!refused.isEmpty()) {
-        desktop::message(refused);
-        return;
-    }
     m_saved = true;
     BitBtn1Click();
     desktop::message(QStringLiteral("充值成功！"));
