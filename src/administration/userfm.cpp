@@ -57,11 +57,9 @@ Tuserfm::Tuserfm(QWidget *parent)
     Timer1->setSingleShot(true);
 
     Dataset *list = dbhouse->quserk;
-    list->setVisibleFields({dm, loginuser, userid});
-    list->setCaption(dm, QStringLiteral("用户代码"));
-    list->setCaption(loginuser, QStringLiteral("用户姓名"));
-    list->setCaption(userid, QStringLiteral("用户ID"));
-    DBGrid1->setDataset(list);
+    DBGrid1->setColumns(list, {{dm, QStringLiteral("用户代码")},
+                               {loginuser, QStringLiteral("用户姓名")},
+                               {userid, QStringLiteral("用户ID")}});
     DBGrid1->setTitleSort(false);
     // Code and name are centred in their columns.
     auto *centred = new CentredDelegate(DBGrid1);

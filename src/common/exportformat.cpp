@@ -10,14 +10,15 @@
 #include <cstring>
 #include <vector>
 
-ExportTable::ExportTable(const Dataset &dataset, QList<ExportColumn> columns)
+ExportTable::ExportTable(const Dataset &dataset, QList<ExportColumn> columns, const ListGrid *grid)
     : m_dataset(&dataset)
+    , m_grid(grid)
     , m_columns(std::move(columns))
 {
     for (const ExportColumn &c : m_columns) {
         m_fieldIndexes << dataset.fieldIndex(c.field);
         // A field without a display format shows a whole number as its digits.
-        m_formatted << (dataset.numberText(c.field, 1.0) != QLatin1String("1"));
+        m_formatted << (numberText(int(m_fieldIndexes.size()) - 1, 1.0) != QLatin1String("1"));
         m_textFields << dataset.isTextField(m_fieldIndexes.last());
     }
     m_numberTexts.resize(size_t(m_columns.size()));
@@ -33,7 +34,13 @@ ExportTable ExportTable::fromGrid(const Dataset &dataset, const ListGrid *grid, 
         if (!hidden)
             columns.append({fields.at(c), dataset.caption(fields.at(c)), keepHiddenGaps ? c : position++});
     }
-    return ExportTable(dataset, columns);
+    return ExportTable(dataset, columns, grid);
+}
+
+QString ExportTable::numberText(int column, double value) const
+{
+    const QString &field = m_columns.at(column).field;
+    return m_grid ? m_grid->numberText(field, value) : m_dataset->numberText(field, value);
 }
 
 int ExportTable::width() const
@@ -66,11 +73,12 @@ QString ExportTable::text(int row, int column) const
     case QMetaType::LongLong:
         if (!m_formatted.at(column))
             return QString::number(v.toLongLong());
-        return m_dataset->numberText(m_columns.at(column).field, v.toDouble());
+        return numberText(column, v.toDouble());
     case QMetaType::Double:
-        return m_dataset->numberText(m_columns.at(column).field, v.toDouble());
+        return numberText(column, v.toDouble());
     default:
-        return m_dataset->displayText(row, m_columns.at(column).field);
+        return m_grid ? m_grid->displayText(row, m_columns.at(column).field)
+                      : m_dataset->displayText(row, m_columns.at(column).field);
     }
 }
 
@@ -87,7 +95,7 @@ QStringView ExportTable::cellText(int row, int column, QString &scratch) const
         auto it = known.constFind(bits);
         if (it != known.constEnd())
             return *it;
-        scratch = m_dataset->numberText(m_columns.at(column).field, d);
+        scratch = numberText(column, d);
         if (known.size() < 4096)
             known.insert(bits, scratch);
         return scratch;

@@ -27,7 +27,8 @@ struct ExportColumn {
 // What of a list goes to a file: its shown columns and every row of its dataset.
 class ExportTable {
 public:
-    ExportTable(const Dataset &dataset, QList<ExportColumn> columns);
+    // grid: whose display formats the numbers take (nullptr: the dataset's).
+    ExportTable(const Dataset &dataset, QList<ExportColumn> columns, const ListGrid *grid = nullptr);
 
     // The columns the grid shows, in order (without a grid: the dataset's visible
     // fields). keepHiddenGaps: a hidden column keeps its position, leaving its file
@@ -52,7 +53,10 @@ public:
     qsizetype storedTextCount(int column) const;
 
 private:
+    QString numberText(int column, double value) const;
+
     const Dataset *m_dataset;
+    const ListGrid *m_grid;
     QList<ExportColumn> m_columns;
     QList<int> m_fieldIndexes;
     QList<bool> m_formatted; // the field has a display format

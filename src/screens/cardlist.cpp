@@ -22,13 +22,14 @@ constexpr CardColumn cardColumns[] = {
 
 void showCardList(ListGrid *grid, Dataset *dataset, const QStringList &fields)
 {
-    for (const CardColumn &c : cardColumns) {
-        const QString field = QString::fromLatin1(c.field);
-        if (!fields.contains(field))
-            continue;
-        dataset->setCaption(field, QString::fromUtf8(c.title));
-        grid->setFieldWidth(field, c.width);
+    QList<GridColumn> columns;
+    for (const QString &field : fields) {
+        GridColumn column{field, dataset->caption(field)};
+        for (const CardColumn &c : cardColumns) {
+            if (field == QLatin1String(c.field))
+                column = {field, QString::fromUtf8(c.title), c.width};
+        }
+        columns << column;
     }
-    dataset->setVisibleFields(fields);
-    grid->setDataset(dataset);
+    grid->setColumns(dataset, columns);
 }

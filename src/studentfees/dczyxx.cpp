@@ -19,11 +19,8 @@ TFormdczyxx::TFormdczyxx(QWidget *owner, Tdbhouse *data)
     noTitleButtons();
 
     Dataset *phrases = m_data->qzy;
-    phrases->setCaption(QStringLiteral("zymc"), QStringLiteral("摘要名称"));
-    phrases->setVisibleFields({QStringLiteral("zymc")});
-    DBGrid1->setDataset(phrases);
+    DBGrid1->setColumns(phrases, {{QStringLiteral("zymc"), QStringLiteral("摘要名称"), 380}});
     DBGrid1->setRowNumbers(false);
-    DBGrid1->setFieldWidth(QStringLiteral("zymc"), 380);
     DBGrid1->installEventFilter(this);
 
     connect(spSkinButton1, &QPushButton::clicked, this, &TFormdczyxx::spSkinButton1Click);

@@ -20,19 +20,7 @@
 
 namespace {
 
-using Columns = QList<QPair<QString, QString>>;
-
-void showColumns(ListGrid *grid, Dataset *list, const Columns &columns)
-{
-    QStringList fields;
-    for (const auto &c : columns) {
-        fields << c.first;
-        list->setCaption(c.first, c.second);
-    }
-    list->setVisibleFields(fields);
-    grid->setDataset(list);
-    grid->setTitlesCentred(true);
-}
+using Columns = QList<GridColumn>;
 
 const Columns &documentColumns()
 {
@@ -102,7 +90,8 @@ TFormsfbjgl::TFormsfbjgl(QWidget *parent, Tdbhouse *data)
     }
 
     Dataset *documents = m_data->qyskhz;
-    showColumns(dbgrid2, documents, documentColumns());
+    dbgrid2->setColumns(documents, documentColumns());
+    dbgrid2->setTitlesCentred(true);
     const QStringList editable = {QStringLiteral("zyhje"),  QStringLiteral("zyhhje"), QStringLiteral("zysfje"),
                                   QStringLiteral("zwsfje"), QStringLiteral("skr"),    QStringLiteral("sfrq")};
     documents->setCheckableFields({});
@@ -112,14 +101,16 @@ TFormsfbjgl::TFormsfbjgl(QWidget *parent, Tdbhouse *data)
     dbgrid2->setRowSelect(false);
 
     Dataset *lines = m_data->qyskcx;
-    showColumns(dbgrid1, lines, lineColumns());
+    dbgrid1->setColumns(lines, lineColumns());
+    dbgrid1->setTitlesCentred(true);
     lines->setEditableFields({});
     lines->setCheckableFields({QStringLiteral("sfxz")});
     lines->setPoster(rowUpdater(QStringLiteral("s_sfmxb"), QStringLiteral("iid"), {QStringLiteral("sfxz")}));
     dbgrid1->setReadOnly(false);
     dbgrid1->setPostErrorsIgnored(true);
 
-    showColumns(DBGrid13, m_data->qhkmxcx, repaymentColumns());
+    DBGrid13->setColumns(m_data->qhkmxcx, repaymentColumns());
+    DBGrid13->setTitlesCentred(true);
     DBGrid13->setRowNumbers(false);
     DBGrid13->setTitleSort(false);
 

@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(form.dbgrid1->footerText("zje"), QStringLiteral("165.0"));
         QCOMPARE(form.dbgrid1->footerText("kzkkje"), QStringLiteral("130.125"));
         QCOMPARE(form.DBGrid2->footerText("je"), QStringLiteral("10.0"));
-        QCOMPARE(form.dbgrid1->model()->data(form.dbgrid1->model()->index(1, 9)).toString(), QStringLiteral("120.0"));
+        QCOMPARE(form.dbgrid1->displayText(1, "zje"), QStringLiteral("120.0"));
 
         form.Edit1->setText("无此人");
         form.BitBtn1Click();

@@ -397,7 +397,7 @@ private slots:
         QCOMPARE(cardTotals(db, "K001"), (QList<double>{10, 0, 10}));
         if (confirm && !dialogStayedOpen) {
             QCOMPARE(list.currentRow(), 0);
-            QCOMPARE(list.displayText(1, "ye"), QStringLiteral("380.0"));
+            QCOMPARE(form.dbgrid1->displayText(1, "ye"), QStringLiteral("380.0"));
         }
     }
 

@@ -537,6 +537,27 @@ private slots:
             QCOMPARE(rows.at(r), expected.at(r));
     }
 
+    // A grid's own display format goes to the file; another grid over the same list
+    // exports its plain money texts.
+    void exportTakesTheGridsDisplayFormat()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addRecharges(db.main(), 3);
+        List list(db.main());
+        ListGrid other;
+        other.setDataset(&list.recharges);
+        list.grid.setDisplayFormat("czje", "0.0");
+        const int czje = list.recharges.columnOfField("czje");
+        const ExportTable formatted = ExportTable::fromGrid(list.recharges, &list.grid, false);
+        const ExportTable plain = ExportTable::fromGrid(list.recharges, &other, false);
+        QString scratch;
+        QCOMPARE(formatted.text(0, czje), QStringLiteral("0.0"));
+        QCOMPARE(formatted.text(1, czje), QStringLiteral("1.5"));
+        QCOMPARE(formatted.cellText(0, czje, scratch).toString(), QStringLiteral("0.0"));
+        QCOMPARE(plain.text(0, czje), QStringLiteral("0"));
+        QCOMPARE(plain.cellText(0, czje, scratch).toString(), QStringLiteral("0"));
+    }
+
     void exportStopsWithoutWriting_data()
     {
         QTest::addColumn<QString>("typed"); // empty: cancelled

@@ -335,6 +335,43 @@ private slots:
         QCOMPARE(s.grid->footerText("je"), QString());
     }
 
+    // One call sets up the columns; a grid's display format stays with that grid: another
+    // view of the same list, and the list itself, show plain money texts.
+    void columnsAndDisplayFormatOfOneGrid()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        FakeDesktop desk;
+        Screen s(db.main());
+        ListGrid other;
+        s.grid->setColumns(&s.items, {{"tjmc", QStringLiteral("项目名称"), 200}, {"je", QStringLiteral("单价")}});
+        other.setDataset(&s.items);
+        QCOMPARE(s.items.columnCount(), 2);
+        QCOMPARE(s.grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("项目名称"));
+        QCOMPARE(s.grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("单价"));
+        QCOMPARE(s.grid->columnWidth(0), 200);
+
+        s.grid->setDisplayFormat("JE", "0.0");
+        QCOMPARE(s.grid->displayText(1, "je"), QStringLiteral("80.0"));
+        QCOMPARE(s.grid->displayText(0, "je"), QStringLiteral("20.5"));
+        QCOMPARE(s.grid->displayText(3, "je"), QString());
+        QCOMPARE(s.grid->displayText(0, "tjmc"), QStringLiteral("血常规"));
+        QCOMPARE(other.displayText(1, "je"), QStringLiteral("80"));
+        QCOMPARE(s.items.displayText(1, "je"), QStringLiteral("80"));
+        QCOMPARE(s.grid->numberText("je", 160), QStringLiteral("160.0"));
+        QCOMPARE(other.numberText("je", 160), QStringLiteral("160"));
+        // Find matches what the grid shows.
+        QVERIFY(s.grid->find({QStringLiteral("80.0"), QStringLiteral("je"), FindRequest::Match::WholeField}));
+        QCOMPARE(s.items.currentRow(), 1);
+        QVERIFY(!other.find({QStringLiteral("30.0"), QStringLiteral("je"), FindRequest::Match::WholeField}));
+        QCOMPARE(desk.shown.size(), 1);
+
+        // An empty format gives the field back its list's own.
+        s.grid->setDisplayFormat("je", QString());
+        QCOMPARE(s.grid->displayText(1, "je"), QStringLiteral("80"));
+        QCOMPARE(s.grid->numberText("je", 160), QStringLiteral("160"));
+    }
+
     void footerSumFitsItsColumn()
     {
         EXAMDESK_FRESH_DATABASES(db);

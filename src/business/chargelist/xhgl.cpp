@@ -10,28 +10,11 @@
 #include "screens/daterange.h"
 #include "screens/errors.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QStyle>
 
 #include <algorithm>
-
-namespace {
-
-using Columns = QList<QPair<QString, QString>>;
-
-void showColumns(Dataset *dataset, const Columns &columns)
-{
-    QStringList fields;
-    for (const auto &c : columns) {
-        fields << c.first;
-        dataset->setCaption(c.first, c.second);
-    }
-    dataset->setVisibleFields(fields);
-}
-
-} // namespace
 
 Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
     : Screen(parent)
@@ -41,26 +24,25 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
     m_dates = new DateRange(this, Edit2, BitBtn8, Edit3, BitBtn9);
 
     Dataset *sheets = m_data->qtchz;
-    showColumns(sheets, {{QStringLiteral("drq"), QStringLiteral("体检日期")},
-                         {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
-                         {QStringLiteral("kbh"), QStringLiteral("卡编号")},
-                         {QStringLiteral("xm"), QStringLiteral("姓名")},
-                         {QStringLiteral("xb"), QStringLiteral("性别")},
-                         {QStringLiteral("nl"), QStringLiteral("年龄")},
-                         {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
-                         {QStringLiteral("ysxm"), QStringLiteral("医生姓名")},
-                         {QStringLiteral("bzsm"), QStringLiteral("备注")},
-                         {QStringLiteral("zje"), QStringLiteral("体检合计金额")},
-                         {QStringLiteral("jyje"), QStringLiteral("消费前卡中余额")},
-                         {QStringLiteral("kzkkje"), QStringLiteral("卡中扣款金额")},
-                         {QStringLiteral("kxje"), QStringLiteral("卡中现余额")},
-                         {QStringLiteral("xjje"), QStringLiteral("现金金额")},
-                         {QStringLiteral("zlje"), QStringLiteral("找零金额")},
-                         {QStringLiteral("czy"), QStringLiteral("操作员")},
-                         {QStringLiteral("djh"), QStringLiteral("体检自动单号")}});
     for (const char *money : {"zje", "jyje", "kzkkje", "kxje", "xjje", "zlje"})
-        sheets->setDisplayFormat(QString::fromLatin1(money), QStringLiteral("0.0"));
-    dbgrid1->setDataset(sheets);
+        dbgrid1->setDisplayFormat(QString::fromLatin1(money), QStringLiteral("0.0"));
+    dbgrid1->setColumns(sheets, {{QStringLiteral("drq"), QStringLiteral("体检日期")},
+                                 {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
+                                 {QStringLiteral("kbh"), QStringLiteral("卡编号")},
+                                 {QStringLiteral("xm"), QStringLiteral("姓名")},
+                                 {QStringLiteral("xb"), QStringLiteral("性别")},
+                                 {QStringLiteral("nl"), QStringLiteral("年龄")},
+                                 {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
+                                 {QStringLiteral("ysxm"), QStringLiteral("医生姓名")},
+                                 {QStringLiteral("bzsm"), QStringLiteral("备注")},
+                                 {QStringLiteral("zje"), QStringLiteral("体检合计金额")},
+                                 {QStringLiteral("jyje"), QStringLiteral("消费前卡中余额")},
+                                 {QStringLiteral("kzkkje"), QStringLiteral("卡中扣款金额")},
+                                 {QStringLiteral("kxje"), QStringLiteral("卡中现余额")},
+                                 {QStringLiteral("xjje"), QStringLiteral("现金金额")},
+                                 {QStringLiteral("zlje"), QStringLiteral("找零金额")},
+                                 {QStringLiteral("czy"), QStringLiteral("操作员")},
+                                 {QStringLiteral("djh"), QStringLiteral("体检自动单号")}});
     closeOnClose(sheets);
     // Seventeen columns do not fit beside the main window's navigation panel at 1024x768:
     // the titles wrap onto two lines and the columns are as narrow as their values, so that
@@ -99,20 +81,16 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
         dbgrid1->setFooterSum(QString::fromLatin1(sum));
 
     Dataset *lines = m_data->qtcmx;
-    showColumns(lines, {{QStringLiteral("drq"), QStringLiteral("体检日期")},
-                        {QStringLiteral("xmmc"), QStringLiteral("项目名称")},
-                        {QStringLiteral("sl"), QStringLiteral("数量")},
-                        {QStringLiteral("dj"), QStringLiteral("单价")},
-                        {QStringLiteral("je"), QStringLiteral("金额")},
-                        {QStringLiteral("djh"), QStringLiteral("体检自动单号")}});
     // One money format in both lists, so their footers show one zero alike.
     for (const char *money : {"dj", "je"})
-        lines->setDisplayFormat(QString::fromLatin1(money), QStringLiteral("0.0"));
-    DBGrid2->setDataset(lines);
+        DBGrid2->setDisplayFormat(QString::fromLatin1(money), QStringLiteral("0.0"));
+    DBGrid2->setColumns(lines, {{QStringLiteral("drq"), QStringLiteral("体检日期"), 90},
+                                {QStringLiteral("xmmc"), QStringLiteral("项目名称"), 200},
+                                {QStringLiteral("sl"), QStringLiteral("数量")},
+                                {QStringLiteral("dj"), QStringLiteral("单价")},
+                                {QStringLiteral("je"), QStringLiteral("金额")},
+                                {QStringLiteral("djh"), QStringLiteral("体检自动单号"), 130}});
     closeOnClose(lines);
-    DBGrid2->setFieldWidth(QStringLiteral("drq"), 90);
-    DBGrid2->setFieldWidth(QStringLiteral("xmmc"), 200);
-    DBGrid2->setFieldWidth(QStringLiteral("djh"), 130);
     DBGrid2->setMultiSort(true);
     DBGrid2->setTitlesCentred(true);
     DBGrid2->setFooterVisible(true);
@@ -128,16 +106,6 @@ Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
     connect(BitBtn5, &QPushButton::clicked, this, &Tformxhgl::BitBtn5Click);
     connect(dbgrid1, &ListGrid::cellClicked, this, &Tformxhgl::dbgrid1CellClick);
     connect(sheets, &Dataset::currentRowChanged, this, &Tformxhgl::sheetRowChanged);
-}
-
-void Tformxhgl::closeEvent(QCloseEvent *event)
-{
-    dbgrid1->setSumsActive(false);
-    DBGrid2->setSumsActive(false);
-    Screen::closeEvent(event);
-    // The lines dataset is shared: the package screen shows its prices as plain money texts.
-    for (const char *money : {"dj", "je"})
-        m_data->qtcmx->setDisplayFormat(QString::fromLatin1(money), QString());
 }
 
 void Tformxhgl::FormShow()

@@ -60,9 +60,6 @@ public slots:
     void Edit3Enter();
     void Edit3Exit();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     bool hasSheets() const;
     void showLines(const QString &djh);

@@ -33,15 +33,10 @@ TFormygcx::TFormygcx(QWidget *parent)
     m_panels[1]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
     Dataset *list = dbhouse->qygcx;
-    list->setCaption(QStringLiteral("ygxm"), QStringLiteral("医生姓名"));
-    list->setCaption(QStringLiteral("lxdh"), QStringLiteral("联系方式"));
-    list->setCaption(QStringLiteral("bzsm"), QStringLiteral("备注说明"));
-    list->setVisibleFields({QStringLiteral("ygxm"), QStringLiteral("lxdh"), QStringLiteral("bzsm")});
-    DBGrid1->setFieldWidth(QStringLiteral("ygxm"), 120);
-    DBGrid1->setFieldWidth(QStringLiteral("lxdh"), 160);
-    DBGrid1->setFieldWidth(QStringLiteral("bzsm"), 300);
     DBGrid1->setTitlesCentred(true);
-    DBGrid1->setDataset(list);
+    DBGrid1->setColumns(list, {{QStringLiteral("ygxm"), QStringLiteral("医生姓名"), 120},
+                               {QStringLiteral("lxdh"), QStringLiteral("联系方式"), 160},
+                               {QStringLiteral("bzsm"), QStringLiteral("备注说明"), 300}});
     // The count follows every reopening of the list, not only the search.
     connect(list, &Dataset::opened, this, &TFormygcx::showCount);
 

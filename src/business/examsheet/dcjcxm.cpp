@@ -19,34 +19,20 @@ LookupPicker::LookupPicker(Kind kind, QWidget *owner, Tdbhouse *data)
     if (m_kind == Kind::Item) {
         setWindowTitle(QStringLiteral("项目记录查询"));
         Label1->setText(QStringLiteral("输入项目名称"));
-        q->setVisibleFields({QStringLiteral("tjmc"), QStringLiteral("je"), QStringLiteral("bzsm")});
-        q->setCaption(QStringLiteral("tjmc"), QStringLiteral("项目名称"));
-        q->setCaption(QStringLiteral("je"), QStringLiteral("单价"));
-        q->setCaption(QStringLiteral("bzsm"), QStringLiteral("备注"));
+        dbgrid1->setColumns(q, {{QStringLiteral("tjmc"), QStringLiteral("项目名称"), 260},
+                                {QStringLiteral("je"), QStringLiteral("单价"), 90},
+                                {QStringLiteral("bzsm"), QStringLiteral("备注")}});
     } else {
         setWindowTitle(QStringLiteral("体检卡信息查询"));
         Label1->setText(QStringLiteral("体检卡号或卡编号或姓名或电话"));
-        q->setVisibleFields({QStringLiteral("tjkh"), QStringLiteral("kbh"), QStringLiteral("xm"),
-                             QStringLiteral("lxdh"), QStringLiteral("ye")});
-        q->setCaption(QStringLiteral("tjkh"), QStringLiteral("体检卡号"));
-        q->setCaption(QStringLiteral("kbh"), QStringLiteral("卡编号"));
-        q->setCaption(QStringLiteral("xm"), QStringLiteral("姓名"));
-        q->setCaption(QStringLiteral("lxdh"), QStringLiteral("联系电话"));
-        q->setCaption(QStringLiteral("ye"), QStringLiteral("当前卡中余额"));
+        dbgrid1->setColumns(q, {{QStringLiteral("tjkh"), QStringLiteral("体检卡号"), 130},
+                                {QStringLiteral("kbh"), QStringLiteral("卡编号"), 100},
+                                {QStringLiteral("xm"), QStringLiteral("姓名"), 90},
+                                {QStringLiteral("lxdh"), QStringLiteral("联系电话"), 120},
+                                {QStringLiteral("ye"), QStringLiteral("当前卡中余额")}});
     }
-
-    dbgrid1->setDataset(q);
     dbgrid1->setTabKeyNavigation(false);
     dbgrid1->horizontalHeader()->setStretchLastSection(true);
-    if (m_kind == Kind::Item) {
-        dbgrid1->setFieldWidth(QStringLiteral("tjmc"), 260);
-        dbgrid1->setFieldWidth(QStringLiteral("je"), 90);
-    } else {
-        dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 130);
-        dbgrid1->setFieldWidth(QStringLiteral("kbh"), 100);
-        dbgrid1->setFieldWidth(QStringLiteral("xm"), 90);
-        dbgrid1->setFieldWidth(QStringLiteral("lxdh"), 120);
-    }
 
     connect(dbgrid1, &QAbstractItemView::doubleClicked, BitBtn1, &QPushButton::click);
     connect(BitBtn1, &QPushButton::clicked, this, &LookupPicker::BitBtn1Click);

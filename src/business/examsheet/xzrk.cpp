@@ -172,16 +172,11 @@ TFormxzrk::TFormxzrk(QWidget *owner, Tdbhouse *data)
     ComboBox1->lineEdit()->setMaxLength(50);
 
     Dataset &lines = *m_data->qxhmxbd;
-    lines.setVisibleFields({ItemField, PriceField, QuantityField, AmountField});
-    lines.setCaption(ItemField, QStringLiteral("项目名称"));
-    lines.setCaption(PriceField, QStringLiteral("单价"));
-    lines.setCaption(QuantityField, QStringLiteral("数量"));
-    lines.setCaption(AmountField, QStringLiteral("金额"));
     lines.setEditableFields({ItemField, PriceField, QuantityField, AmountField});
-    DBGrid1->setFieldWidth(PriceField, 110);
-    DBGrid1->setFieldWidth(QuantityField, 90);
-    DBGrid1->setFieldWidth(AmountField, 120);
-    DBGrid1->setDataset(&lines);
+    DBGrid1->setColumns(&lines, {{ItemField, QStringLiteral("项目名称")},
+                                 {PriceField, QStringLiteral("单价"), 110},
+                                 {QuantityField, QStringLiteral("数量"), 90},
+                                 {AmountField, QStringLiteral("金额"), 120}});
     DBGrid1->setReadOnly(false);
     DBGrid1->setRowSelect(false);
     DBGrid1->setTitlesCentred(true);

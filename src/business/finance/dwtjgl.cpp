@@ -11,17 +11,14 @@ TFormdwtjgl::TFormdwtjgl(QWidget *parent, Tdbhouse *data)
     setupUi(this);
     setUpDates(this);
     setUpScreen(this,
-                {{QStringLiteral("drq"), QStringLiteral("日期")},
-                 {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
+                {{QStringLiteral("drq"), QStringLiteral("日期"), 90},
+                 {QStringLiteral("tjkh"), QStringLiteral("体检卡号"), 110},
                  {QStringLiteral("xm"), QStringLiteral("姓名")},
                  {QStringLiteral("xb"), QStringLiteral("性别")},
                  {QStringLiteral("nl"), QStringLiteral("年龄")},
-                 {QStringLiteral("dwmc"), QStringLiteral("单位名称")},
+                 {QStringLiteral("dwmc"), QStringLiteral("单位名称"), 200},
                  {QStringLiteral("je"), QStringLiteral("金额")}},
                 {QStringLiteral("je")});
-    dbgrid1->setFieldWidth(QStringLiteral("drq"), 90);
-    dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
-    dbgrid1->setFieldWidth(QStringLiteral("dwmc"), 200);
 }
 
 void TFormdwtjgl::BitBtn1Click()

@@ -23,17 +23,11 @@ void FinanceScreen::setUpScreen(ListGrid *grid, QPushButton *query, QPushButton 
                                 const Columns &columns, const QStringList &sumFields)
 {
     m_grid = grid;
-    QStringList fields;
-    for (const auto &c : columns) {
-        fields << c.first;
-        m_list->setCaption(c.first, c.second);
-    }
-    m_list->setVisibleFields(fields);
-    m_grid->setDataset(m_list);
+    m_grid->setColumns(m_list, columns);
     m_grid->setTitlesCentred(true);
     if (!sumFields.isEmpty()) {
         m_grid->setFooterVisible(true);
-        m_grid->setFooterText(fields.first(), QStringLiteral("合计："));
+        m_grid->setFooterText(columns.first().field, QStringLiteral("合计："));
         for (const QString &field : sumFields)
             m_grid->setFooterSum(field);
     }
@@ -63,12 +57,6 @@ void FinanceScreen::BitBtn7Click()
 void FinanceScreen::BitBtn5Click()
 {
     close();
-}
-
-void FinanceScreen::closeEvent(QCloseEvent *event)
-{
-    m_grid->setSumsActive(false);
-    Screen::closeEvent(event);
 }
 
 void DateRangeScreen::setUpDates(QLineEdit *from, QPushButton *pickFrom, QLineEdit *to, QPushButton *pickTo)

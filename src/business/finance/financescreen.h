@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/screen.h"
+#include "platform/grid/listgrid.h"
 
 #include <QList>
 #include <QPair>
@@ -11,15 +12,14 @@
 
 class DateRange;
 class Dataset;
-class ListGrid;
 class QLineEdit;
 class QPushButton;
 class Tdbhouse;
 
 // A finance query screen: an MDI screen without title-bar buttons that runs its query when
-// first shown, and on close switches its footer sums off and closes the dataset its grid
-// shows. A screen inherits its generated form, which has "dbgrid1" and the buttons
-// "BitBtn1" (查询), "BitBtn7" (导出) and "BitBtn5" (返回), and calls setUpScreen(this, ...).
+// first shown, and on close closes the dataset its grid shows. A screen inherits its
+// generated form, which has "dbgrid1" and the buttons "BitBtn1" (查询), "BitBtn7" (导出) and
+// "BitBtn5" (返回), and calls setUpScreen(this, ...).
 class FinanceScreen : public Screen {
     Q_OBJECT
 public slots:
@@ -33,7 +33,7 @@ protected:
     // the one of the run).
     FinanceScreen(Dataset *Tdbhouse::*list, Tdbhouse *data, QWidget *parent);
 
-    using Columns = QList<QPair<QString, QString>>; // field, title
+    using Columns = QList<GridColumn>;
     // Shows the columns of the list in form's dbgrid1 with centred titles, "合计：" under the
     // first column and sums under sumFields (no footer row when there are none), and
     // connects the query, export and back buttons.
@@ -47,8 +47,6 @@ protected:
     void runQuery(const std::function<void()> &query);
     // The list is open and holds a row.
     bool hasRows() const;
-
-    void closeEvent(QCloseEvent *event) override;
 
     Tdbhouse *m_data;
     Dataset *m_list;

@@ -12,36 +12,24 @@
 #include <QLineEdit>
 #include <QMenu>
 
-namespace {
-
-const QStringList &moneyFields()
-{
-    static const QStringList fields = {QStringLiteral("zczje"), QStringLiteral("zxhje"), QStringLiteral("ye")};
-    return fields;
-}
-
-} // namespace
-
 TFormkyecx::TFormkyecx(QWidget *parent, Tdbhouse *data)
     : FinanceScreen(&Tdbhouse::qkty, data, parent)
 {
     setupUi(this);
     setUpScreen(this,
-                {{QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
+                {{QStringLiteral("tjkh"), QStringLiteral("体检卡号"), 110},
                  {QStringLiteral("kbh"), QStringLiteral("卡编号")},
                  {QStringLiteral("xm"), QStringLiteral("姓名")},
                  {QStringLiteral("xb"), QStringLiteral("性别")},
                  {QStringLiteral("nl"), QStringLiteral("年龄")},
-                 {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
+                 {QStringLiteral("lxdh"), QStringLiteral("联系电话"), 110},
                  {QStringLiteral("zczje"), QStringLiteral("充值金额")},
                  {QStringLiteral("zxhje"), QStringLiteral("消费金额")},
                  {QStringLiteral("ye"), QStringLiteral("卡余额")},
                  {QStringLiteral("lb"), QStringLiteral("卡状态")}},
                 {QStringLiteral("ye")});
-    for (const QString &field : moneyFields())
-        m_list->setDisplayFormat(field, QStringLiteral("0.0"));
-    dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
-    dbgrid1->setFieldWidth(QStringLiteral("lxdh"), 110);
+    for (const char *money : {"zczje", "zxhje", "ye"})
+        dbgrid1->setDisplayFormat(QString::fromLatin1(money), QStringLiteral("0.0"));
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -51,14 +39,6 @@ TFormkyecx::TFormkyecx(QWidget *parent, Tdbhouse *data)
     connect(dbgrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(dbgrid1->viewport()->mapToGlobal(pos)); });
     connect(N1, &QAction::triggered, this, &TFormkyecx::N1Click);
-}
-
-void TFormkyecx::closeEvent(QCloseEvent *event)
-{
-    FinanceScreen::closeEvent(event);
-    // The list dataset is shared: other screens show these fields as plain money texts.
-    for (const QString &field : moneyFields())
-        m_list->setDisplayFormat(field, QString());
 }
 
 void TFormkyecx::FormShow()

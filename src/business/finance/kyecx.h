@@ -29,7 +29,4 @@ public slots:
     void FormShow() override;
     void BitBtn1Click() override;
     void N1Click();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 };

@@ -11,14 +11,12 @@ Tformsfxmcx::Tformsfxmcx(QWidget *parent, Tdbhouse *data)
     setupUi(this);
     setUpDates(this);
     setUpScreen(this,
-                {{QStringLiteral("drq"), QStringLiteral("日期")},
-                 {QStringLiteral("xmmc"), QStringLiteral("项目名称")},
+                {{QStringLiteral("drq"), QStringLiteral("日期"), 90},
+                 {QStringLiteral("xmmc"), QStringLiteral("项目名称"), 200},
                  {QStringLiteral("dj"), QStringLiteral("单价")},
                  {QStringLiteral("sl"), QStringLiteral("数量")},
                  {QStringLiteral("je"), QStringLiteral("金额")}},
                 {QStringLiteral("sl"), QStringLiteral("je")});
-    dbgrid1->setFieldWidth(QStringLiteral("drq"), 90);
-    dbgrid1->setFieldWidth(QStringLiteral("xmmc"), 200);
 }
 
 void Tformsfxmcx::BitBtn1Click()

@@ -18,15 +18,10 @@ TFormsfxmgl::TFormsfxmgl(QWidget *parent)
     closeOnClose(dbhouse->qsfxmcx);
 
     Dataset *list = dbhouse->qsfxmcx;
-    list->setCaption(QStringLiteral("tjmc"), QStringLiteral("项目名称"));
-    list->setCaption(QStringLiteral("je"), QStringLiteral("单价"));
-    list->setCaption(QStringLiteral("pyzjh"), QStringLiteral("拼音助记符"));
-    list->setVisibleFields({QStringLiteral("tjmc"), QStringLiteral("je"), QStringLiteral("pyzjh")});
-    dbgrid1->setFieldWidth(QStringLiteral("tjmc"), 260);
-    dbgrid1->setFieldWidth(QStringLiteral("je"), 100);
-    dbgrid1->setFieldWidth(QStringLiteral("pyzjh"), 160);
     dbgrid1->setTitlesCentred(true);
-    dbgrid1->setDataset(list);
+    dbgrid1->setColumns(list, {{QStringLiteral("tjmc"), QStringLiteral("项目名称"), 260},
+                               {QStringLiteral("je"), QStringLiteral("单价"), 100},
+                               {QStringLiteral("pyzjh"), QStringLiteral("拼音助记符"), 160}});
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFormsfxmgl::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormsfxmgl::BitBtn2Click);

@@ -16,17 +16,13 @@ PackageDialog::PackageDialog(Tdbhouse *data, Dataset *items, const QString &name
     setupUi(this);
     setObjectName(name);
     setWindowTitle(title);
-    m_items->setVisibleFields({QStringLiteral("sfxz"), QStringLiteral("tjmc"), QStringLiteral("je")});
-    m_items->setCaption(QStringLiteral("sfxz"), QStringLiteral("选择"));
-    m_items->setCaption(QStringLiteral("tjmc"), QStringLiteral("项目名称"));
-    m_items->setCaption(QStringLiteral("je"), QStringLiteral("单价"));
     m_items->setEditableFields({});
-    dbgrid1->setDataset(m_items);
+    dbgrid1->setColumns(m_items, {{QStringLiteral("sfxz"), QStringLiteral("选择"), 50},
+                                  {QStringLiteral("tjmc"), QStringLiteral("项目名称"), 240},
+                                  {QStringLiteral("je"), QStringLiteral("单价")}});
     dbgrid1->setReadOnly(false);
     dbgrid1->setTitlesCentred(true);
     dbgrid1->setPostErrorsIgnored(true);
-    dbgrid1->setFieldWidth(QStringLiteral("sfxz"), 50);
-    dbgrid1->setFieldWidth(QStringLiteral("tjmc"), 240);
     Edit2->setReadOnly(true);
     Edit2->setText(QStringLiteral("0"));
     noDefaultButtons(this);

@@ -13,8 +13,6 @@
 #include "platform/grid/listgrid.h"
 #include "platform/text/money.h"
 
-#include <QCloseEvent>
-
 TFormtcgl::TFormtcgl(QWidget *parent, Tdbhouse *data)
     : Screen(parent)
     , m_data(data ? data : dbhouse)
@@ -24,22 +22,14 @@ TFormtcgl::TFormtcgl(QWidget *parent, Tdbhouse *data)
     closeOnClose(m_data->qtcmx);
 
     Dataset *list = m_data->qtchz;
-    list->setVisibleFields({QStringLiteral("tcmc"), QStringLiteral("tcje"), QStringLiteral("bzsm")});
-    list->setCaption(QStringLiteral("tcmc"), QStringLiteral("套餐名称"));
-    list->setCaption(QStringLiteral("tcje"), QStringLiteral("价格"));
-    list->setCaption(QStringLiteral("bzsm"), QStringLiteral("备注"));
-    dbgrid1->setDataset(list);
+    dbgrid1->setColumns(list, {{QStringLiteral("tcmc"), QStringLiteral("套餐名称"), 220},
+                               {QStringLiteral("tcje"), QStringLiteral("价格")},
+                               {QStringLiteral("bzsm"), QStringLiteral("备注"), 260}});
     dbgrid1->setTitlesCentred(true);
-    dbgrid1->setFieldWidth(QStringLiteral("tcmc"), 220);
-    dbgrid1->setFieldWidth(QStringLiteral("bzsm"), 260);
 
-    Dataset *contents = m_data->qtcmx;
-    contents->setVisibleFields({QStringLiteral("xmmc"), QStringLiteral("dj")});
-    contents->setCaption(QStringLiteral("xmmc"), QStringLiteral("体检项目名称"));
-    contents->setCaption(QStringLiteral("dj"), QStringLiteral("单价"));
-    DBGridEh1->setDataset(contents);
+    DBGridEh1->setColumns(m_data->qtcmx, {{QStringLiteral("xmmc"), QStringLiteral("体检项目名称"), 220},
+                                          {QStringLiteral("dj"), QStringLiteral("单价")}});
     DBGridEh1->setTitlesCentred(true);
-    DBGridEh1->setFieldWidth(QStringLiteral("xmmc"), 220);
     DBGridEh1->setFooterVisible(true);
     DBGridEh1->setFooterText(QStringLiteral("xmmc"), QStringLiteral("合计："));
     DBGridEh1->setFooterSum(QStringLiteral("dj"));
@@ -53,13 +43,6 @@ TFormtcgl::TFormtcgl(QWidget *parent, Tdbhouse *data)
     connect(BitBtn5, &QPushButton::clicked, this, &TFormtcgl::BitBtn5Click);
     connect(dbgrid1, &ListGrid::cellClicked, this, &TFormtcgl::dbgrid1CellClick);
     connect(list, &Dataset::currentRowChanged, this, &TFormtcgl::packageRowChanged);
-}
-
-void TFormtcgl::closeEvent(QCloseEvent *event)
-{
-    // The total is not summed again while its list closes.
-    DBGridEh1->setSumsActive(false);
-    Screen::closeEvent(event);
 }
 
 void TFormtcgl::FormShow()

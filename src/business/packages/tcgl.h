@@ -37,9 +37,6 @@ public slots:
     void BitBtn7Click();
     void BitBtn5Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     bool hasPackages() const;
     void showContents(const QString &tcmc);

@@ -11,13 +11,11 @@ TFormczcx::TFormczcx(QWidget *parent, Tdbhouse *data)
     setupUi(this);
     setUpDates(this);
     setUpScreen(this,
-                {{QStringLiteral("czrq"), QStringLiteral("日期")},
-                 {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
+                {{QStringLiteral("czrq"), QStringLiteral("日期"), 90},
+                 {QStringLiteral("tjkh"), QStringLiteral("体检卡号"), 110},
                  {QStringLiteral("xm"), QStringLiteral("姓名")},
                  {QStringLiteral("czje"), QStringLiteral("充值金额")}},
                 {QStringLiteral("czje")});
-    dbgrid1->setFieldWidth(QStringLiteral("czrq"), 90);
-    dbgrid1->setFieldWidth(QStringLiteral("tjkh"), 110);
 }
 
 void TFormczcx::FormShow()

@@ -11,8 +11,6 @@
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 
-#include <QCloseEvent>
-
 TFormczgl::TFormczgl(QWidget *parent, Tdbhouse *data)
     : Screen(parent)
     , m_data(data ? data : dbhouse)
@@ -23,24 +21,16 @@ TFormczgl::TFormczgl(QWidget *parent, Tdbhouse *data)
     m_dates = new DateRange(this, Edit3, BitBtn7, Edit4, BitBtn8);
 
     Dataset *list = m_data->qkty;
-    const QList<QPair<QString, QString>> columns = {
-        {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},   {QStringLiteral("kbh"), QStringLiteral("卡编号")},
-        {QStringLiteral("xm"), QStringLiteral("姓名")},         {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
-        {QStringLiteral("kyye"), QStringLiteral("卡中原金额")}, {QStringLiteral("czje"), QStringLiteral("本次充值")},
-        {QStringLiteral("kxye"), QStringLiteral("卡中现余额")}, {QStringLiteral("czrq"), QStringLiteral("充值日期")},
-        {QStringLiteral("bzsm"), QStringLiteral("备注")},       {QStringLiteral("czy"), QStringLiteral("操作员")}};
-    QStringList fields;
-    for (const auto &c : columns) {
-        fields << c.first;
-        list->setCaption(c.first, c.second);
-    }
-    list->setVisibleFields(fields);
-    DBGridEh1->setDataset(list);
-    DBGridEh1->setFieldWidth(QStringLiteral("tjkh"), 110);
-    DBGridEh1->setFieldWidth(QStringLiteral("lxdh"), 110);
-    DBGridEh1->setFieldWidth(QStringLiteral("czrq"), 90);
-    DBGridEh1->setFieldWidth(QStringLiteral("bzsm"), 130);
-    DBGridEh1->setFieldWidth(QStringLiteral("czy"), 90);
+    DBGridEh1->setColumns(list, {{QStringLiteral("tjkh"), QStringLiteral("体检卡号"), 110},
+                                 {QStringLiteral("kbh"), QStringLiteral("卡编号")},
+                                 {QStringLiteral("xm"), QStringLiteral("姓名")},
+                                 {QStringLiteral("lxdh"), QStringLiteral("联系电话"), 110},
+                                 {QStringLiteral("kyye"), QStringLiteral("卡中原金额")},
+                                 {QStringLiteral("czje"), QStringLiteral("本次充值")},
+                                 {QStringLiteral("kxye"), QStringLiteral("卡中现余额")},
+                                 {QStringLiteral("czrq"), QStringLiteral("充值日期"), 90},
+                                 {QStringLiteral("bzsm"), QStringLiteral("备注"), 130},
+                                 {QStringLiteral("czy"), QStringLiteral("操作员"), 90}});
     DBGridEh1->setFooterVisible(true);
     DBGridEh1->setFooterText(QStringLiteral("tjkh"), QStringLiteral("合计："));
     DBGridEh1->setFooterSum(QStringLiteral("czje"));
@@ -50,13 +40,6 @@ TFormczgl::TFormczgl(QWidget *parent, Tdbhouse *data)
     connect(BitBtn3, &QPushButton::clicked, this, &TFormczgl::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TFormczgl::BitBtn4Click);
     connect(BitBtn5, &QPushButton::clicked, this, &TFormczgl::BitBtn5Click);
-}
-
-void TFormczgl::closeEvent(QCloseEvent *event)
-{
-    // The total is not summed again while its list closes.
-    DBGridEh1->setSumsActive(false);
-    Screen::closeEvent(event);
 }
 
 void TFormczgl::FormShow()

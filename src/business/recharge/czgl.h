@@ -35,9 +35,6 @@ public slots:
     void BitBtn7Click();
     void BitBtn8Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     Tdbhouse *m_data;
     DateRange *m_dates;

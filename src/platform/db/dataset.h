@@ -162,6 +162,10 @@ private:
     mutable std::vector<Buffer<quint32>> m_ranks;
 };
 
+// A number in a display format as Dataset::setDisplayFormat takes it; without one, the
+// money text.
+QString formatNumber(double value, const QString &format);
+
 // A poster that writes the given fields of the pending row back with
 // "update <table> set f=:f, ... where <key>=:key" on the dataset's connection.
 // Table and field names come from the program, never from input.

@@ -18,12 +18,18 @@ bool findMatches(const QString &cellText, const FindRequest &request)
 
 int findRow(const Dataset &dataset, const QStringList &fields, const FindRequest &request, int from)
 {
-    const int count = dataset.count();
+    return findRow(
+        dataset.count(), [&](int row, const QString &field) { return dataset.displayText(row, field); }, fields,
+        request, from);
+}
+
+int findRow(int count, const ShownText &shownText, const QStringList &fields, const FindRequest &request, int from)
+{
     if (request.text.isEmpty() || count == 0 || fields.isEmpty())
         return -1;
     auto rowMatches = [&](int row) {
         for (const QString &field : fields) {
-            if (findMatches(dataset.displayText(row, field), request))
+            if (findMatches(shownText(row, field), request))
                 return true;
         }
         return false;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class Dataset;
 
 // A search of the find dialog: text matched against the shown text of the cells.
@@ -24,3 +26,6 @@ bool findMatches(const QString &cellText, const FindRequest &request);
 // `fields` matches; searching all rows goes on from the top and ends at `from` itself.
 // -1 when no row matches or the text is empty.
 int findRow(const Dataset &dataset, const QStringList &fields, const FindRequest &request, int from);
+// The same over `count` rows whose shown texts `shownText` gives.
+using ShownText = std::function<QString(int row, const QString &field)>;
+int findRow(int count, const ShownText &shownText, const QStringList &fields, const FindRequest &request, int from);

@@ -111,10 +111,14 @@ private:
     ListGrid *m_grid;
 };
 
-// Tick boxes centred in their cells, toggled by a click on the box or the space bar.
+// Tick boxes centred in their cells, toggled by a click on the box or the space bar;
+// numbers in the grid's own display formats.
 class GridDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit GridDelegate(ListGrid *grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+    {}
 
     static QRect checkRect(const QStyleOptionViewItem &option)
     {
@@ -180,11 +184,21 @@ public:
         return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
 
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_grid->hasDisplayFormats() && (option->features & QStyleOptionViewItem::HasDisplay))
+            option->text = m_grid->displayText(index.row(), m_grid->dataset()->fieldOfColumn(index.column()));
+    }
+
 private:
     static bool onBox(const QStyleOptionViewItem &option, const QMouseEvent *event)
     {
         return checkRect(option).adjusted(-3, -3, 3, 3).contains(event->position().toPoint());
     }
+
+    ListGrid *m_grid;
 };
 
 ListGrid::ListGrid(QWidget *parent)
@@ -239,6 +253,19 @@ void ListGrid::setDataset(Dataset *dataset)
         datasetCurrentRowChanged(dataset->currentRow());
     }
     m_footer->update();
+}
+
+void ListGrid::setColumns(Dataset *dataset, const QList<GridColumn> &columns)
+{
+    QStringList fields;
+    for (const GridColumn &c : columns) {
+        fields << c.field;
+        dataset->setCaption(c.field, c.title);
+        if (c.width > 0)
+            setFieldWidth(c.field, c.width);
+    }
+    dataset->setVisibleFields(fields);
+    setDataset(dataset);
 }
 
 void ListGrid::setReadOnly(bool readOnly)
@@ -332,6 +359,44 @@ void ListGrid::setFieldWidth(const QString &field, int width)
     }
 }
 
+void ListGrid::setDisplayFormat(const QString &field, const QString &format)
+{
+    if (format.isEmpty())
+        m_formats.remove(field.toLower());
+    else
+        m_formats.insert(field.toLower(), format);
+    invalidateSums();
+    viewport()->update();
+}
+
+QString ListGrid::displayText(int row, const QString &field) const
+{
+    if (!m_dataset)
+        return QString();
+    const auto format = m_formats.constFind(field.toLower());
+    if (format != m_formats.constEnd() && row >= 0 && row < m_dataset->count()) {
+        const QVariant v = m_dataset->value(row, field);
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return formatNumber(v.toDouble(), format.value());
+        default:
+            break;
+        }
+    }
+    return m_dataset->displayText(row, field);
+}
+
+QString ListGrid::numberText(const QString &field, double value) const
+{
+    const auto format = m_formats.constFind(field.toLower());
+    if (format != m_formats.constEnd())
+        return formatNumber(value, format.value());
+    return m_dataset ? m_dataset->numberText(field, value) : formatNumber(value, QString());
+}
+
 void ListGrid::setFieldHidden(const QString &field, bool hidden)
 {
     m_hidden.removeAll(field.toLower());
@@ -379,7 +444,7 @@ void ListGrid::fitColumns()
         int width = titleMetrics.horizontalAdvance(m_dataset->caption(field)) + 28;
         if (!m_dataset->isCheckable(field)) {
             for (int r = 0; r < sampled; ++r)
-                width = qMax(width, cellMetrics.horizontalAdvance(m_dataset->displayText(r, field)) + 12);
+                width = qMax(width, cellMetrics.horizontalAdvance(displayText(r, field)) + 12);
         }
         setColumnWidth(c, qBound(40, width, 320));
     }
@@ -514,7 +579,9 @@ bool ListGrid::find(const FindRequest &request)
         return false;
     m_lastFind = request;
     postPending();
-    const int row = findRow(*m_dataset, searchedFields(request), request, m_dataset->currentRow());
+    const int row = findRow(
+        m_dataset->count(), [this](int r, const QString &field) { return displayText(r, field); },
+        searchedFields(request), request, m_dataset->currentRow());
     if (row < 0) {
         desktop::information(QStringLiteral("找不到“%1”。").arg(request.text));
         return false;
@@ -633,7 +700,7 @@ QString ListGrid::footerText(const QString &field) const
         return QString();
     auto cached = m_sumCache.constFind(key);
     if (cached == m_sumCache.constEnd())
-        cached = m_sumCache.insert(key, m_dataset->numberText(field, m_dataset->sum(field)));
+        cached = m_sumCache.insert(key, numberText(field, m_dataset->sum(field)));
     return cached.value();
 }
 

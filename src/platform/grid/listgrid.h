@@ -13,6 +13,14 @@
 class GridFindDialog;
 class GridFooter;
 
+// One column of a list: the field it shows, its title, and its width in pixels (0: as wide
+// as its title and first rows).
+struct GridColumn {
+    QString field;
+    QString title;
+    int width = 0;
+};
+
 // The list grid of every screen: a table view over a Dataset with row numbers,
 // whole-row selection, read-only lists, local sort on a title click, an optional footer
 // row with texts and sums over all rows, tick-box columns and the find dialog (Ctrl+F,
@@ -30,6 +38,9 @@ public:
 
     // Shows the dataset (not owned); nullptr shows nothing.
     void setDataset(Dataset *dataset);
+    // Shows the dataset with these columns in this order: how every list sets up its
+    // columns. Fields and titles are the dataset's (its views share them), widths the grid's.
+    void setColumns(Dataset *dataset, const QList<GridColumn> &columns);
     Dataset *dataset() const { return m_dataset; }
 
     // Read-only lists (the default) take no typing and no tick-box clicks.
@@ -60,6 +71,15 @@ public:
     void setFieldWidth(const QString &field, int width);
     void setFieldHidden(const QString &field, bool hidden);
     bool isFieldHidden(const QString &field) const;
+
+    // Display format of a number field in this grid ("0.0", "0.00": see
+    // Dataset::setDisplayFormat), before the dataset's own; an empty one drops it. Other
+    // views of the dataset keep showing its own format.
+    void setDisplayFormat(const QString &field, const QString &format);
+    // A cell, and a number of a field, as this grid shows them (exports and footers too).
+    QString displayText(int row, const QString &field) const;
+    QString numberText(const QString &field, double value) const;
+    bool hasDisplayFormats() const { return !m_formats.isEmpty(); }
 
     // The footer row: a text or the sum over all rows under chosen fields.
     void setFooterVisible(bool visible);
@@ -138,6 +158,7 @@ private:
     QStringList m_fittedFields;
     bool m_fittedWithRows = false;
     QHash<QString, int> m_widths;
+    QHash<QString, QString> m_formats;
     QStringList m_hidden;
     QHash<QString, QString> m_footerTexts;
     QStringList m_footerSums;

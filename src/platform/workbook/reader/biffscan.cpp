@@ -18,6 +18,49 @@ namespace {
 
 constexpr uint32_t EndOfChain = 0xFFFFFFFE;
 
+// Record types, named as the xls writer names them: the BIFF2 form without a suffix, a
+// later form suffixed with the BIFF version that brought it.
+constexpr uint16_t RecordDimension = 0x0000;
+constexpr uint16_t RecordDimension3 = 0x0200;
+constexpr uint16_t RecordBlank = 0x0001;
+constexpr uint16_t RecordBlank3 = 0x0201;
+constexpr uint16_t RecordInteger = 0x0002;
+constexpr uint16_t RecordNumber = 0x0003;
+constexpr uint16_t RecordNumber3 = 0x0203;
+constexpr uint16_t RecordLabel = 0x0004;
+constexpr uint16_t RecordLabel3 = 0x0204;
+constexpr uint16_t RecordBoolErr = 0x0005;
+constexpr uint16_t RecordBoolErr3 = 0x0205;
+constexpr uint16_t RecordFormula = 0x0006; // BIFF2 and BIFF5/8
+constexpr uint16_t RecordFormula3 = 0x0206;
+constexpr uint16_t RecordFormula4 = 0x0406;
+constexpr uint16_t RecordString = 0x0007;
+constexpr uint16_t RecordString3 = 0x0207;
+constexpr uint16_t RecordRow = 0x0008;
+constexpr uint16_t RecordRow3 = 0x0208;
+constexpr uint16_t RecordBof = 0x0009;
+constexpr uint16_t RecordBof3 = 0x0209;
+constexpr uint16_t RecordBof4 = 0x0409;
+constexpr uint16_t RecordBof5 = 0x0809;
+constexpr uint16_t RecordEof = 0x000A;
+constexpr uint16_t RecordFormat = 0x001E;
+constexpr uint16_t RecordFormat4 = 0x041E;
+constexpr uint16_t RecordDateMode = 0x0022;
+constexpr uint16_t RecordFilePass = 0x002F;
+constexpr uint16_t RecordContinue = 0x003C;
+constexpr uint16_t RecordCodePage = 0x0042;
+constexpr uint16_t RecordXf = 0x0043;
+constexpr uint16_t RecordXf3 = 0x0243;
+constexpr uint16_t RecordXf4 = 0x0443;
+constexpr uint16_t RecordRk = 0x027E;
+constexpr uint16_t RecordBoundSheet = 0x0085;
+constexpr uint16_t RecordMulRk = 0x00BD;
+constexpr uint16_t RecordMulBlank = 0x00BE;
+constexpr uint16_t RecordRString = 0x00D6;
+constexpr uint16_t RecordXf5 = 0x00E0;
+constexpr uint16_t RecordSst = 0x00FC;
+constexpr uint16_t RecordLabelSst = 0x00FD;
+
 bool read16(const std::string &d, size_t at, uint16_t &v)
 {
     if (at > d.size() || d.size() - at < 2)
@@ -332,23 +375,23 @@ bool stringRecordText(const std::string &s, const Record &r, int version, unsign
 bool isCellRecord(uint16_t type)
 {
     switch (type) {
-    case 0x0001:
-    case 0x0002:
-    case 0x0003:
-    case 0x0004:
-    case 0x0005:
-    case 0x0006: // BIFF2 cells
-    case 0x0201:
-    case 0x0203:
-    case 0x0204:
-    case 0x0205:
-    case 0x0206:
-    case 0x0406: // BIFF3/4
-    case 0x00BD:
-    case 0x00BE:
-    case 0x00D6:
-    case 0x00FD:
-    case 0x027E: // BIFF5/8
+    case RecordBlank:
+    case RecordInteger:
+    case RecordNumber:
+    case RecordLabel:
+    case RecordBoolErr:
+    case RecordFormula: // BIFF2 cells
+    case RecordBlank3:
+    case RecordNumber3:
+    case RecordLabel3:
+    case RecordBoolErr3:
+    case RecordFormula3:
+    case RecordFormula4: // BIFF3/4
+    case RecordMulRk:
+    case RecordMulBlank:
+    case RecordRString:
+    case RecordLabelSst:
+    case RecordRk: // BIFF5/8
         return true;
     default:
         return false;
@@ -405,38 +448,38 @@ Form formOf(uint16_t type, int version)
         return applies ? Form{uint16_t(least), exact} : Form{};
     };
     switch (type) {
-    case 0x0000: return only(v2, 8);                      // DIMENSION
-    case 0x0001: return only(v2, 7);                      // BLANK
-    case 0x0002: return only(v2, 9);                      // INTEGER
-    case 0x0003: return only(v2, 15);                     // NUMBER
-    case 0x0004: return only(v2, 8, false);               // LABEL
-    case 0x0005: return only(v2, 9);                      // BOOLERR
-    case 0x0006: return only(v2 || v58, v2 ? 17 : 22, false); // FORMULA
-    case 0x0007: return only(v2, 1, false);               // STRING
-    case 0x0008: return only(v2, 13, false);              // ROW
-    case 0x001E: return only(version <= 3, 1, false);     // FORMAT
-    case 0x0022: return Form{2, true};                    // DATEMODE
-    case 0x0042: return Form{2, true};                    // CODEPAGE
-    case 0x0043: return only(v2, 3, false);               // XF
-    case 0x0085: return only(v58, v8 ? 8 : 7, false);     // BOUNDSHEET
-    case 0x00BD: return only(v58, 12, false);             // MULRK
-    case 0x00BE: return only(v58, 8, false);              // MULBLANK
-    case 0x00E0: return only(v58, v8 ? 20 : 16);          // XF
-    case 0x00FC: return only(v8, 8, false);               // SST
-    case 0x00FD: return only(v8, 10);                     // LABELSST
-    case 0x0200: return only(!v2, v8 ? 14 : 10);          // DIMENSION
-    case 0x0201: return only(!v2, 6);                     // BLANK
-    case 0x0203: return only(!v2, 14);                    // NUMBER
-    case 0x0204: return only(!v2, v8 ? 9 : 8, false);     // LABEL
-    case 0x0205: return only(!v2, 8);                     // BOOLERR
-    case 0x0206: return only(version == 3, 18, false);    // FORMULA
-    case 0x0207: return only(!v2, v8 ? 3 : 2, false);     // STRING
-    case 0x0208: return only(!v2, 16);                    // ROW
-    case 0x0243: return only(version == 3, 2, false);     // XF
-    case 0x027E: return only(!v2, 10);                    // RK
-    case 0x0406: return only(version == 4, 18, false);    // FORMULA
-    case 0x041E: return only(version >= 4, v8 ? 5 : 3, false); // FORMAT
-    case 0x0443: return only(version == 4, 2, false);     // XF
+    case RecordDimension: return only(v2, 8);
+    case RecordBlank: return only(v2, 7);
+    case RecordInteger: return only(v2, 9);
+    case RecordNumber: return only(v2, 15);
+    case RecordLabel: return only(v2, 8, false);
+    case RecordBoolErr: return only(v2, 9);
+    case RecordFormula: return only(v2 || v58, v2 ? 17 : 22, false);
+    case RecordString: return only(v2, 1, false);
+    case RecordRow: return only(v2, 13, false);
+    case RecordFormat: return only(version <= 3, 1, false);
+    case RecordDateMode: return Form{2, true};
+    case RecordCodePage: return Form{2, true};
+    case RecordXf: return only(v2, 3, false);
+    case RecordBoundSheet: return only(v58, v8 ? 8 : 7, false);
+    case RecordMulRk: return only(v58, 12, false);
+    case RecordMulBlank: return only(v58, 8, false);
+    case RecordXf5: return only(v58, v8 ? 20 : 16);
+    case RecordSst: return only(v8, 8, false);
+    case RecordLabelSst: return only(v8, 10);
+    case RecordDimension3: return only(!v2, v8 ? 14 : 10);
+    case RecordBlank3: return only(!v2, 6);
+    case RecordNumber3: return only(!v2, 14);
+    case RecordLabel3: return only(!v2, v8 ? 9 : 8, false);
+    case RecordBoolErr3: return only(!v2, 8);
+    case RecordFormula3: return only(version == 3, 18, false);
+    case RecordString3: return only(!v2, v8 ? 3 : 2, false);
+    case RecordRow3: return only(!v2, 16);
+    case RecordXf3: return only(version == 3, 2, false);
+    case RecordRk: return only(!v2, 10);
+    case RecordFormula4: return only(version == 4, 18, false);
+    case RecordFormat4: return only(version >= 4, v8 ? 5 : 3, false);
+    case RecordXf4: return only(version == 4, 2, false);
     default: return Form{};
     }
 }
@@ -451,9 +494,9 @@ const char *badForm(const Record &r, int version)
         return nullptr;
     if (r.length < form.least || (form.exact && r.length != form.least))
         return "a record of the wrong length";
-    if (r.type == 0x00BD && (r.length - 6) % 6 != 0)
+    if (r.type == RecordMulRk && (r.length - 6) % 6 != 0)
         return "a MULRK record of the wrong length";
-    if (r.type == 0x00BE && version >= 5 && (r.length - 6) % 2 != 0)
+    if (r.type == RecordMulBlank && version >= 5 && (r.length - 6) % 2 != 0)
         return "a MULBLANK record of the wrong length";
     return nullptr;
 }
@@ -531,17 +574,17 @@ public:
     void other(const std::string &s, const Record &r)
     {
         uint16_t v = 0;
-        if (r.type == 0x0042 && read16(s, r.data, v))
+        if (r.type == RecordCodePage && read16(s, r.data, v))
             m_codePage = v;
-        else if (r.type == 0x0022 && read16(s, r.data, v))
+        else if (r.type == RecordDateMode && read16(s, r.data, v))
             m_scan.formats.date1904 = v != 0;
-        else if (r.type == 0x002F)
+        else if (r.type == RecordFilePass)
             m_scan.obfuscated = true;
         else if (r.type == formatType())
             format(s, r);
         else if (r.type == xfType())
             xf(s, r);
-        else if (r.type == (m_version == 2 ? 0x0000 : 0x0200))
+        else if (r.type == (m_version == 2 ? RecordDimension : RecordDimension3))
             dimension(s, r);
     }
 
@@ -657,22 +700,22 @@ public:
             return "a cell beyond the last column";
         const bool v2 = m_version == 2;
         switch (r.type) {
-        case 0x0002: // INTEGER (BIFF2)
+        case RecordInteger: // BIFF2
             if (v2)
                 numberCell(row, column, uint8_t(d[4]) & 0x3F, CellValue::Integer, u16(7));
             return nullptr;
-        case 0x0003: // NUMBER (BIFF2)
-        case 0x0203: {
-            if (v2 != (r.type == 0x0003))
+        case RecordNumber: // BIFF2
+        case RecordNumber3: {
+            if (v2 != (r.type == RecordNumber))
                 return nullptr;
             double value;
             std::memcpy(&value, d + (v2 ? 7 : 6), 8);
             numberCell(row, column, v2 ? uint8_t(d[4]) & 0x3F : u16(4), CellValue::Number, value);
             return nullptr;
         }
-        case 0x0005: // BOOLERR (BIFF2)
-        case 0x0205: {
-            if (v2 != (r.type == 0x0005))
+        case RecordBoolErr: // BIFF2
+        case RecordBoolErr3: {
+            if (v2 != (r.type == RecordBoolErr))
                 return nullptr;
             const size_t at = v2 ? 7 : 6;
             const uint8_t value = uint8_t(d[at]);
@@ -686,11 +729,11 @@ public:
             put(row, column, std::move(v));
             return nullptr;
         }
-        case 0x027E: // RK
+        case RecordRk:
             if (!v2)
                 rkCell(row, column, u16(4), u32(6));
             return nullptr;
-        case 0x00BD: { // MULRK
+        case RecordMulRk: {
             if (m_version < 5)
                 return nullptr;
             if (u16(n - 2) != column + (n - 6) / 6 - 1)
@@ -701,9 +744,9 @@ public:
                 rkCell(row, column, u16(at), u32(at + 2));
             return nullptr;
         }
-        case 0x0004: // LABEL (BIFF2)
-        case 0x0204: {
-            if (v2 != (r.type == 0x0004))
+        case RecordLabel: // BIFF2
+        case RecordLabel3: {
+            if (v2 != (r.type == RecordLabel))
                 return nullptr;
             const size_t count = v2 ? uint8_t(d[7]) : u16(6);
             CellValue v;
@@ -725,7 +768,7 @@ public:
             put(row, column, std::move(v));
             return nullptr;
         }
-        case 0x00FD: { // LABELSST
+        case RecordLabelSst: {
             if (m_version != 8)
                 return nullptr;
             const uint32_t index = u32(6);
@@ -853,10 +896,10 @@ private:
         size_t m_at = 0;
     };
 
-    uint16_t formatType() const { return m_version <= 3 ? 0x001E : 0x041E; }
+    uint16_t formatType() const { return m_version <= 3 ? RecordFormat : RecordFormat4; }
     uint16_t xfType() const
     {
-        return m_version == 2 ? 0x0043 : m_version == 3 ? 0x0243 : m_version == 4 ? 0x0443 : 0x00E0;
+        return m_version == 2 ? RecordXf : m_version == 3 ? RecordXf3 : m_version == 4 ? RecordXf4 : RecordXf5;
     }
 
     void fail(int code)
@@ -1126,7 +1169,7 @@ Container containerOf(const std::string &file)
     if (file.size() >= 4 && std::memcmp(file.data(), "PK\x03\x04", 4) == 0)
         return Container::Zip;
     uint16_t type = 0, length = 0;
-    if (read16(file, 0, type) && read16(file, 2, length) && (type == 0x0009 || type == 0x0209 || type == 0x0409)
+    if (read16(file, 0, type) && read16(file, 2, length) && (type == RecordBof || type == RecordBof3 || type == RecordBof4)
         && length >= 4 && length <= 16)
         return Container::BareBiff;
     return Container::Other;
@@ -1152,13 +1195,13 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
         return scan;
     }
     int version = 0;
-    if (r.type == 0x0009)
+    if (r.type == RecordBof)
         version = 2;
-    else if (r.type == 0x0209)
+    else if (r.type == RecordBof3)
         version = 3;
-    else if (r.type == 0x0409)
+    else if (r.type == RecordBof4)
         version = 4;
-    else if (r.type == 0x0809) {
+    else if (r.type == RecordBof5) {
         uint16_t v = 0;
         read16(s, r.data, v);
         version = v == 0x0600 ? 8 : v == 0x0500 ? 5 : 0;
@@ -1184,25 +1227,25 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
         while (true) {
             if (!nextRecord(s, at, r))
                 return damaged("the workbook globals are cut short");
-            if (r.type == 0x000A)
+            if (r.type == RecordEof)
                 break;
             if (const char *why = badForm(r, version))
                 return damaged(why);
-            if (r.type == 0x00FC) {
+            if (r.type == RecordSst) {
                 strings = {r};
                 inStrings = true;
                 continue;
             }
-            if (r.type == 0x003C && inStrings) {
+            if (r.type == RecordContinue && inStrings) {
                 strings.push_back(r);
                 continue;
             }
             inStrings = false;
             uint16_t v = 0;
-            if (r.type == 0x0042 && read16(s, r.data, v))
+            if (r.type == RecordCodePage && read16(s, r.data, v))
                 codePage = v;
             uint32_t offset = 0;
-            if (r.type == 0x0085 && read32(s, r.data, offset)) {
+            if (r.type == RecordBoundSheet && read32(s, r.data, offset)) {
                 if (const char *why = cells.sheetName(s, r, !found))
                     return damaged(why);
                 if (!found)
@@ -1218,12 +1261,12 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
         if (!found)
             return damaged("no sheet");
         at = sheetStart;
-        if (!nextRecord(s, at, r) || r.type != 0x0809)
+        if (!nextRecord(s, at, r) || r.type != RecordBof5)
             return damaged("the first sheet does not begin where the workbook says");
     }
 
-    const uint16_t formulaType = version == 3 ? 0x0206 : version == 4 ? 0x0406 : 0x0006;
-    const uint16_t stringType = version == 2 ? 0x0007 : 0x0207;
+    const uint16_t formulaType = version == 3 ? RecordFormula3 : version == 4 ? RecordFormula4 : RecordFormula;
+    const uint16_t stringType = version == 2 ? RecordString : RecordString3;
     const size_t resultAt = version == 2 ? 7 : 6;
     const Cell none{~0u, ~0u};
     Cell pending = none; // a formula whose text result comes in the next STRING record
@@ -1231,11 +1274,11 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
     while (true) {
         if (!nextRecord(s, at, r))
             return damaged("the first sheet is cut short");
-        if (r.type == 0x0809 || r.type == 0x0009 || r.type == 0x0209 || r.type == 0x0409) {
+        if (r.type == RecordBof5 || r.type == RecordBof || r.type == RecordBof3 || r.type == RecordBof4) {
             ++depth;
             continue;
         }
-        if (r.type == 0x000A) {
+        if (r.type == RecordEof) {
             if (depth == 0)
                 break;
             --depth;
@@ -1245,7 +1288,7 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
             continue;
         if (const char *why = badForm(r, version))
             return damaged(why);
-        if (r.type == 0x0042 && version < 5) {
+        if (r.type == RecordCodePage && version < 5) {
             uint16_t v = 0;
             if (read16(s, r.data, v))
                 codePage = v;
@@ -1254,7 +1297,7 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
             cells.other(s, r);
         if (!scan.why.empty())
             return scan;
-        if (r.type == 0x0042 && version < 5)
+        if (r.type == RecordCodePage && version < 5)
             continue;
         if (r.type == stringType && pending != none) {
             FormulaResult &result = scan.formulas[pending];
