@@ -19,8 +19,6 @@
 #include <QPointer>
 #include <QTimer>
 
-TFormmain *Formmain = nullptr;
-
 namespace {
 
 QAction *insertSeparator(QMenu *menu, QAction *before, const char *name)
@@ -39,8 +37,6 @@ TFormmain::TFormmain(QWidget *parent)
 {
     loadArtwork();
     ui->setupUi(this);
-    if (!Formmain)
-        Formmain = this;
     setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? windowTitle()
                                                                     : QApplication::applicationDisplayName());
 
@@ -94,8 +90,6 @@ TFormmain::TFormmain(QWidget *parent)
 TFormmain::~TFormmain()
 {
     destroyScreens();
-    if (Formmain == this)
-        Formmain = nullptr;
 }
 
 void TFormmain::destroyScreens()

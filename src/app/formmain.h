@@ -97,6 +97,3 @@ private:
     QList<QLabel *> m_panels;
     bool m_shown = false;
 };
-
-// The main window of the run.
-extern TFormmain *Formmain;

@@ -47,13 +47,19 @@ void ScreenDialog::noTitleButtons()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
 
+void ScreenDialog::FormShow()
+{}
+
 void ScreenDialog::showEvent(QShowEvent *event)
 {
-    if (!m_shown) {
+    const bool first = !m_shown;
+    if (first) {
         m_shown = true;
         noDefaultButtons(this);
     }
     QDialog::showEvent(event);
+    if (first)
+        FormShow();
 }
 
 bool hasRows(const Dataset *dataset)

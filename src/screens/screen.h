@@ -41,11 +41,18 @@ private:
 };
 
 // A modal dialog of a screen. Enter in one of its fields never clicks a button: no button is
-// a default one (set on the first show, after the layout made its buttons).
+// a default one (set on the first show, after the layout made its buttons). FormShow runs
+// once, on the first show, as a screen's does: a dialog is made for one question and shown
+// once, so its set-up belongs there; what must follow every show (a position) stays in the
+// dialog's own showEvent.
 class ScreenDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ScreenDialog(QWidget *parent = nullptr);
+
+public slots:
+    // Runs once, when the dialog is first shown.
+    virtual void FormShow();
 
 protected:
     // A title bar without buttons: the dialog closes through its own buttons only.

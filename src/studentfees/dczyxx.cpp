@@ -42,12 +42,6 @@ std::optional<QString> TFormdczyxx::pick()
 }
 
 // Every show, not once: the grid takes the focus each time the dialog opens.
-void TFormdczyxx::showEvent(QShowEvent *event)
-{
-    ScreenDialog::showEvent(event);
-    FormShow();
-}
-
 void TFormdczyxx::FormShow()
 {
     DBGrid1->setFocus();

@@ -29,7 +29,7 @@ public:
     std::optional<QString> pick();
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void spSkinButton1Click();
     void BitBtn3Click();
     void DBGrid1DblClick();
@@ -37,7 +37,6 @@ public slots:
     void DBGrid1KeyPress();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

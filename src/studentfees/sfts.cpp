@@ -16,7 +16,6 @@ TFormsfts::TFormsfts(QWidget *owner, Tdbhouse *data)
     connect(BitBtn1, &QPushButton::clicked, this, &TFormsfts::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-    FormShow();
 }
 
 feedocs::Payment TFormsfts::payment() const

@@ -25,7 +25,7 @@ public:
     feedocs::Payment payment() const;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
 
 private:

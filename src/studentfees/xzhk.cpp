@@ -45,15 +45,6 @@ TFormxzhk::TFormxzhk(QWidget *owner, Tdbhouse *data)
     connect(spSkinButton3, &QPushButton::clicked, this, &TFormxzhk::spSkinButton3Click);
 }
 
-void TFormxzhk::showEvent(QShowEvent *event)
-{
-    ScreenDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
 void TFormxzhk::FormShow()
 {
     reportErrors([this] {

@@ -47,7 +47,7 @@ public:
     Report *rmkdst;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn4Click();
@@ -55,9 +55,6 @@ public slots:
     void spSkinButton1Click();
     void spSkinButton2Click();
     void spSkinButton3Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     repayments::Entry entry() const;
@@ -68,5 +65,4 @@ private:
 
     Tdbhouse *m_data;
     QList<qint64> m_lineIds;
-    bool m_shown = false;
 };

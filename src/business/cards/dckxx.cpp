@@ -8,7 +8,6 @@
 #include "platform/desktop/desktop.h"
 
 #include <QKeyEvent>
-#include <QShowEvent>
 
 namespace {
 
@@ -30,13 +29,6 @@ TFormdckxx::TFormdckxx(QWidget *parent)
     connect(BitBtn1, &QPushButton::clicked, this, &TFormdckxx::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(dbgrid1, &QAbstractItemView::doubleClicked, this, &TFormdckxx::dbgrid1DblClick);
-}
-
-void TFormdckxx::showEvent(QShowEvent *event)
-{
-    ScreenDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 bool TFormdckxx::eventFilter(QObject *watched, QEvent *event)

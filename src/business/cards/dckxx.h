@@ -31,13 +31,12 @@ public:
     std::optional<StockNumber> choice() const { return m_choice; }
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn3Click();
     void dbgrid1DblClick();
     void accept() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -6,7 +6,6 @@
 #include "data/dbhouse.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
-#include "screens/datebutton.h"
 #include "screens/daterange.h"
 #include "screens/errors.h"
 
@@ -281,26 +280,6 @@ void Tformxhgl::BitBtn7Click()
 void Tformxhgl::BitBtn5Click()
 {
     close();
-}
-
-void Tformxhgl::Edit2Enter()
-{
-    BitBtn8->show();
-}
-
-void Tformxhgl::Edit2Exit()
-{
-    datebutton::fieldLeft(BitBtn8);
-}
-
-void Tformxhgl::Edit3Enter()
-{
-    BitBtn9->show();
-}
-
-void Tformxhgl::Edit3Exit()
-{
-    datebutton::fieldLeft(BitBtn9);
 }
 
 void Tformxhgl::BitBtn8Click()

@@ -52,13 +52,9 @@ public slots:
     void BitBtn4Click();
     void BitBtn7Click();
     void BitBtn5Click();
-    // The date fields' handlers; DateRange runs them.
+    // What the pickers beside the date fields do (DateRange opens them on a click).
     void BitBtn8Click();
     void BitBtn9Click();
-    void Edit2Enter();
-    void Edit2Exit();
-    void Edit3Enter();
-    void Edit3Exit();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -6,7 +6,6 @@
 #include "screens/errors.h"
 #include "platform/desktop/desktop.h"
 
-#include <QShowEvent>
 
 TFormxzyg::TFormxzyg(QWidget *parent)
     : ScreenDialog(parent)
@@ -15,13 +14,6 @@ TFormxzyg::TFormxzyg(QWidget *parent)
     noTitleButtons();
     connect(spSkinButton4, &QPushButton::clicked, this, &TFormxzyg::spSkinButton4Click);
     connect(spSkinButton1, &QPushButton::clicked, this, &TFormxzyg::spSkinButton1Click);
-}
-
-void TFormxzyg::showEvent(QShowEvent *event)
-{
-    ScreenDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TFormxzyg::FormShow()

@@ -20,13 +20,9 @@ public:
     bool saved() const { return m_saved; }
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void spSkinButton4Click();
     void spSkinButton1Click();
-
-protected:
-    // Every showing starts with empty fields.
-    void showEvent(QShowEvent *event) override;
 
 private:
     bool m_saved = false;

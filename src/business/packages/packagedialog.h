@@ -20,7 +20,7 @@ class PackageDialog : public ScreenDialog, public Ui::PackageDialog {
     //   BitBtn1    保存
     //   BitBtn2    返回
 public slots:
-    virtual void FormShow() = 0;
+    void FormShow() override = 0;
     virtual void BitBtn1Click() = 0;
     void BitBtn2Click();
     void dbgrid1CellClick();
@@ -36,12 +36,8 @@ protected:
     bool acceptable(const packages::Package &package);
     void showPrice();
 
-    void showEvent(QShowEvent *event) override;
     void done(int result) override;
 
     Tdbhouse *m_data;
     Dataset *m_items;
-
-private:
-    bool m_shown = false;
 };
