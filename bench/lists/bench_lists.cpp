@@ -167,7 +167,7 @@ void benchScreen(TestDatabases &db, const char *engine, const char *caption, con
     int rows = 0;
     std::vector<std::vector<double>> sortTimes(size_t(sortFields.size() * 2));
     for (int round = 0; round < Rounds; ++round) {
-        auto *form = new Screen(nullptr, db.data());
+        auto *form = new Screen(*db.data());
         form->resize(1280, 800);
         form->show(); // runs the query of the last 30 days, which holds no line here
         QApplication::processEvents();

@@ -89,7 +89,6 @@ public:
     bool LoginSucceeded = false;
     // Values screens hand from one handler to the next.
     QString CurrentChargeDocNo;
-    QString CurrentFeeDocNo;
     QString ClickedUserCode;
 
     // Scratch-line events: the line amount before each post, the sheet total after it.

@@ -16,8 +16,8 @@ int main(int argc, char *argv[])
         desktop::error(GlobalSettings->loadError());
         return 1;
     }
-    auto *mainWindow = new TFormmain();
     dbhouse = new Tdbhouse(GlobalSettings);
+    auto *mainWindow = new TFormmain(*dbhouse);
     QString inUse;
     if (!dbhouse->lockLocalFile(&inUse)) {
         // Two instances in one folder would share the scratch tables of the local file. The

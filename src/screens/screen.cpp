@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-Screen::Screen(QWidget *parent)
+Screen::Screen(Tdbhouse &data, QWidget *parent)
     : QWidget(parent)
+    , m_data(&data)
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
@@ -38,8 +39,9 @@ void Screen::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-ScreenDialog::ScreenDialog(QWidget *parent)
+ScreenDialog::ScreenDialog(Tdbhouse &data, QWidget *parent)
     : QDialog(parent)
+    , m_data(&data)
 {}
 
 void ScreenDialog::noTitleButtons()

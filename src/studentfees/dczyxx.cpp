@@ -11,9 +11,8 @@
 
 #include <QKeyEvent>
 
-TFormdczyxx::TFormdczyxx(QWidget *owner, Tdbhouse *data)
-    : ScreenDialog(owner)
-    , m_data(data ? data : dbhouse)
+TFormdczyxx::TFormdczyxx(Tdbhouse &data, QWidget *owner)
+    : ScreenDialog(data, owner)
 {
     setupUi(this);
     noTitleButtons();

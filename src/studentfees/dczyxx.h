@@ -22,7 +22,7 @@ public:
     //   BitBtn1        选择
     //   BitBtn2        返回
     //   BitBtn3        删除 — deletes the current phrase
-    explicit TFormdczyxx(QWidget *owner = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormdczyxx(Tdbhouse &data, QWidget *owner = nullptr);
 
     // Runs the dialog: the phrase picked (empty when the list was empty), or none when it
     // was closed without a pick.
@@ -40,5 +40,4 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Tdbhouse *m_data;
 };

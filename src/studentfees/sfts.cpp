@@ -6,9 +6,8 @@
 #include "common/brdate.h"
 #include "platform/desktop/desktop.h"
 
-TFormsfts::TFormsfts(QWidget *owner, Tdbhouse *data)
-    : ScreenDialog(owner)
-    , m_data(data ? data : dbhouse)
+TFormsfts::TFormsfts(Tdbhouse &data, QWidget *owner)
+    : ScreenDialog(data, owner)
 {
     setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

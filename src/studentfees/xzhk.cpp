@@ -18,9 +18,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-TFormxzhk::TFormxzhk(QWidget *owner, Tdbhouse *data)
-    : ScreenDialog(owner)
-    , m_data(data ? data : dbhouse)
+TFormxzhk::TFormxzhk(Tdbhouse &data, QWidget *owner)
+    : ScreenDialog(data, owner)
 {
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -152,7 +151,7 @@ void TFormxzhk::BitBtn4Click()
         if (phrases->count() == 1) {
             Edit8->setText(phrases->text(QStringLiteral("zymc")));
         } else if (phrases->count() > 1) {
-            TFormdczyxx dialog(this, m_data);
+            TFormdczyxx dialog(*m_data, this);
             if (const std::optional<QString> phrase = dialog.pick())
                 Edit8->setText(*phrase);
         }

@@ -39,7 +39,7 @@ public:
     //   spSkinButton2  返回
     //   spSkinButton3  补交单设计 — the receipt designer
     //   rmkdst         the receipt report (report/sttz.rmf)
-    explicit TFormxzhk(QWidget *owner = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormxzhk(Tdbhouse &data, QWidget *owner = nullptr);
 
     // The ticked lines of the document, in list order: the lines the save pays.
     void setLines(const QList<qint64> &lineIds) { m_lineIds = lineIds; }
@@ -63,6 +63,5 @@ private:
     // Writes the receipt row and shows its preview as a window over `over`.
     void previewReceipt(QWidget *over);
 
-    Tdbhouse *m_data;
     QList<qint64> m_lineIds;
 };

@@ -32,9 +32,8 @@ void showColumns(Dataset *dataset, const Columns &columns)
 
 } // namespace
 
-Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
-    : Screen(parent)
-    , m_data(data ? data : dbhouse)
+Tformxhgl::Tformxhgl(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     m_dates = new DateRange(this, Edit2, BitBtn8, Edit3, BitBtn9);
@@ -193,7 +192,7 @@ void Tformxhgl::sheetRowChanged(int row)
 void Tformxhgl::BitBtn2Click()
 {
     {
-        TFormxzrk form(this, m_data);
+        TFormxzrk form(*m_data, this);
         form.ini->click();
         desktop::execDialog(&form);
     }
@@ -222,7 +221,7 @@ void Tformxhgl::BitBtn6Click()
 
 void Tformxhgl::editStoredSheet(const chargelist::StoredHeader &h)
 {
-    TFormxzrk form(this, m_data);
+    TFormxzrk form(*m_data, this);
     form.ini2->click();
     form.setStoredIid(h.iid);
     form.Edit2->setText(h.djh);

@@ -18,7 +18,7 @@ struct StoredHeader;
 class Tformxhgl : public Screen, public Ui::Tformxhgl {
     Q_OBJECT
 public:
-    explicit Tformxhgl(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit Tformxhgl(Tdbhouse &data, QWidget *parent = nullptr);
 
     // Components (from xhgl.ui):
     //   GroupBox1  查询条件
@@ -66,7 +66,6 @@ private:
     // Opens the exam sheet on a stored sheet whose lines are in the scratch table.
     void editStoredSheet(const chargelist::StoredHeader &header);
 
-    Tdbhouse *m_data;
     DateRange *m_dates;
     bool m_searching = false;
     QString m_linesOf; // the sheet whose lines DBGrid2 shows

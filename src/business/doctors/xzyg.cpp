@@ -7,8 +7,8 @@
 #include "platform/desktop/desktop.h"
 
 
-TFormxzyg::TFormxzyg(QWidget *parent)
-    : ScreenDialog(parent)
+TFormxzyg::TFormxzyg(Tdbhouse &data, QWidget *parent)
+    : ScreenDialog(data, parent)
 {
     setupUi(this);
     noTitleButtons();
@@ -27,7 +27,7 @@ void TFormxzyg::spSkinButton4Click()
 {
     QString refusal;
     if (!reportErrors(
-            [&] { refusal = doctors::addDoctor(dbhouse->main(), Edit1->text(), Edit3->text(), Edit4->text()); }))
+            [&] { refusal = doctors::addDoctor(m_data->main(), Edit1->text(), Edit3->text(), Edit4->text()); }))
         return;
     if (!refusal.isEmpty()) {
         desktop::message(refusal);

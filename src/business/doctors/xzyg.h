@@ -14,7 +14,7 @@ class TFormxzyg : public ScreenDialog, public Ui::TFormxzyg {
     //   spSkinButton4  保存
     //   spSkinButton1  返回
 public:
-    explicit TFormxzyg(QWidget *parent = nullptr);
+    explicit TFormxzyg(Tdbhouse &data, QWidget *parent = nullptr);
 
     // Whether a doctor was stored since the dialog opened.
     bool saved() const { return m_saved; }

@@ -7,9 +7,8 @@
 #include "platform/text/money.h"
 
 
-PackageDialog::PackageDialog(Tdbhouse *data, Dataset *items, const QString &name, const QString &title, QWidget *parent)
-    : ScreenDialog(parent)
-    , m_data(data)
+PackageDialog::PackageDialog(Tdbhouse &data, Dataset *items, const QString &name, const QString &title, QWidget *parent)
+    : ScreenDialog(data, parent)
     , m_items(items)
 {
     setupUi(this);

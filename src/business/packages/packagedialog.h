@@ -28,7 +28,7 @@ public slots:
 
 protected:
     // A dialog named name (the objectName) with title over the items list items.
-    PackageDialog(Tdbhouse *data, Dataset *items, const QString &name, const QString &title, QWidget *parent);
+    PackageDialog(Tdbhouse &data, Dataset *items, const QString &name, const QString &title, QWidget *parent);
     // Stores a pending tick (a failed store leaves the tick as it was) and shows the price
     // of the ticked items; returns the package the fields and ticks describe.
     packages::Package takePackage();
@@ -38,6 +38,5 @@ protected:
 
     void done(int result) override;
 
-    Tdbhouse *m_data;
     Dataset *m_items;
 };

@@ -15,9 +15,8 @@
 
 #include <QCloseEvent>
 
-TFormtcgl::TFormtcgl(QWidget *parent, Tdbhouse *data)
-    : Screen(parent)
-    , m_data(data ? data : dbhouse)
+TFormtcgl::TFormtcgl(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     closeOnClose(m_data->qtchz);
@@ -118,7 +117,7 @@ void TFormtcgl::searchAgain(const QString &tcmc)
 void TFormtcgl::BitBtn2Click()
 {
     {
-        TFormxztc form(this, m_data);
+        TFormxztc form(*m_data, this);
         desktop::execDialog(&form);
     }
     BitBtn1Click();
@@ -133,7 +132,7 @@ void TFormtcgl::BitBtn6Click()
     if (!reportErrors([&] { packages::fillWorkingList(*m_data, tcmc); }))
         return;
     {
-        TFormxgtc form(this, m_data);
+        TFormxgtc form(*m_data, this);
         form.Edit1->setText(tcmc);
         form.Edit2->setText(money::text(list->number(QStringLiteral("tcje"))));
         form.Edit3->setText(list->text(QStringLiteral("bzsm")));

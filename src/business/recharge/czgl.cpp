@@ -13,9 +13,8 @@
 
 #include <QCloseEvent>
 
-TFormczgl::TFormczgl(QWidget *parent, Tdbhouse *data)
-    : Screen(parent)
-    , m_data(data ? data : dbhouse)
+TFormczgl::TFormczgl(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     closeOnClose(m_data->qkty);
@@ -76,7 +75,7 @@ void TFormczgl::BitBtn1Click()
 
 void TFormczgl::BitBtn2Click()
 {
-    TFormxzcz form(this, m_data);
+    TFormxzcz form(*m_data, this);
     form.BitBtn1Click();
     desktop::execDialog(&form);
     if (!form.saved())
