@@ -188,7 +188,7 @@ void benchScreen(TestDatabases &db, const char *engine, const char *caption, con
     std::unique_ptr<BarePostgres> bare;
 #endif
     for (int round = 0; round < Rounds; ++round) {
-        auto *form = new Screen(nullptr, db.data());
+        auto *form = new Screen(*db.data());
         form->resize(1280, 800);
         form->show(); // runs the query of the last 30 days, which holds no line here
         QApplication::processEvents();

@@ -22,11 +22,11 @@ int main(int argc, char **argv)
     GlobalSettings = new TGlobal();
     QApplication::setApplicationDisplayName(QString::fromUtf16(product::name));
     startup::mark("settings");
-    auto *mainWindow = new TFormmain();
-    startup::mark("window");
-    dbhouse = new Tdbhouse(GlobalSettings);
+    auto *data = new Tdbhouse(GlobalSettings);
     startup::mark("data module");
-    if (!dbhouse->lockLocalFile())
+    auto *mainWindow = new TFormmain(*data);
+    startup::mark("window");
+    if (!data->lockLocalFile())
         return 1;
     startup::mark("lock");
     startup::FirstPaint painted(mainWindow);

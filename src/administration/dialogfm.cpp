@@ -2,8 +2,8 @@
 
 #include "common/keyfilter.h"
 
-TDialogfm::TDialogfm(QWidget *parent)
-    : ScreenDialog(parent)
+TDialogfm::TDialogfm(Tdbhouse &data, QWidget *parent)
+    : ScreenDialog(data, parent)
 {
     setupUi(this);
     Edit1->installEventFilter(new NumericKeyEventFilter(this));

@@ -13,7 +13,7 @@ public:
     //   Label1         提示：密码为数字,且最长不超过7位！
     //   BitBtn1        确定 — enabled while a password is typed
     //   BitBtn2        取消
-    explicit TDialogfm(QWidget *parent = nullptr);
+    explicit TDialogfm(Tdbhouse &data, QWidget *parent = nullptr);
 
     // The password typed, however the dialog was closed.
     QString password() const { return Edit1->text(); }

@@ -3,8 +3,8 @@
 #include "common/keyfilter.h"
 #include "platform/desktop/desktop.h"
 
-Tmmlr1_fm::Tmmlr1_fm(QWidget *parent)
-    : ScreenDialog(parent)
+Tmmlr1_fm::Tmmlr1_fm(Tdbhouse &data, QWidget *parent)
+    : ScreenDialog(data, parent)
 {
     setupUi(this);
     auto *filter = new NumericKeyEventFilter(this);

@@ -22,7 +22,7 @@ public:
     //   Label4         提示：密码为数字,且最长不超过7位！
     //   BitBtn1        确定
     //   StatusBar1     (status bar)
-    explicit Tmmlr1_fm(QWidget *parent = nullptr);
+    explicit Tmmlr1_fm(Tdbhouse &data, QWidget *parent = nullptr);
 
     // The passwords confirmed with "确定"; empty until then.
     PasswordChange entered() const { return m_entered; }

@@ -5,8 +5,8 @@
 
 #include <QLabel>
 
-TFormqdlj2::TFormqdlj2(const QString &start, TGlobal &settings, QWidget *parent)
-    : Tqdljfm(start, parent)
+TFormqdlj2::TFormqdlj2(Tdbhouse &data, const QString &start, TGlobal &settings, QWidget *parent)
+    : Tqdljfm(data, start, parent)
     , m_settings(settings)
 {
     setObjectName(QStringLiteral("TFormqdlj2"));

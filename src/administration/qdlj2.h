@@ -9,7 +9,7 @@ class TGlobal;
 class TFormqdlj2 : public Tqdljfm {
     Q_OBJECT
 public:
-    TFormqdlj2(const QString &start, TGlobal &settings, QWidget *parent = nullptr);
+    TFormqdlj2(Tdbhouse &data, const QString &start, TGlobal &settings, QWidget *parent = nullptr);
 
 public slots:
     void BitBtn2Click() override;

@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 #include <QStorageInfo>
 
-Tqdljfm::Tqdljfm(const QString &start, QWidget *parent)
-    : ScreenDialog(parent)
+Tqdljfm::Tqdljfm(Tdbhouse &data, const QString &start, QWidget *parent)
+    : ScreenDialog(data, parent)
     , m_folders(new QFileSystemModel(this))
 {
     setupUi(this);

@@ -19,7 +19,7 @@ public:
     //   BitBtn1           新建文件夹
     //   BitBtn2           确定&Y
     // start: the folder shown first (the root when it is no folder).
-    explicit Tqdljfm(const QString &start, QWidget *parent = nullptr);
+    Tqdljfm(Tdbhouse &data, const QString &start, QWidget *parent = nullptr);
 
     // The folder chosen.
     QString currentFolder() const { return m_folder; }

@@ -38,13 +38,13 @@ protected:
 
 } // namespace
 
-Tuserfm::Tuserfm(QWidget *parent)
-    : Screen(parent)
+Tuserfm::Tuserfm(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     // No border icons: the screen is left through "返回".
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    closeOnClose(dbhouse->quserk);
+    closeOnClose(m_data->quserk);
     Panel1->hide();
 
     PopupMenu1 = new QMenu(this);
@@ -56,7 +56,7 @@ Tuserfm::Tuserfm(QWidget *parent)
     Timer1->setInterval(500);
     Timer1->setSingleShot(true);
 
-    Dataset *list = dbhouse->quserk;
+    Dataset *list = m_data->quserk;
     DBGrid1->setColumns(list, {{dm, QStringLiteral("用户代码")},
                                {loginuser, QStringLiteral("用户姓名")},
                                {userid, QStringLiteral("用户ID")}});
@@ -126,12 +126,12 @@ bool Tuserfm::eventFilter(QObject *watched, QEvent *event)
 
 void Tuserfm::reopenList()
 {
-    dbhouse->quserk->open(dbhouse->main(), QStringLiteral("select * from userk"));
+    m_data->quserk->open(m_data->main(), QStringLiteral("select * from userk"));
 }
 
 void Tuserfm::showCurrentRow()
 {
-    const Dataset *list = dbhouse->quserk;
+    const Dataset *list = m_data->quserk;
     DBEdit1->setText(list->text(dm));
     DBEdit2->setText(list->text(loginuser));
     DBEdit3->setText(list->text(userid));
@@ -182,7 +182,7 @@ void Tuserfm::BitBtn2Click()
 {
     const QString code = DBEdit1->text();
     if ((!code.isEmpty() && operators::looksLikeSuperUser(code))
-        || dbhouse->ClickedUserCode == QLatin1String("ADMIN")) {
+        || m_data->ClickedUserCode == QLatin1String("ADMIN")) {
         DBEdit1->setReadOnly(true);
         desktop::message(QStringLiteral("超级用户不能修改！"));
         return;
@@ -194,9 +194,9 @@ void Tuserfm::BitBtn2Click()
 
 void Tuserfm::BitBtn3Click()
 {
-    Dataset *list = dbhouse->quserk;
+    Dataset *list = m_data->quserk;
     int stored = 0;
-    if (!reportErrors([&] { stored = operators::count(dbhouse->main()); }))
+    if (!reportErrors([&] { stored = operators::count(m_data->main()); }))
         return;
     if (stored == 1) {
         desktop::information(QStringLiteral("系统至少要有一条用户登录记录!"));
@@ -218,7 +218,7 @@ void Tuserfm::BitBtn3Click()
         return;
     }
     reportErrors([&] {
-        operators::remove(dbhouse->main(), code);
+        operators::remove(m_data->main(), code);
         setMode(Mode::Browse);
         reopenList();
         showCurrentRow();
@@ -237,7 +237,7 @@ void Tuserfm::BitBtn1Click()
     const operators::Operator row{DBEdit1->text(), DBEdit2->text(), DBEdit3->text()};
     const QString original = m_mode == Mode::Add ? QString() : m_originalCode;
     operators::Refusal refusal = operators::Refusal::None;
-    if (!reportErrors([&] { refusal = operators::check(dbhouse->main(), row, original); }))
+    if (!reportErrors([&] { refusal = operators::check(m_data->main(), row, original); }))
         return;
     switch (refusal) {
     case operators::Refusal::None:
@@ -264,7 +264,7 @@ void Tuserfm::BitBtn1Click()
 
     QString password;
     {
-        TDialogfm dialog(this);
+        TDialogfm dialog(*m_data, this);
         const int result = desktop::execDialog(&dialog);
         password = dialog.password();
         // Without a password nothing is saved: the row stays pending.
@@ -274,15 +274,15 @@ void Tuserfm::BitBtn1Click()
     // Only the super user may give another operator a password without knowing the old
     // one: for anyone else the password typed must be that operator's own, which stays.
     const bool mustKnowPassword = m_mode != Mode::Add
-                                  && !operators::maySetPasswordWithoutOld(dbhouse->CurrentUserCode, m_originalCode);
+                                  && !operators::maySetPasswordWithoutOld(m_data->CurrentUserCode, m_originalCode);
     bool saved = true;
     try {
         if (!isPending())
             throw sql::Error(QString());
         if (m_mode == Mode::Add)
-            operators::add(dbhouse->main(), row, password);
+            operators::add(m_data->main(), row, password);
         else
-            saved = operators::update(dbhouse->main(), m_originalCode, row, password, mustKnowPassword);
+            saved = operators::update(m_data->main(), m_originalCode, row, password, mustKnowPassword);
     } catch (const sql::Error &) {
         desktop::information(QStringLiteral("用户重复，请重新输入!"));
         setMode(Mode::Browse);
@@ -302,7 +302,7 @@ void Tuserfm::N1Click()
 {
     PasswordChange entered;
     {
-        Tmmlr1_fm dialog(this);
+        Tmmlr1_fm dialog(*m_data, this);
         if (desktop::execDialog(&dialog) != QDialog::Accepted)
             return;
         entered = dialog.entered();
@@ -311,7 +311,7 @@ void Tuserfm::N1Click()
         return;
     bool changed = false;
     const bool done = reportErrors([&] {
-        changed = operators::changePassword(dbhouse->main(), DBEdit1->text(), entered.oldPassword, entered.newPassword);
+        changed = operators::changePassword(m_data->main(), DBEdit1->text(), entered.oldPassword, entered.newPassword);
     });
     if (!done)
         return;
@@ -320,16 +320,16 @@ void Tuserfm::N1Click()
 
 void Tuserfm::BitBtn8Click()
 {
-    Dataset *list = dbhouse->quserk;
+    Dataset *list = m_data->quserk;
     if (!hasRows(list))
         return;
-    TFormxgxm dialog(this);
+    TFormxgxm dialog(*m_data, this);
     dialog.Edit1->setText(list->text(dm));
     dialog.Edit2->setText(list->text(loginuser));
     if (desktop::execDialog(&dialog) != QDialog::Accepted)
         return;
     reportErrors([&] {
-        operators::rename(dbhouse->main(), dialog.Edit1->text(), dialog.Edit2->text());
+        operators::rename(m_data->main(), dialog.Edit1->text(), dialog.Edit2->text());
         list->requery(dm);
         if (m_mode == Mode::Browse)
             showCurrentRow();
@@ -338,11 +338,11 @@ void Tuserfm::BitBtn8Click()
 
 void Tuserfm::DBGrid1CellClick(int row)
 {
-    Dataset *list = dbhouse->quserk;
+    Dataset *list = m_data->quserk;
     if (!hasRows(list) || row < 0 || row >= list->count())
         return;
-    dbhouse->ClickedUserCode = text::trim(sql::toText(list->value(row, dm))).toUpper();
-    DBEdit1->setReadOnly(dbhouse->ClickedUserCode == QLatin1String("ADMIN"));
+    m_data->ClickedUserCode = text::trim(sql::toText(list->value(row, dm))).toUpper();
+    DBEdit1->setReadOnly(m_data->ClickedUserCode == QLatin1String("ADMIN"));
 }
 
 void Tuserfm::DBEdit1Enter()

@@ -32,7 +32,7 @@ public:
     //   Panel1          hidden panel of the buttons the tool buttons click:
     //     BitBtn5 新增&I, BitBtn2 修改&E, BitBtn3 删除&D, BitBtn6 取消&U, BitBtn1 保存&S,
     //     BitBtn7 密码修改, BitBtn4 关闭&X
-    explicit Tuserfm(QWidget *parent = nullptr);
+    explicit Tuserfm(Tdbhouse &data, QWidget *parent = nullptr);
 
     enum class Mode { Browse, Add, Modify };
     Mode mode() const { return m_mode; }

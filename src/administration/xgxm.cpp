@@ -1,7 +1,7 @@
 #include "xgxm.h"
 
-TFormxgxm::TFormxgxm(QWidget *parent)
-    : ScreenDialog(parent)
+TFormxgxm::TFormxgxm(Tdbhouse &data, QWidget *parent)
+    : ScreenDialog(data, parent)
 {
     setupUi(this);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormxgxm::BitBtn1Click);

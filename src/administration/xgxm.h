@@ -13,7 +13,7 @@ public:
     //   Label2, Edit2  用户姓名 — the new name
     //   BitBtn1        确定
     //   BitBtn2        取消
-    explicit TFormxgxm(QWidget *parent = nullptr);
+    explicit TFormxgxm(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void BitBtn1Click();

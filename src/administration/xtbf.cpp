@@ -13,8 +13,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
-TFormxtbf::TFormxtbf(QWidget *parent)
-    : Screen(parent)
+TFormxtbf::TFormxtbf(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     // No border icons: the screen is left through "返回".
@@ -85,7 +85,7 @@ bool TFormxtbf::eventFilter(QObject *watched, QEvent *event)
 void TFormxtbf::FormShow()
 {
     Edit1->setText(backup::defaultFolder());
-    const bool admin = text::trim(dbhouse->CurrentUserCode).toUpper() == QLatin1String("ADMIN");
+    const bool admin = text::trim(m_data->CurrentUserCode).toUpper() == QLatin1String("ADMIN");
     spb2->setVisible(admin);
     rb3->setVisible(admin);
     Edit2->setVisible(admin);
@@ -135,7 +135,7 @@ void TFormxtbf::BitBtn5Click()
 
 void TFormxtbf::BitBtn4Click()
 {
-    Tqdljfm picker(Edit1->text(), this);
+    Tqdljfm picker(*m_data, Edit1->text(), this);
     if (desktop::execDialog(&picker) == QDialog::Accepted)
         Edit1->setText(picker.currentFolder());
 }
@@ -144,7 +144,7 @@ void TFormxtbf::BitBtn151Click()
 {
     if (!GlobalSettings)
         return;
-    TFormqdlj2 picker(Edit213->text(), *GlobalSettings, this);
+    TFormqdlj2 picker(*m_data, Edit213->text(), *GlobalSettings, this);
     if (desktop::execDialog(&picker) == QDialog::Accepted)
         Edit213->setText(picker.currentFolder());
 }
@@ -159,7 +159,7 @@ void TFormxtbf::BitBtn1Click()
     backup::Result result;
     {
         desktop::WaitCursor wait;
-        result = backup::backUp(*dbhouse, text::trim(Edit1->text()), &error);
+        result = backup::backUp(*m_data, text::trim(Edit1->text()), &error);
     }
     switch (result) {
     case backup::Result::Done:
@@ -194,7 +194,7 @@ void TFormxtbf::BitBtn2Click()
     backup::Result result;
     {
         desktop::WaitCursor wait;
-        result = backup::restore(*dbhouse, text::trim(Edit2->text()), &error);
+        result = backup::restore(*m_data, text::trim(Edit2->text()), &error);
     }
     switch (result) {
     case backup::Result::Done:

@@ -25,7 +25,7 @@ public:
     //   Edit213        the auto-backup folder, saved on close
     //   BitBtn151      选择备份目录
     //   Panel1         hidden panel of BitBtn1 备份, BitBtn2 恢复, BitBtn3 关闭
-    explicit TFormxtbf(QWidget *parent = nullptr);
+    explicit TFormxtbf(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void FormShow() override;

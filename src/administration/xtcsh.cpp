@@ -33,8 +33,8 @@ void EmptyBusinessTables(const QSqlDatabase &db)
     transaction.commit();
 }
 
-TFormxtcsh::TFormxtcsh(QWidget *parent)
-    : Screen(parent)
+TFormxtcsh::TFormxtcsh(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     // No border icons: the screen is left through "返回".
@@ -48,9 +48,9 @@ void TFormxtcsh::spSkinButton1Click()
     if (!desktop::ask(QStringLiteral("您确定要初始化吗？")))
         return;
     const bool emptied = reportErrors(
-        [] {
+        [this] {
             desktop::WaitCursor wait;
-            EmptyBusinessTables(dbhouse->main());
+            EmptyBusinessTables(m_data->main());
         },
         this);
     if (!emptied)

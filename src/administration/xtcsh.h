@@ -26,7 +26,7 @@ public:
     //   Label3         数据将被清空，且不可恢复！
     //   spSkinButton1  初始化
     //   spSkinButton2  返回
-    explicit TFormxtcsh(QWidget *parent = nullptr);
+    explicit TFormxtcsh(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void spSkinButton1Click();

@@ -46,22 +46,22 @@ void bindList(QListView *view, Dataset *dataset, const QString &field)
 
 } // namespace
 
-Tyhsqglfm::Tyhsqglfm(QWidget *parent)
-    : Screen(parent)
+Tyhsqglfm::Tyhsqglfm(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     // No border icons: the screen is left through "关闭".
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    closeOnClose(dbhouse->funk);
-    closeOnClose(dbhouse->subfunk);
-    closeOnClose(dbhouse->yhgrant);
+    closeOnClose(m_data->funk);
+    closeOnClose(m_data->subfunk);
+    closeOnClose(m_data->yhgrant);
     setHintColour(QColor(221, 26, 99));
 
-    bindList(Look1, dbhouse->funk, QStringLiteral("ownercname"));
-    bindList(look3, dbhouse->subfunk, QStringLiteral("funccname"));
-    bindList(Look2, dbhouse->yhgrant, QStringLiteral("funccname"));
-    connect(dbhouse->funk, &Dataset::currentRowChanged, this,
-            [] { reportErrors([] { rights::showItemsOfCurrentMenu(*dbhouse); }); });
+    bindList(Look1, m_data->funk, QStringLiteral("ownercname"));
+    bindList(look3, m_data->subfunk, QStringLiteral("funccname"));
+    bindList(Look2, m_data->yhgrant, QStringLiteral("funccname"));
+    connect(m_data->funk, &Dataset::currentRowChanged, this,
+            [this] { reportErrors([this] { rights::showItemsOfCurrentMenu(*m_data); }); });
 
     for (QWidget *w : {static_cast<QWidget *>(Look1), static_cast<QWidget *>(look3), static_cast<QWidget *>(Look2),
                        static_cast<QWidget *>(ComboBox1)})
@@ -126,23 +126,23 @@ void Tyhsqglfm::setGranting(bool granting)
 bool Tyhsqglfm::reloadGranted()
 {
     const QString code = chosenCode();
-    return reportErrors([&] { rights::openGranted(*dbhouse, code); });
+    return reportErrors([&] { rights::openGranted(*m_data, code); });
 }
 
 void Tyhsqglfm::FormShow()
 {
     ComboBox1->setFocus();
     QString collision;
-    reportErrors([&] { collision = rights::trimFirstOperatorCode(dbhouse->main()); });
+    reportErrors([&] { collision = rights::trimFirstOperatorCode(m_data->main()); });
     if (!collision.isEmpty())
         desktop::message(collision);
     reportErrors([this] {
-        rights::openCatalogue(*dbhouse);
+        rights::openCatalogue(*m_data);
         ComboBox1->clear();
-        ComboBox1->addItems(rights::operatorCodes(dbhouse->main()));
+        ComboBox1->addItems(rights::operatorCodes(m_data->main()));
         ComboBox1->setCurrentIndex(-1);
     });
-    dbhouse->yhgrant->close();
+    m_data->yhgrant->close();
 }
 
 void Tyhsqglfm::ComboBox1Change()
@@ -152,7 +152,7 @@ void Tyhsqglfm::ComboBox1Change()
         return;
     if (!reloadGranted())
         return;
-    reportErrors([&] { Edit1->setText(rights::operatorName(*dbhouse, code)); });
+    reportErrors([&] { Edit1->setText(rights::operatorName(*m_data, code)); });
     Look1->setCursor(Qt::PointingHandCursor);
     look3->setCursor(Qt::PointingHandCursor);
 }
@@ -165,7 +165,7 @@ void Tyhsqglfm::ComboBox1Exit()
 
 void Tyhsqglfm::Look1Enter()
 {
-    if (dbhouse->yhgrant->isOpen() && !chosenCode().isNull()) {
+    if (m_data->yhgrant->isOpen() && !chosenCode().isNull()) {
         setGranting(true);
         Look1->setCursor(Qt::PointingHandCursor);
     }
@@ -183,7 +183,7 @@ void Tyhsqglfm::look3Enter()
 
 void Tyhsqglfm::Look2Enter()
 {
-    if (dbhouse->funk->isOpen())
+    if (m_data->funk->isOpen())
         setGranting(false);
     markActive(ActiveList::Granted);
 }
@@ -191,15 +191,15 @@ void Tyhsqglfm::Look2Enter()
 void Tyhsqglfm::grant(bool item)
 {
     const QString code = chosenCode();
-    const QString menu = dbhouse->funk->text(ownerename);
-    if (item && dbhouse->subfunk->currentRow() < 0)
+    const QString menu = m_data->funk->text(ownerename);
+    if (item && m_data->subfunk->currentRow() < 0)
         return;
-    const QString entry = dbhouse->subfunk->text(funcename);
+    const QString entry = m_data->subfunk->text(funcename);
     reportErrors([&] {
         if (item)
-            rights::grantItem(dbhouse->main(), code, menu, entry);
+            rights::grantItem(m_data->main(), code, menu, entry);
         else
-            rights::grantMenu(dbhouse->main(), code, menu);
+            rights::grantMenu(m_data->main(), code, menu);
     });
     reloadGranted();
 }
@@ -210,7 +210,7 @@ void Tyhsqglfm::SB1Click()
         desktop::message(QStringLiteral("代号不能为空！"));
         return;
     }
-    if (dbhouse->funk->isEmpty() || !SB1->isEnabled())
+    if (m_data->funk->isEmpty() || !SB1->isEnabled())
         return;
     if (m_active == ActiveList::Menus)
         grant(false);
@@ -220,7 +220,7 @@ void Tyhsqglfm::SB1Click()
 
 void Tyhsqglfm::Look1DblClick()
 {
-    if (dbhouse->funk->isEmpty() || !SB1->isEnabled() || chosenCode().isNull()) {
+    if (m_data->funk->isEmpty() || !SB1->isEnabled() || chosenCode().isNull()) {
         desktop::error(QStringLiteral("没有选择权限等级，操作无效!"), QStringLiteral("提示"));
         return;
     }
@@ -229,7 +229,7 @@ void Tyhsqglfm::Look1DblClick()
 
 void Tyhsqglfm::look3DblClick()
 {
-    if (dbhouse->funk->isEmpty() || !SB1->isEnabled() || chosenCode().isNull()) {
+    if (m_data->funk->isEmpty() || !SB1->isEnabled() || chosenCode().isNull()) {
         desktop::error(QStringLiteral("没有选择权限等级，操作无效!"), QStringLiteral("提示"));
         return;
     }
@@ -250,11 +250,11 @@ void Tyhsqglfm::withdraw(bool protectedAsBox)
             desktop::message(QStringLiteral("超级用户不能修改!"));
         return;
     }
-    Dataset *granted = dbhouse->yhgrant;
+    Dataset *granted = m_data->yhgrant;
     if (!granted->isOpen() || granted->isEmpty())
         return;
     const QVariant iid = granted->field(QStringLiteral("iid"));
-    if (reportErrors([&] { rights::revoke(dbhouse->main(), iid); }))
+    if (reportErrors([&] { rights::revoke(m_data->main(), iid); }))
         reloadGranted();
 }
 
@@ -279,7 +279,7 @@ void Tyhsqglfm::SB4Click()
         desktop::information(QStringLiteral("超级用户不能修改!"));
         return;
     }
-    if (!reportErrors([&] { rights::revokeAll(dbhouse->main(), code); }))
+    if (!reportErrors([&] { rights::revokeAll(m_data->main(), code); }))
         return;
     desktop::message(QStringLiteral("用户权限删除成功！"));
     reloadGranted();
@@ -292,7 +292,7 @@ void Tyhsqglfm::sb2Click()
         desktop::message(QStringLiteral("代号不能为空！"));
         return;
     }
-    reportErrors([&] { rights::grantAll(dbhouse->main(), code); });
+    reportErrors([&] { rights::grantAll(m_data->main(), code); });
     reloadGranted();
 }
 

@@ -24,7 +24,7 @@ public:
     //   SB4               全部撤消 &N
     //   BitBtn1           关闭[&C]
     //   Label7            注：权限设置好后，请重新登录系统！
-    explicit Tyhsqglfm(QWidget *parent = nullptr);
+    explicit Tyhsqglfm(Tdbhouse &data, QWidget *parent = nullptr);
 
     // The list that last had the focus; it decides what "授权" grants.
     enum class ActiveList { None, Menus, Items, Granted };

@@ -9,8 +9,8 @@ QString TFormzxbz::noUpgradeMessage()
     return QStringLiteral("本程序不能自动升级，什么也没有改动。新版本请向供应商索取。");
 }
 
-TFormzxbz::TFormzxbz(QWidget *parent)
-    : Screen(parent)
+TFormzxbz::TFormzxbz(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

@@ -19,7 +19,7 @@ public:
     //   pg1            the update's progress bar, always hidden: no update runs
     //   BitBtn6        自动升级
     //   BitBtn3        返回
-    explicit TFormzxbz(QWidget *parent = nullptr);
+    explicit TFormzxbz(Tdbhouse &data, QWidget *parent = nullptr);
 
     // What the update button says: that nothing was upgraded.
     static QString noUpgradeMessage();

@@ -19,8 +19,6 @@
 #include <QPointer>
 #include <QTimer>
 
-TFormmain *Formmain = nullptr;
-
 namespace {
 
 QAction *insertSeparator(QMenu *menu, QAction *before, const char *name)
@@ -32,15 +30,14 @@ QAction *insertSeparator(QMenu *menu, QAction *before, const char *name)
 
 } // namespace
 
-TFormmain::TFormmain(QWidget *parent)
+TFormmain::TFormmain(Tdbhouse &data, QWidget *parent)
     : QMainWindow(parent)
     , Timer1(new QTimer(this))
+    , m_data(data)
     , ui(std::make_unique<Ui::TFormmain>())
 {
     loadArtwork();
     ui->setupUi(this);
-    if (!Formmain)
-        Formmain = this;
     setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? windowTitle()
                                                                     : QApplication::applicationDisplayName());
 
@@ -94,8 +91,6 @@ TFormmain::TFormmain(QWidget *parent)
 TFormmain::~TFormmain()
 {
     destroyScreens();
-    if (Formmain == this)
-        Formmain = nullptr;
 }
 
 void TFormmain::destroyScreens()
@@ -190,7 +185,7 @@ void TFormmain::showEvent(QShowEvent *event)
 void TFormmain::FormShow()
 {
     QString why;
-    if (!dbhouse->openLocal(&why)) {
+    if (!m_data.openLocal(&why)) {
         desktop::message(QStringLiteral("bd_data error"));
         desktop::quit();
         return;
@@ -206,10 +201,10 @@ void TFormmain::Timer1Timer()
 {
     Timer1->stop();
     {
-        Tloginfm login(this);
+        Tloginfm login(m_data, this);
         desktop::execDialog(&login);
     }
-    if (!dbhouse->LoginSucceeded) {
+    if (!m_data.LoginSucceeded) {
         close();
         desktop::quit();
     }
@@ -219,8 +214,7 @@ void TFormmain::closeEvent(QCloseEvent *event)
 {
     ui->mdiArea->closeAllSubWindows();
     try {
-        if (dbhouse)
-            dbhouse->disconnectAll();
+        m_data.disconnectAll();
     } catch (...) {
         // Ending anyway.
     }
@@ -268,7 +262,7 @@ QWidget *TFormmain::openScreen(const QString &className)
     CloseOtherForms();
     if (kind->current())
         return nullptr;
-    QWidget *form = kind->create();
+    QWidget *form = kind->create(m_data);
     form->setAttribute(Qt::WA_DeleteOnClose);
     auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget());
     if (!sub) {

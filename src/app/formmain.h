@@ -11,6 +11,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QTimer;
+class Tdbhouse;
 
 namespace Ui {
 class TFormmain;
@@ -18,11 +19,11 @@ class TFormmain;
 
 // The main window: an MDI frame with the main menu, the navigation panel, the status bar
 // and the background picture. Every screen opens through openScreen(): the other screens
-// are closed first, then a fresh instance opens.
+// are closed first, then a fresh instance opens with the data module of the run.
 class TFormmain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TFormmain(QWidget *parent = nullptr);
+    explicit TFormmain(Tdbhouse &data, QWidget *parent = nullptr);
     ~TFormmain() override;
 
     QMdiArea *mdiArea() const;
@@ -92,11 +93,9 @@ private:
     void connectHandlers();
     void destroyScreens();
 
+    Tdbhouse &m_data;
     std::unique_ptr<Ui::TFormmain> ui;
     QLabel *Image1;
     QList<QLabel *> m_panels;
     bool m_shown = false;
 };
-
-// The main window of the run.
-extern TFormmain *Formmain;

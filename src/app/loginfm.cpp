@@ -145,8 +145,9 @@ private:
 
 } // namespace
 
-Tloginfm::Tloginfm(TFormmain *owner)
+Tloginfm::Tloginfm(Tdbhouse &data, TFormmain *owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
+    , m_data(data)
     , ui(std::make_unique<Ui::Tloginfm>())
     , m_owner(owner)
     , Timer1(new QTimer(this))
@@ -154,7 +155,7 @@ Tloginfm::Tloginfm(TFormmain *owner)
     loadArtwork();
     ui->setupUi(this);
     setFixedSize(size());
-    dbhouse->LoginSucceeded = false;
+    m_data.LoginSucceeded = false;
     for (QPushButton *b : {ui->spSkinButton3, ui->spSkinButton1, ui->BitBtn1, ui->BitBtn2}) {
         b->setAutoDefault(false);
         b->setDefault(false);
@@ -186,7 +187,7 @@ void Tloginfm::FormShow()
 {
     ui->Edit1->setText(GlobalSettings->s_czy);
     ui->Edit3->setText(GlobalSettings->server_name);
-    dbhouse->LoginSucceeded = false;
+    m_data.LoginSucceeded = false;
     ui->Edit1->setFocus();
 }
 
@@ -260,18 +261,18 @@ void Tloginfm::BitBtn1Click()
     try {
         desktop::WaitCursor wait;
         UpgradeWait upgradeWait(this);
-        result = logIn(*dbhouse, *GlobalSettings, ui->Edit3->text(), code, typedPassword, &refusal,
+        result = logIn(m_data, *GlobalSettings, ui->Edit3->text(), code, typedPassword, &refusal,
                        [&upgradeWait](int seconds) { return upgradeWait(seconds); });
         if (result == LoginResult::LoggedIn)
             ApplyRights();
     } catch (const sql::Error &e) {
-        dbhouse->LoginSucceeded = false;
+        m_data.LoginSucceeded = false;
         desktop::error(e.message());
         return;
     }
     switch (result) {
     case LoginResult::NoConnection:
-        desktop::message(QStringLiteral("SQL数据库连接不对！\n") + dbhouse->lastConnectionError());
+        desktop::message(QStringLiteral("SQL数据库连接不对！\n") + m_data.lastConnectionError());
         desktop::quit();
         done(QDialog::Rejected);
         return;
@@ -287,7 +288,7 @@ void Tloginfm::BitBtn1Click()
     case LoginResult::LoggedIn:
         break;
     }
-    m_owner->setStatusText(1, dbhouse->CurrentUserName);
+    m_owner->setStatusText(1, m_data.CurrentUserName);
     m_owner->setStatusText(3, desktop::today().toString(QStringLiteral("yyyy-MM-dd")));
     GlobalSettings->s_czy = code;
     GlobalSettings->saveAndReport();
@@ -312,5 +313,5 @@ void Tloginfm::spSkinButton1Click()
 
 void Tloginfm::ApplyRights()
 {
-    applyRights(m_owner->topMenus(), grantedEntries(*dbhouse, dbhouse->CurrentUserCode));
+    applyRights(m_owner->topMenus(), grantedEntries(m_data, m_data.CurrentUserCode));
 }

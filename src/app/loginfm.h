@@ -43,7 +43,7 @@ void applyRights(const QList<QMenu *> &topMenus, const QStringList &granted);
 class Tloginfm : public QDialog {
     Q_OBJECT
 public:
-    explicit Tloginfm(TFormmain *owner);
+    Tloginfm(Tdbhouse &data, TFormmain *owner);
     ~Tloginfm() override;
 
     // The logged-in operator's rights on the owner's main menu.
@@ -66,6 +66,7 @@ private:
     bool Edit1KeyPress(int key);
     bool Edit2KeyPress(int key);
 
+    Tdbhouse &m_data;
     std::unique_ptr<Ui::Tloginfm> ui;
     TFormmain *m_owner;
     QTimer *Timer1;

@@ -29,7 +29,7 @@ namespace {
 template <class Form>
 ScreenKind kindOf(bool maximised = true)
 {
-    return ScreenKind([] { return new Form(); }, maximised);
+    return ScreenKind([](Tdbhouse &data) { return new Form(data); }, maximised);
 }
 
 // One line per screen: {class name as the menus use it, its kind}.

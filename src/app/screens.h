@@ -8,13 +8,15 @@
 #include <functional>
 #include <memory>
 
+class Tdbhouse;
+
 // The screens that the main window opens, by the class names its menus use ("TFormczgl").
 // The table owns the open instance of each kind: the main window adds a new form to its MDI
 // area, and the entry empties itself when the form is destroyed. A class name that is not in
-// the table opens nothing.
+// the table opens nothing. A screen is made with the data module it works on.
 class ScreenKind {
 public:
-    ScreenKind(std::function<QWidget *()> make, bool maximised)
+    ScreenKind(std::function<QWidget *(Tdbhouse &)> make, bool maximised)
         : m_make(std::move(make))
         , m_open(std::make_shared<QPointer<QWidget>>())
         , maximised(maximised)
@@ -22,16 +24,16 @@ public:
 
     // The open instance, or nullptr.
     QWidget *current() const { return *m_open; }
-    // A new instance without a parent, which becomes the open one.
-    QWidget *create() const
+    // A new instance on data without a parent, which becomes the open one.
+    QWidget *create(Tdbhouse &data) const
     {
-        QWidget *form = m_make();
+        QWidget *form = m_make(data);
         *m_open = form;
         return form;
     }
 
 private:
-    std::function<QWidget *()> m_make;
+    std::function<QWidget *(Tdbhouse &)> m_make;
     std::shared_ptr<QPointer<QWidget>> m_open;
 
 public:

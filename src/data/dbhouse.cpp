@@ -10,7 +10,6 @@
 #include <QList>
 #include <QSqlError>
 
-Tdbhouse *dbhouse = nullptr;
 
 namespace {
 

@@ -14,8 +14,9 @@
 class TGlobal;
 
 // The data module: both connections, the shared list datasets, the login state and the
-// values screens hand to each other. One instance for the run (`dbhouse`); tests may make
-// more, each with its own connection names.
+// values screens hand to each other. main() makes the one of the run and hands it to
+// the main window, which hands it to every screen; tests may make more, each with its own
+// connection names.
 class Tdbhouse : public QObject {
     Q_OBJECT
 public:
@@ -89,7 +90,6 @@ public:
     bool LoginSucceeded = false;
     // Values screens hand from one handler to the next.
     QString CurrentChargeDocNo;
-    QString CurrentFeeDocNo;
     QString ClickedUserCode;
 
     // Scratch-line events: the line amount before each post, the sheet total after it.
@@ -112,6 +112,3 @@ private:
     QString m_localName;
     Dialect m_dialect;
 };
-
-// The data module of the run.
-extern Tdbhouse *dbhouse;

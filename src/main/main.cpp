@@ -16,24 +16,22 @@ int main(int argc, char *argv[])
         desktop::error(GlobalSettings->loadError());
         return 1;
     }
-    auto *mainWindow = new TFormmain();
-    dbhouse = new Tdbhouse(GlobalSettings);
+    auto *data = new Tdbhouse(GlobalSettings);
+    auto *mainWindow = new TFormmain(*data);
     QString inUse;
-    if (!dbhouse->lockLocalFile(&inUse)) {
+    if (!data->lockLocalFile(&inUse)) {
         // Two instances in one folder would share the scratch tables of the local file. The
         // settings are not freed, which would write them: they are the running instance's.
         desktop::message(inUse);
         delete mainWindow;
-        delete dbhouse;
-        dbhouse = nullptr;
+        delete data;
         return 1;
     }
     // Start-up goes on in the main window once it shows, with the message loop running.
     mainWindow->showMaximized();
     const int rc = app.exec();
     delete mainWindow;
-    delete dbhouse;
-    dbhouse = nullptr;
+    delete data;
     GlobalSettings->saveAndReport();
     delete GlobalSettings;
     GlobalSettings = nullptr;

@@ -68,7 +68,7 @@ void WorkbookImportDialog::importRows(const workbookimport::RowWriter &write)
         ~Running() { set(false); }
     } running{this};
     running.set(true);
-    const bool stored = workbookimport::runChosen(path, m_bar, dbhouse->main(), write, [this] {
+    const bool stored = workbookimport::runChosen(path, m_bar, m_data->main(), write, [this] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return !m_cancelled;
     });

@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 
-Screen::Screen(QWidget *parent)
+Screen::Screen(Tdbhouse &data, QWidget *parent)
     : QWidget(parent)
+    , m_data(&data)
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }
@@ -38,8 +39,9 @@ void Screen::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-ScreenDialog::ScreenDialog(QWidget *parent)
+ScreenDialog::ScreenDialog(Tdbhouse &data, QWidget *parent)
     : QDialog(parent)
+    , m_data(&data)
 {}
 
 void ScreenDialog::noTitleButtons()
@@ -47,13 +49,19 @@ void ScreenDialog::noTitleButtons()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
 
+void ScreenDialog::FormShow()
+{}
+
 void ScreenDialog::showEvent(QShowEvent *event)
 {
-    if (!m_shown) {
+    const bool first = !m_shown;
+    if (first) {
         m_shown = true;
         noDefaultButtons(this);
     }
     QDialog::showEvent(event);
+    if (first)
+        FormShow();
 }
 
 bool hasRows(const Dataset *dataset)

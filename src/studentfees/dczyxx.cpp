@@ -11,9 +11,8 @@
 
 #include <QKeyEvent>
 
-TFormdczyxx::TFormdczyxx(QWidget *owner, Tdbhouse *data)
-    : ScreenDialog(owner)
-    , m_data(data ? data : dbhouse)
+TFormdczyxx::TFormdczyxx(Tdbhouse &data, QWidget *owner)
+    : ScreenDialog(data, owner)
 {
     setupUi(this);
     noTitleButtons();
@@ -39,12 +38,6 @@ std::optional<QString> TFormdczyxx::pick()
 }
 
 // Every show, not once: the grid takes the focus each time the dialog opens.
-void TFormdczyxx::showEvent(QShowEvent *event)
-{
-    ScreenDialog::showEvent(event);
-    FormShow();
-}
-
 void TFormdczyxx::FormShow()
 {
     DBGrid1->setFocus();

@@ -22,14 +22,14 @@ public:
     //   BitBtn1        选择
     //   BitBtn2        返回
     //   BitBtn3        删除 — deletes the current phrase
-    explicit TFormdczyxx(QWidget *owner = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormdczyxx(Tdbhouse &data, QWidget *owner = nullptr);
 
     // Runs the dialog: the phrase picked (empty when the list was empty), or none when it
     // was closed without a pick.
     std::optional<QString> pick();
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void spSkinButton1Click();
     void BitBtn3Click();
     void DBGrid1DblClick();
@@ -37,9 +37,7 @@ public slots:
     void DBGrid1KeyPress();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    Tdbhouse *m_data;
 };

@@ -340,7 +340,6 @@ void openLines(Tdbhouse &data, const QString &djh)
 void documentClicked(Tdbhouse &data)
 {
     const QString djh = data.qyskhz->text(s("djh"));
-    data.CurrentFeeDocNo = djh;
     sql::exec(data.main(), s("update s_sfmxb set sfxz= :sfxz where djh= :djh "),
               {{s(":sfxz"), true}, {s(":djh"), djh}});
     openLines(data, djh);
@@ -681,11 +680,10 @@ int deleteTicked(Tdbhouse &data)
     return deleted;
 }
 
-void showDocumentAgain(Tdbhouse &data)
+void showDocumentAgain(Tdbhouse &data, const QString &wanted)
 {
     Dataset *list = data.qyskhz;
     list->requery();
-    const QString wanted = data.CurrentFeeDocNo;
     if (!list->locate(s("djh"), wanted)) {
         for (int row = 0; row < list->count(); ++row) {
             if (sql::toText(list->value(row, s("djh"))).startsWith(wanted, Qt::CaseInsensitive)) {

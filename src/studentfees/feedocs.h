@@ -89,8 +89,7 @@ Totals search(Tdbhouse &data, const Search &search);
 // Opens qyskcx on the lines of one document, in line order.
 void openLines(Tdbhouse &data, const QString &djh);
 
-// A click on the current header row: remembers it as CurrentFeeDocNo, ticks every line of
-// the document and shows them.
+// A click on the current header row: ticks every line of the document and shows them.
 void documentClicked(Tdbhouse &data);
 
 // Ticks or unticks every listed document and all its lines, in one transaction, then
@@ -178,8 +177,8 @@ void beforeCommit();
 // transaction. Returns the number of documents deleted.
 int deleteTicked(Tdbhouse &data);
 
-// Reopens qyskhz with its last search, on the document of CurrentFeeDocNo (the first whose
-// number begins with it, case ignored, when none matches exactly), and qyskcx on its lines.
-void showDocumentAgain(Tdbhouse &data);
+// Reopens qyskhz with its last search, on document djh (the first whose number begins with
+// it, case ignored, when none matches exactly), and qyskcx on its lines.
+void showDocumentAgain(Tdbhouse &data, const QString &djh);
 
 } // namespace feedocs

@@ -83,12 +83,12 @@ void openLinesAndRepayments(Tdbhouse &data, const QString &djh)
                        {{QStringLiteral(":qkdh"), djh}});
 }
 
-void reopenDocumentsAtCurrent(Tdbhouse &data)
+void reopenDocumentsAtCurrent(Tdbhouse &data, const QString &djh)
 {
     Dataset &list = *data.qyskhz;
     list.requery();
     for (int row = 0; row < list.count(); ++row) {
-        if (sql::toText(list.value(row, QStringLiteral("djh"))).startsWith(data.CurrentFeeDocNo, Qt::CaseInsensitive)) {
+        if (sql::toText(list.value(row, QStringLiteral("djh"))).startsWith(djh, Qt::CaseInsensitive)) {
             list.setCurrentRow(row);
             return;
         }

@@ -39,9 +39,9 @@ void tickUnpaidLines(Tdbhouse &data, const QString &djh);
 // Opens qyskcx on the document's lines and qhkmxcx on its repayments.
 void openLinesAndRepayments(Tdbhouse &data, const QString &djh);
 
-// Re-runs qyskhz and makes current the first document whose number begins with
-// CurrentFeeDocNo (letter case aside); the first row otherwise.
-void reopenDocumentsAtCurrent(Tdbhouse &data);
+// Re-runs qyskhz and makes current the first document whose number begins with djh
+// (letter case aside); the first row otherwise.
+void reopenDocumentsAtCurrent(Tdbhouse &data, const QString &djh);
 
 // The ticked lines of an open line list, in list order.
 QList<qint64> tickedLineIds(const Dataset &lines);

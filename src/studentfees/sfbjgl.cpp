@@ -74,9 +74,8 @@ void fillFilter(QComboBox *box, const QStringList &entries)
 
 } // namespace
 
-TFormsfbjgl::TFormsfbjgl(QWidget *parent, Tdbhouse *data)
-    : Screen(parent)
-    , m_data(data ? data : dbhouse)
+TFormsfbjgl::TFormsfbjgl(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
 
@@ -180,8 +179,8 @@ void TFormsfbjgl::dbgrid2CellClick()
     const Dataset *documents = m_data->qyskhz;
     if (!hasRows(documents))
         return;
-    m_data->CurrentFeeDocNo = documents->text(QStringLiteral("djh"));
-    reportErrors([this] { showDocument(m_data->CurrentFeeDocNo, true); });
+    m_currentDocNo = documents->text(QStringLiteral("djh"));
+    reportErrors([this] { showDocument(m_currentDocNo, true); });
 }
 
 void TFormsfbjgl::dbgrid1CellClick()
@@ -198,7 +197,7 @@ void TFormsfbjgl::dbgrid1Exit()
 void TFormsfbjgl::returnToCurrentDocument()
 {
     try {
-        repayments::reopenDocumentsAtCurrent(*m_data);
+        repayments::reopenDocumentsAtCurrent(*m_data, m_currentDocNo);
     } catch (const sql::Error &) {
         // The list stays as the database left it; the repayment itself is stored.
     }
@@ -228,7 +227,7 @@ void TFormsfbjgl::BitBtn2Click()
         lines->setCurrentRow(0);
     const QString djh = documents->text(QStringLiteral("djh"));
 
-    TFormxzhk form(this, m_data);
+    TFormxzhk form(*m_data, this);
     form.Edit1->setText(djh);
     form.Edit2->setText(documents->text(QStringLiteral("xsxm")));
     form.Edit12->setText(money::text(documents->number(QStringLiteral("zyhhje"))));

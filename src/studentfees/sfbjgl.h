@@ -41,7 +41,7 @@ public:
     //   TabSheet2        补交记录
     //   DBGrid13         its repayments (qhkmxcx)
     //   BitBtn8          删除补交记录 — reverses the current repayment
-    explicit TFormsfbjgl(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormsfbjgl(Tdbhouse &data, QWidget *parent = nullptr);
 
     // The ten panels of sb1: captions at even places, totals at odd ones.
     QString panelText(int panel) const;
@@ -64,7 +64,8 @@ private:
     void showDocument(const QString &djh, bool tick);
     void returnToCurrentDocument();
 
-    Tdbhouse *m_data;
     DateRange *m_dates;
     QList<QLabel *> m_panels;
+    // The document last clicked in the list; the list returns to it after a repayment.
+    QString m_currentDocNo;
 };

@@ -25,9 +25,8 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
-TFormsfgl::TFormsfgl(QWidget *parent, Tdbhouse *data)
-    : Screen(parent)
-    , m_data(data ? data : dbhouse)
+TFormsfgl::TFormsfgl(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     setWindowFlags(windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
@@ -226,7 +225,7 @@ void TFormsfgl::dbgrid2CellClick()
 {
     if (!hasRows(m_data->qyskhz))
         return;
-    m_data->CurrentFeeDocNo = m_data->qyskhz->text(QStringLiteral("djh"));
+    m_currentDocNo = m_data->qyskhz->text(QStringLiteral("djh"));
     dbgrid2->postPending();
     reportErrors([this] { feedocs::documentClicked(*m_data); });
 }
@@ -266,7 +265,7 @@ void TFormsfgl::editLine(bool withClass)
     dbgrid1->postPending();
     const Dataset *header = m_data->qyskhz;
     const Dataset *line = m_data->qyskcx;
-    TFormxgsfmx form(this);
+    TFormxgsfmx form(*m_data, this);
     const bool filled = reportErrors([&] {
         if (withClass) {
             form.cbbjmc->clear();
@@ -316,7 +315,7 @@ void TFormsfgl::writeLine(const std::function<void()> &write)
         }
     });
     if (written || stale)
-        reportErrors([this] { feedocs::showDocumentAgain(*m_data); });
+        reportErrors([this] { feedocs::showDocumentAgain(*m_data, m_currentDocNo); });
 }
 
 void TFormsfgl::N3Click()
@@ -361,7 +360,7 @@ void TFormsfgl::pay(bool tickedOnly)
         return;
     dbgrid2->postPending();
     {
-        TFormsfts form(this, m_data);
+        TFormsfts form(*m_data, this);
         if (desktop::execDialog(&form) == QDialog::Accepted) {
             const feedocs::Payment payment = form.payment();
             const auto progress = [this](int step, int total) {

@@ -49,7 +49,7 @@ public:
     //   pop1: MenuItem1 查询出来的记录全部收费, MenuItem2 钩选的记录收费
     //   pop2: MenuItem3 查询出来的记录全部打印, MenuItem4 钩选的记录打印, N1 (separator), N2 报表设计
     //   PopupMenu1 (on dbgrid1): N3 删除一条记录, N4 (separator), N5 修改一条记录
-    explicit TFormsfgl(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormsfgl(Tdbhouse &data, QWidget *parent = nullptr);
 
     QMenu *pop1;
     QAction *MenuItem1;
@@ -102,7 +102,8 @@ private:
     void editLine(bool withClass);
     void writeLine(const std::function<void()> &write);
 
-    Tdbhouse *m_data;
     DateRange *m_dates;
     QLabel *m_panels[10];
+    // The document last clicked in the list; a line change shows it again.
+    QString m_currentDocNo;
 };

@@ -6,9 +6,8 @@
 #include "common/brdate.h"
 #include "platform/desktop/desktop.h"
 
-TFormsfts::TFormsfts(QWidget *owner, Tdbhouse *data)
-    : ScreenDialog(owner)
-    , m_data(data ? data : dbhouse)
+TFormsfts::TFormsfts(Tdbhouse &data, QWidget *owner)
+    : ScreenDialog(data, owner)
 {
     setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -16,7 +15,6 @@ TFormsfts::TFormsfts(QWidget *owner, Tdbhouse *data)
     connect(BitBtn1, &QPushButton::clicked, this, &TFormsfts::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::accept);
     connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
-    FormShow();
 }
 
 feedocs::Payment TFormsfts::payment() const

@@ -19,15 +19,14 @@ public:
     //   BitBtn1    >>> — picks the date
     //   BitBtn2    确定
     //   BitBtn3    返回
-    explicit TFormsfts(QWidget *owner = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormsfts(Tdbhouse &data, QWidget *owner = nullptr);
 
     // The payee and the date as entered.
     feedocs::Payment payment() const;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
 
 private:
-    Tdbhouse *m_data;
 };

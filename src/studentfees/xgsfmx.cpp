@@ -5,8 +5,8 @@
 #include "common/brdate.h"
 #include "platform/text/money.h"
 
-TFormxgsfmx::TFormxgsfmx(QWidget *owner)
-    : ScreenDialog(owner)
+TFormxgsfmx::TFormxgsfmx(Tdbhouse &data, QWidget *owner)
+    : ScreenDialog(data, owner)
 {
     setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

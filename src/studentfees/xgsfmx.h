@@ -33,7 +33,7 @@ public:
     //   BitBtn1    确定
     //   BitBtn2    返回
     //   comje      hidden: recomputes Edit3 and Edit5
-    explicit TFormxgsfmx(QWidget *owner = nullptr);
+    explicit TFormxgsfmx(Tdbhouse &data, QWidget *owner = nullptr);
 
     // The line as the dialog was filled from it: amounts still as shown pass as stored, and
     // the line is written only while it holds these.

@@ -18,9 +18,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-TFormxzhk::TFormxzhk(QWidget *owner, Tdbhouse *data)
-    : ScreenDialog(owner)
-    , m_data(data ? data : dbhouse)
+TFormxzhk::TFormxzhk(Tdbhouse &data, QWidget *owner)
+    : ScreenDialog(data, owner)
 {
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -43,15 +42,6 @@ TFormxzhk::TFormxzhk(QWidget *owner, Tdbhouse *data)
     connect(spSkinButton1, &QPushButton::clicked, this, &TFormxzhk::spSkinButton1Click);
     connect(spSkinButton2, &QPushButton::clicked, this, &TFormxzhk::spSkinButton2Click);
     connect(spSkinButton3, &QPushButton::clicked, this, &TFormxzhk::spSkinButton3Click);
-}
-
-void TFormxzhk::showEvent(QShowEvent *event)
-{
-    ScreenDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void TFormxzhk::FormShow()
@@ -167,7 +157,7 @@ void TFormxzhk::BitBtn4Click()
         if (phrases->count() == 1) {
             Edit8->setText(phrases->text(QStringLiteral("zymc")));
         } else if (phrases->count() > 1) {
-            TFormdczyxx dialog(this, m_data);
+            TFormdczyxx dialog(*m_data, this);
             if (const std::optional<QString> phrase = dialog.pick())
                 Edit8->setText(*phrase);
         }

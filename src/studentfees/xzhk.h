@@ -40,7 +40,7 @@ public:
     //   spSkinButton2  返回
     //   spSkinButton3  补交单设计 — the receipt designer
     //   rmkdst         the receipt report (report/sttz.rmf)
-    explicit TFormxzhk(QWidget *owner = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormxzhk(Tdbhouse &data, QWidget *owner = nullptr);
 
     // The ticked lines of the document, in list order: the lines the save pays.
     void setLines(const QList<qint64> &lineIds) { m_lineIds = lineIds; }
@@ -48,7 +48,7 @@ public:
     Report *rmkdst;
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn4Click();
@@ -56,9 +56,6 @@ public slots:
     void spSkinButton1Click();
     void spSkinButton2Click();
     void spSkinButton3Click();
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     repayments::Entry entry() const;
@@ -69,7 +66,5 @@ private:
     // Writes the receipt row and shows its preview as a window over `over`.
     void previewReceipt(QWidget *over);
 
-    Tdbhouse *m_data;
     QList<qint64> m_lineIds;
-    bool m_shown = false;
 };

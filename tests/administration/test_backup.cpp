@@ -144,7 +144,7 @@ void TestBackup::backUpNeverFollowsLink()
     QVERIFY(db.local().isOpen());
 
     // The screen names the refusal.
-    TFormxtbf form;
+    TFormxtbf form(*db.data());
     form.show();
     form.RadioButton2->click();
     form.Edit1->setText(folder);
@@ -301,7 +301,7 @@ void TestBackup::screenShowsRestoreOnlyToAdmin()
     FakeDesktop desk;
     db.data()->CurrentUserCode = code;
     db.settings()->strautopath.clear();
-    TFormxtbf form;
+    TFormxtbf form(*db.data());
     form.show();
     QCOMPARE(form.spb2->isVisible(), restore);
     QCOMPARE(form.rb3->isVisible(), restore);
@@ -315,7 +315,7 @@ void TestBackup::screenBacksUpAndCloses()
 {
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop desk;
-    QPointer<TFormxtbf> form = new TFormxtbf;
+    QPointer<TFormxtbf> form = new TFormxtbf(*db.data());
     form->show();
     form->rb3->click();
     form->spb2->click();
@@ -349,7 +349,7 @@ void TestBackup::screenSaysWhatIsWrongWithAFile()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
     db.data()->CurrentUserCode = QStringLiteral("admin");
-    QPointer<TFormxtbf> form = new TFormxtbf;
+    QPointer<TFormxtbf> form = new TFormxtbf(*db.data());
     form->show();
     form->rb3->click();
     form->Edit2->setText(path);
@@ -371,7 +371,7 @@ void TestBackup::pickersChooseFolder()
     QLineEdit target;
     target.setText(db.folder());
     {
-        Tqdljfm picker(target.text());
+        Tqdljfm picker(*db.data(), target.text());
         QCOMPARE(picker.currentFolder(), QFileInfo(db.folder()).absoluteFilePath());
         desk.inputs = {QStringLiteral("新备份")};
         picker.BitBtn1->click();
@@ -383,7 +383,7 @@ void TestBackup::pickersChooseFolder()
         QCOMPARE(picker.currentFolder(), db.folder() + QStringLiteral("/dat"));
     }
     {
-        TFormqdlj2 picker(target.text(), *db.settings());
+        TFormqdlj2 picker(*db.data(), target.text(), *db.settings());
         picker.setFolder(db.folder() + QStringLiteral("/新备份"));
         picker.BitBtn2->click();
         QCOMPARE(db.settings()->strautopath, db.folder() + QStringLiteral("/新备份"));
@@ -397,7 +397,7 @@ void TestBackup::autoBackupFolderWithLineBreakIsRefused()
 {
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop desk;
-    auto *form = new TFormxtbf;
+    auto *form = new TFormxtbf(*db.data());
     form->show();
     const QString shown = form->Edit213->text();
     form->Edit213->setText(QStringLiteral("/tmp/x\n[总部]"));
@@ -426,12 +426,12 @@ void TestBackup::failedSettingsSavesAreReported()
     FakeDesktop desk;
     const QByteArray before = contents(db.iniPath());
     db.settings()->strdxgg = QStringLiteral("体检中心\t0571");
-    QPointer<TFormxtbf> form = new TFormxtbf;
+    QPointer<TFormxtbf> form = new TFormxtbf(*db.data());
     form->show();
     if (step != QLatin1String("show")) {
         desk.clear();
         if (step == QLatin1String("pick")) {
-            TFormqdlj2 picker(db.folder(), *db.settings());
+            TFormqdlj2 picker(*db.data(), db.folder(), *db.settings());
             picker.BitBtn2->click();
             QCOMPARE(db.settings()->strautopath, db.folder());
         } else {

@@ -251,7 +251,7 @@ void TestOperators::screenAddsOperator()
 {
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop desk;
-    Tuserfm form;
+    Tuserfm form(*db.data());
     form.show();
     form.Timer1Timer();
     QCOMPARE(form.mode(), Tuserfm::Mode::Browse);
@@ -292,7 +292,7 @@ void TestOperators::screenCancelledPasswordSavesNothing()
 {
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop desk;
-    Tuserfm form;
+    Tuserfm form(*db.data());
     form.show();
     form.Timer1Timer();
     const QString before = storedPassword(db.main(), QStringLiteral("admin"));
@@ -321,7 +321,7 @@ void TestOperators::screenSuperUserIsProtected()
     addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
     FakeDesktop desk;
     db.data()->ClickedUserCode.clear();
-    Tuserfm form;
+    Tuserfm form(*db.data());
     form.show();
     form.Timer1Timer();
     Dataset *list = db.data()->quserk;
@@ -360,7 +360,7 @@ void TestOperators::screenDeleteRefusals()
 {
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop desk;
-    Tuserfm form;
+    Tuserfm form(*db.data());
     form.show();
     form.Timer1Timer();
     form.spSkinButton3->click();
@@ -388,7 +388,7 @@ void TestOperators::screenPasswordChange()
 {
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop desk;
-    Tuserfm form;
+    Tuserfm form(*db.data());
     form.show();
     form.Timer1Timer();
 
@@ -418,7 +418,7 @@ void TestOperators::screenRename()
 {
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop desk;
-    Tuserfm form;
+    Tuserfm form(*db.data());
     form.show();
     form.Timer1Timer();
     desk.dialogHandler = [](QDialog *dialog) {
@@ -444,7 +444,7 @@ void TestOperators::screenCodeTypedWhileBrowsingIsSaved()
               QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
     FakeDesktop desk;
     db.data()->ClickedUserCode.clear();
-    Tuserfm form;
+    Tuserfm form(*db.data());
     form.show();
     form.Timer1Timer();
     Dataset *list = db.data()->quserk;
@@ -468,7 +468,7 @@ void TestOperators::screenAddStartsInCodeField()
 {
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop desk;
-    Tuserfm form;
+    Tuserfm form(*db.data());
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.Timer1Timer();
@@ -522,7 +522,7 @@ void TestOperators::screenPasswordWithoutOld()
     db.data()->CurrentUserCode = actor;
     db.data()->ClickedUserCode.clear();
     FakeDesktop desk;
-    Tuserfm form;
+    Tuserfm form(*db.data());
     form.show();
     form.Timer1Timer();
     Dataset *list = db.data()->quserk;
@@ -553,7 +553,7 @@ void TestOperators::screenKeepsTypedTextOverRestore()
 {
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop desk;
-    Tuserfm form;
+    Tuserfm form(*db.data());
     form.show();
     form.Timer1Timer();
     form.spSkinButton1->click();

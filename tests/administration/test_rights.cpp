@@ -167,7 +167,7 @@ void TestRights::screenGrantsAndWithdraws()
     EXAMDESK_FRESH_DATABASES(db);
     addOperator(db.main(), QStringLiteral("zs"), QStringLiteral("张三"));
     FakeDesktop desk;
-    Tyhsqglfm form;
+    Tyhsqglfm form(*db.data());
     form.show();
     QCOMPARE(form.ComboBox1->count(), 2);
     QVERIFY(!form.SB1->isEnabled());
@@ -225,7 +225,7 @@ void TestRights::screenTrimsFirstOperatorCode()
     addOperator(db.main(), QStringLiteral("ls "), QStringLiteral("李四"));
     rights::grantItem(db.main(), QStringLiteral(" zs "), QStringLiteral("m_xtwh"), QStringLiteral("s_csh"));
     FakeDesktop desk;
-    Tyhsqglfm form;
+    Tyhsqglfm form(*db.data());
     form.show();
     QCOMPARE(desk.texts(), QStringList());
     QCOMPARE(sorted({form.ComboBox1->itemText(0), form.ComboBox1->itemText(1)}),
@@ -249,7 +249,7 @@ void TestRights::screenNamesTrimCollision()
     FakeDesktop desk;
     for (int open = 0; open < 2; ++open) {
         desk.clear();
-        Tyhsqglfm form;
+        Tyhsqglfm form(*db.data());
         form.show();
         QCOMPARE(desk.texts().size(), 1);
         QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Plain);
@@ -268,7 +268,7 @@ void TestRights::grantAppliesAtNextLogin()
     EXAMDESK_FRESH_DATABASES(db);
     addOperator(db.main(), QStringLiteral("zs"), QStringLiteral("张三"));
     FakeDesktop desk;
-    Tyhsqglfm form;
+    Tyhsqglfm form(*db.data());
     form.show();
     form.ComboBox1->setCurrentIndex(form.ComboBox1->findText(QStringLiteral("zs")));
     form.ComboBox1Change();
@@ -299,7 +299,7 @@ void TestRights::withdrawingAllClosesEveryItem()
     addOperator(db.main(), QStringLiteral("zs"), QStringLiteral("张三"));
     rights::grantItem(db.main(), QStringLiteral("zs"), QStringLiteral("m_rccl"), QStringLiteral("N26"));
     FakeDesktop desk;
-    Tyhsqglfm form;
+    Tyhsqglfm form(*db.data());
     form.show();
     form.ComboBox1->setCurrentIndex(form.ComboBox1->findText(QStringLiteral("zs")));
     form.ComboBox1Change();
@@ -329,7 +329,7 @@ void TestRights::screenRefusals()
 {
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop desk;
-    Tyhsqglfm form;
+    Tyhsqglfm form(*db.data());
     form.show();
     const int adminRights = rightsOf(db.main(), QStringLiteral("admin")).size();
 

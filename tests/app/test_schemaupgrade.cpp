@@ -607,7 +607,7 @@ private slots:
         UpgradingDesk other(db);
         QTRY_VERIFY_WITH_TIMEOUT(other.holding(), 20000);
 
-        Tloginfm login(nullptr);
+        Tloginfm login(*db.data(), nullptr);
         login.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("admin"));
         login.findChild<QLineEdit *>(QStringLiteral("Edit2"))->setText(QStringLiteral("1"));
         login.findChild<QLineEdit *>(QStringLiteral("Edit3"))->setText(db.settings()->server_name);

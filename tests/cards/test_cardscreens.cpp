@@ -79,7 +79,7 @@ void TestCardScreens::stockScreenNewModifyDelete()
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop fake;
     cards::addStockRow(db.main(), "K2", "S2");
-    QPointer<TFormkpkgl> form = new TFormkpkgl;
+    QPointer<TFormkpkgl> form = new TFormkpkgl(*db.data());
     form->Edit1->setText("old search");
     form->show();
     QCOMPARE(form->Edit1->text(), QString());
@@ -160,7 +160,7 @@ void TestCardScreens::stockImportDialog()
              QString());
     fake.files = {desktop::FileAnswer{path, {}}};
 
-    TFormkpkgl form;
+    TFormkpkgl form(*db.data());
     form.show();
     int progressMaximum = -1;
     int progressValue = -1;
@@ -213,7 +213,7 @@ void TestCardScreens::stockImportRefusesUnreadableFile()
     bad.close();
     fake.files = {desktop::FileAnswer{bad.fileName(), {}}};
 
-    TFormdrkkxx dialog;
+    TFormdrkkxx dialog(*db.data());
     dialog.BitBtn1Click();
     QCOMPARE(fake.shown.size(), 1);
     QCOMPARE(fake.shown.first().kind, desktop::BoxKind::Error);
@@ -263,7 +263,7 @@ void TestCardScreens::issueFromStockThroughThePicker()
     cards::addStockRow(db.main(), "2001", "B1");
     issue(db.main(), "2001", "B1", "已有");
 
-    TFormbkgl list;
+    TFormbkgl list(*db.data());
     list.show();
     QCOMPARE(db.data()->qbkcx->count(), 1);
 
@@ -345,7 +345,7 @@ void TestCardScreens::modifyKeepsTheFormOpenOnADuplicateNumber()
     FakeDesktop fake;
     issue(db.main(), "100", "A1", "张三");
     issue(db.main(), "200", "A2", "李四");
-    TFormbkgl list;
+    TFormbkgl list(*db.data());
     list.show();
     list.Edit2->setText("2");
     list.BitBtn1Click();
@@ -381,7 +381,7 @@ void TestCardScreens::modifyOfACardChangedMeanwhileClosesTheForm()
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop fake;
     issue(db.main(), "200", "A2", "李四");
-    TFormbkgl list;
+    TFormbkgl list(*db.data());
     list.show();
     QCOMPARE(db.data()->qbkcx->count(), 1);
     auto other = db.secondDesk();
@@ -417,9 +417,9 @@ void TestCardScreens::issueFormTabOrder()
     EXAMDESK_FRESH_DATABASES(db);
     std::unique_ptr<QDialog> form;
     if (issue)
-        form = std::make_unique<TFormxzbk>();
+        form = std::make_unique<TFormxzbk>(*db.data());
     else
-        form = std::make_unique<TFormxgbk>();
+        form = std::make_unique<TFormxgbk>(*db.data());
     auto *memo = form->findChild<QPlainTextEdit *>("Memo1");
     // Tab leaves the remark field instead of typing a tab into it.
     QTest::keyClick(memo, Qt::Key_Tab);
@@ -461,11 +461,11 @@ void TestCardScreens::enterInASearchFieldRunsNoQuery()
     issue(db.main(), "K1", "S1", "张三");
     std::unique_ptr<QWidget> form;
     if (screen == "kpkgl")
-        form = std::make_unique<TFormkpkgl>();
+        form = std::make_unique<TFormkpkgl>(*db.data());
     else if (screen == "bkgl")
-        form = std::make_unique<TFormbkgl>();
+        form = std::make_unique<TFormbkgl>(*db.data());
     else
-        form = std::make_unique<TFormtjkjygl>();
+        form = std::make_unique<TFormtjkjygl>(*db.data());
     form->show();
     Dataset *list = screen == "kpkgl" ? db.data()->qkty : db.data()->qbkcx;
     QCOMPARE(list->count(), 1);
@@ -482,7 +482,7 @@ void TestCardScreens::disableAndEnableScreens()
     issue(db.main(), "100", "A1", "张三");
     issue(db.main(), "200", "A2", "李四");
 
-    TFormtjkjygl disable;
+    TFormtjkjygl disable(*db.data());
     QCOMPARE(disable.windowTitle(), QStringLiteral("体检卡禁用管理"));
     QCOMPARE(disable.BitBtn2->text(), QStringLiteral("设置禁用"));
     disable.show();
@@ -511,7 +511,7 @@ void TestCardScreens::disableAndEnableScreens()
     QCOMPARE(fake.texts(), QStringList{"此休检卡状态已为禁用状态，不用再设置！"});
     disable.close();
 
-    TFormtjkktgl enable;
+    TFormtjkktgl enable(*db.data());
     QCOMPARE(enable.windowTitle(), QStringLiteral("体检卡开通管理(卡状态设置为：正常)"));
     QCOMPARE(enable.BitBtn2->text(), QStringLiteral("设置卡正常"));
     enable.show();
@@ -534,7 +534,7 @@ void TestCardScreens::cardListExport()
 {
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop fake;
-    TFormtjkjygl screen;
+    TFormtjkjygl screen(*db.data());
     screen.show();
     fake.files = {desktop::FileAnswer{db.folder() + "/cards.xls", {}}};
     screen.BitBtn4Click(); // an empty list exports nothing
@@ -574,13 +574,13 @@ void TestCardScreens::listScreensKeepTypedTextOverRestore()
     issue(db.main(), "K1", "S1", "张三");
     std::unique_ptr<Screen> form;
     if (screen == "kpkgl")
-        form = std::make_unique<TFormkpkgl>();
+        form = std::make_unique<TFormkpkgl>(*db.data());
     else if (screen == "bkgl")
-        form = std::make_unique<TFormbkgl>();
+        form = std::make_unique<TFormbkgl>(*db.data());
     else if (screen == "tjkjygl")
-        form = std::make_unique<TFormtjkjygl>();
+        form = std::make_unique<TFormtjkjygl>(*db.data());
     else
-        form = std::make_unique<TFormtjkktgl>();
+        form = std::make_unique<TFormtjkktgl>(*db.data());
     form->show();
     Dataset *list = screen == "kpkgl" ? db.data()->qkty : db.data()->qbkcx;
     QCOMPARE(list->count(), 1);
@@ -618,25 +618,25 @@ void TestCardScreens::screensFitA1024PixelScreen()
     FakeDesktop fake;
     std::unique_ptr<QWidget> form;
     if (screen == "kpkgl")
-        form = std::make_unique<TFormkpkgl>();
+        form = std::make_unique<TFormkpkgl>(*db.data());
     else if (screen == "bkgl")
-        form = std::make_unique<TFormbkgl>();
+        form = std::make_unique<TFormbkgl>(*db.data());
     else if (screen == "tjkjygl")
-        form = std::make_unique<TFormtjkjygl>();
+        form = std::make_unique<TFormtjkjygl>(*db.data());
     else if (screen == "xzkwh")
-        form = std::make_unique<TFormxzkwh>();
+        form = std::make_unique<TFormxzkwh>(*db.data());
     else if (screen == "xgkwh")
-        form = std::make_unique<TFormxgkwh>();
+        form = std::make_unique<TFormxgkwh>(*db.data());
     else if (screen == "drkkxx")
-        form = std::make_unique<TFormdrkkxx>();
+        form = std::make_unique<TFormdrkkxx>(*db.data());
     else if (screen == "dckxx")
-        form = std::make_unique<TFormdckxx>();
+        form = std::make_unique<TFormdckxx>(*db.data());
     else if (screen == "xzbk")
-        form = std::make_unique<TFormxzbk>();
+        form = std::make_unique<TFormxzbk>(*db.data());
     else if (screen == "xgbk")
-        form = std::make_unique<TFormxgbk>();
+        form = std::make_unique<TFormxgbk>(*db.data());
     else
-        form = std::make_unique<TFormxgkye>();
+        form = std::make_unique<TFormxgkye>(*db.data());
     form->show();
     // An MDI screen gets about 860 by 540 pixels beside the navigation panel of a 1024 by 768
     // main window; a dialog has the screen less its title bar and the task bar.

@@ -174,7 +174,7 @@ void TestStockImportCells::sheetWithoutRowsIsRefused()
                                       {QVariant(), QStringLiteral("no number")}}),
              QString());
     fake.files = {desktop::FileAnswer{path, {}}};
-    TFormdrkkxx dialog;
+    TFormdrkkxx dialog(*db.data());
     dialog.BitBtn1Click();
     QCOMPARE(fake.shown.size(), 1);
     QCOMPARE(fake.shown.first().kind, desktop::BoxKind::Error);
@@ -205,7 +205,7 @@ void TestStockImportCells::dialogStaysAliveAndCancels()
     for (const bool byEscape : {false, true}) {
         fake.clear();
         fake.files = {desktop::FileAnswer{path, {}}};
-        TFormdrkkxx dialog;
+        TFormdrkkxx dialog(*db.data());
         dialog.show();
         bool seen = false, busy = false, buttonsOff = false, cancelShown = false;
         QTimer::singleShot(100, &dialog, [&] {

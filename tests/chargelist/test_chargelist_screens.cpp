@@ -92,7 +92,7 @@ private slots:
         FakeDesktop desk;
         addSheets(db);
         addSheet(db, "TJ240213010001", QDate(2024, 2, 13), "K001", 1, {1});
-        Tformxhgl form;
+        Tformxhgl form(*db.data());
         form.show();
         QCOMPARE(form.Edit2->text(), QStringLiteral("2024-02-14"));
         QCOMPARE(form.Edit3->text(), QStringLiteral("2024-03-15"));
@@ -127,7 +127,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        Tformxhgl form;
+        Tformxhgl form(*db.data());
         form.show();
         // Beside the navigation panel a 1024 pixel wide main window leaves about 860 pixels.
         QVERIFY2(form.minimumSizeHint().width() <= 860, qPrintable(QString::number(form.minimumSizeHint().width())));
@@ -154,7 +154,7 @@ private slots:
         for (int i = 0; i < 40; ++i)
             addSheet(db, QStringLiteral("TJ2403150100%1").arg(i, 2, 10, QLatin1Char('0')), QDate(2024, 3, 15), "K001",
                      1000, {12345.5});
-        Tformxhgl form;
+        Tformxhgl form(*db.data());
         form.resize(877, 690);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -193,7 +193,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addSheets(db);
-        Tformxhgl form;
+        Tformxhgl form(*db.data());
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -228,7 +228,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addSheets(db);
-        Tformxhgl form;
+        Tformxhgl form(*db.data());
         form.show();
         QCOMPARE(db.data()->qtchz->text("djh"), QStringLiteral("TJ240310010001"));
         desk.answers = {yes};
@@ -258,7 +258,7 @@ private slots:
         FakeDesktop desk;
         addSheets(db);
         addCard(db, "K003", 500);
-        Tformxhgl form;
+        Tformxhgl form(*db.data());
         form.show();
         QCOMPARE(db.data()->qtchz->text("djh"), QStringLiteral("TJ240310010001"));
         auto other = db.secondDesk();
@@ -285,7 +285,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addSheets(db);
-        Tformxhgl form;
+        Tformxhgl form(*db.data());
         form.show();
         QString number;
         int scratch = -1;
@@ -309,7 +309,7 @@ private slots:
         FakeDesktop desk;
         addSheets(db);
         QCOMPARE(cardaccounts::totals(db, "K001"), (cardaccounts::Totals{500, 100, 400}));
-        Tformxhgl form;
+        Tformxhgl form(*db.data());
         form.show();
         db.data()->qtchz->setCurrentRow(1);
         QCOMPARE(lineSheets(db), QStringList{"TJ240315010001"});
@@ -351,7 +351,7 @@ private slots:
         FakeDesktop desk;
         addSheets(db);
         auto other = db.secondDesk();
-        Tformxhgl form;
+        Tformxhgl form(*db.data());
         form.show();
         db.data()->qtchz->setCurrentRow(1);
         QString number;
@@ -383,7 +383,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addSheets(db);
-        Tformxhgl form;
+        Tformxhgl form(*db.data());
         form.show();
         const QString sheets = db.folder() + "/汇总.htm";
         const QString lines = db.folder() + "/明细.txt";

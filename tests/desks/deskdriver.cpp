@@ -358,7 +358,6 @@ int main(int argc, char *argv[])
     TGlobal settings(folder + QStringLiteral("/examdesk.ini"));
     GlobalSettings = &settings;
     Tdbhouse data(&settings);
-    dbhouse = &data;
     QString why;
     if (!data.lockLocalFile(&why) || !data.openLocal(&why)) {
         std::fprintf(stderr, "local file: %s\n", qPrintable(why));
@@ -382,7 +381,6 @@ int main(int argc, char *argv[])
         desk.step(n);
     log.close();
     data.disconnectAll();
-    dbhouse = nullptr;
     GlobalSettings = nullptr;
     return 0;
 }

@@ -378,7 +378,7 @@ private slots:
                      && problem.contains("原因：") && problem.section("原因：", 1).trimmed().size() > 0,
                  qPrintable(problem));
 
-        Tloginfm login(nullptr);
+        Tloginfm login(*db.data(), nullptr);
         login.findChild<QLineEdit *>("Edit1")->setText("admin");
         login.findChild<QLineEdit *>("Edit2")->setText("x");
         login.findChild<QLineEdit *>("Edit3")->setText("127.0.0.1");

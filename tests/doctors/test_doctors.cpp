@@ -186,7 +186,7 @@ void TestDoctors::listScreen()
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop fake;
     store(db.main(), {"张伟=1=zw", "李四=2=ls", "王芳=3=wf"});
-    QPointer<TFormygcx> form = new TFormygcx;
+    QPointer<TFormygcx> form = new TFormygcx(*db.data());
     form->show();
     Dataset *list = db.data()->qygcx;
     QCOMPARE(listed(list), QStringList({"张伟", "李四", "王芳"}));
@@ -243,7 +243,7 @@ void TestDoctors::newDoctorDialog()
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop fake;
     store(db.main(), {"张伟=1=zw", "李四=2=ls"});
-    TFormygcx form;
+    TFormygcx form(*db.data());
     form.show();
     QStringList fields;
     fake.dialogHandler = [&](QDialog *d) {
@@ -268,7 +268,7 @@ void TestDoctors::newDoctorDialog()
     QCOMPARE(doctorRows(db.main()), QStringList({"李四=2=", "张伟=139=内科"}));
 
     // Shown again, the dialog starts empty.
-    TFormxzyg dialog;
+    TFormxzyg dialog(*db.data());
     dialog.Edit1->setText("left over");
     dialog.show();
     QCOMPARE(dialog.Edit1->text(), QString());
@@ -279,7 +279,7 @@ void TestDoctors::modifyDialog()
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop fake;
     store(db.main(), {"张伟=1=zw", "李四=2=ls"});
-    TFormygcx form;
+    TFormygcx form(*db.data());
     form.show();
     Dataset *list = db.data()->qygcx;
     QVERIFY(list->locate("ygxm", "李四"));
@@ -326,7 +326,7 @@ void TestDoctors::importDialog()
     QCOMPARE(xlwtwriter::write(path, {{"医生姓名", "联系电话", "备注说明"}, {"王芳", "139", "内科"}}), QString());
     fake.files = {desktop::FileAnswer{path, {}}};
 
-    TFormygcx form;
+    TFormygcx form(*db.data());
     form.show();
     fake.dialogHandler = [&](QDialog *d) {
         auto *f = qobject_cast<TFormdrysxx *>(d);
@@ -361,7 +361,7 @@ void TestDoctors::exportToSpreadsheet()
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop fake;
     store(db.main(), {"张伟=13800000001=zw"});
-    TFormygcx form;
+    TFormygcx form(*db.data());
     form.show();
     const QString path = db.folder() + "/doctors-out";
     fake.files = {desktop::FileAnswer{path, {}}};

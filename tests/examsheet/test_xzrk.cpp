@@ -82,7 +82,7 @@ private slots:
         FakeDesktop fake;
         sql::exec(db.main(), "insert into t_xhhzb (djh) values ('TJ240315010041')");
         sql::exec(db.local(), "insert into t_xhmxb (djh, xmmc, sl) values ('OLD', '旧行', 1)");
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.ini->click();
         QCOMPARE(form.Edit1->text(), QStringLiteral("2024-03-15"));
         QCOMPARE(form.Edit2->text(), QStringLiteral("TJ240315010042"));
@@ -153,7 +153,7 @@ private slots:
             pickerRows = db.data()->qdcty->count();
             return choice(d);
         };
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.ini->click();
         QVERIFY(showForm(form));
         // A deduction typed before the lookup.
@@ -211,7 +211,7 @@ private slots:
         FakeDesktop fake;
         fake.dialogHandler = choose(pick);
         lookups::searchCards(*db.data(), search);
-        const std::optional<lookups::Card> choice = TFormdcbkxx::pick(nullptr, db.data());
+        const std::optional<lookups::Card> choice = TFormdcbkxx::pick(*db.data(), nullptr);
         QCOMPARE(choice.has_value(), chosen);
         if (!choice)
             return;
@@ -256,7 +256,7 @@ private slots:
             listed = db.data()->qdcty->count();
             return choice(d);
         };
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.ini->click();
         QVERIFY(showForm(form));
         form.DBGrid1->setFocus();
@@ -289,7 +289,7 @@ private slots:
         seed(db);
         FakeDesktop fake;
         fake.dialogHandler = choose(2); // 血常规, 35
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.ini->click();
         QVERIFY(showForm(form));
         form.DBGrid1->setFocus();
@@ -320,7 +320,7 @@ private slots:
             pickerShown = true;
             return int(QDialog::Rejected);
         };
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.ini->click();
         form.DBGrid1->setCurrentIndex(at(form, 0, 0));
         QTest::keyClick(form.DBGrid1, Qt::Key_Return);
@@ -334,7 +334,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         seed(db);
         FakeDesktop fake;
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.ini->click();
         form.Edit26->setText("100");
         form.Edit27->setText("80");
@@ -392,7 +392,7 @@ private slots:
         seed(db);
         addCard(db.main(), {"8800004", "A004", ""});
         FakeDesktop fake;
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.ini->click();
         QVERIFY(showForm(form));
         form.Edit1->setText(date);
@@ -415,7 +415,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         seed(db);
         FakeDesktop fake;
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.ini->click();
         QVERIFY(showForm(form));
         const QString number = form.Edit2->text();
@@ -450,7 +450,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         seed(db);
         FakeDesktop fake;
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.ini->click();
         QVERIFY(showForm(form));
         const QString number = form.Edit2->text();
@@ -484,7 +484,7 @@ private slots:
         FakeDesktop fake;
         const QString number = QStringLiteral("TJ240301010007");
         {
-            TFormxzrk first(nullptr, db.data());
+            TFormxzrk first(*db.data());
             first.ini->click();
             first.Edit2->setText(number);
             fillScratch(db.local(), number, {{"血常规", 2.0, 35.0}});
@@ -523,7 +523,7 @@ private slots:
         // As the charge list edits it: scratch lines, number, re-read, stored header.
         fake.clear();
         fillScratch(db.local(), number, {{"血常规", 1.0, 35.0}, {"胸透", 1.0, 30.0}});
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.Edit2->setText(number);
         form.ini2->click();
         form.setStoredIid(examsheet::storedIid(*db.data(), number));
@@ -553,7 +553,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         seed(db);
         FakeDesktop fake;
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.Edit2->setText("TJ240301010007");
         form.ini2->click();
         form.BitBtn4->click();
@@ -573,7 +573,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
         QMdiArea area;
-        auto *form = new TFormxzrk(nullptr, db.data());
+        auto *form = new TFormxzrk(*db.data());
         form->setAttribute(Qt::WA_DeleteOnClose);
         QMdiSubWindow *window = area.addSubWindow(form);
         area.show();
@@ -622,7 +622,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         seed(db);
         FakeDesktop fake;
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         // The picker comes to the front and closes with 血常规 (35); nothing brings the sheet
         // back to the front for it.
         fake.dialogHandler = [](QDialog *dialog) {
@@ -688,7 +688,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         seed(db);
         FakeDesktop fake;
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.ini->click();
         QVERIFY(showForm(form));
         form.Edit9->setText(K1);
@@ -737,7 +737,7 @@ private slots:
         FakeDesktop fake;
         std::unique_ptr<Tdbhouse> other = db.secondDesk();
         other->CurrentUserId = QStringLiteral("01");
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         form.ini->click();
         QVERIFY(showForm(form));
         const QString number = form.Edit2->text();
@@ -785,7 +785,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         seed(db);
         FakeDesktop fake;
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         QStringList searches{"xcg", "xt"};
         // Keys go to the focused control of the window in front, as at the desk.
         fake.dialogHandler = [&](QDialog *dialog) {

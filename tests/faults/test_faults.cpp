@@ -285,7 +285,7 @@ QMap<QString, Case> cases()
                                           },
                                           [](TestDatabases &db) {
                                               FakeDesktop desktop;
-                                              TFormxzrk form(nullptr, db.data());
+                                              TFormxzrk form(*db.data());
                                               db.data()->qxhmxbd->open(db.local(),
                                                                        "select * from t_xhmxb order by iid ");
                                               const examsheet::Sheet s = sheet("50");
@@ -468,10 +468,10 @@ QMap<QString, Case> cases()
                                addItem(db, "肝功", 80);
                                addFeeDoc(db, "D1", false);
                            },
-                           [](TestDatabases &) {
+                           [](TestDatabases &db) {
                                // Through the screen: the operator confirms and must see the error.
                                FakeDesktop desktop;
-                               TFormxtcsh screen;
+                               TFormxtcsh screen(*db.data());
                                screen.spSkinButton1Click();
                                for (const FakeDesktop::Shown &s : desktop.shown) {
                                    if (s.kind == desktop::BoxKind::Error)

@@ -39,17 +39,17 @@ void addPeriodRows(const TestDatabases &db)
     addCard(db, "K001", "B1", "张三", "13900000000", "正常", 500, 120);
 }
 
-std::unique_ptr<FinanceScreen> makeScreen(const QString &name)
+std::unique_ptr<FinanceScreen> makeScreen(Tdbhouse &data, const QString &name)
 {
     if (name == "sftj")
-        return std::make_unique<TFormsftj>();
+        return std::make_unique<TFormsftj>(data);
     if (name == "sfxmcx")
-        return std::make_unique<Tformsfxmcx>();
+        return std::make_unique<Tformsfxmcx>(data);
     if (name == "dwtjgl")
-        return std::make_unique<TFormdwtjgl>();
+        return std::make_unique<TFormdwtjgl>(data);
     if (name == "czcx")
-        return std::make_unique<TFormczcx>();
-    return std::make_unique<TFormkyecx>();
+        return std::make_unique<TFormczcx>(data);
+    return std::make_unique<TFormkyecx>(data);
 }
 
 // A component of a screen reached through its base class, by objectName.
@@ -128,7 +128,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addPeriodRows(db);
-        const std::unique_ptr<FinanceScreen> form = makeScreen(screen);
+        const std::unique_ptr<FinanceScreen> form = makeScreen(*db.data(), screen);
         form->show();
         QCOMPARE(form->windowTitle(), caption);
         QCOMPARE(child<QPushButton>(form, "BitBtn7")->text(), exportCaption);
@@ -160,7 +160,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addPeriodRows(db);
-        TFormsftj form;
+        TFormsftj form(*db.data());
         form.show();
         const Dataset &row = *db.data()->qsfmxbd;
         QCOMPARE(row.displayText(0, "tjkje"), QStringLiteral("100"));
@@ -204,7 +204,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addPeriodRows(db);
-        const std::unique_ptr<FinanceScreen> form = makeScreen(screen);
+        const std::unique_ptr<FinanceScreen> form = makeScreen(*db.data(), screen);
         auto *dates = qobject_cast<DateRangeScreen *>(form.get());
         form->show();
         QVERIFY(child<ListGrid>(form, "dbgrid1")->dataset()->isOpen());
@@ -223,7 +223,7 @@ private slots:
         FakeDesktop desk;
         addPeriodRows(db);
         addRecharge(db, "K002", "B2", "李四", QDate(2024, 3, 1), 70);
-        TFormczcx form;
+        TFormczcx form(*db.data());
         form.Edit1->setText("left over");
         form.show();
         QCOMPARE(form.Edit1->text(), QString());
@@ -238,7 +238,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        TFormdwtjgl form;
+        TFormdwtjgl form(*db.data());
         form.show();
         desk.dialogHandler = [](QDialog *dialog) {
             auto *picker = qobject_cast<TBrDateForm *>(dialog);
@@ -266,7 +266,7 @@ private slots:
         QFETCH(QString, screen);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        const std::unique_ptr<FinanceScreen> form = makeScreen(screen);
+        const std::unique_ptr<FinanceScreen> form = makeScreen(*db.data(), screen);
         form->show();
         desk.files = {desktop::FileAnswer{db.folder() + "/list.xls", exportGridFilters().first()}};
         form->BitBtn7Click();
@@ -279,7 +279,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addPeriodRows(db);
-        TFormsftj form;
+        TFormsftj form(*db.data());
         form.show();
         desk.files = {desktop::FileAnswer{db.folder() + "/takings.xls", {}}};
         form.BitBtn7Click();
@@ -298,7 +298,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addPeriodRows(db);
-        Tformsfxmcx form;
+        Tformsfxmcx form(*db.data());
         form.show();
         const QStringList filters = exportGridFilters();
         desk.files = {desktop::FileAnswer{db.folder() + "/items", filters.at(2)}};
@@ -329,7 +329,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addPeriodRows(db);
-        const std::unique_ptr<FinanceScreen> form = makeScreen(screen);
+        const std::unique_ptr<FinanceScreen> form = makeScreen(*db.data(), screen);
         form->show();
         desk.files = {desktop::FileAnswer{db.folder() + "/list.xls", exportGridFilters().first()}};
         form->BitBtn7Click();
@@ -371,7 +371,7 @@ private slots:
         FakeDesktop desk;
         addCard(db, "K001", "B1", "张三", "139", "正常", 10, 0);
         addCard(db, "K002", "B2", "李四", "138", "禁用", 80, 30);
-        TFormkyecx form;
+        TFormkyecx form(*db.data());
         form.show();
         Dataset &list = *db.data()->qkty;
         list.setCurrentRow(1);
@@ -408,7 +408,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addCard(db, "K001", "B1", "张三", "139", "正常", 100, 0);
-        TFormkyecx form;
+        TFormkyecx form(*db.data());
         form.show();
         auto other = db.secondDesk();
         desk.dialogHandler = [&](QDialog *dialog) {
@@ -429,8 +429,9 @@ private slots:
 
     void correctionDialogFields()
     {
+        EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        TFormxgkye form;
+        TFormxgkye form(*db.data());
         for (QLineEdit *grey : {form.Edit1, form.Edit2, form.Edit5})
             QVERIFY(grey->isReadOnly());
         QVERIFY(!form.Edit3->isReadOnly());
@@ -449,7 +450,7 @@ private slots:
             ++dialogs;
             return int(QDialog::Rejected);
         };
-        TFormkyecx form;
+        TFormkyecx form(*db.data());
         form.show();
         form.N1Click();
         QCOMPARE(dialogs, 0);
@@ -461,7 +462,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addPeriodRows(db);
-        QPointer<TFormkyecx> form = new TFormkyecx;
+        QPointer<TFormkyecx> form = new TFormkyecx(*db.data());
         form->show();
         QVERIFY(db.data()->qkty->isOpen());
         form->BitBtn5Click();
@@ -495,7 +496,7 @@ private slots:
         QFETCH(QString, field);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        const std::unique_ptr<FinanceScreen> form = makeScreen(screen);
+        const std::unique_ptr<FinanceScreen> form = makeScreen(*db.data(), screen);
         form->show();
         QLineEdit *edit = child<QLineEdit>(form, qPrintable(field));
         edit->setText(QStringLiteral("2024-01-01"));
@@ -516,7 +517,7 @@ private slots:
         QFETCH(QString, screen);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        const std::unique_ptr<FinanceScreen> form = makeScreen(screen);
+        const std::unique_ptr<FinanceScreen> form = makeScreen(*db.data(), screen);
         form->show();
         // A 1024 pixel wide main window leaves about 860 pixels beside its navigation panel.
         QVERIFY2(form->minimumSizeHint().width() <= 860, qPrintable(QString::number(form->minimumSizeHint().width())));

@@ -262,7 +262,7 @@ void TestItems::listScreen()
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop fake;
     store(db.main(), {"血常规=15=xcg=非套餐", "心电图=30=xdt=非套餐", "入职套餐=200==是套餐"});
-    QPointer<TFormsfxmgl> form = new TFormsfxmgl;
+    QPointer<TFormsfxmgl> form = new TFormsfxmgl(*db.data());
     form->Edit1->setText("old search");
     form->show();
     Dataset *list = db.data()->qsfxmcx;
@@ -314,7 +314,7 @@ void TestItems::listKeepsItsSearchOverMinimise()
     FakeDesktop fake;
     store(db.main(), {"血常规=15=xcg=非套餐", "心电图=30=xdt=非套餐"});
     QMdiArea area;
-    auto *form = new TFormsfxmgl;
+    auto *form = new TFormsfxmgl(*db.data());
     QMdiSubWindow *frame = area.addSubWindow(form);
     area.show();
     frame->showMaximized();
@@ -331,7 +331,7 @@ void TestItems::listKeepsItsSearchOverMinimise()
 void TestItems::editDialogFields()
 {
     EXAMDESK_FRESH_DATABASES(db);
-    TFormxzsfxm form;
+    TFormxzsfxm form(*db.data());
     form.show();
     form.Edit1->setText("心电图");
     QCOMPARE(form.Edit2->text(), QStringLiteral("xdt"));
@@ -356,7 +356,7 @@ void TestItems::editDialogSaves()
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop fake;
     store(db.main(), {"血常规=0.30000000000000004=xcg=非套餐"});
-    TFormsfxmgl list;
+    TFormsfxmgl list(*db.data());
     list.show();
 
     // "修改" fills the fields from the row; the price in its shortest text.
@@ -432,7 +432,7 @@ void TestItems::importDialog()
     QCOMPARE(xlwtwriter::write(path, {{"收费项目名称", "单价"}, {"血常规", 15}, {"心电图", 30}}), QString());
     fake.files = {desktop::FileAnswer{path, {}}};
 
-    TFormsfxmgl list;
+    TFormsfxmgl list(*db.data());
     list.show();
     int maximum = -1;
     fake.dialogHandler = [&](QDialog *d) {
@@ -473,7 +473,7 @@ void TestItems::listReconnectsAClosedConnection()
     store(db.main(), {"血常规=15=xcg=非套餐"});
     db.data()->main().close();
     QVERIFY(!db.data()->isMainConnected());
-    TFormsfxmgl list;
+    TFormsfxmgl list(*db.data());
     list.show();
     QVERIFY(db.data()->isMainConnected());
     QCOMPARE(listed(db.data()->qsfxmcx), QStringList{"血常规"});
@@ -485,7 +485,7 @@ void TestItems::listExport()
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop fake;
     store(db.main(), {"血常规=15.5=xcg=非套餐"});
-    TFormsfxmgl list;
+    TFormsfxmgl list(*db.data());
     list.show();
     const QString path = db.folder() + "/items-out.xls";
     fake.files = {desktop::FileAnswer{path, {}}};

@@ -175,7 +175,7 @@ private slots:
             ++loginDialogs;
             return int(QDialog::Rejected);
         };
-        TFormmain window;
+        TFormmain window(*db.data());
         window.FormShow();
         QCOMPARE(fake.texts(), QStringList{"bd_data error"});
         QCOMPARE(fake.quitCalls, 1);
@@ -201,7 +201,7 @@ private slots:
         db.settings()->strautopath = before;
         db.settings()->strfdxr = QStringLiteral("Y");
         FakeDesktop fake;
-        TFormmain window;
+        TFormmain window(*db.data());
         window.FormShow();
         QVERIFY(fake.texts().isEmpty());
         QVERIFY(db.data()->local().isOpen());
@@ -235,9 +235,9 @@ private slots:
         const QByteArray before = fileContents(db.iniPath());
         db.settings()->s_gsdz = QStringLiteral("滨江路\t18号");
         FakeDesktop fake;
-        TFormmain window;
+        TFormmain window(*db.data());
         if (login) {
-            Tloginfm dialog(&window);
+            Tloginfm dialog(*db.data(), &window);
             typeLogin(dialog, db.settings()->server_name, QStringLiteral("admin"), QStringLiteral("1"));
             QVERIFY(db.data()->LoginSucceeded);
         } else {
@@ -292,8 +292,8 @@ private slots:
         db.settings()->server_name = QStringLiteral("old-desk");
         QVERIFY(db.settings()->SaveSettings());
         FakeDesktop fake;
-        TFormmain window;
-        Tloginfm dialog(&window);
+        TFormmain window(*db.data());
+        Tloginfm dialog(*db.data(), &window);
         typeLogin(dialog, host, code, password);
 
         QCOMPARE(fake.texts(), message.isEmpty() ? QStringList() : QStringList{message});
@@ -315,8 +315,8 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         addOperator(db, QStringLiteral("op7 "), QStringLiteral("abc"), {QStringLiteral("N26")});
         FakeDesktop fake;
-        TFormmain window;
-        Tloginfm dialog(&window);
+        TFormmain window(*db.data());
+        Tloginfm dialog(*db.data(), &window);
         typeLogin(dialog, db.settings()->server_name, QStringLiteral("op7 "), QStringLiteral("abc"));
 
         QVERIFY2(fake.texts().isEmpty(), qPrintable(fake.texts().join('|')));
@@ -339,8 +339,8 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
-        TFormmain window;
-        Tloginfm dialog(&window);
+        TFormmain window(*db.data());
+        Tloginfm dialog(*db.data(), &window);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         auto *edit1 = child<QLineEdit>(&dialog, "Edit1");
@@ -371,8 +371,8 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
-        TFormmain window;
-        Tloginfm dialog(&window);
+        TFormmain window(*db.data());
+        Tloginfm dialog(*db.data(), &window);
         auto *timer = child<QTimer>(&dialog, "Timer1");
         QCOMPARE(timer->interval(), 500);
         dialog.show();
@@ -400,8 +400,8 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         const QString host = db.settings()->server_name;
         FakeDesktop fake;
-        TFormmain window;
-        Tloginfm dialog(&window);
+        TFormmain window(*db.data());
+        Tloginfm dialog(*db.data(), &window);
         typeLogin(dialog, host + QStringLiteral("\n[总部]"), QStringLiteral("admin"), QStringLiteral("1"));
         QCOMPARE(fake.texts(), QStringList{TGlobal::controlCharacterMessage(QStringLiteral("服务器电脑名称或IP"))});
         QCOMPARE(fake.quitCalls, 0);
@@ -430,7 +430,7 @@ private slots:
         db.data()->disconnectAll();
         const QString host = db.settings()->server_name;
         FakeDesktop fake;
-        TFormmain window;
+        TFormmain window(*db.data());
         window.FormShow();
         fake.dialogHandler = [&](QDialog *d) {
             auto *dialog = qobject_cast<Tloginfm *>(d);
@@ -477,8 +477,8 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         addOperator(db, QStringLiteral("op1"), password::hash(QStringLiteral("pw")), rights);
         FakeDesktop fake;
-        TFormmain window;
-        Tloginfm dialog(&window);
+        TFormmain window(*db.data());
+        Tloginfm dialog(*db.data(), &window);
         typeLogin(dialog, db.settings()->server_name, QStringLiteral("op1"), QStringLiteral("pw"));
         QVERIFY(db.data()->LoginSucceeded);
         enabled.sort();
@@ -516,7 +516,7 @@ private slots:
         QFETCH(bool, granted);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
-        TFormmain window;
+        TFormmain window(*db.data());
         child<QAction>(&window, "N4")->trigger();
         QPointer<TFormzxbz> support = openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz"));
         QVERIFY(support);
@@ -549,7 +549,7 @@ private slots:
         QFETCH(QString, form);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
-        TFormmain window;
+        TFormmain window(*db.data());
         window.findChild<QPushButton *>(button)->click();
         const auto subs = window.mdiArea()->subWindowList();
         QCOMPARE(subs.size(), 1);
@@ -562,7 +562,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
-        TFormmain window;
+        TFormmain window(*db.data());
         QAction *csh = child<QAction>(&window, "s_csh");
         csh->setEnabled(true);
         csh->trigger();
@@ -607,7 +607,7 @@ private slots:
         QFETCH(QString, form);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
-        TFormmain window;
+        TFormmain window(*db.data());
         QAction *action = window.findChild<QAction *>(item);
         action->setEnabled(true);
         action->trigger();
@@ -665,7 +665,7 @@ private slots:
             bool openLocalPath(const QString &path) override { return FakeDesktop::openLocalPath(path) && opens; }
         } fake;
         fake.opens = opener;
-        TFormmain window;
+        TFormmain window(*db.data());
         QAction *action = child<QAction>(&window, "N9");
         QCOMPARE(action->shortcut(), QKeySequence(Qt::Key_F1));
         action->trigger();
@@ -698,7 +698,7 @@ private slots:
 
         FakeDesktop fake;
         fake.answers << answer;
-        TFormmain window;
+        TFormmain window(*db.data());
         QAction *csh = child<QAction>(&window, "s_csh");
         csh->setEnabled(true);
         csh->trigger();
@@ -747,7 +747,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
-        TFormmain window;
+        TFormmain window(*db.data());
         child<QAction>(&window, "N4")->trigger();
         auto *support = openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz"));
         QVERIFY(support);

@@ -84,7 +84,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
-        TFormmain window;
+        TFormmain window(*db.data());
         QVERIFY(showOnSmallestDesktop(window));
         const QSize desktop(1024, 768);
         const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
@@ -100,7 +100,7 @@ private slots:
             const QRect placed(button->mapTo(panel, QPoint(0, 0)), button->size());
             QVERIFY2(panel->rect().contains(placed), qPrintable(button->objectName()));
         }
-        Tloginfm login(&window);
+        Tloginfm login(*db.data(), &window);
         login.show();
         QVERIFY(QTest::qWaitForWindowExposed(&login));
         QVERIFY(QRect(QPoint(0, 0), desktop).contains(login.frameGeometry()));
@@ -116,7 +116,7 @@ private slots:
         QFETCH(QString, form);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
-        TFormmain window;
+        TFormmain window(*db.data());
         QMdiSubWindow *frame = openOnSmallestDesktop(window, form);
         QVERIFY(frame);
         QWidget *screen = frame->widget();
@@ -150,7 +150,7 @@ private slots:
         QFETCH(QString, form);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
-        TFormmain window;
+        TFormmain window(*db.data());
         QMdiSubWindow *frame = openOnSmallestDesktop(window, form);
         QVERIFY(frame);
         QWidget *screen = frame->widget();
@@ -192,7 +192,7 @@ private slots:
         QFETCH(bool, inMdiArea);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
-        TFormmain window;
+        TFormmain window(*db.data());
         QVERIFY(showOnSmallestDesktop(window));
         if (inMdiArea)
             setReportWindowHost([&](QWidget *shown, QWidget *) { window.mdiArea()->addSubWindow(shown)->show(); });

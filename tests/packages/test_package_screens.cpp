@@ -59,7 +59,7 @@ private slots:
         FakeDesktop desk;
         addPackage(db.main(), "入职套餐", 75.5, {{"血常规", 30}, {"胸透", 45.5}});
         addPackage(db.main(), "体检套餐", 100, {{"彩超", 100}});
-        TFormtcgl form;
+        TFormtcgl form(*db.data());
         form.show();
         const Dataset &list = *db.data()->qtchz;
         QCOMPARE(list.count(), 2);
@@ -106,7 +106,7 @@ private slots:
         FakeDesktop desk;
         desk.answers << yes;
         addPackage(db.main(), "入职套餐", 75.5, {{"血常规", 30}, {"胸透", 45.5}});
-        TFormtcgl form;
+        TFormtcgl form(*db.data());
         form.show();
         form.BitBtn3Click();
         QCOMPARE(desk.shown.size(), 1);
@@ -125,7 +125,7 @@ private slots:
         addItem(db.main(), "胸透", 45.5);
         addItem(db.main(), "彩超", 100);
         sql::exec(db.main(), "update t_jcxmb set sfxz= :t where tjmc='彩超'", {{":t", true}});
-        TFormtcgl list;
+        TFormtcgl list(*db.data());
         list.show();
         desk.dialogHandler = [&](QDialog *d) {
             auto *form = qobject_cast<TFormxztc *>(d);
@@ -186,7 +186,7 @@ private slots:
         addItem(db.main(), "彩超", 100);
         addPackage(db.main(), "入职套餐", 75.5, {{"血常规", 30}, {"胸透", 45.5}});
         addPackage(db.main(), "其他", 100, {{"彩超", 100}});
-        TFormtcgl list;
+        TFormtcgl list(*db.data());
         list.show();
         // Pinyin order: 其他 (qi) comes first.
         QCOMPARE(db.data()->qtchz->text("tcmc"), QStringLiteral("其他"));
@@ -234,7 +234,7 @@ private slots:
         addItem(db.main(), "血常规", 30);
         addItem(db.main(), "胸透", 45.5);
         addPackage(db.main(), "入职套餐", 30, {{"血常规", 30}});
-        TFormtcgl list;
+        TFormtcgl list(*db.data());
         list.show();
         bool stayedOpen = false;
         desk.dialogHandler = [&](QDialog *d) {

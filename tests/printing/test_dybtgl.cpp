@@ -1,4 +1,5 @@
 #include "business/printing/dybtgl.h"
+#include "data/dbhouse.h"
 
 #include "support/fakedesktop.h"
 
@@ -52,7 +53,8 @@ private slots:
         FakeDesktop desk;
         TGlobal settings(iniPath());
         GlobalSettings = &settings;
-        QPointer<TFormdybtgl> form = new TFormdybtgl;
+        Tdbhouse data(&settings);
+        QPointer<TFormdybtgl> form = new TFormdybtgl(data);
         form->show();
         QCOMPARE(form->windowTitle(), QStringLiteral("体检单抬头名称设置"));
         QCOMPARE(form->Edit1->text(), QStringLiteral("康宁"));
@@ -84,7 +86,8 @@ private slots:
         TGlobal settings(iniPath());
         GlobalSettings = &settings;
         QMdiArea area;
-        auto *form = new TFormdybtgl;
+        Tdbhouse data(&settings);
+        auto *form = new TFormdybtgl(data);
         QPointer<QMdiSubWindow> frame = area.addSubWindow(form);
         frame->showMaximized();
         form->Edit1->setText(QStringLiteral("别的名字"));
@@ -126,7 +129,8 @@ private slots:
         const QByteArray before = fileBytes();
         TGlobal settings(iniPath());
         GlobalSettings = &settings;
-        TFormdybtgl form;
+        Tdbhouse data(&settings);
+        TFormdybtgl form(data);
         form.show();
         form.Edit1->setText(name);
         form.Edit2->setText(address);
@@ -142,7 +146,8 @@ private slots:
         FakeDesktop desk;
         TGlobal settings(dir.filePath(QStringLiteral("no-such-folder/examdesk.ini")));
         GlobalSettings = &settings;
-        TFormdybtgl form;
+        Tdbhouse data(&settings);
+        TFormdybtgl form(data);
         form.show();
         form.Edit1->setText(QStringLiteral("新名字"));
         form.BitBtn1->click();

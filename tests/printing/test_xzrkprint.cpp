@@ -56,7 +56,7 @@ private slots:
         installTemplate(db);
         db.settings()->s_gsmc = QStringLiteral("康宁体检中心");
         FakeDesktop fake;
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         fillSheet(db, form, 3);
         form.Edit30->clear();
 
@@ -115,7 +115,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         installTemplate(db);
         FakeDesktop fake;
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         fillSheet(db, form, 3);
         form.BitBtn5->click();
         const int scratch = rowsOf(db, "t_xhmxb");
@@ -135,7 +135,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         installTemplate(db);
         FakeDesktop fake;
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         fillSheet(db, form, 0);
         form.BitBtn5->click();
         QVERIFY(fake.shown.isEmpty());
@@ -148,7 +148,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop fake;
-        TFormxzrk form(nullptr, db.data());
+        TFormxzrk form(*db.data());
         fillSheet(db, form, 3);
         form.btnfh->click();
         const Dataset &lines = *db.data()->qxhmxbd;

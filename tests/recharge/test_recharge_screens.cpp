@@ -52,7 +52,7 @@ private slots:
         addRecharge(db, "K001", QDate(2024, 2, 14), 10.5);
         addRecharge(db, "K001", QDate(2024, 2, 13), 1000);
         addRecharge(db, "K001", QDate(2024, 3, 16), 1000);
-        TFormczgl form;
+        TFormczgl form(*db.data());
         form.show();
         QCOMPARE(form.Edit3->text(), QStringLiteral("2024-02-14"));
         QCOMPARE(form.Edit4->text(), QStringLiteral("2024-03-15"));
@@ -79,7 +79,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        TFormczgl form;
+        TFormczgl form(*db.data());
         form.show();
         // Beside the navigation panel a 1024 pixel wide main window leaves about 860 pixels.
         QVERIFY2(form.minimumSizeHint().width() <= 860, qPrintable(QString::number(form.minimumSizeHint().width())));
@@ -91,7 +91,7 @@ private slots:
         FakeDesktop desk;
         addCard(db, "K001", "B1", "张三", "正常", 500, 200.5);
         addCard(db, "K002", "B2", "李四", "禁用", 80);
-        TFormxzcz form;
+        TFormxzcz form(*db.data());
         form.BitBtn1Click();
         QCOMPARE(form.Edit3->text(), QStringLiteral("0"));
         QCOMPARE(form.Edit5->text(), QStringLiteral("0"));
@@ -126,7 +126,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addCard(db, "K002", "B2", "李四", "禁用", 80);
-        TFormxzcz form;
+        TFormxzcz form(*db.data());
         form.BitBtn1Click();
         form.Edit1->setText("K002");
         form.BitBtn4Click();
@@ -156,7 +156,7 @@ private slots:
             db.data()->qdcty->setCurrentRow(1);
             return int(accept ? QDialog::Accepted : QDialog::Rejected);
         };
-        TFormxzcz form;
+        TFormxzcz form(*db.data());
         form.BitBtn1Click();
         form.Edit1->setText("张");
         form.BitBtn4Click();
@@ -173,7 +173,7 @@ private slots:
         db.data()->CurrentUserName = QStringLiteral("收费员");
         addCard(db, "K001", "B1", "张三", "正常", 500, 200);
         addRecharge(db, "K000", QDate(2024, 3, 1), 5);
-        TFormczgl list;
+        TFormczgl list(*db.data());
         list.show();
         QCOMPARE(db.data()->qkty->count(), 1);
         desk.dialogHandler = [&](QDialog *dialog) {
@@ -223,7 +223,7 @@ private slots:
         FakeDesktop desk;
         addCard(db, "K001", "B1", "张三", "正常", 500);
         addCard(db, "K009", "B9", "王五", "正常", 50);
-        TFormxzcz form;
+        TFormxzcz form(*db.data());
         form.BitBtn1Click();
         form.Edit1->setText("K001");
         form.BitBtn4Click();
@@ -268,7 +268,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addCard(db, "K001", "B1", "张三", "正常", 500);
-        TFormxzcz form;
+        TFormxzcz form(*db.data());
         form.BitBtn1Click();
         form.Edit1->setText(tjkh);
         form.Edit2->setText(kbh);
@@ -291,7 +291,7 @@ private slots:
         FakeDesktop desk;
         addCard(db, "K001", "B1", "张三", "正常", 510.125, 0);
         addRecharge(db, "K001", QDate(2024, 3, 15), 10.125);
-        TFormczgl form;
+        TFormczgl form(*db.data());
         form.show();
         desk.answers = {yes};
         form.BitBtn3Click();
@@ -323,7 +323,7 @@ private slots:
         FakeDesktop desk;
         addCard(db, "K001", "B1", "张三", "正常", 50, 0);
         addRecharge(db, "K001", QDate(2024, 3, 15), 50);
-        TFormczgl form;
+        TFormczgl form(*db.data());
         form.show();
         QCOMPARE(db.data()->qkty->count(), 1);
         auto other = db.secondDesk();
@@ -339,7 +339,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        TFormczgl form;
+        TFormczgl form(*db.data());
         form.show();
         form.BitBtn3Click();
         form.BitBtn4Click();
@@ -352,7 +352,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addRecharge(db, "K001", QDate(2024, 3, 15), 10);
-        TFormczgl form;
+        TFormczgl form(*db.data());
         form.show();
         const QString path = db.folder() + "/充值.csv";
         desk.files = {{path, exportGridFilters().at(2)}};
@@ -365,7 +365,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        TFormczgl form;
+        TFormczgl form(*db.data());
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));

@@ -253,7 +253,6 @@ private slots:
         feedocs::search(*db.data(), wideSearch());
         db.data()->qyskhz->locate("djh", "D002");
         feedocs::documentClicked(*db.data());
-        QCOMPARE(db.data()->CurrentFeeDocNo, QStringLiteral("D002"));
         QVERIFY(line(db, a, "sfxz").toBool());
         QVERIFY(line(db, b, "sfxz").toBool());
         QVERIFY(!line(db, other, "sfxz").toBool());
@@ -993,8 +992,7 @@ private slots:
         addLine(db, "D002", "学费", 100, 0, 100, 0);
         feedocs::search(*db.data(), wideSearch());
         sql::exec(db.main(), "update s_sfhzb set sfxz=:t where djh='D003'", {{":t", true}});
-        db.data()->CurrentFeeDocNo = remembered;
-        feedocs::showDocumentAgain(*db.data());
+        feedocs::showDocumentAgain(*db.data(), remembered);
         QCOMPARE(db.data()->qyskhz->text("djh"), current);
         QCOMPARE(db.data()->qyskcx->count(), lines);
         QCOMPARE(db.data()->qyskhz->value(2, "sfxz").toBool(), true); // flags as stored

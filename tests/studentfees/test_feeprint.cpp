@@ -129,7 +129,7 @@ std::unique_ptr<TFormsfgl> openScreen(const TestDatabases &db, FakeDesktop &desk
     QFile::copy(TestDatabases::sourceDir() + QStringLiteral("/report/sdg.rmf"),
                 db.folder() + QStringLiteral("/report/sdg.rmf"));
     desk.clock = QDateTime(QDate(2024, 9, 5), QTime(9, 0));
-    auto screen = std::make_unique<TFormsfgl>(nullptr, db.data());
+    auto screen = std::make_unique<TFormsfgl>(*db.data());
     screen->show();
     return screen;
 }

@@ -20,7 +20,7 @@ namespace {
 
 std::unique_ptr<TFormsfgl> openScreen(const TestDatabases &db)
 {
-    auto screen = std::make_unique<TFormsfgl>(nullptr, db.data());
+    auto screen = std::make_unique<TFormsfgl>(*db.data());
     screen->show();
     return screen;
 }
@@ -110,7 +110,8 @@ private slots:
         QFETCH(QString, received);
         QFETCH(QString, afterDiscount);
         QFETCH(QString, outstanding);
-        TFormxgsfmx form;
+        TestDatabases db(false);
+        TFormxgsfmx form(*db.data());
         form.Edit1->setText("100");
         form.Edit2->setText("10");
         form.Edit4->setText(received);
@@ -125,7 +126,8 @@ private slots:
 
     void lineDialogRecomputesOnAPriceChange()
     {
-        TFormxgsfmx form;
+        TestDatabases db(false);
+        TFormxgsfmx form(*db.data());
         form.Edit1->setText("100");
         form.Edit2->setText("20");
         form.Edit4->setText("30");
@@ -138,7 +140,8 @@ private slots:
     void lineDialogKeepsBadTextOpen()
     {
         FakeDesktop desk;
-        TFormxgsfmx form;
+        TestDatabases db(false);
+        TFormxgsfmx form(*db.data());
         form.Edit1->setText("100");
         form.Edit2->setText("1a");
         form.BitBtn1Click();
@@ -176,7 +179,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, focus);
         FakeDesktop desk;
-        TFormxgsfmx form;
+        TestDatabases db(false);
+        TFormxgsfmx form(*db.data());
         form.Edit1->setText("100");
         form.Edit2->setText("0");
         form.Edit4->setText("0");
@@ -191,7 +195,8 @@ private slots:
     void lineDialogKeepsAmountsStoredWithMoreDecimals()
     {
         FakeDesktop desk;
-        TFormxgsfmx form;
+        TestDatabases db(false);
+        TFormxgsfmx form(*db.data());
         feedocs::ShownLine shown;
         shown.dj = shown.yhhje = shown.wsfje = 33.333;
         shown.yhje = shown.ysfje = 0.0;
@@ -300,6 +305,7 @@ private slots:
         QStringList payees;
         desk.dialogHandler = [&](QDialog *dialog) {
             auto *form = qobject_cast<TFormsfts *>(dialog);
+            form->FormShow();
             for (int i = 0; i < form->ComboBox1->count(); ++i)
                 payees << form->ComboBox1->itemText(i);
             form->ComboBox1->setEditText("王五");

@@ -41,7 +41,7 @@ private slots:
         const qint64 paid = addLine(db, "D1", "书费", 0.5, 0.5, 0);
         sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz) values ('HK1', 'D1', 5, '')");
 
-        TFormsfbjgl form;
+        TFormsfbjgl form(*db.data());
         form.show();
         QCOMPARE(form.Edit1->text(), QStringLiteral("2024-02-14"));
         QCOMPARE(form.Edit2->text(), QStringLiteral("2024-03-15"));
@@ -80,7 +80,7 @@ private slots:
             opened = true;
             return int(QDialog::Rejected);
         };
-        TFormsfbjgl form;
+        TFormsfbjgl form(*db.data());
         form.show();
         form.rrball->setChecked(true);
         form.BitBtn1Click();
@@ -102,7 +102,7 @@ private slots:
             opened = true;
             return int(QDialog::Rejected);
         };
-        TFormsfbjgl form;
+        TFormsfbjgl form(*db.data());
         form.show();
         // The lines shown are D1's; the arrow key moves the document row to D2 without a click.
         db.data()->qyskhz->setCurrentRow(1);
@@ -136,12 +136,12 @@ private slots:
         const qint64 b = addLine(db, "D2", "书费", 50.5, 0, 50.5);
         const qint64 c = addLine(db, "D2", "杂费", 0, 0, 0, true);
 
-        TFormsfbjgl form;
+        TFormsfbjgl form(*db.data());
         form.show();
         Dataset &documents = *db.data()->qyskhz;
         documents.setCurrentRow(1);
         form.dbgrid2CellClick();
-        QCOMPARE(db.data()->CurrentFeeDocNo, QStringLiteral("D2"));
+        QCOMPARE(db.data()->qyskcx->count(), 3); // the lines of D2
 
         QString shownAmount, shownNumber, shownOwed;
         int payees = 0;
@@ -228,7 +228,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
-        TFormsfbjgl form;
+        TFormsfbjgl form(*db.data());
         form.show();
         Dataset &documents = *db.data()->qyskhz;
         // Another desk pays the document after the list was read.
@@ -258,7 +258,7 @@ private slots:
         const qint64 a = addLine(db, "D1", "学费", 100, 100, 0);
         sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz) values ('HK1', 'D1', 100, :bz)",
                   {{":bz", QString::number(a)}});
-        TFormsfbjgl form;
+        TFormsfbjgl form(*db.data());
         form.show();
         form.rrball->setChecked(true);
         form.BitBtn1Click();
@@ -276,7 +276,7 @@ private slots:
         const qint64 a = addLine(db, "D1", "学费", 100, 50, 50);
         sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz) values ('HK1', 'D1', 100, :bz)",
                   {{":bz", QString::number(a)}});
-        TFormsfbjgl form;
+        TFormsfbjgl form(*db.data());
         form.show();
         form.rrball->setChecked(true);
         form.BitBtn1Click();
@@ -317,7 +317,7 @@ private slots:
             shown = qobject_cast<TFormdczyxx *>(dialog) != nullptr;
             return int(QDialog::Accepted); // first row, in text order
         };
-        TFormxzhk form;
+        TFormxzhk form(*db.data());
         form.Edit8->setText(typed);
         form.BitBtn4Click();
         QCOMPARE(shown, dialogShown);
@@ -329,7 +329,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        TFormxzhk form;
+        TFormxzhk form(*db.data());
         form.spSkinButton3->click();
         const QList<ReportDesigner *> designers = form.findChildren<ReportDesigner *>();
         QCOMPARE(designers.size(), 1);
@@ -356,7 +356,7 @@ private slots:
             d->BitBtn1->click();
             return d->result();
         };
-        TFormxzhk form;
+        TFormxzhk form(*db.data());
         form.Edit8->setText("补交");
         form.BitBtn4Click();
         QCOMPARE(form.Edit8->text(), QString());
@@ -382,7 +382,7 @@ private slots:
         FakeDesktop desk;
         for (const char *p : {"补交学费", "补交书费"})
             sql::exec(db.main(), "insert into x_zyb (zymc) values (:p)", {{":p", QString::fromUtf8(p)}});
-        TFormdczyxx dialog(nullptr, db.data());
+        TFormdczyxx dialog(*db.data());
         dialog.Edit1->setText(emptyList ? "现金" : "补交");
         dialog.spSkinButton1Click();
         dialog.show();
@@ -399,7 +399,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
-        TFormxzhk form;
+        TFormxzhk form(*db.data());
         form.Edit1->setText("D1");
         form.Edit2->setText("李四");
         form.Edit10->setText("2024-03-15");

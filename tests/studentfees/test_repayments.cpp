@@ -145,8 +145,7 @@ private slots:
         repayments::DocumentSearch search{"2024-03-01", "", "所有", "所有", "所有", "所有", feedocs::PayState::All};
         repayments::openDocuments(*db.data(), search);
         db.data()->qyskhz->setCurrentRow(2);
-        db.data()->CurrentFeeDocNo = remembered;
-        repayments::reopenDocumentsAtCurrent(*db.data());
+        repayments::reopenDocumentsAtCurrent(*db.data(), remembered);
         QCOMPARE(db.data()->qyskhz->text("djh"), current);
     }
 

@@ -133,9 +133,7 @@ TestDatabases::TestDatabases(bool connect)
     m_settings = std::make_unique<TGlobal>(iniPath());
     m_data = std::make_unique<Tdbhouse>(m_settings.get());
     m_previousSettings = GlobalSettings;
-    m_previousData = dbhouse;
     GlobalSettings = m_settings.get();
-    dbhouse = m_data.get();
     if (connect) {
         QString why;
         if (!m_data->openLocal(&why))
@@ -149,8 +147,6 @@ TestDatabases::~TestDatabases()
 {
     if (m_data) {
         m_data->disconnectAll();
-        if (dbhouse == m_data.get())
-            dbhouse = m_previousData;
         if (GlobalSettings == m_settings.get())
             GlobalSettings = m_previousSettings;
     }

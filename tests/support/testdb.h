@@ -11,8 +11,8 @@
 // Fresh databases for one test: a temporary program folder with dat/kvqdemo.db and the
 // settings file examdesk.ini, and a main database that is either dat/xxsfdb.db or a fresh
 // database on the PostgreSQL server named by EXAMDESK_PG_HOST/PORT/USER/PASSWORD, as
-// EXAMDESK_TEST_ENGINE says. Installs its settings and data module as GlobalSettings and
-// dbhouse, and the folder as the program folder, while it lives.
+// EXAMDESK_TEST_ENGINE says. Installs its settings as GlobalSettings, and the folder as the
+// program folder, while it lives.
 class TestDatabases {
 public:
     // connect: open the local file and connect the main database.
@@ -48,7 +48,6 @@ private:
     std::unique_ptr<TGlobal> m_settings;
     std::unique_ptr<Tdbhouse> m_data;
     TGlobal *m_previousSettings = nullptr;
-    Tdbhouse *m_previousData = nullptr;
     int m_desks = 0;
 };
 

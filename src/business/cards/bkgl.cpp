@@ -11,12 +11,12 @@
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 
-TFormbkgl::TFormbkgl(QWidget *parent)
-    : Screen(parent)
+TFormbkgl::TFormbkgl(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
-    closeOnClose(dbhouse->qbkcx);
-    showCardList(dbgrid1, dbhouse->qbkcx,
+    closeOnClose(m_data->qbkcx);
+    showCardList(dbgrid1, m_data->qbkcx,
                  QStringLiteral("tjkh,kbh,xm,sfzh,lxdh,xb,nl,dwmc,bkrq,bzsm").split(QLatin1Char(',')));
     connect(BitBtn1, &QPushButton::clicked, this, &TFormbkgl::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormbkgl::BitBtn2Click);
@@ -34,12 +34,12 @@ void TFormbkgl::FormShow()
 
 void TFormbkgl::BitBtn1Click()
 {
-    reportErrors([this] { cards::queryCards(*dbhouse, Edit1->text(), Edit2->text()); });
+    reportErrors([this] { cards::queryCards(*m_data, Edit1->text(), Edit2->text()); });
 }
 
 void TFormbkgl::BitBtn2Click()
 {
-    TFormxzbk form(this);
+    TFormxzbk form(*m_data, this);
     connect(&form, &TFormxzbk::cardIssued, this, &TFormbkgl::showIssued);
     form.BitBtn1Click();
     desktop::execDialog(&form);
@@ -47,7 +47,7 @@ void TFormbkgl::BitBtn2Click()
 
 void TFormbkgl::showIssued()
 {
-    Dataset *list = dbhouse->qbkcx;
+    Dataset *list = m_data->qbkcx;
     reportErrors([list] {
         list->requery();
         list->setCurrentRow(list->count() - 1);
@@ -56,10 +56,10 @@ void TFormbkgl::showIssued()
 
 void TFormbkgl::BitBtn6Click()
 {
-    Dataset *list = dbhouse->qbkcx;
+    Dataset *list = m_data->qbkcx;
     if (!hasRows(list))
         return;
-    TFormxgbk form(this);
+    TFormxgbk form(*m_data, this);
     cards::CardFields card;
     card.tjkh = list->text(QStringLiteral("tjkh"));
     card.kbh = list->text(QStringLiteral("kbh"));
@@ -80,7 +80,7 @@ void TFormbkgl::BitBtn6Click()
         const bool saved = reportErrors(
             [&] {
                 try {
-                    cards::modifyCard(*dbhouse, iid, card, form.cardFields());
+                    cards::modifyCard(*m_data, iid, card, form.cardFields());
                 } catch (const cards::CardChanged &) {
                     changed = true;
                     throw;
@@ -96,7 +96,7 @@ void TFormbkgl::BitBtn6Click()
 
 void TFormbkgl::BitBtn4Click()
 {
-    ExportGridToXls(dbhouse->qbkcx, dbgrid1);
+    ExportGridToXls(m_data->qbkcx, dbgrid1);
 }
 
 void TFormbkgl::BitBtn5Click()

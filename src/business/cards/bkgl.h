@@ -14,7 +14,7 @@ public:
     //   BitBtn1    查询              BitBtn2  新增              BitBtn6  修改
     //   BitBtn4    导出Excel         BitBtn5  返回
     //   dbgrid1    the issued cards (qbkcx)
-    explicit TFormbkgl(QWidget *parent = nullptr);
+    explicit TFormbkgl(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void FormShow() override;

@@ -8,7 +8,6 @@
 #include "platform/desktop/desktop.h"
 
 #include <QKeyEvent>
-#include <QShowEvent>
 
 namespace {
 
@@ -19,24 +18,17 @@ StockNumber currentStockRow(const Dataset *found)
 
 } // namespace
 
-TFormdckxx::TFormdckxx(QWidget *parent)
-    : ScreenDialog(parent)
+TFormdckxx::TFormdckxx(Tdbhouse &data, QWidget *parent)
+    : ScreenDialog(data, parent)
 {
     setupUi(this);
     noTitleButtons();
-    showCardList(dbgrid1, dbhouse->qdcty, {QStringLiteral("tjkh"), QStringLiteral("kbh")});
+    showCardList(dbgrid1, m_data->qdcty, {QStringLiteral("tjkh"), QStringLiteral("kbh")});
     dbgrid1->installEventFilter(this);
     connect(BitBtn3, &QPushButton::clicked, this, &TFormdckxx::BitBtn3Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormdckxx::accept);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(dbgrid1, &QAbstractItemView::doubleClicked, this, &TFormdckxx::dbgrid1DblClick);
-}
-
-void TFormdckxx::showEvent(QShowEvent *event)
-{
-    ScreenDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 bool TFormdckxx::eventFilter(QObject *watched, QEvent *event)
@@ -58,7 +50,7 @@ void TFormdckxx::FormShow()
 
 void TFormdckxx::BitBtn3Click()
 {
-    reportErrors([this] { cards::lookupStock(*dbhouse, Edit1->text()); });
+    reportErrors([this] { cards::lookupStock(*m_data, Edit1->text()); });
 }
 
 void TFormdckxx::dbgrid1DblClick()
@@ -69,15 +61,15 @@ void TFormdckxx::dbgrid1DblClick()
 void TFormdckxx::accept()
 {
     // A search that found nothing leaves an empty choice, which clears both fields.
-    m_choice = currentStockRow(dbhouse->qdcty);
+    m_choice = currentStockRow(m_data->qdcty);
     ScreenDialog::accept();
 }
 
-bool lookupStockNumber(QWidget *parent, QLineEdit *number, QLineEdit *serial)
+bool lookupStockNumber(Tdbhouse &data, QWidget *parent, QLineEdit *number, QLineEdit *serial)
 {
-    Dataset *found = dbhouse->qdcty;
+    Dataset *found = data.qdcty;
     int count = 0;
-    if (!reportErrors([&] { count = cards::lookupStock(*dbhouse, number->text()); }))
+    if (!reportErrors([&] { count = cards::lookupStock(data, number->text()); }))
         return false;
     if (count == 0) {
         found->close();
@@ -89,7 +81,7 @@ bool lookupStockNumber(QWidget *parent, QLineEdit *number, QLineEdit *serial)
         chosen = currentStockRow(found);
     } else {
         {
-            TFormdckxx picker(parent);
+            TFormdckxx picker(data, parent);
             if (desktop::execDialog(&picker) == QDialog::Accepted)
                 chosen = picker.choice();
         }

@@ -25,19 +25,18 @@ public:
     //   Label1     体检卡号或卡编号  Edit1    number or serial, beginning with
     //   BitBtn3    查询              BitBtn1  确定              BitBtn2  返回
     //   dbgrid1    the stock rows found (qdcty)
-    explicit TFormdckxx(QWidget *parent = nullptr);
+    explicit TFormdckxx(Tdbhouse &data, QWidget *parent = nullptr);
 
     // The row chosen; empty until the picker closed with "确定".
     std::optional<StockNumber> choice() const { return m_choice; }
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void BitBtn3Click();
     void dbgrid1DblClick();
     void accept() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -46,4 +45,4 @@ private:
 
 // The ">>>" beside a card number: looks number up in the stock and fills number and
 // serial from the one match or the picker. Returns true when they were filled.
-bool lookupStockNumber(QWidget *parent, QLineEdit *number, QLineEdit *serial);
+bool lookupStockNumber(Tdbhouse &data, QWidget *parent, QLineEdit *number, QLineEdit *serial);

@@ -4,8 +4,8 @@
 
 #include "data/dbhouse.h"
 
-TFormdrkkxx::TFormdrkkxx(QWidget *parent)
-    : WorkbookImportDialog(parent)
+TFormdrkkxx::TFormdrkkxx(Tdbhouse &data, QWidget *parent)
+    : WorkbookImportDialog(data, parent)
 {
     setupUi(this);
     attach(BitBtn1, BitBtn2, BitBtn3, Label2, pg1);
@@ -18,5 +18,5 @@ void TFormdrkkxx::BitBtn1Click()
 
 void TFormdrkkxx::BitBtn2Click()
 {
-    deleteAll(QStringLiteral("您确定要删除所有的卡库记录吗？"), [] { cards::emptyStock(dbhouse->main()); });
+    deleteAll(QStringLiteral("您确定要删除所有的卡库记录吗？"), [this] { cards::emptyStock(m_data->main()); });
 }

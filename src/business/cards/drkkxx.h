@@ -11,7 +11,7 @@ public:
     //   BitBtn1  导入卡库记录        BitBtn2  删除所有卡库记录  BitBtn3  返回
     //   Label2   卡库记录导入格式 — link: opens the template folder
     //   pg1      the import's progress
-    explicit TFormdrkkxx(QWidget *parent = nullptr);
+    explicit TFormdrkkxx(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void BitBtn1Click() override;

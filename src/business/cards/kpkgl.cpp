@@ -11,12 +11,12 @@
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 
-TFormkpkgl::TFormkpkgl(QWidget *parent)
-    : Screen(parent)
+TFormkpkgl::TFormkpkgl(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
-    closeOnClose(dbhouse->qkty);
-    showCardList(dbgrid1, dbhouse->qkty, {QStringLiteral("tjkh"), QStringLiteral("kbh")});
+    closeOnClose(m_data->qkty);
+    showCardList(dbgrid1, m_data->qkty, {QStringLiteral("tjkh"), QStringLiteral("kbh")});
     connect(BitBtn1, &QPushButton::clicked, this, &TFormkpkgl::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFormkpkgl::BitBtn2Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TFormkpkgl::BitBtn6Click);
@@ -34,14 +34,14 @@ void TFormkpkgl::FormShow()
 
 void TFormkpkgl::BitBtn1Click()
 {
-    reportErrors([this] { cards::queryStock(*dbhouse, Edit1->text()); });
+    reportErrors([this] { cards::queryStock(*m_data, Edit1->text()); });
 }
 
 void TFormkpkgl::BitBtn2Click()
 {
-    TFormxzkwh form(this);
+    TFormxzkwh form(*m_data, this);
     // Each stored row shows at once in the list behind the dialog.
-    connect(&form, &TFormxzkwh::rowAdded, this, [] { reportErrors([] { dbhouse->qkty->requery(); }); });
+    connect(&form, &TFormxzkwh::rowAdded, this, [this] { reportErrors([this] { m_data->qkty->requery(); }); });
     form.Edit1->clear();
     form.Edit2->clear();
     desktop::execDialog(&form);
@@ -49,16 +49,16 @@ void TFormkpkgl::BitBtn2Click()
 
 void TFormkpkgl::BitBtn6Click()
 {
-    Dataset *list = dbhouse->qkty;
+    Dataset *list = m_data->qkty;
     if (!hasRows(list))
         return;
-    TFormxgkwh form(this);
+    TFormxgkwh form(*m_data, this);
     form.Edit1->setText(list->text(QStringLiteral("tjkh")));
     form.Edit2->setText(list->text(QStringLiteral("kbh")));
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
     reportErrors([&] {
-        cards::updateStockRow(dbhouse->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
+        cards::updateStockRow(m_data->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
                               form.Edit2->text());
         list->requery(QStringLiteral("iid"));
     });
@@ -66,24 +66,24 @@ void TFormkpkgl::BitBtn6Click()
 
 void TFormkpkgl::BitBtn3Click()
 {
-    Dataset *list = dbhouse->qkty;
+    Dataset *list = m_data->qkty;
     if (!hasRows(list))
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    if (reportErrors([list] { cards::deleteStockRow(dbhouse->main(), list->field(QStringLiteral("iid"))); }))
+    if (reportErrors([list, this] { cards::deleteStockRow(m_data->main(), list->field(QStringLiteral("iid"))); }))
         BitBtn1Click();
 }
 
 void TFormkpkgl::BitBtn4Click()
 {
-    ExportGridToXls(dbhouse->qkty, dbgrid1);
+    ExportGridToXls(m_data->qkty, dbgrid1);
 }
 
 void TFormkpkgl::BitBtn7Click()
 {
     {
-        TFormdrkkxx dialog(this);
+        TFormdrkkxx dialog(*m_data, this);
         desktop::execDialog(&dialog);
     }
     BitBtn1Click();

@@ -14,7 +14,7 @@ public:
     //   BitBtn3    删除              BitBtn4  导出Excel         BitBtn7  导入记录
     //   BitBtn5    返回
     //   dbgrid1    the stock rows (qkty)
-    explicit TFormkpkgl(QWidget *parent = nullptr);
+    explicit TFormkpkgl(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void FormShow() override;

@@ -8,12 +8,12 @@
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 
-TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
-    : Screen(parent)
+TFormtjkjygl::TFormtjkjygl(Tdbhouse &data, Target target, QWidget *parent)
+    : Screen(data, parent)
     , m_target(target)
 {
     setupUi(this);
-    closeOnClose(dbhouse->qbkcx);
+    closeOnClose(m_data->qbkcx);
     if (target == Target::Disabled) {
         m_state = cards::StateDisabled;
         m_already = QStringLiteral("此休检卡状态已为禁用状态，不用再设置！");
@@ -26,7 +26,7 @@ TFormtjkjygl::TFormtjkjygl(Target target, QWidget *parent)
         m_already = QStringLiteral("此休检卡状态已为正常状态，不用再设置！");
         m_confirm = QStringLiteral("您确定要设置你选择的这张体检卡为正常状态吗？");
     }
-    showCardList(dbgrid1, dbhouse->qbkcx,
+    showCardList(dbgrid1, m_data->qbkcx,
                  QStringLiteral("lb,tjkh,kbh,xm,sfzh,lxdh,nl,dwmc,bkrq").split(QLatin1Char(',')));
     ComboBox1->setCurrentText(cards::StateAll);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormtjkjygl::BitBtn1Click);
@@ -42,12 +42,12 @@ void TFormtjkjygl::FormShow()
 
 void TFormtjkjygl::BitBtn1Click()
 {
-    reportErrors([this] { cards::queryCards(*dbhouse, Edit1->text(), Edit2->text(), ComboBox1->currentText()); });
+    reportErrors([this] { cards::queryCards(*m_data, Edit1->text(), Edit2->text(), ComboBox1->currentText()); });
 }
 
 void TFormtjkjygl::BitBtn2Click()
 {
-    Dataset *list = dbhouse->qbkcx;
+    Dataset *list = m_data->qbkcx;
     if (!hasRows(list))
         return;
     if (list->text(QStringLiteral("lb")) == m_state) {
@@ -57,13 +57,13 @@ void TFormtjkjygl::BitBtn2Click()
     if (!desktop::ask(m_confirm))
         return;
     const QString tjkh = list->text(QStringLiteral("tjkh"));
-    if (reportErrors([&] { cards::setCardState(dbhouse->main(), tjkh, m_state); }))
+    if (reportErrors([&] { cards::setCardState(m_data->main(), tjkh, m_state); }))
         BitBtn1Click();
 }
 
 void TFormtjkjygl::BitBtn4Click()
 {
-    ExportGridToXls(dbhouse->qbkcx, dbgrid1);
+    ExportGridToXls(m_data->qbkcx, dbgrid1);
 }
 
 void TFormtjkjygl::BitBtn5Click()

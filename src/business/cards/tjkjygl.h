@@ -20,8 +20,8 @@ public:
     //   dbgrid1    the issued cards with their state (qbkcx)
     enum class Target { Disabled, Normal };
 
-    explicit TFormtjkjygl(QWidget *parent = nullptr)
-        : TFormtjkjygl(Target::Disabled, parent)
+    explicit TFormtjkjygl(Tdbhouse &data, QWidget *parent = nullptr)
+        : TFormtjkjygl(data, Target::Disabled, parent)
     {}
 
     Target target() const { return m_target; }
@@ -34,7 +34,7 @@ public slots:
     void BitBtn5Click();
 
 protected:
-    TFormtjkjygl(Target target, QWidget *parent);
+    TFormtjkjygl(Tdbhouse &data, Target target, QWidget *parent);
 
 private:
     Target m_target;
@@ -47,7 +47,7 @@ private:
 class TFormtjkktgl : public TFormtjkjygl {
     Q_OBJECT
 public:
-    explicit TFormtjkktgl(QWidget *parent = nullptr)
-        : TFormtjkjygl(Target::Normal, parent)
+    explicit TFormtjkktgl(Tdbhouse &data, QWidget *parent = nullptr)
+        : TFormtjkjygl(data, Target::Normal, parent)
     {}
 };

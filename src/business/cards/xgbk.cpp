@@ -5,8 +5,8 @@
 
 #include "common/brdate.h"
 
-TFormxgbk::TFormxgbk(QWidget *parent)
-    : ScreenDialog(parent)
+TFormxgbk::TFormxgbk(Tdbhouse &data, QWidget *parent)
+    : ScreenDialog(data, parent)
 {
     setupUi(this);
     noTitleButtons();
@@ -28,7 +28,7 @@ void TFormxgbk::setCardFields(const cards::CardFields &card)
 
 void TFormxgbk::BitBtn4Click()
 {
-    lookupStockNumber(this, Edit1, Edit2);
+    lookupStockNumber(*m_data, this, Edit1, Edit2);
 }
 
 void TFormxgbk::BitBtn5Click()

@@ -19,7 +19,7 @@ public:
     //   ComboBox2  单位名称          Memo1    备注说明
     //   BitBtn1    确定              BitBtn2  返回
     //   Label1-10  the captions of the fields
-    explicit TFormxgbk(QWidget *parent = nullptr);
+    explicit TFormxgbk(Tdbhouse &data, QWidget *parent = nullptr);
 
     // The fields as typed.
     cards::CardFields cardFields() const;

@@ -1,7 +1,7 @@
 #include "xgkwh.h"
 
-TFormxgkwh::TFormxgkwh(QWidget *parent)
-    : ScreenDialog(parent)
+TFormxgkwh::TFormxgkwh(Tdbhouse &data, QWidget *parent)
+    : ScreenDialog(data, parent)
 {
     setupUi(this);
     noTitleButtons();

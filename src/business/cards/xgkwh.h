@@ -12,5 +12,5 @@ public:
     //   Label1   体检卡号            Edit1    the number
     //   Label2   卡编号              Edit2    the serial
     //   BitBtn1  确定                BitBtn2  返回
-    explicit TFormxgkwh(QWidget *parent = nullptr);
+    explicit TFormxgkwh(Tdbhouse &data, QWidget *parent = nullptr);
 };

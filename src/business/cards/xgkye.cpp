@@ -7,8 +7,8 @@
 
 #include <QScreen>
 
-TFormxgkye::TFormxgkye(QWidget *owner)
-    : ScreenDialog(owner)
+TFormxgkye::TFormxgkye(Tdbhouse &data, QWidget *owner)
+    : ScreenDialog(data, owner)
 {
     setupUi(this);
     noTitleButtons();

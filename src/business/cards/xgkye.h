@@ -16,7 +16,7 @@ public:
     //   Label3   总充值金额          Edit3    the new recharge total
     //   Label4   总消费金额          Edit4    the new charge total
     //   BitBtn1  确定                BitBtn2  返回
-    explicit TFormxgkye(QWidget *owner = nullptr);
+    explicit TFormxgkye(Tdbhouse &data, QWidget *owner = nullptr);
 
 public slots:
     void BitBtn1Click();

@@ -10,8 +10,8 @@
 #include "data/dbhouse.h"
 #include "platform/desktop/desktop.h"
 
-TFormxzbk::TFormxzbk(QWidget *parent)
-    : ScreenDialog(parent)
+TFormxzbk::TFormxzbk(Tdbhouse &data, QWidget *parent)
+    : ScreenDialog(data, parent)
 {
     setupUi(this);
     noTitleButtons();
@@ -38,13 +38,13 @@ void TFormxzbk::BitBtn1Click()
     setCardFields(cards::CardFields{});
     Edit5->setText(fieldvalue::dateText(desktop::today()));
     ComboBox2->clear();
-    reportErrors([this] { ComboBox2->addItems(cards::unitNames(dbhouse->main())); });
+    reportErrors([this] { ComboBox2->addItems(cards::unitNames(m_data->main())); });
     ComboBox2->setEditText(QString());
 }
 
 void TFormxzbk::BitBtn2Click()
 {
-    if (!reportErrors([this] { cards::issueCard(dbhouse->main(), cardFields()); }, this))
+    if (!reportErrors([this] { cards::issueCard(m_data->main(), cardFields()); }, this))
         return;
     emit cardIssued();
     BitBtn1Click();
@@ -57,7 +57,7 @@ void TFormxzbk::BitBtn3Click()
 
 void TFormxzbk::BitBtn4Click()
 {
-    if (lookupStockNumber(this, Edit1, Edit2))
+    if (lookupStockNumber(*m_data, this, Edit1, Edit2))
         Edit6->setFocus();
 }
 

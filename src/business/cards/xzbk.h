@@ -20,7 +20,7 @@ public:
     //   Memo1      备注说明
     //   BitBtn1    重填              BitBtn2  保存              BitBtn3  返回
     //   Label1-10  the captions of the fields
-    explicit TFormxzbk(QWidget *parent = nullptr);
+    explicit TFormxzbk(Tdbhouse &data, QWidget *parent = nullptr);
 
     // The fields as typed.
     cards::CardFields cardFields() const;

@@ -5,8 +5,8 @@
 
 #include "data/dbhouse.h"
 
-TFormxzkwh::TFormxzkwh(QWidget *parent)
-    : ScreenDialog(parent)
+TFormxzkwh::TFormxzkwh(Tdbhouse &data, QWidget *parent)
+    : ScreenDialog(data, parent)
 {
     setupUi(this);
     noTitleButtons();
@@ -16,7 +16,7 @@ TFormxzkwh::TFormxzkwh(QWidget *parent)
 
 void TFormxzkwh::BitBtn1Click()
 {
-    if (!reportErrors([this] { cards::addStockRow(dbhouse->main(), Edit1->text(), Edit2->text()); }, this))
+    if (!reportErrors([this] { cards::addStockRow(m_data->main(), Edit1->text(), Edit2->text()); }, this))
         return;
     Edit1->clear();
     Edit2->clear();

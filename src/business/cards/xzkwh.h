@@ -11,7 +11,7 @@ public:
     //   Label1   体检卡号            Edit1    the number
     //   Label2   卡编号              Edit2    the serial
     //   BitBtn1  保存                BitBtn2  返回
-    explicit TFormxzkwh(QWidget *parent = nullptr);
+    explicit TFormxzkwh(Tdbhouse &data, QWidget *parent = nullptr);
 
 signals:
     // A stock row was stored: the opener shows it in its list.

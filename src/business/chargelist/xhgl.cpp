@@ -6,7 +6,6 @@
 #include "data/dbhouse.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
-#include "screens/datebutton.h"
 #include "screens/daterange.h"
 #include "screens/errors.h"
 
@@ -16,9 +15,8 @@
 
 #include <algorithm>
 
-Tformxhgl::Tformxhgl(QWidget *parent, Tdbhouse *data)
-    : Screen(parent)
-    , m_data(data ? data : dbhouse)
+Tformxhgl::Tformxhgl(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     m_dates = new DateRange(this, Edit2, BitBtn8, Edit3, BitBtn9);
@@ -162,7 +160,7 @@ void Tformxhgl::sheetRowChanged(int row)
 void Tformxhgl::BitBtn2Click()
 {
     {
-        TFormxzrk form(this, m_data);
+        TFormxzrk form(*m_data, this);
         form.ini->click();
         desktop::execDialog(&form);
     }
@@ -191,7 +189,7 @@ void Tformxhgl::BitBtn6Click()
 
 void Tformxhgl::editStoredSheet(const chargelist::StoredHeader &h)
 {
-    TFormxzrk form(this, m_data);
+    TFormxzrk form(*m_data, this);
     form.ini2->click();
     form.setStoredIid(h.iid);
     form.Edit2->setText(h.djh);
@@ -249,26 +247,6 @@ void Tformxhgl::BitBtn7Click()
 void Tformxhgl::BitBtn5Click()
 {
     close();
-}
-
-void Tformxhgl::Edit2Enter()
-{
-    BitBtn8->show();
-}
-
-void Tformxhgl::Edit2Exit()
-{
-    datebutton::fieldLeft(BitBtn8);
-}
-
-void Tformxhgl::Edit3Enter()
-{
-    BitBtn9->show();
-}
-
-void Tformxhgl::Edit3Exit()
-{
-    datebutton::fieldLeft(BitBtn9);
 }
 
 void Tformxhgl::BitBtn8Click()

@@ -18,7 +18,7 @@ struct StoredHeader;
 class Tformxhgl : public Screen, public Ui::Tformxhgl {
     Q_OBJECT
 public:
-    explicit Tformxhgl(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit Tformxhgl(Tdbhouse &data, QWidget *parent = nullptr);
 
     // Components (from xhgl.ui):
     //   GroupBox1  查询条件
@@ -52,13 +52,9 @@ public slots:
     void BitBtn4Click();
     void BitBtn7Click();
     void BitBtn5Click();
-    // The date fields' handlers; DateRange runs them.
+    // What the pickers beside the date fields do (DateRange opens them on a click).
     void BitBtn8Click();
     void BitBtn9Click();
-    void Edit2Enter();
-    void Edit2Exit();
-    void Edit3Enter();
-    void Edit3Exit();
 
 private:
     bool hasSheets() const;
@@ -67,7 +63,6 @@ private:
     // Opens the exam sheet on a stored sheet whose lines are in the scratch table.
     void editStoredSheet(const chargelist::StoredHeader &header);
 
-    Tdbhouse *m_data;
     DateRange *m_dates;
     bool m_searching = false;
     QString m_linesOf; // the sheet whose lines DBGrid2 shows

@@ -4,8 +4,8 @@
 
 #include "data/dbhouse.h"
 
-TFormdrysxx::TFormdrysxx(QWidget *parent)
-    : WorkbookImportDialog(parent)
+TFormdrysxx::TFormdrysxx(Tdbhouse &data, QWidget *parent)
+    : WorkbookImportDialog(data, parent)
 {
     setupUi(this);
     attach(BitBtn1, BitBtn2, BitBtn3, Label2, pg1);
@@ -18,5 +18,5 @@ void TFormdrysxx::BitBtn1Click()
 
 void TFormdrysxx::BitBtn2Click()
 {
-    deleteAll(QStringLiteral("您确定要删除所有的医生记录吗？"), [] { doctors::deleteAllDoctors(dbhouse->main()); });
+    deleteAll(QStringLiteral("您确定要删除所有的医生记录吗？"), [this] { doctors::deleteAllDoctors(m_data->main()); });
 }

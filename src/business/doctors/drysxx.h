@@ -9,7 +9,7 @@ class TFormdrysxx : public WorkbookImportDialog, public Ui::TFormdrysxx {
 public:
     // Components (from drysxx.ui): BitBtn1 import, BitBtn2 delete all, BitBtn3 返回,
     // Label2 医生记录导入格式 (link to the template folder), pg1 the progress.
-    explicit TFormdrysxx(QWidget *parent = nullptr);
+    explicit TFormdrysxx(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void BitBtn1Click() override;

@@ -1,7 +1,7 @@
 #include "xgysxx.h"
 
-TFormxgysxx::TFormxgysxx(QWidget *parent)
-    : ScreenDialog(parent)
+TFormxgysxx::TFormxgysxx(Tdbhouse &data, QWidget *parent)
+    : ScreenDialog(data, parent)
 {
     setupUi(this);
     noTitleButtons();

@@ -14,5 +14,5 @@ class TFormxgysxx : public ScreenDialog, public Ui::TFormxgysxx {
     //   BitBtn1  确定
     //   BitBtn2  返回
 public:
-    explicit TFormxgysxx(QWidget *parent = nullptr);
+    explicit TFormxgysxx(Tdbhouse &data, QWidget *parent = nullptr);
 };

@@ -6,22 +6,14 @@
 #include "screens/errors.h"
 #include "platform/desktop/desktop.h"
 
-#include <QShowEvent>
 
-TFormxzyg::TFormxzyg(QWidget *parent)
-    : ScreenDialog(parent)
+TFormxzyg::TFormxzyg(Tdbhouse &data, QWidget *parent)
+    : ScreenDialog(data, parent)
 {
     setupUi(this);
     noTitleButtons();
     connect(spSkinButton4, &QPushButton::clicked, this, &TFormxzyg::spSkinButton4Click);
     connect(spSkinButton1, &QPushButton::clicked, this, &TFormxzyg::spSkinButton1Click);
-}
-
-void TFormxzyg::showEvent(QShowEvent *event)
-{
-    ScreenDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
 }
 
 void TFormxzyg::FormShow()
@@ -35,7 +27,7 @@ void TFormxzyg::spSkinButton4Click()
 {
     QString refusal;
     if (!reportErrors(
-            [&] { refusal = doctors::addDoctor(dbhouse->main(), Edit1->text(), Edit3->text(), Edit4->text()); }))
+            [&] { refusal = doctors::addDoctor(m_data->main(), Edit1->text(), Edit3->text(), Edit4->text()); }))
         return;
     if (!refusal.isEmpty()) {
         desktop::message(refusal);

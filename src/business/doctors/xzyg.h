@@ -14,19 +14,15 @@ class TFormxzyg : public ScreenDialog, public Ui::TFormxzyg {
     //   spSkinButton4  保存
     //   spSkinButton1  返回
 public:
-    explicit TFormxzyg(QWidget *parent = nullptr);
+    explicit TFormxzyg(Tdbhouse &data, QWidget *parent = nullptr);
 
     // Whether a doctor was stored since the dialog opened.
     bool saved() const { return m_saved; }
 
 public slots:
-    void FormShow();
+    void FormShow() override;
     void spSkinButton4Click();
     void spSkinButton1Click();
-
-protected:
-    // Every showing starts with empty fields.
-    void showEvent(QShowEvent *event) override;
 
 private:
     bool m_saved = false;

@@ -13,11 +13,11 @@
 
 #include <QStatusBar>
 
-TFormygcx::TFormygcx(QWidget *parent)
-    : Screen(parent)
+TFormygcx::TFormygcx(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
-    closeOnClose(dbhouse->qygcx);
+    closeOnClose(m_data->qygcx);
 
     for (int i = 0; i < 2; ++i) {
         auto *panel = new QLabel(sb1);
@@ -32,7 +32,7 @@ TFormygcx::TFormygcx(QWidget *parent)
     m_panels[0]->setFrameStyle(QFrame::Panel | QFrame::Raised);
     m_panels[1]->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
-    Dataset *list = dbhouse->qygcx;
+    Dataset *list = m_data->qygcx;
     DBGrid1->setTitlesCentred(true);
     DBGrid1->setColumns(list, {{QStringLiteral("ygxm"), QStringLiteral("医生姓名"), 120},
                                {QStringLiteral("lxdh"), QStringLiteral("联系方式"), 160},
@@ -57,7 +57,7 @@ QString TFormygcx::statusText(int panel) const
 
 void TFormygcx::showCount()
 {
-    m_panels[1]->setText(QString::number(dbhouse->qygcx->count()));
+    m_panels[1]->setText(QString::number(m_data->qygcx->count()));
 }
 
 void TFormygcx::FormShow()
@@ -72,18 +72,18 @@ void TFormygcx::spSkinButton4Click()
 
 void TFormygcx::BitBtn1Click()
 {
-    reportErrors([this] { doctors::query(*dbhouse, Edit1->text(), Edit2->text()); });
+    reportErrors([this] { doctors::query(*m_data, Edit1->text(), Edit2->text()); });
 }
 
 void TFormygcx::spSkinButton1Click()
 {
-    TFormxzyg form(this);
+    TFormxzyg form(*m_data, this);
     desktop::execDialog(&form);
     if (!form.saved())
         return;
     // The last doctor stored is listed last, where the list stands.
-    reportErrors([] {
-        Dataset *list = dbhouse->qygcx;
+    reportErrors([this] {
+        Dataset *list = m_data->qygcx;
         list->requery();
         list->setCurrentRow(list->count() - 1);
     });
@@ -91,17 +91,17 @@ void TFormygcx::spSkinButton1Click()
 
 void TFormygcx::spSkinButton2Click()
 {
-    Dataset *list = dbhouse->qygcx;
+    Dataset *list = m_data->qygcx;
     if (!hasRows(list))
         return;
-    TFormxgysxx form(this);
+    TFormxgysxx form(*m_data, this);
     form.Edit1->setText(list->text(QStringLiteral("ygxm")));
     form.Edit3->setText(list->text(QStringLiteral("lxdh")));
     form.Edit4->setText(list->text(QStringLiteral("bzsm")));
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
     reportErrors([&] {
-        doctors::modifyDoctor(dbhouse->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
+        doctors::modifyDoctor(m_data->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
                               form.Edit3->text(), form.Edit4->text());
         list->requery(QStringLiteral("iid"));
     });
@@ -109,27 +109,27 @@ void TFormygcx::spSkinButton2Click()
 
 void TFormygcx::spSkinButton3Click()
 {
-    Dataset *list = dbhouse->qygcx;
+    Dataset *list = m_data->qygcx;
     if (!hasRows(list))
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除选中的记录吗？")))
         return;
-    reportErrors([list] {
-        doctors::deleteDoctor(dbhouse->main(), list->field(QStringLiteral("iid")));
+    reportErrors([list, this] {
+        doctors::deleteDoctor(m_data->main(), list->field(QStringLiteral("iid")));
         list->requery();
     });
 }
 
 void TFormygcx::spSkinButton7Click()
 {
-    if (hasRows(dbhouse->qygcx))
+    if (hasRows(m_data->qygcx))
         ExportGridToExcel(DBGrid1);
 }
 
 void TFormygcx::spSkinButton5Click()
 {
     {
-        TFormdrysxx dialog(this);
+        TFormdrysxx dialog(*m_data, this);
         desktop::execDialog(&dialog);
     }
     BitBtn1Click();

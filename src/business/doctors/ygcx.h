@@ -24,7 +24,7 @@ class TFormygcx : public Screen, public Ui::TFormygcx {
     //   DBGrid1          the doctors found (qygcx)
     //   sb1              status bar: "总记录数：" and the count
 public:
-    explicit TFormygcx(QWidget *parent = nullptr);
+    explicit TFormygcx(Tdbhouse &data, QWidget *parent = nullptr);
 
     // Panel 0 ("总记录数：") or 1 (the number of doctors listed) of sb1.
     QString statusText(int panel) const;

@@ -7,10 +7,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
-LookupPicker::LookupPicker(Kind kind, QWidget *owner, Tdbhouse *data)
-    : ScreenDialog(owner)
+LookupPicker::LookupPicker(Kind kind, Tdbhouse &data, QWidget *owner)
+    : ScreenDialog(data, owner)
     , m_kind(kind)
-    , m_data(data)
 {
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -61,12 +60,12 @@ std::optional<lookups::Item> TFormdcjcxm::choice() const
     if (result() != QDialog::Accepted)
         return std::nullopt;
     const int row = chosenRow();
-    return row < 0 ? lookups::Item() : lookups::itemAt(*data()->qdcty, row);
+    return row < 0 ? lookups::Item() : lookups::itemAt(*m_data->qdcty, row);
 }
 
-std::optional<lookups::Item> TFormdcjcxm::pick(QWidget *owner, Tdbhouse *data)
+std::optional<lookups::Item> TFormdcjcxm::pick(Tdbhouse &data, QWidget *owner)
 {
-    TFormdcjcxm picker(owner, data);
+    TFormdcjcxm picker(data, owner);
     picker.setResult(desktop::execDialog(&picker));
     return picker.choice();
 }
@@ -76,12 +75,12 @@ std::optional<lookups::Card> TFormdcbkxx::choice() const
     if (result() != QDialog::Accepted)
         return std::nullopt;
     const int row = chosenRow();
-    return row < 0 ? lookups::Card() : lookups::cardAt(*data()->qdcty, row);
+    return row < 0 ? lookups::Card() : lookups::cardAt(*m_data->qdcty, row);
 }
 
-std::optional<lookups::Card> TFormdcbkxx::pick(QWidget *owner, Tdbhouse *data)
+std::optional<lookups::Card> TFormdcbkxx::pick(Tdbhouse &data, QWidget *owner)
 {
-    TFormdcbkxx picker(owner, data);
+    TFormdcbkxx picker(data, owner);
     picker.setResult(desktop::execDialog(&picker));
     return picker.choice();
 }

@@ -27,7 +27,7 @@ public:
     //   BitBtn2    返回
     //   dbgrid1    the rows of qdcty
 
-    LookupPicker(Kind kind, QWidget *owner, Tdbhouse *data);
+    LookupPicker(Kind kind, Tdbhouse &data, QWidget *owner);
 
     // The row chosen in the grid; -1 when the list is empty.
     int chosenRow() const;
@@ -40,37 +40,35 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    Tdbhouse *data() const { return m_data; }
 
 private:
     Kind m_kind;
-    Tdbhouse *m_data;
 };
 
 // "项目记录查询": exam items and packages of the price list.
 class TFormdcjcxm : public LookupPicker {
     Q_OBJECT
 public:
-    explicit TFormdcjcxm(QWidget *owner = nullptr, Tdbhouse *data = dbhouse)
-        : LookupPicker(Kind::Item, owner, data)
+    explicit TFormdcjcxm(Tdbhouse &data, QWidget *owner = nullptr)
+        : LookupPicker(Kind::Item, data, owner)
     {}
 
     // The item chosen after an accepted run (empty when the list was); nothing after "返回".
     std::optional<lookups::Item> choice() const;
     // Runs the picker over the items in qdcty; the chosen item, or nothing on "返回".
-    static std::optional<lookups::Item> pick(QWidget *owner, Tdbhouse *data);
+    static std::optional<lookups::Item> pick(Tdbhouse &data, QWidget *owner);
 };
 
 // "体检卡信息查询": cards in state "正常".
 class TFormdcbkxx : public LookupPicker {
     Q_OBJECT
 public:
-    explicit TFormdcbkxx(QWidget *owner = nullptr, Tdbhouse *data = dbhouse)
-        : LookupPicker(Kind::Card, owner, data)
+    explicit TFormdcbkxx(Tdbhouse &data, QWidget *owner = nullptr)
+        : LookupPicker(Kind::Card, data, owner)
     {}
 
     // The card chosen after an accepted run (empty when the list was); nothing after "返回".
     std::optional<lookups::Card> choice() const;
     // Runs the picker over the cards in qdcty; the chosen card, or nothing on "返回".
-    static std::optional<lookups::Card> pick(QWidget *owner, Tdbhouse *data);
+    static std::optional<lookups::Card> pick(Tdbhouse &data, QWidget *owner);
 };

@@ -162,9 +162,8 @@ private:
 
 } // namespace
 
-TFormxzrk::TFormxzrk(QWidget *owner, Tdbhouse *data)
-    : ScreenDialog(owner)
-    , m_data(data)
+TFormxzrk::TFormxzrk(Tdbhouse &data, QWidget *owner)
+    : ScreenDialog(data, owner)
 {
     setupUi(this);
     noTitleButtons();
@@ -415,7 +414,7 @@ void TFormxzrk::BitBtn3Click()
                 desktop::message(QStringLiteral("请先进行新卡登记(没有查询到您需要的信息)！"));
                 return;
             }
-            card = cards.count() == 1 ? lookups::cardAt(cards, 0) : TFormdcbkxx::pick(this, m_data);
+            card = cards.count() == 1 ? lookups::cardAt(cards, 0) : TFormdcbkxx::pick(*m_data, this);
         },
         this);
     cards.close();
@@ -589,7 +588,7 @@ void TFormxzrk::pickItem(int row)
                 DBGrid1->setCurrentIndex(lines.index(row, ItemColumn));
                 return;
             }
-            const std::optional<lookups::Item> item = TFormdcjcxm::pick(this, m_data);
+            const std::optional<lookups::Item> item = TFormdcjcxm::pick(*m_data, this);
             if (!item)
                 return;
             lines.setValue(row, ItemField, sql::text(item->tjmc));

@@ -17,7 +17,7 @@ class QKeyEvent;
 class TFormxzrk : public ScreenDialog, public Ui::TFormxzrk {
     Q_OBJECT
 public:
-    explicit TFormxzrk(QWidget *owner = nullptr, Tdbhouse *data = dbhouse);
+    explicit TFormxzrk(Tdbhouse &data, QWidget *owner = nullptr);
 
     // True after `ini2` (a stored sheet being edited), false after `ini`.
     bool isEditingStoredSheet() const { return m_editing; }
@@ -127,7 +127,6 @@ private:
     void recomputeBalanceAfter();
     void recomputeChange();
 
-    Tdbhouse *m_data;
     bool m_editing = false;
     qint64 m_storedIid = 0;
     bool m_movingWithinRow = false;

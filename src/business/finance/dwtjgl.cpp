@@ -5,7 +5,7 @@
 #include "data/dbhouse.h"
 #include "platform/grid/listgrid.h"
 
-TFormdwtjgl::TFormdwtjgl(QWidget *parent, Tdbhouse *data)
+TFormdwtjgl::TFormdwtjgl(Tdbhouse &data, QWidget *parent)
     : DateRangeScreen(&Tdbhouse::qkty, data, parent)
 {
     setupUi(this);

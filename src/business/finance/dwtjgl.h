@@ -18,7 +18,7 @@ public:
     //   BitBtn7          导出明细Excel
     //   BitBtn5          返回
     //   dbgrid1          the charged lines, with the sum of 金额
-    explicit TFormdwtjgl(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormdwtjgl(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void BitBtn1Click() override;

@@ -10,10 +10,9 @@
 
 #include <QPushButton>
 
-FinanceScreen::FinanceScreen(Dataset *Tdbhouse::*list, Tdbhouse *data, QWidget *parent)
-    : Screen(parent)
-    , m_data(data ? data : dbhouse)
-    , m_list(m_data->*list)
+FinanceScreen::FinanceScreen(Dataset *Tdbhouse::*list, Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
+    , m_list(data.*list)
 {
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     closeOnClose(m_list);

@@ -29,9 +29,8 @@ public slots:
     void BitBtn5Click();
 
 protected:
-    // list: the data module's dataset that the grid shows; data: the data module (nullptr:
-    // the one of the run).
-    FinanceScreen(Dataset *Tdbhouse::*list, Tdbhouse *data, QWidget *parent);
+    // list: the data module's dataset that the grid shows.
+    FinanceScreen(Dataset *Tdbhouse::*list, Tdbhouse &data, QWidget *parent);
 
     using Columns = QList<GridColumn>;
     // Shows the columns of the list in form's dbgrid1 with centred titles, "合计：" under the
@@ -48,7 +47,6 @@ protected:
     // The list is open and holds a row.
     bool hasRows() const;
 
-    Tdbhouse *m_data;
     Dataset *m_list;
 
 private:

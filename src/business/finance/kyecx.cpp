@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
-TFormkyecx::TFormkyecx(QWidget *parent, Tdbhouse *data)
+TFormkyecx::TFormkyecx(Tdbhouse &data, QWidget *parent)
     : FinanceScreen(&Tdbhouse::qkty, data, parent)
 {
     setupUi(this);
@@ -63,7 +63,7 @@ void TFormkyecx::N1Click()
     shown.tjkh = m_list->text(QStringLiteral("tjkh"));
     shown.zczje = m_list->number(QStringLiteral("zczje"));
     shown.zxhje = m_list->number(QStringLiteral("zxhje"));
-    TFormxgkye form(this);
+    TFormxgkye form(*m_data, this);
     form.Edit1->setText(shown.tjkh);
     form.Edit2->setText(m_list->text(QStringLiteral("kbh")));
     form.Edit5->setText(m_list->text(QStringLiteral("xm")));

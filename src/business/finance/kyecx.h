@@ -20,7 +20,7 @@ public:
     //   BitBtn7          导出Excel
     //   BitBtn5          返回
     //   dbgrid1          the card accounts, with the sum of 卡余额
-    explicit TFormkyecx(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormkyecx(Tdbhouse &data, QWidget *parent = nullptr);
 
     QMenu *PopupMenu1; // the list's popup menu
     QAction *N1;       // 修改

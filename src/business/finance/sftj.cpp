@@ -5,7 +5,7 @@
 #include "data/dbhouse.h"
 #include "common/exportgrid.h"
 
-TFormsftj::TFormsftj(QWidget *parent, Tdbhouse *data)
+TFormsftj::TFormsftj(Tdbhouse &data, QWidget *parent)
     : DateRangeScreen(&Tdbhouse::qsfmxbd, data, parent)
 {
     setupUi(this);

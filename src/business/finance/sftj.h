@@ -19,7 +19,7 @@ public:
     //   BitBtn7          导出明细Excel — to an .xls file only
     //   BitBtn5          返回
     //   dbgrid1          the takings row
-    explicit TFormsftj(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormsftj(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void BitBtn1Click() override;

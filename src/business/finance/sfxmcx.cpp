@@ -5,7 +5,7 @@
 #include "data/dbhouse.h"
 #include "platform/grid/listgrid.h"
 
-Tformsfxmcx::Tformsfxmcx(QWidget *parent, Tdbhouse *data)
+Tformsfxmcx::Tformsfxmcx(Tdbhouse &data, QWidget *parent)
     : DateRangeScreen(&Tdbhouse::qkty, data, parent)
 {
     setupUi(this);

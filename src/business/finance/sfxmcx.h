@@ -18,7 +18,7 @@ public:
     //   BitBtn7          导出明细Excel
     //   BitBtn5          返回
     //   dbgrid1          the charged lines, with the sums of 数量 and 金额
-    explicit Tformsfxmcx(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit Tformsfxmcx(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void BitBtn1Click() override;

@@ -4,8 +4,8 @@
 
 #include "data/dbhouse.h"
 
-TFormdrsfxm::TFormdrsfxm(QWidget *parent)
-    : WorkbookImportDialog(parent)
+TFormdrsfxm::TFormdrsfxm(Tdbhouse &data, QWidget *parent)
+    : WorkbookImportDialog(data, parent)
 {
     setupUi(this);
     attach(BitBtn1, BitBtn2, BitBtn3, Label2, pg1);
@@ -19,5 +19,5 @@ void TFormdrsfxm::BitBtn1Click()
 void TFormdrsfxm::BitBtn2Click()
 {
     deleteAll(QStringLiteral("您确定要删除所有的收费项目记录吗？"),
-              [] { items::deleteAllSingleItems(dbhouse->main()); });
+              [this] { items::deleteAllSingleItems(m_data->main()); });
 }

@@ -9,7 +9,7 @@ class TFormdrsfxm : public WorkbookImportDialog, public Ui::TFormdrsfxm {
 public:
     // Components (from drsfxm.ui): BitBtn1 import, BitBtn2 delete all, BitBtn3 返回,
     // Label2 收费项目记录导入格式 (link to the template folder), pg1 the progress.
-    explicit TFormdrsfxm(QWidget *parent = nullptr);
+    explicit TFormdrsfxm(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void BitBtn1Click() override;

@@ -11,13 +11,13 @@
 #include "platform/grid/listgrid.h"
 #include "platform/text/money.h"
 
-TFormsfxmgl::TFormsfxmgl(QWidget *parent)
-    : Screen(parent)
+TFormsfxmgl::TFormsfxmgl(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
-    closeOnClose(dbhouse->qsfxmcx);
+    closeOnClose(m_data->qsfxmcx);
 
-    Dataset *list = dbhouse->qsfxmcx;
+    Dataset *list = m_data->qsfxmcx;
     dbgrid1->setTitlesCentred(true);
     dbgrid1->setColumns(list, {{QStringLiteral("tjmc"), QStringLiteral("项目名称"), 260},
                                {QStringLiteral("je"), QStringLiteral("单价"), 100},
@@ -34,20 +34,20 @@ TFormsfxmgl::TFormsfxmgl(QWidget *parent)
 
 void TFormsfxmgl::FormShow()
 {
-    if (!dbhouse->isMainConnected())
-        dbhouse->ReconnectServer();
+    if (!m_data->isMainConnected())
+        m_data->ReconnectServer();
     Edit1->clear();
     BitBtn1Click();
 }
 
 void TFormsfxmgl::BitBtn1Click()
 {
-    reportErrors([this] { items::query(*dbhouse, Edit1->text()); });
+    reportErrors([this] { items::query(*m_data, Edit1->text()); });
 }
 
 void TFormsfxmgl::BitBtn2Click()
 {
-    TFormxzsfxm form(this);
+    TFormxzsfxm form(*m_data, this);
     form.iniClick();
     desktop::execDialog(&form);
     showSaved(form.savedName());
@@ -55,10 +55,10 @@ void TFormsfxmgl::BitBtn2Click()
 
 void TFormsfxmgl::BitBtn6Click()
 {
-    Dataset *list = dbhouse->qsfxmcx;
+    Dataset *list = m_data->qsfxmcx;
     if (!hasRows(list))
         return;
-    TFormxzsfxm form(this);
+    TFormxzsfxm form(*m_data, this);
     form.iniClick();
     form.Edit1->setText(list->text(QStringLiteral("tjmc")));
     form.Edit2->setText(list->text(QStringLiteral("pyzjh")));
@@ -72,31 +72,31 @@ void TFormsfxmgl::showSaved(const QString &tjmc)
     if (tjmc.isEmpty())
         return;
     reportErrors([&] {
-        dbhouse->qsfxmcx->requery();
-        dbhouse->qsfxmcx->locate(QStringLiteral("tjmc"), tjmc);
+        m_data->qsfxmcx->requery();
+        m_data->qsfxmcx->locate(QStringLiteral("tjmc"), tjmc);
     });
 }
 
 void TFormsfxmgl::BitBtn3Click()
 {
-    Dataset *list = dbhouse->qsfxmcx;
+    Dataset *list = m_data->qsfxmcx;
     if (!hasRows(list))
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    if (reportErrors([list] { items::deleteItem(dbhouse->main(), list->field(QStringLiteral("iid"))); }))
+    if (reportErrors([list, this] { items::deleteItem(m_data->main(), list->field(QStringLiteral("iid"))); }))
         BitBtn1Click();
 }
 
 void TFormsfxmgl::BitBtn4Click()
 {
-    ExportGridToXls(dbhouse->qsfxmcx, dbgrid1);
+    ExportGridToXls(m_data->qsfxmcx, dbgrid1);
 }
 
 void TFormsfxmgl::BitBtn7Click()
 {
     {
-        TFormdrsfxm dialog(this);
+        TFormdrsfxm dialog(*m_data, this);
         desktop::execDialog(&dialog);
     }
     BitBtn1Click();

@@ -18,7 +18,7 @@ class TFormsfxmgl : public Screen, public Ui::TFormsfxmgl {
     //   BitBtn5    返回
     //   dbgrid1    the single items found (qsfxmcx)
 public:
-    explicit TFormsfxmgl(QWidget *parent = nullptr);
+    explicit TFormsfxmgl(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void FormShow() override;

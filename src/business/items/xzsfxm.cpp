@@ -11,8 +11,8 @@
 
 #include <QKeyEvent>
 
-TFormxzsfxm::TFormxzsfxm(QWidget *parent)
-    : ScreenDialog(parent)
+TFormxzsfxm::TFormxzsfxm(Tdbhouse &data, QWidget *parent)
+    : ScreenDialog(data, parent)
 {
     setupUi(this);
     noTitleButtons();
@@ -46,7 +46,7 @@ void TFormxzsfxm::Edit1Change()
 void TFormxzsfxm::BitBtn1Click()
 {
     items::SaveResult result;
-    if (!reportErrors([&] { result = items::saveItem(dbhouse->main(), Edit1->text(), Edit2->text(), Edit3->text()); }))
+    if (!reportErrors([&] { result = items::saveItem(m_data->main(), Edit1->text(), Edit2->text(), Edit3->text()); }))
         return;
     if (!result.stored()) {
         desktop::message(result.refusal);

@@ -18,7 +18,7 @@ class TFormxzsfxm : public ScreenDialog, public Ui::TFormxzsfxm {
     //   BitBtn1  保存
     //   BitBtn2  返回
 public:
-    explicit TFormxzsfxm(QWidget *parent = nullptr);
+    explicit TFormxzsfxm(Tdbhouse &data, QWidget *parent = nullptr);
 
     // The name of the item stored last; empty when none was.
     QString savedName() const { return m_savedName; }

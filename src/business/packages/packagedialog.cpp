@@ -6,11 +6,9 @@
 #include "platform/grid/listgrid.h"
 #include "platform/text/money.h"
 
-#include <QShowEvent>
 
-PackageDialog::PackageDialog(Tdbhouse *data, Dataset *items, const QString &name, const QString &title, QWidget *parent)
-    : ScreenDialog(parent)
-    , m_data(data)
+PackageDialog::PackageDialog(Tdbhouse &data, Dataset *items, const QString &name, const QString &title, QWidget *parent)
+    : ScreenDialog(data, parent)
     , m_items(items)
 {
     setupUi(this);
@@ -34,15 +32,6 @@ PackageDialog::PackageDialog(Tdbhouse *data, Dataset *items, const QString &name
     connect(dbgrid1, &ListGrid::exited, this, &PackageDialog::dbgrid1Exit);
     // A tick shows in the price at once, not only at the next click.
     connect(m_items, &Dataset::dataChanged, this, &PackageDialog::showPrice);
-}
-
-void PackageDialog::showEvent(QShowEvent *event)
-{
-    ScreenDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
 }
 
 void PackageDialog::done(int result)

@@ -20,7 +20,7 @@ class PackageDialog : public ScreenDialog, public Ui::PackageDialog {
     //   BitBtn1    保存
     //   BitBtn2    返回
 public slots:
-    virtual void FormShow() = 0;
+    void FormShow() override = 0;
     virtual void BitBtn1Click() = 0;
     void BitBtn2Click();
     void dbgrid1CellClick();
@@ -28,7 +28,7 @@ public slots:
 
 protected:
     // A dialog named name (the objectName) with title over the items list items.
-    PackageDialog(Tdbhouse *data, Dataset *items, const QString &name, const QString &title, QWidget *parent);
+    PackageDialog(Tdbhouse &data, Dataset *items, const QString &name, const QString &title, QWidget *parent);
     // Stores a pending tick (a failed store leaves the tick as it was) and shows the price
     // of the ticked items; returns the package the fields and ticks describe.
     packages::Package takePackage();
@@ -36,12 +36,7 @@ protected:
     bool acceptable(const packages::Package &package);
     void showPrice();
 
-    void showEvent(QShowEvent *event) override;
     void done(int result) override;
 
-    Tdbhouse *m_data;
     Dataset *m_items;
-
-private:
-    bool m_shown = false;
 };

@@ -13,9 +13,8 @@
 #include "platform/grid/listgrid.h"
 #include "platform/text/money.h"
 
-TFormtcgl::TFormtcgl(QWidget *parent, Tdbhouse *data)
-    : Screen(parent)
-    , m_data(data ? data : dbhouse)
+TFormtcgl::TFormtcgl(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     closeOnClose(m_data->qtchz);
@@ -101,7 +100,7 @@ void TFormtcgl::searchAgain(const QString &tcmc)
 void TFormtcgl::BitBtn2Click()
 {
     {
-        TFormxztc form(this, m_data);
+        TFormxztc form(*m_data, this);
         desktop::execDialog(&form);
     }
     BitBtn1Click();
@@ -116,7 +115,7 @@ void TFormtcgl::BitBtn6Click()
     if (!reportErrors([&] { packages::fillWorkingList(*m_data, tcmc); }))
         return;
     {
-        TFormxgtc form(this, m_data);
+        TFormxgtc form(*m_data, this);
         form.Edit1->setText(tcmc);
         form.Edit2->setText(money::text(list->number(QStringLiteral("tcje"))));
         form.Edit3->setText(list->text(QStringLiteral("bzsm")));

@@ -24,7 +24,7 @@ class TFormtcgl : public Screen, public Ui::TFormtcgl {
     //   GroupBox3  套餐明细表
     //   DBGridEh1  the items of the selected package (qtcmx), with their total
 public:
-    explicit TFormtcgl(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormtcgl(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void FormShow() override;
@@ -44,7 +44,6 @@ private:
     // Runs the search again and stands on package tcmc when it is still listed.
     void searchAgain(const QString &tcmc);
 
-    Tdbhouse *m_data;
     bool m_searching = false;
     QString m_contentsOf; // the package whose items DBGridEh1 shows
 };

@@ -8,8 +8,8 @@
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 
-TFormxgtc::TFormxgtc(QWidget *parent, Tdbhouse *data)
-    : PackageDialog(data ? data : dbhouse, (data ? data : dbhouse)->qxzxmbd, QStringLiteral("TFormxgtc"),
+TFormxgtc::TFormxgtc(Tdbhouse &data, QWidget *parent)
+    : PackageDialog(data, data.qxzxmbd, QStringLiteral("TFormxgtc"),
                     QStringLiteral("修改体检套餐"), parent)
 {}
 

@@ -10,7 +10,7 @@ class Tdbhouse;
 class TFormxgtc : public PackageDialog {
     Q_OBJECT
 public:
-    explicit TFormxgtc(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormxgtc(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void FormShow() override;

@@ -8,8 +8,8 @@
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 
-TFormxztc::TFormxztc(QWidget *parent, Tdbhouse *data)
-    : PackageDialog(data ? data : dbhouse, (data ? data : dbhouse)->qxzxm, QStringLiteral("TFormxztc"),
+TFormxztc::TFormxztc(Tdbhouse &data, QWidget *parent)
+    : PackageDialog(data, data.qxzxm, QStringLiteral("TFormxztc"),
                     QStringLiteral("新增体检套餐"), parent)
 {}
 

@@ -9,7 +9,7 @@ class Tdbhouse;
 class TFormxztc : public PackageDialog {
     Q_OBJECT
 public:
-    explicit TFormxztc(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormxztc(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void FormShow() override;

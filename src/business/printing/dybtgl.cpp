@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 
-TFormdybtgl::TFormdybtgl(QWidget *parent)
-    : Screen(parent)
+TFormdybtgl::TFormdybtgl(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     connect(BitBtn1, &QPushButton::clicked, this, &TFormdybtgl::BitBtn1Click);

@@ -14,7 +14,7 @@ class TFormdybtgl : public Screen, public Ui::TFormdybtgl {
     //   BitBtn1    保存
     //   BitBtn2    返回
 public:
-    explicit TFormdybtgl(QWidget *parent = nullptr);
+    explicit TFormdybtgl(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void FormShow() override;

@@ -5,7 +5,7 @@
 #include "data/dbhouse.h"
 #include "platform/grid/listgrid.h"
 
-TFormczcx::TFormczcx(QWidget *parent, Tdbhouse *data)
+TFormczcx::TFormczcx(Tdbhouse &data, QWidget *parent)
     : DateRangeScreen(&Tdbhouse::qkty, data, parent)
 {
     setupUi(this);

@@ -19,7 +19,7 @@ public:
     //   BitBtn7          导出明细Excel
     //   BitBtn5          返回
     //   dbgrid1          the recharges, with the sum of 充值金额
-    explicit TFormczcx(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormczcx(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void FormShow() override;

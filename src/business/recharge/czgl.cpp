@@ -11,9 +11,8 @@
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 
-TFormczgl::TFormczgl(QWidget *parent, Tdbhouse *data)
-    : Screen(parent)
-    , m_data(data ? data : dbhouse)
+TFormczgl::TFormczgl(Tdbhouse &data, QWidget *parent)
+    : Screen(data, parent)
 {
     setupUi(this);
     closeOnClose(m_data->qkty);
@@ -59,7 +58,7 @@ void TFormczgl::BitBtn1Click()
 
 void TFormczgl::BitBtn2Click()
 {
-    TFormxzcz form(this, m_data);
+    TFormxzcz form(*m_data, this);
     form.BitBtn1Click();
     desktop::execDialog(&form);
     if (!form.saved())

@@ -23,7 +23,7 @@ class TFormczgl : public Screen, public Ui::TFormczgl {
     //   BitBtn5    返回
     //   DBGridEh1  the recharges found (qkty), with the total recharged
 public:
-    explicit TFormczgl(QWidget *parent = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormczgl(Tdbhouse &data, QWidget *parent = nullptr);
 
 public slots:
     void FormShow() override;
@@ -36,6 +36,5 @@ public slots:
     void BitBtn8Click();
 
 private:
-    Tdbhouse *m_data;
     DateRange *m_dates;
 };

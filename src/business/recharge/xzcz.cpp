@@ -13,9 +13,8 @@
 #include "platform/desktop/desktop.h"
 #include "platform/text/money.h"
 
-TFormxzcz::TFormxzcz(QWidget *owner, Tdbhouse *data)
-    : ScreenDialog(owner)
-    , m_data(data ? data : dbhouse)
+TFormxzcz::TFormxzcz(Tdbhouse &data, QWidget *owner)
+    : ScreenDialog(data, owner)
 {
     setupUi(this);
     noTitleButtons();
@@ -63,7 +62,7 @@ void TFormxzcz::BitBtn4Click()
         // One card is taken at once and its result stays open; several go to the picker.
         keepOpen = cards->count() == 1;
         const std::optional<lookups::Card> card = keepOpen ? lookups::cardAt(*cards, 0)
-                                                           : TFormdcbkxx::pick(this, m_data);
+                                                           : TFormdcbkxx::pick(*m_data, this);
         if (!card)
             return;
         showCard(*card);

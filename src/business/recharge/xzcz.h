@@ -28,7 +28,7 @@ class TFormxzcz : public ScreenDialog, public Ui::TFormxzcz {
     //   BitBtn2  保存
     //   BitBtn3  返回
 public:
-    explicit TFormxzcz(QWidget *owner = nullptr, Tdbhouse *data = nullptr);
+    explicit TFormxzcz(Tdbhouse &data, QWidget *owner = nullptr);
 
     // Whether a recharge was stored since the dialog opened.
     bool saved() const { return m_saved; }
@@ -48,7 +48,6 @@ private:
     void updateBalanceAfter();
     void zeroEmptyAmounts();
 
-    Tdbhouse *m_data;
     bool m_updating = false;
     bool m_saved = false;
 };
