@@ -18,8 +18,9 @@ private:
     QString m_message;
 };
 
-// An input refused before anything was written: the message, and the objectName of the
-// field the operator is sent back to (empty: none).
+// An input refused before anything was written: the message, and the field the operator is
+// sent back to (empty: none), named by the logic's own key, which the form maps to its
+// widget (a key the form does not map is taken as a widget's objectName).
 class InputRefused : public UserError {
 public:
     explicit InputRefused(const QString &message, const QString &field = QString())
