@@ -372,6 +372,22 @@ private slots:
         QCOMPARE(s.grid->numberText("je", 160), QStringLiteral("160"));
     }
 
+    // Columns set on a grid already showing the list keep the grid's selection: a requery
+    // and a move of the current row then reach a live selection model.
+    void columnsSetAgainOnTheSameList()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addItems(db.main());
+        Screen s(db.main());
+        s.grid->setColumns(&s.items, {{"tjmc", QStringLiteral("项目名称"), 200}, {"je", QStringLiteral("单价")}});
+        QVERIFY(s.grid->selectionModel());
+        const int rows = s.items.rowCount();
+        s.items.requery();
+        QCOMPARE(s.items.rowCount(), rows);
+        s.items.setCurrentRow(1);
+        QCOMPARE(s.grid->currentIndex().row(), 1);
+    }
+
     void footerSumFitsItsColumn()
     {
         EXAMDESK_FRESH_DATABASES(db);

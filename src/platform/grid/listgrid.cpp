@@ -239,10 +239,12 @@ void ListGrid::setDataset(Dataset *dataset)
     m_fittedFields.clear();
     m_fittedWithRows = false;
     m_sumCache.clear();
-    // setModel() leaves the old selection model to its caller.
+    // setModel() leaves the old selection model to its caller; given the model the view
+    // already has, it keeps that selection model.
     QItemSelectionModel *oldSelection = selectionModel();
     setModel(dataset);
-    delete oldSelection;
+    if (oldSelection != selectionModel())
+        delete oldSelection;
     if (dataset) {
         connect(dataset, &Dataset::currentRowChanged, this, &ListGrid::datasetCurrentRowChanged);
         connect(dataset, &QAbstractItemModel::modelReset, this, &ListGrid::datasetReset);
