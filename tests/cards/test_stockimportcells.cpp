@@ -67,24 +67,6 @@ void TestStockImportCells::cleanupTestCase()
 
 namespace {
 
-// Runs work with the reader reading the cells the given way, or through program.
-void withReader(const QString &cells, const std::function<void()> &work, const QString &program = QString())
-{
-    const workbook::ReaderLimits saved = workbook::readerLimits();
-    workbook::ReaderLimits limits = saved;
-    limits.cells = cells;
-    if (!program.isEmpty())
-        limits.program = program;
-    workbook::setReaderLimits(limits);
-    try {
-        work();
-    } catch (...) {
-        workbook::setReaderLimits(saved);
-        throw;
-    }
-    workbook::setReaderLimits(saved);
-}
-
 // What the import did: the stock rows, or the message it refused with.
 QString imported(TestDatabases &db, const QString &path)
 {
@@ -122,7 +104,7 @@ void TestStockImportCells::cellsAsShown()
     for (const QString &way : {QStringLiteral("library"), QStringLiteral("own")}) {
         sql::exec(db.main(), QStringLiteral("delete from t_kwhb"));
         QString result;
-        withReader(way, [&] { result = imported(db, path); });
+        cellcases::withReader(way, [&] { result = imported(db, path); });
         if (refused.isEmpty()) {
             QStringList rows{shown + QStringLiteral("=S1"), QStringLiteral("K2=") + shown, QStringLiteral("K3=S3")};
             QStringList got = result.split(QLatin1Char(';'));
@@ -134,7 +116,7 @@ void TestStockImportCells::cellsAsShown()
             QVERIFY2(result.startsWith(QStringLiteral("第 2 行导入失败，没有导入任何记录：单元格 A2 ")), qPrintable(result));
             QVERIFY2(result.contains(refused), qPrintable(result));
             QVERIFY(stockRows(db.main()).isEmpty());
-            withReader(way, [&] { result = imported(db, ignored); });
+            cellcases::withReader(way, [&] { result = imported(db, ignored); });
             QCOMPARE(result, QStringLiteral("K1=S1"));
         }
     }
@@ -152,7 +134,7 @@ void TestStockImportCells::dateColumnOf20000Numbers()
     for (const QString &way : {QStringLiteral("library"), QStringLiteral("own")}) {
         sql::exec(db.main(), QStringLiteral("delete from t_kwhb"));
         int stored = 0;
-        withReader(way, [&] { stored = workbookimport::importFile(db.main(), path, cards::importStockRow); });
+        cellcases::withReader(way, [&] { stored = workbookimport::importFile(db.main(), path, cards::importStockRow); });
         QCOMPARE(stored, 20000);
         const QStringList stock = stockRows(db.main());
         QCOMPARE(stock.size(), 20000);
@@ -220,7 +202,7 @@ void TestStockImportCells::dialogStaysAliveAndCancels()
         });
         QElapsedTimer clock;
         clock.start();
-        withReader(QStringLiteral("auto"), [&] { dialog.BitBtn1Click(); }, slow);
+        cellcases::withReader(QStringLiteral("auto"), [&] { dialog.BitBtn1Click(); }, slow);
         QVERIFY(clock.elapsed() < 20000);
         QVERIFY(seen);
         QVERIFY(busy);

@@ -44,18 +44,13 @@ QStringList doctorRows(const QSqlDatabase &db)
 // What the import did, reading the cells the given way: the doctors, or its refusal.
 QString imported(TestDatabases &db, const QString &path, const QString &cells)
 {
-    const workbook::ReaderLimits saved = workbook::readerLimits();
-    workbook::ReaderLimits limits = saved;
-    limits.cells = cells;
-    workbook::setReaderLimits(limits);
     QString result;
     try {
-        workbookimport::importFile(db.main(), path, doctors::importDoctorRow);
+        cellcases::withReader(cells, [&] { workbookimport::importFile(db.main(), path, doctors::importDoctorRow); });
         result = doctorRows(db.main()).join(QLatin1Char(';'));
     } catch (const workbookimport::Error &e) {
         result = e.message();
     }
-    workbook::setReaderLimits(saved);
     return result;
 }
 

@@ -43,18 +43,13 @@ QStringList storedItems(const QSqlDatabase &db)
 // What the import did, reading the cells the given way: the items, or its refusal.
 QString imported(TestDatabases &db, const QString &path, const QString &cells)
 {
-    const workbook::ReaderLimits saved = workbook::readerLimits();
-    workbook::ReaderLimits limits = saved;
-    limits.cells = cells;
-    workbook::setReaderLimits(limits);
     QString result;
     try {
-        workbookimport::importFile(db.main(), path, items::importItemRow);
+        cellcases::withReader(cells, [&] { workbookimport::importFile(db.main(), path, items::importItemRow); });
         result = storedItems(db.main()).join(QLatin1Char(';'));
     } catch (const workbookimport::Error &e) {
         result = e.message();
     }
-    workbook::setReaderLimits(saved);
     return result;
 }
 

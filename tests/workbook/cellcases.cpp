@@ -2,6 +2,8 @@
 
 #include "xlwtwriter.h"
 
+#include "platform/workbook/workbook.h"
+
 namespace cellcases {
 
 QList<CellCase> cellCases()
@@ -85,6 +87,23 @@ QString writeCaseBooks(const QString &folder, const QString &name,
         books.append({bookPath(folder, name, i), {{QStringLiteral("Sheet1"), rows(cases.at(i).cell)}}, options});
     }
     return xlwtwriter::writeBooks(books);
+}
+
+void withReader(const QString &cells, const std::function<void()> &work, const QString &program)
+{
+    const workbook::ReaderLimits saved = workbook::readerLimits();
+    workbook::ReaderLimits limits = saved;
+    limits.cells = cells;
+    if (!program.isEmpty())
+        limits.program = program;
+    workbook::setReaderLimits(limits);
+    try {
+        work();
+    } catch (...) {
+        workbook::setReaderLimits(saved);
+        throw;
+    }
+    workbook::setReaderLimits(saved);
 }
 
 } // namespace cellcases

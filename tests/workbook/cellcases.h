@@ -30,4 +30,8 @@ QString writeCaseBooks(const QString &folder, const QString &name,
                        const std::function<QList<QVariantList>(const QVariant &cell)> &rows);
 QString bookPath(const QString &folder, const QString &name, int index);
 
+// Runs work with the workbook reader reading the cells the given way ("library", "own",
+// "auto"), or through program, and sets the reader back however work ends.
+void withReader(const QString &cells, const std::function<void()> &work, const QString &program = QString());
+
 } // namespace cellcases
