@@ -6,7 +6,7 @@
 
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
-#include "grid/filereaders.h"
+#include "support/filereaders.h"
 #include "xlwtwriter.h"
 
 #include "platform/db/sql.h"

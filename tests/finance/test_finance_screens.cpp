@@ -7,7 +7,7 @@
 #include "business/cards/xgkye.h"
 #include "common/brdate.h"
 #include "common/exportgrid.h"
-#include "filereaders.h"
+#include "support/filereaders.h"
 #include "financedata.h"
 #include "platform/db/dataset.h"
 #include "platform/grid/listgrid.h"

@@ -7,7 +7,7 @@
 #include "platform/report/reportdesigner.h"
 #include "platform/report/reportexport.h"
 #include "platform/report/reportpreview.h"
-#include "report/printfixture.h"
+#include "platform/report/printfixture.h"
 #include "studentfees/repayments.h"
 #include "studentfees/sfgl.h"
 #include "support/fakedesktop.h"

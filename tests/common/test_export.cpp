@@ -1,5 +1,5 @@
-#include "biffrecords.h"
-#include "filereaders.h"
+#include "support/biffrecords.h"
+#include "support/filereaders.h"
 
 #include "common/exportformat.h"
 #include "common/exportgrid.h"

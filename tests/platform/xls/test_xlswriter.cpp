@@ -1,5 +1,5 @@
-#include "biffrecords.h"
-#include "filereaders.h"
+#include "support/biffrecords.h"
+#include "support/filereaders.h"
 
 #include "platform/xls/xlswriter.h"
 #include "platform/text/gbk.h"

@@ -1,4 +1,4 @@
-#include "filereaders.h"
+#include "support/filereaders.h"
 
 #include <QFile>
 #include <QFileInfo>
