@@ -1,6 +1,6 @@
 #include "userfm.h"
 
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "dialogfm.h"
 #include "mmlr1.h"
 #include "operators.h"

@@ -1,6 +1,6 @@
 #include "xtcsh.h"
 
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 
 #include "data/dbhouse.h"
 #include "platform/db/sql.h"

@@ -1,6 +1,6 @@
 #include "yhsqglfm.h"
 
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "rights.h"
 
 #include "data/dbhouse.h"

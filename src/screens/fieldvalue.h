@@ -14,7 +14,9 @@ namespace fieldvalue {
 // A field text that does not convert; message() is what the operator is shown.
 class InputError : public InputRefused {
 public:
-    using InputRefused::InputRefused;
+    explicit InputError(const QString &message, const QString &field = QString())
+        : InputRefused(message, field, Box::Error)
+    {}
 };
 
 // The program's date text, "YYYY-MM-DD".

@@ -1,7 +1,7 @@
 #include "importdialog.h"
 
 #include "data/dbhouse.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "platform/desktop/desktop.h"
 
 #include <QBoxLayout>

@@ -3,7 +3,7 @@
 #include "repayments.h"
 
 #include "data/dbhouse.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/fieldvalue.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"

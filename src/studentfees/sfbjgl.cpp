@@ -6,7 +6,7 @@
 
 #include "data/dbhouse.h"
 #include "screens/daterange.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/fieldvalue.h"
 #include "common/docno.h"
 #include "common/exportgrid.h"

@@ -8,7 +8,7 @@
 #include "data/dbhouse.h"
 #include "data/global.h"
 #include "screens/daterange.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/fieldvalue.h"
 #include "common/exportgrid.h"
 #include "platform/db/dataset.h"

@@ -1,7 +1,7 @@
 #include "sfts.h"
 
 #include "data/dbhouse.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/fieldvalue.h"
 #include "common/brdate.h"
 #include "platform/desktop/desktop.h"

@@ -1,6 +1,6 @@
 #include "xgsfmx.h"
 
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/fieldvalue.h"
 #include "common/brdate.h"
 #include "platform/text/money.h"

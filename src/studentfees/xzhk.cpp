@@ -6,7 +6,7 @@
 
 #include "data/dbhouse.h"
 #include "data/global.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/fieldvalue.h"
 #include "common/brdate.h"
 #include "platform/db/dataset.h"

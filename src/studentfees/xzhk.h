@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/screen.h"
 #include "ui_xzhk.h"
 

@@ -3,7 +3,7 @@
 #include "business/examsheet/examsheet.h"
 #include "business/recharge/recharge.h"
 #include "studentfees/repayments.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "platform/db/sql.h"
 #include "support/refusal.h"
 #include "support/fakedesktop.h"

@@ -2,7 +2,7 @@
 
 #include "business/cards/cards.h"
 #include "screens/cardlist.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 
 #include "data/dbhouse.h"
 #include "platform/desktop/desktop.h"

@@ -4,7 +4,7 @@
 #include "business/cards/cards.h"
 
 #include "data/dbhouse.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 

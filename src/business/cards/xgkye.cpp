@@ -1,6 +1,6 @@
 #include "xgkye.h"
 
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/fieldvalue.h"
 
 #include "common/keyfilter.h"

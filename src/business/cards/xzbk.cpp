@@ -2,7 +2,7 @@
 
 #include "business/cards/cardform.h"
 #include "business/cards/dckxx.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/fieldvalue.h"
 
 #include "common/brdate.h"

@@ -1,7 +1,7 @@
 #include "xzkwh.h"
 
 #include "business/cards/cards.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 
 #include "data/dbhouse.h"
 

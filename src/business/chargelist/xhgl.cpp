@@ -7,7 +7,7 @@
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
 #include "screens/daterange.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 
 #include <QComboBox>
 #include <QHeaderView>

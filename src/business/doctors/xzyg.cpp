@@ -3,7 +3,7 @@
 #include "business/doctors/doctors.h"
 
 #include "data/dbhouse.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "platform/desktop/desktop.h"
 
 

@@ -6,7 +6,7 @@
 #include "business/doctors/xzyg.h"
 
 #include "data/dbhouse.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"

@@ -1,7 +1,7 @@
 #include "dcjcxm.h"
 
 #include "platform/desktop/desktop.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>

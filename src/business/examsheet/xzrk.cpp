@@ -2,7 +2,7 @@
 
 #include "data/global.h"
 #include "business/examsheet/dcjcxm.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "business/examsheet/sheetprint.h"
 #include "common/brdate.h"
 #include "common/docno.h"

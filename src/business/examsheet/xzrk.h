@@ -3,7 +3,7 @@
 #include "data/dbhouse.h"
 #include "business/examsheet/examsheet.h"
 #include "business/examsheet/dcjcxm.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/screen.h"
 #include "ui_xzrk.h"
 

@@ -1,7 +1,7 @@
 #include "financescreen.h"
 
 #include "screens/daterange.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 
 #include "data/dbhouse.h"
 #include "common/exportgrid.h"

@@ -5,7 +5,7 @@
 #include "business/items/xzsfxm.h"
 
 #include "data/dbhouse.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "common/exportgrid.h"
 #include "platform/desktop/desktop.h"
 #include "platform/grid/listgrid.h"

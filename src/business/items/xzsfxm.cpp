@@ -1,6 +1,6 @@
 #include "xzsfxm.h"
 
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/fieldvalue.h"
 #include "business/items/items.h"
 

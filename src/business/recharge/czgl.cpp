@@ -1,7 +1,7 @@
 #include "czgl.h"
 
 #include "screens/daterange.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/fieldvalue.h"
 #include "business/recharge/recharge.h"
 #include "business/recharge/xzcz.h"

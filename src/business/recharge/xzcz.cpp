@@ -2,7 +2,7 @@
 
 #include "business/examsheet/dcjcxm.h"
 #include "business/examsheet/search.h"
-#include "screens/errors.h"
+#include "platform/desktop/errors.h"
 #include "screens/fieldvalue.h"
 #include "business/recharge/recharge.h"
 

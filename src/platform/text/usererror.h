@@ -23,12 +23,19 @@ private:
 // widget (a key the form does not map is taken as a widget's objectName).
 class InputRefused : public UserError {
 public:
-    explicit InputRefused(const QString &message, const QString &field = QString())
+    // The box it is shown in: a plain message (most refusals), an information box, or an
+    // error box (a field text that is no number or date).
+    enum class Box { Message, Information, Error };
+
+    explicit InputRefused(const QString &message, const QString &field = QString(), Box box = Box::Message)
         : UserError(message)
         , m_field(field)
+        , m_box(box)
     {}
     QString field() const { return m_field; }
+    Box box() const { return m_box; }
 
 private:
     QString m_field;
+    Box m_box;
 };

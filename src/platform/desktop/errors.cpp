@@ -1,6 +1,5 @@
 #include "errors.h"
 
-#include "screens/fieldvalue.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/usererror.h"
 
@@ -9,12 +8,17 @@
 void showError(const UserError &error, QWidget *form, const FieldWidgets &fields)
 {
     const auto *refused = dynamic_cast<const InputRefused *>(&error);
-    // A refused input is a message to the operator; a field text that is no number or
-    // date, like every other failure, an error.
-    if (refused && !dynamic_cast<const fieldvalue::InputError *>(&error))
+    switch (refused ? refused->box() : InputRefused::Box::Error) {
+    case InputRefused::Box::Message:
         desktop::message(error.message());
-    else
+        break;
+    case InputRefused::Box::Information:
+        desktop::information(error.message());
+        break;
+    case InputRefused::Box::Error:
         desktop::error(error.message());
+        break;
+    }
     if (!refused || refused->field().isEmpty())
         return;
     QWidget *field = fields.value(refused->field());
