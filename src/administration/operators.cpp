@@ -1,6 +1,7 @@
 #include "operators.h"
 
 #include "data/password.h"
+#include "platform/db/dialect.h"
 #include "platform/db/sql.h"
 #include "platform/text/gbk.h"
 #include "platform/text/trim.h"
@@ -17,59 +18,66 @@ bool looksLikeSuperUser(const QString &code)
     return text::trim(code).toUpper() == QLatin1String("ADMIN");
 }
 
-QString refusalMessage(Refusal refusal)
+Refused codeTaken()
 {
-    switch (refusal) {
-    case Refusal::None:
-        return QString();
-    case Refusal::CodeEmpty:
-        return QStringLiteral("请输入用户代号!");
-    case Refusal::NameEmpty:
-        return QStringLiteral("请输入用户姓名!");
-    case Refusal::IdEmpty:
-        return QStringLiteral("请输入用户ID号!");
-    case Refusal::IdLength:
-        return QStringLiteral("输入用户ID号长度应为2位!");
-    case Refusal::IdTaken:
-        return QStringLiteral("用户ID不能重复！");
-    case Refusal::SuperUserCode:
-        return QStringLiteral("超级用户不能修改！");
-    }
-    return QString();
+    return Refused(QStringLiteral("用户重复，请重新输入!"), QStringLiteral("code"), Refused::Box::Information);
 }
 
-Refusal check(const QSqlDatabase &db, const Operator &row, const QString &originalCode)
+void check(const QSqlDatabase &db, const Operator &row, const QString &originalCode)
 {
+    const auto refuse = [](const char *message, const char *field, Refused::Box box = Refused::Box::Information) {
+        throw Refused(QString::fromUtf8(message), QString::fromLatin1(field), box);
+    };
     if (row.code.isEmpty())
-        return Refusal::CodeEmpty;
+        refuse("请输入用户代号!", "code");
     if (row.name.isEmpty())
-        return Refusal::NameEmpty;
+        refuse("请输入用户姓名!", "name");
     if (row.id.isEmpty())
-        return Refusal::IdEmpty;
+        refuse("请输入用户ID号!", "id");
     if (gbk::encode(row.id).size() != 2)
-        return Refusal::IdLength;
+        refuse("输入用户ID号长度应为2位!", "id");
     const bool adding = originalCode.isNull();
     if (!adding && looksLikeSuperUser(originalCode) && row.code != originalCode)
-        return Refusal::SuperUserCode;
+        refuse("超级用户不能修改！", "code");
     // Document numbers carry the id, so no two operators may share one.
     const QVariant other = adding ? sql::scalar(db, QStringLiteral("select dm from userk where userid=:userid"),
                                                 {{QStringLiteral(":userid"), row.id}})
                                   : sql::scalar(
                                       db, QStringLiteral("select dm from userk where userid=:userid and dm<>:dm"),
                                       {{QStringLiteral(":userid"), row.id}, {QStringLiteral(":dm"), originalCode}});
-    return other.isNull() ? Refusal::None : Refusal::IdTaken;
+    if (!other.isNull())
+        refuse("用户ID不能重复！", "id", Refused::Box::Message);
 }
 
-void add(const QSqlDatabase &db, const Operator &row, const QString &password)
+namespace {
+
+// Runs a write of userk; a code another operator has becomes codeTaken().
+template<typename Write>
+auto refusingTakenCode(const Dialect &dialect, Write write)
+{
+    try {
+        return write();
+    } catch (const sql::Error &e) {
+        if (dialect.isUniqueKeyViolation(e.nativeCode()))
+            throw codeTaken();
+        throw;
+    }
+}
+
+} // namespace
+
+void add(const QSqlDatabase &db, const Dialect &dialect, const Operator &row, const QString &password)
 {
     const QString hashed = password::hash(password);
-    sql::exec(db,
+    refusingTakenCode(dialect, [&] {
+        sql::exec(db,
               QStringLiteral("insert into userk (dm, loginuser, pd, userid)\n"
                              "values (:dm, :loginuser, :pd, :userid)"),
               {{QStringLiteral(":dm"), row.code},
                {QStringLiteral(":loginuser"), sql::text(row.name)},
                {QStringLiteral(":pd"), hashed},
                {QStringLiteral(":userid"), sql::text(row.id)}});
+    });
 }
 
 bool maySetPasswordWithoutOld(const QString &actor, const QString &code)
@@ -77,8 +85,10 @@ bool maySetPasswordWithoutOld(const QString &actor, const QString &code)
     return isSuperUser(actor) || actor == code;
 }
 
-bool update(const QSqlDatabase &db, const QString &originalCode, const Operator &row, const QString &password,
-            bool passwordMustMatch)
+namespace {
+
+bool updateRow(const QSqlDatabase &db, const QString &originalCode, const Operator &row, const QString &password,
+               bool passwordMustMatch)
 {
     const QString hashed = password::hash(password);
     sql::Transaction transaction(db);
@@ -120,6 +130,14 @@ bool update(const QSqlDatabase &db, const QString &originalCode, const Operator 
                   {{QStringLiteral(":dm"), row.code}, {QStringLiteral(":old"), originalCode}});
     transaction.commit();
     return true;
+}
+
+} // namespace
+
+bool update(const QSqlDatabase &db, const Dialect &dialect, const QString &originalCode, const Operator &row,
+            const QString &password, bool passwordMustMatch)
+{
+    return refusingTakenCode(dialect, [&] { return updateRow(db, originalCode, row, password, passwordMustMatch); });
 }
 
 int count(const QSqlDatabase &db)

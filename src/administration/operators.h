@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QSqlDatabase>
 #include <QString>
+
+class Dialect;
 
 // The operators of userk: checks and writes of the operator screen and its dialogs.
 // Passwords are stored as hashes (password::hash); nothing here keeps a typed password.
@@ -18,18 +22,24 @@ bool isSuperUser(const QString &storedCode);
 // The code as the code field and "修改" test it: "ADMIN" once trimmed and upper-cased.
 bool looksLikeSuperUser(const QString &code);
 
-enum class Refusal { None, CodeEmpty, NameEmpty, IdEmpty, IdLength, IdTaken, SuperUserCode };
-// The message shown for a refusal (empty for None).
-QString refusalMessage(Refusal refusal);
+// An operator row refused; field() is "code", "name" or "id".
+class Refused : public InputRefused {
+public:
+    using InputRefused::InputRefused;
+};
 
-// Checks an operator row before it is saved, in the order the screen reports them.
-// originalCode: the stored code of the row being changed, or a null string when a new
-// operator is added. The id must not be another operator's; the super user keeps its code.
-Refusal check(const QSqlDatabase &db, const Operator &row, const QString &originalCode);
+// The refusal of a code another operator has; the screen says the same when a row with
+// nothing changed is saved.
+Refused codeTaken();
 
-// Stores a new operator with the hash of password. Throws sql::Error (a code that is
-// already taken among them).
-void add(const QSqlDatabase &db, const Operator &row, const QString &password);
+// Checks an operator row before it is saved, in the order the screen reports them; throws
+// Refused. originalCode: the stored code of the row being changed, or a null string when a
+// new operator is added. The id must not be another operator's; the super user keeps its code.
+void check(const QSqlDatabase &db, const Operator &row, const QString &originalCode);
+
+// Stores a new operator with the hash of password. Throws codeTaken() when the code is
+// another operator's (the table's unique key decides), sql::Error otherwise.
+void add(const QSqlDatabase &db, const Dialect &dialect, const Operator &row, const QString &password);
 // Whether the operator logged in as actor may give the operator code a password without
 // knowing the old one: the super user may for everyone, the others only for themselves.
 bool maySetPasswordWithoutOld(const QString &actor, const QString &code);
@@ -37,10 +47,11 @@ bool maySetPasswordWithoutOld(const QString &actor, const QString &code);
 // Rewrites the operator stored under originalCode, its password included; a changed code
 // takes the operator's rights along. With passwordMustMatch, password must be the one
 // stored (it then stays the operator's password); false, and nothing written, when it is
-// not. One transaction; throws sql::Error, then nothing changed (also when no operator is
-// stored under originalCode, or its password changed meanwhile).
-bool update(const QSqlDatabase &db, const QString &originalCode, const Operator &row, const QString &password,
-            bool passwordMustMatch = false);
+// not. One transaction; throws codeTaken() for a code another operator has, sql::Error
+// otherwise (also when no operator is stored under originalCode, or its password changed
+// meanwhile); nothing is changed then.
+bool update(const QSqlDatabase &db, const Dialect &dialect, const QString &originalCode, const Operator &row,
+            const QString &password, bool passwordMustMatch = false);
 
 int count(const QSqlDatabase &db);
 // Deletes an operator and its rights in one transaction.

@@ -236,31 +236,11 @@ void Tuserfm::BitBtn1Click()
 {
     const operators::Operator row{DBEdit1->text(), DBEdit2->text(), DBEdit3->text()};
     const QString original = m_mode == Mode::Add ? QString() : m_originalCode;
-    operators::Refusal refusal = operators::Refusal::None;
-    if (!reportErrors([&] { refusal = operators::check(m_data->main(), row, original); }))
+    const FieldWidgets fields{{QStringLiteral("code"), DBEdit1},
+                              {QStringLiteral("name"), DBEdit2},
+                              {QStringLiteral("id"), DBEdit3}};
+    if (!reportErrors([&] { operators::check(m_data->main(), row, original); }, this, fields))
         return;
-    switch (refusal) {
-    case operators::Refusal::None:
-        break;
-    case operators::Refusal::CodeEmpty:
-    case operators::Refusal::SuperUserCode:
-        desktop::information(operators::refusalMessage(refusal));
-        DBEdit1->setFocus();
-        return;
-    case operators::Refusal::NameEmpty:
-        desktop::information(operators::refusalMessage(refusal));
-        DBEdit2->setFocus();
-        return;
-    case operators::Refusal::IdEmpty:
-    case operators::Refusal::IdLength:
-        desktop::information(operators::refusalMessage(refusal));
-        DBEdit3->setFocus();
-        return;
-    case operators::Refusal::IdTaken:
-        desktop::message(operators::refusalMessage(refusal));
-        DBEdit3->setFocus();
-        return;
-    }
 
     QString password;
     {
@@ -276,15 +256,18 @@ void Tuserfm::BitBtn1Click()
     const bool mustKnowPassword = m_mode != Mode::Add
                                   && !operators::maySetPasswordWithoutOld(m_data->CurrentUserCode, m_originalCode);
     bool saved = true;
-    try {
-        if (!isPending())
-            throw sql::Error(QString());
-        if (m_mode == Mode::Add)
-            operators::add(m_data->main(), row, password);
-        else
-            saved = operators::update(m_data->main(), m_originalCode, row, password, mustKnowPassword);
-    } catch (const sql::Error &) {
-        desktop::information(QStringLiteral("用户重复，请重新输入!"));
+    const bool written = reportErrors(
+        [&] {
+            if (!isPending())
+                throw operators::codeTaken();
+            if (m_mode == Mode::Add)
+                operators::add(m_data->main(), m_data->dialect(), row, password);
+            else
+                saved = operators::update(m_data->main(), m_data->dialect(), m_originalCode, row, password,
+                                          mustKnowPassword);
+        },
+        this, fields);
+    if (!written) {
         setMode(Mode::Browse);
         return;
     }

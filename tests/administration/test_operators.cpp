@@ -17,7 +17,6 @@
 namespace {
 
 using operators::Operator;
-using operators::Refusal;
 
 QString storedPassword(const QSqlDatabase &db, const QString &code)
 {
@@ -69,6 +68,7 @@ private slots:
     void changePassword();
 
     void screenAddsOperator();
+    void screenShowsWhyASaveFailed();
     void screenCancelledPasswordSavesNothing();
     void screenSuperUserIsProtected();
     void screenDeleteRefusals();
@@ -87,52 +87,25 @@ void TestOperators::checkRefuses_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("original"); // "-" adds a new operator
-    QTest::addColumn<int>("refusal");
+    QTest::addColumn<QString>("message");  // empty: accepted
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("box");
 
-    QTest::newRow("new operator") << "li"
-                                  << "李四"
-                                  << "02"
-                                  << "-" << int(Refusal::None);
-    QTest::newRow("code empty") << ""
-                                << "李四"
-                                << "02"
-                                << "-" << int(Refusal::CodeEmpty);
-    QTest::newRow("name empty") << "li"
-                                << ""
-                                << "02"
-                                << "-" << int(Refusal::NameEmpty);
-    QTest::newRow("id empty") << "li"
-                              << "李四"
-                              << ""
-                              << "-" << int(Refusal::IdEmpty);
-    QTest::newRow("id of one character") << "li"
-                                         << "李四"
-                                         << "2"
-                                         << "-" << int(Refusal::IdLength);
-    QTest::newRow("id of a wide character") << "li"
-                                            << "李四"
-                                            << "李"
-                                            << "-" << int(Refusal::None);
-    QTest::newRow("id of the super user") << "li"
-                                          << "李四"
-                                          << "01"
-                                          << "-" << int(Refusal::IdTaken);
-    QTest::newRow("changed id of another") << "zs"
-                                           << "张三"
-                                           << "01"
-                                           << "zs" << int(Refusal::IdTaken);
-    QTest::newRow("own id kept") << "zs"
-                                 << "张三"
-                                 << "05"
-                                 << "zs" << int(Refusal::None);
-    QTest::newRow("super user renamed") << "admin"
-                                        << "主管"
-                                        << "01"
-                                        << "admin" << int(Refusal::None);
-    QTest::newRow("super user code changed") << "boss"
-                                             << "主管"
-                                             << "01"
-                                             << "admin" << int(Refusal::SuperUserCode);
+    const int information = int(InputRefused::Box::Information);
+    const int plain = int(InputRefused::Box::Message);
+    QTest::newRow("new operator") << "li" << "李四" << "02" << "-" << "" << "" << 0;
+    QTest::newRow("code empty") << "" << "李四" << "02" << "-" << "请输入用户代号!" << "code" << information;
+    QTest::newRow("name empty") << "li" << "" << "02" << "-" << "请输入用户姓名!" << "name" << information;
+    QTest::newRow("id empty") << "li" << "李四" << "" << "-" << "请输入用户ID号!" << "id" << information;
+    QTest::newRow("id of one character") << "li" << "李四" << "2" << "-" << "输入用户ID号长度应为2位!" << "id"
+                                         << information;
+    QTest::newRow("id of a wide character") << "li" << "李四" << "李" << "-" << "" << "" << 0;
+    QTest::newRow("id of the super user") << "li" << "李四" << "01" << "-" << "用户ID不能重复！" << "id" << plain;
+    QTest::newRow("changed id of another") << "zs" << "张三" << "01" << "zs" << "用户ID不能重复！" << "id" << plain;
+    QTest::newRow("own id kept") << "zs" << "张三" << "05" << "zs" << "" << "" << 0;
+    QTest::newRow("super user renamed") << "admin" << "主管" << "01" << "admin" << "" << "" << 0;
+    QTest::newRow("super user code changed") << "boss" << "主管" << "01" << "admin" << "超级用户不能修改！" << "code"
+                                             << information;
 }
 
 void TestOperators::checkRefuses()
@@ -141,24 +114,38 @@ void TestOperators::checkRefuses()
     QFETCH(QString, name);
     QFETCH(QString, id);
     QFETCH(QString, original);
-    QFETCH(int, refusal);
+    QFETCH(QString, message);
+    QFETCH(QString, field);
+    QFETCH(int, box);
     EXAMDESK_FRESH_DATABASES(db);
     addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
     const QString originalCode = original == QLatin1String("-") ? QString() : original;
-    QCOMPARE(int(operators::check(db.main(), {code, name, id}, originalCode)), refusal);
+    try {
+        operators::check(db.main(), {code, name, id}, originalCode);
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+    } catch (const operators::Refused &e) {
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.field(), field);
+        QCOMPARE(int(e.box()), box);
+    }
 }
 
 void TestOperators::addStoresHashAndRefusesTakenCode()
 {
     EXAMDESK_FRESH_DATABASES(db);
-    operators::add(db.main(), {QStringLiteral("li"), QStringLiteral("李四"), QStringLiteral("02")},
+    operators::add(db.main(), db.data()->dialect(), {QStringLiteral("li"), QStringLiteral("李四"), QStringLiteral("02")},
                    QStringLiteral("123"));
     const QString stored = storedPassword(db.main(), QStringLiteral("li"));
     QVERIFY(password::isHash(stored));
     QVERIFY(password::verify(stored, QStringLiteral("123")));
-    QVERIFY_THROWS_EXCEPTION(
-        sql::Error, operators::add(db.main(), {QStringLiteral("li"), QStringLiteral("另一"), QStringLiteral("03")},
-                                   QStringLiteral("9")));
+    try {
+        operators::add(db.main(), db.data()->dialect(),
+                       {QStringLiteral("li"), QStringLiteral("另一"), QStringLiteral("03")}, QStringLiteral("9"));
+        QFAIL("a taken code was stored");
+    } catch (const operators::Refused &e) {
+        QCOMPARE(e.message(), QStringLiteral("用户重复，请重新输入!"));
+        QCOMPARE(e.field(), QStringLiteral("code"));
+    }
     QCOMPARE(operators::count(db.main()), 2);
 }
 
@@ -168,14 +155,14 @@ void TestOperators::updateMovesRightsWithCode()
     addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
     sql::exec(db.main(),
               QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
-    operators::update(db.main(), QStringLiteral("zs"),
+    operators::update(db.main(), db.data()->dialect(), QStringLiteral("zs"),
                       {QStringLiteral("zs2"), QStringLiteral("张三丰"), QStringLiteral("06")}, QStringLiteral("77"));
     QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), 0);
     QCOMPARE(rightsOf(db.main(), QStringLiteral("zs2")), 1);
     QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("zs2")), QStringLiteral("77")));
     // A code that is taken fails and leaves both operators as they were.
-    QVERIFY_THROWS_EXCEPTION(sql::Error,
-                             operators::update(db.main(), QStringLiteral("zs2"),
+    QVERIFY_THROWS_EXCEPTION(operators::Refused,
+                             operators::update(db.main(), db.data()->dialect(), QStringLiteral("zs2"),
                                                {QStringLiteral("admin"), QStringLiteral("x"), QStringLiteral("06")},
                                                QStringLiteral("1")));
     QCOMPARE(rightsOf(db.main(), QStringLiteral("zs2")), 1);
@@ -186,7 +173,7 @@ void TestOperators::updateOfMissingOperatorWritesNothing()
 {
     EXAMDESK_FRESH_DATABASES(db);
     QVERIFY_THROWS_EXCEPTION(sql::Error,
-                             operators::update(db.main(), QStringLiteral("gone"),
+                             operators::update(db.main(), db.data()->dialect(), QStringLiteral("gone"),
                                                {QStringLiteral("gone"), QStringLiteral("x"), QStringLiteral("09")},
                                                QStringLiteral("1")));
     QCOMPARE(operators::count(db.main()), 1);
@@ -286,6 +273,41 @@ void TestOperators::screenAddsOperator()
 
     form.close();
     QVERIFY(!db.data()->quserk->isOpen());
+}
+
+void TestOperators::screenShowsWhyASaveFailed()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop desk;
+    Tuserfm form(*db.data());
+    form.show();
+    form.Timer1Timer();
+    desk.dialogHandler = typeAndConfirm({QStringLiteral("321")});
+    const auto add = [&](const QString &code, const QString &id) {
+        form.spSkinButton1->click();
+        form.DBEdit1->setText(code);
+        form.DBEdit2->setText(QStringLiteral("李四"));
+        form.DBEdit3->setText(id);
+        desk.clear();
+        form.spSkinButton5->click();
+    };
+
+    // A database error is shown as what it is, not as a taken code.
+    sql::faults::failWrite(1);
+    add(QStringLiteral("li"), QStringLiteral("02"));
+    sql::faults::failWrite(0);
+    QCOMPARE(desk.shown.size(), 1);
+    QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Error);
+    QVERIFY2(sql::faults::injected(desk.lastText()), qPrintable(desk.lastText()));
+    QCOMPARE(form.mode(), Tuserfm::Mode::Browse);
+    QCOMPARE(operators::count(db.main()), 1);
+
+    // A taken code: an information box, back in the code field.
+    add(QStringLiteral("admin"), QStringLiteral("02"));
+    QCOMPARE(desk.shown.size(), 1);
+    QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Information);
+    QCOMPARE(desk.lastText(), QStringLiteral("用户重复，请重新输入!"));
+    QCOMPARE(operators::count(db.main()), 1);
 }
 
 void TestOperators::screenCancelledPasswordSavesNothing()

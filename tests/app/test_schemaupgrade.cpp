@@ -287,7 +287,7 @@ private slots:
         const Dialect::Engine engine = db.data()->dialect().engine();
         if (isPostgres(db)) {
             QCOMPARE(passwordColumnSize(db), 10);
-            QVERIFY_THROWS_EXCEPTION(sql::Error, operators::add(db.main(), {"li", "李四", "02"}, QStringLiteral("1")));
+            QVERIFY_THROWS_EXCEPTION(sql::Error, operators::add(db.main(), db.data()->dialect(), {"li", "李四", "02"}, QStringLiteral("1")));
         }
         QCOMPARE(schemaupgrade::currentVersion(db.main()), 0);
 
@@ -304,8 +304,8 @@ private slots:
         QVERIFY(password::isHash(stored));
         QCOMPARE(db.data()->CurrentUserPassword, stored);
 
-        operators::add(db.main(), {"li", "李四", "02"}, QStringLiteral("123"));
-        operators::update(db.main(), QStringLiteral("li"), {"li", "李四四", "02"}, QStringLiteral("1234567"));
+        operators::add(db.main(), db.data()->dialect(), {"li", "李四", "02"}, QStringLiteral("123"));
+        operators::update(db.main(), db.data()->dialect(), QStringLiteral("li"), {"li", "李四四", "02"}, QStringLiteral("1234567"));
         QVERIFY(operators::changePassword(db.main(), QStringLiteral("li"), QStringLiteral("1234567"),
                                           QStringLiteral("7654321")));
         QCOMPARE(logIn(*db.data(), *db.settings(), db.settings()->server_name, QStringLiteral("li"),

@@ -198,7 +198,7 @@ void addDoctors(TestDatabases &db)
 
 void addOperator(TestDatabases &db)
 {
-    operators::add(db.main(), {"zs", "张三", "05"}, "123");
+    operators::add(db.main(), db.data()->dialect(), {"zs", "张三", "05"}, "123");
     rights::grantMenu(db.main(), "zs", "m_sjtj");
 }
 
@@ -439,11 +439,11 @@ QMap<QString, Case> cases()
         }};
     // Operators, rights and initialisation.
     c["operator save"] = {addOperator, [](TestDatabases &db) {
-                              operators::update(db.main(), "zs", {"zs2", "张三丰", "06"}, "456");
+                              operators::update(db.main(), db.data()->dialect(), "zs", {"zs2", "张三丰", "06"}, "456");
                               return done();
                           }};
     c["operator add"] = {addOperator, [](TestDatabases &db) {
-                             operators::add(db.main(), {"ls", "李四", "07"}, "123");
+                             operators::add(db.main(), db.data()->dialect(), {"ls", "李四", "07"}, "123");
                              return done();
                          }};
     c["operator delete"] = {addOperator, [](TestDatabases &db) {

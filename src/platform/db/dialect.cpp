@@ -176,7 +176,8 @@ bool Dialect::isUniqueKeyViolation(const QString &nativeCode) const
     case Engine::PostgreSQL:
         return nativeCode == QLatin1String("23505");
     case Engine::SQLite:
-        return nativeCode == QLatin1String("2067"); // SQLITE_CONSTRAINT_UNIQUE
+        // SQLITE_CONSTRAINT_UNIQUE, SQLITE_CONSTRAINT_PRIMARYKEY
+        return nativeCode == QLatin1String("2067") || nativeCode == QLatin1String("1555");
     case Engine::SqlServer: {
         // Through ODBC the codes of all the error's records, joined by ';'.
         const QStringList codes = nativeCode.split(QLatin1Char(';'));

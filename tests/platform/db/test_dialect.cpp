@@ -113,7 +113,7 @@ private slots:
         QTest::newRow("postgresql unique") << postgresql << "23505" << true;
         QTest::newRow("postgresql not null") << postgresql << "23502" << false;
         QTest::newRow("sqlite unique") << sqlite << "2067" << true;
-        QTest::newRow("sqlite primary key") << sqlite << "1555" << false;
+        QTest::newRow("sqlite primary key") << sqlite << "1555" << true; // as 23505 and 2627 are
         QTest::newRow("sqlite plain constraint") << sqlite << "19" << false;
         QTest::newRow("sqlserver unique index") << sqlserver << "2601" << true;
         QTest::newRow("sqlserver unique constraint among others") << sqlserver << "3621;2627" << true;
