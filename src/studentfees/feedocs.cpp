@@ -172,6 +172,10 @@ void postHeader(Dataset &list, int row)
 {
     static const QStringList columns = {s("sfxz"),   s("zyhje"), s("zyhhje"), s("zysfje"),
                                         s("zwsfje"), s("skr"),   s("sfrq")};
+    // What a refusal calls each field: the fee lists' titles.
+    static const QHash<QString, QString> labels = {{s("zyhje"), s("优惠金额(减免)")}, {s("zyhhje"), s("优惠后金额")},
+                                                   {s("zysfje"), s("已收费金额")},    {s("zwsfje"), s("未收费金额")},
+                                                   {s("skr"), s("收款人")},           {s("sfrq"), s("收费日期")}};
     const QStringList changed = list.changedFields();
     QStringList sets;
     QVariantMap params;
@@ -179,9 +183,8 @@ void postHeader(Dataset &list, int row)
         if (!changed.contains(field, Qt::CaseInsensitive))
             continue;
         try {
-            const QString caption = list.caption(field);
             params.insert(QLatin1Char(':') + field,
-                          headerValue(field, list.value(row, field), caption.isEmpty() ? field : caption));
+                          headerValue(field, list.value(row, field), labels.value(field, field)));
         } catch (const fieldvalue::InputError &e) {
             throw Refused(e.message(), field);
         }
@@ -245,35 +248,11 @@ QStringList lookupList(Tdbhouse &data, const QString &listName)
 void prepareLists(Tdbhouse &data)
 {
     Dataset *headers = data.qyskhz;
-    const QList<QPair<const char *, const char *>> headerColumns = {
-        {"sfxz", "选择"},         {"djh", "单据号"},        {"drq", "生成日期(登记)"}, {"xqmc", "学期"},
-        {"xxmc", "学校名称"},     {"njmc", "年级"},         {"bjmc", "班级"},          {"xsbh", "学生编号"},
-        {"xsxm", "姓名"},         {"lxdh", "联系电话"},     {"zdj", "总金额"},         {"zyhje", "优惠金额(减免)"},
-        {"zyhhje", "优惠后金额"}, {"zysfje", "已收费金额"}, {"zwsfje", "未收费金额"},  {"skr", "收款人"},
-        {"kpr", "开票人"},        {"bzsm", "备注"},         {"sfrq", "收费日期"}};
-    QStringList fields;
-    for (const auto &c : headerColumns) {
-        fields << s(c.first);
-        headers->setCaption(s(c.first), s(c.second));
-    }
-    headers->setVisibleFields(fields);
     headers->setCheckableFields({s("sfxz")});
     headers->setEditableFields({s("zyhje"), s("zyhhje"), s("zysfje"), s("zwsfje"), s("skr"), s("sfrq")});
     headers->setPoster(postHeader);
 
     Dataset *lines = data.qyskcx;
-    const QList<QPair<const char *, const char *>> lineColumns = {
-        {"sfxz", "选择"},           {"djh", "单据号"},       {"drq", "生成日期(登记)"}, {"xqmc", "学期"},
-        {"xxmc", "学校名称"},       {"njmc", "年级"},        {"bjmc", "班级"},          {"xsbh", "学生编号"},
-        {"xsxm", "姓名"},           {"lxdh", "联系电话"},    {"xmmc", "收费项目名称"},  {"dj", "标准价"},
-        {"yhje", "优惠金额(减免)"}, {"yhhje", "优惠后金额"}, {"ysfje", "已收费金额"},   {"wsfje", "未收费金额"},
-        {"skr", "收款人"},          {"sfrq", "收费日期"},    {"kpr", "开票人"},         {"bzsm", "备注"}};
-    fields.clear();
-    for (const auto &c : lineColumns) {
-        fields << s(c.first);
-        lines->setCaption(s(c.first), s(c.second));
-    }
-    lines->setVisibleFields(fields);
     lines->setCheckableFields({s("sfxz")});
     lines->setEditableFields({});
     lines->setPoster(rowUpdater(s("s_sfmxb"), s("iid"), {s("sfxz")}));

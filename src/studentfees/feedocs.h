@@ -33,7 +33,7 @@ QString anyEntry();
 // The entries of one lookup list of s_fzb ("学校名称", "年级名称", ...), in pinyin order.
 QStringList lookupList(Tdbhouse &data, const QString &listName);
 
-// Captions, tick boxes, editable columns and posters of qyskhz and qyskcx.
+// Tick boxes, editable columns and posters of qyskhz and qyskcx (the screen sets their columns).
 void prepareLists(Tdbhouse &data);
 
 // Stores the pending row of a document list (qyskhz): only the columns the operator

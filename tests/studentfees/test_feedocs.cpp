@@ -372,8 +372,12 @@ private slots:
             } catch (const feedocs::Refused &e) {
                 // Named by the column's title.
                 QCOMPARE(e.field(), field);
-                if (field != "sfrq" && field != "skr")
-                    QVERIFY2(e.message().startsWith(list->caption(field)), qPrintable(e.message()));
+                static const QHash<QString, QString> titles = {{"zyhje", "优惠金额(减免)"},
+                                                               {"zyhhje", "优惠后金额"},
+                                                               {"zysfje", "已收费金额"},
+                                                               {"zwsfje", "未收费金额"}};
+                if (titles.contains(field))
+                    QVERIFY2(e.message().startsWith(titles.value(field)), qPrintable(e.message()));
             }
         }
         QCOMPARE(header(db, "D001", "sfxz").toBool(), stored);
