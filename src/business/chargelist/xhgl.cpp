@@ -24,45 +24,39 @@ Tformxhgl::Tformxhgl(Tdbhouse &data, QWidget *parent)
     Dataset *sheets = m_data->qtchz;
     for (const char *money : {"zje", "jyje", "kzkkje", "kxje", "xjje", "zlje"})
         dbgrid1->setDisplayFormat(QString::fromLatin1(money), QStringLiteral("0.0"));
-    dbgrid1->setColumns(sheets, {{QStringLiteral("drq"), QStringLiteral("体检日期")},
-                                 {QStringLiteral("tjkh"), QStringLiteral("体检卡号")},
-                                 {QStringLiteral("kbh"), QStringLiteral("卡编号")},
-                                 {QStringLiteral("xm"), QStringLiteral("姓名")},
-                                 {QStringLiteral("xb"), QStringLiteral("性别")},
-                                 {QStringLiteral("nl"), QStringLiteral("年龄")},
-                                 {QStringLiteral("lxdh"), QStringLiteral("联系电话")},
-                                 {QStringLiteral("ysxm"), QStringLiteral("医生姓名")},
-                                 {QStringLiteral("bzsm"), QStringLiteral("备注")},
-                                 {QStringLiteral("zje"), QStringLiteral("体检合计金额")},
-                                 {QStringLiteral("jyje"), QStringLiteral("消费前卡中余额")},
-                                 {QStringLiteral("kzkkje"), QStringLiteral("卡中扣款金额")},
-                                 {QStringLiteral("kxje"), QStringLiteral("卡中现余额")},
-                                 {QStringLiteral("xjje"), QStringLiteral("现金金额")},
-                                 {QStringLiteral("zlje"), QStringLiteral("找零金额")},
-                                 {QStringLiteral("czy"), QStringLiteral("操作员")},
-                                 {QStringLiteral("djh"), QStringLiteral("体检自动单号")}});
-    closeOnClose(sheets);
     // Seventeen columns do not fit beside the main window's navigation panel at 1024x768:
     // the titles wrap onto two lines and the columns are as narrow as their values, so that
     // the money columns show without scrolling; the operator and number follow them.
     const int digit = dbgrid1->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     const int glyph = dbgrid1->fontMetrics().horizontalAdvance(QChar(0x4e2d));
-    // Money columns with a footer sum are a digit wider than the others.
-    const QList<QPair<const char *, int>> widths{
-        {"drq", 9 * digit + 6},  {"tjkh", 10 * digit + 6}, {"kbh", 5 * digit + 6},   {"xm", 3 * glyph + 4},
-        {"xb", 2 * glyph + 4},   {"nl", 2 * glyph + 4},    {"lxdh", 11 * digit + 6}, {"ysxm", 3 * glyph + 4},
-        {"bzsm", 2 * glyph + 4}, {"zje", 7 * digit + 6},   {"jyje", 6 * digit + 6},  {"kzkkje", 7 * digit + 6},
-        {"kxje", 6 * digit + 6}, {"xjje", 7 * digit + 6},  {"zlje", 6 * digit + 6},  {"czy", 4 * glyph + 4},
-        {"djh", 14 * digit + 6}};
     QHeaderView *titles = dbgrid1->horizontalHeader();
     // ... and each wide enough for the first half of its title, so that it takes two lines
     // at most, whatever the font.
     const int titleMargin = 2 * dbgrid1->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, titles) + 4;
-    for (const auto &[field, width] : widths) {
-        const QString title = sheets->caption(QString::fromLatin1(field));
-        const int firstLine = titles->fontMetrics().horizontalAdvance(title.left((title.size() + 1) / 2));
-        dbgrid1->setFieldWidth(QString::fromLatin1(field), std::max(width, firstLine + titleMargin));
-    }
+    const auto narrow = [&](const char *field, const char *title, int width) {
+        const QString text = QString::fromUtf8(title);
+        const int firstLine = titles->fontMetrics().horizontalAdvance(text.left((text.size() + 1) / 2));
+        return GridColumn{QString::fromLatin1(field), text, std::max(width, firstLine + titleMargin)};
+    };
+    // Money columns with a footer sum are a digit wider than the others.
+    dbgrid1->setColumns(sheets, {narrow("drq", "体检日期", 9 * digit + 6),
+                                 narrow("tjkh", "体检卡号", 10 * digit + 6),
+                                 narrow("kbh", "卡编号", 5 * digit + 6),
+                                 narrow("xm", "姓名", 3 * glyph + 4),
+                                 narrow("xb", "性别", 2 * glyph + 4),
+                                 narrow("nl", "年龄", 2 * glyph + 4),
+                                 narrow("lxdh", "联系电话", 11 * digit + 6),
+                                 narrow("ysxm", "医生姓名", 3 * glyph + 4),
+                                 narrow("bzsm", "备注", 2 * glyph + 4),
+                                 narrow("zje", "体检合计金额", 7 * digit + 6),
+                                 narrow("jyje", "消费前卡中余额", 6 * digit + 6),
+                                 narrow("kzkkje", "卡中扣款金额", 7 * digit + 6),
+                                 narrow("kxje", "卡中现余额", 6 * digit + 6),
+                                 narrow("xjje", "现金金额", 7 * digit + 6),
+                                 narrow("zlje", "找零金额", 6 * digit + 6),
+                                 narrow("czy", "操作员", 4 * glyph + 4),
+                                 narrow("djh", "体检自动单号", 14 * digit + 6)});
+    closeOnClose(sheets);
     dbgrid1->setMultiSort(true);
     dbgrid1->setTitlesCentred(true);
     titles->setDefaultAlignment(Qt::AlignCenter | Qt::Alignment(Qt::TextWordWrap));
