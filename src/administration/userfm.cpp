@@ -182,7 +182,7 @@ void Tuserfm::BitBtn2Click()
 {
     const QString code = DBEdit1->text();
     if ((!code.isEmpty() && operators::looksLikeSuperUser(code))
-        || m_data->ClickedUserCode == QLatin1String("ADMIN")) {
+        || m_clickedUserCode == QLatin1String("ADMIN")) {
         DBEdit1->setReadOnly(true);
         desktop::message(QStringLiteral("超级用户不能修改！"));
         return;
@@ -324,8 +324,8 @@ void Tuserfm::DBGrid1CellClick(int row)
     Dataset *list = m_data->quserk;
     if (!hasRows(list) || row < 0 || row >= list->count())
         return;
-    m_data->ClickedUserCode = text::trim(sql::toText(list->value(row, dm))).toUpper();
-    DBEdit1->setReadOnly(m_data->ClickedUserCode == QLatin1String("ADMIN"));
+    m_clickedUserCode = text::trim(sql::toText(list->value(row, dm))).toUpper();
+    DBEdit1->setReadOnly(m_clickedUserCode == QLatin1String("ADMIN"));
 }
 
 void Tuserfm::DBEdit1Enter()

@@ -38,6 +38,8 @@ public:
     Mode mode() const { return m_mode; }
     // Whether an addition or a change waits for "保存".
     bool isPending() const { return m_mode == Mode::Add || m_changed; }
+    // The code of the operator row last clicked, trimmed and upper-cased.
+    QString clickedUserCode() const { return m_clickedUserCode; }
 
     QMenu *PopupMenu1; // the list's popup menu
     QAction *N1;       // 密码修改
@@ -70,4 +72,5 @@ private:
     Mode m_mode = Mode::Browse;
     bool m_changed = false; // a field of the current row was typed into
     QString m_originalCode; // stored code of the row being changed
+    QString m_clickedUserCode;
 };

@@ -88,9 +88,6 @@ public:
     QString CurrentUserId = QStringLiteral("001");
     QString CurrentUserPassword;
     bool LoginSucceeded = false;
-    // Values screens hand from one handler to the next.
-    QString CurrentChargeDocNo;
-    QString ClickedUserCode;
 
     // Scratch-line events: the line amount before each post, the sheet total after it.
     void qxhmxbdBeforePost(Dataset &dataset, int row);

@@ -342,14 +342,13 @@ void TestOperators::screenSuperUserIsProtected()
     EXAMDESK_FRESH_DATABASES(db);
     addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
     FakeDesktop desk;
-    db.data()->ClickedUserCode.clear();
     Tuserfm form(*db.data());
     form.show();
     form.Timer1Timer();
     Dataset *list = db.data()->quserk;
     QVERIFY(list->locate(QStringLiteral("dm"), QStringLiteral("admin")));
     form.DBGrid1CellClick(list->currentRow());
-    QCOMPARE(db.data()->ClickedUserCode, QStringLiteral("ADMIN"));
+    QCOMPARE(form.clickedUserCode(), QStringLiteral("ADMIN"));
     QVERIFY(form.DBEdit1->isReadOnly());
 
     // Refused for every row until another row is clicked.
@@ -465,7 +464,6 @@ void TestOperators::screenCodeTypedWhileBrowsingIsSaved()
     sql::exec(db.main(),
               QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
     FakeDesktop desk;
-    db.data()->ClickedUserCode.clear();
     Tuserfm form(*db.data());
     form.show();
     form.Timer1Timer();
@@ -542,7 +540,6 @@ void TestOperators::screenPasswordWithoutOld()
     const QString id = sql::toText(sql::scalar(db.main(), QStringLiteral("select userid from userk where dm=:dm"),
                                                {{QStringLiteral(":dm"), row}}));
     db.data()->CurrentUserCode = actor;
-    db.data()->ClickedUserCode.clear();
     FakeDesktop desk;
     Tuserfm form(*db.data());
     form.show();

@@ -200,7 +200,7 @@ private slots:
         ListGrid *grid = form.dbgrid1;
         const QRect cell = grid->visualRect(grid->model()->index(1, 1));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-        QCOMPARE(db.data()->CurrentChargeDocNo, QStringLiteral("TJ240315010001"));
+        QCOMPARE(form.currentDocNo(), QStringLiteral("TJ240315010001"));
         QCOMPARE(lineSheets(db), QStringList{"TJ240315010001"});
         QCOMPARE(form.DBGrid2->footerText("je"), QStringLiteral("120.0"));
 

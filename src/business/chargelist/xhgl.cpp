@@ -135,8 +135,8 @@ void Tformxhgl::dbgrid1CellClick()
 {
     if (!hasSheets())
         return;
-    m_data->CurrentChargeDocNo = m_data->qtchz->text(QStringLiteral("djh"));
-    showLines(m_data->CurrentChargeDocNo);
+    m_currentDocNo = m_data->qtchz->text(QStringLiteral("djh"));
+    showLines(m_currentDocNo);
 }
 
 void Tformxhgl::sheetRowChanged(int row)
@@ -146,7 +146,7 @@ void Tformxhgl::sheetRowChanged(int row)
     if (m_searching || row < 0)
         return;
     const QString djh = m_data->qtchz->text(QStringLiteral("djh"));
-    m_data->CurrentChargeDocNo = djh;
+    m_currentDocNo = djh;
     if (djh != m_linesOf)
         showLines(djh);
 }
@@ -166,7 +166,7 @@ void Tformxhgl::BitBtn6Click()
     if (!hasSheets())
         return;
     const QString djh = m_data->qtchz->text(QStringLiteral("djh"));
-    m_data->CurrentChargeDocNo = djh;
+    m_currentDocNo = djh;
     reportErrors([&] {
         // A sheet deleted from another desk meanwhile is not opened; the search shows it gone.
         if (const std::optional<chargelist::StoredHeader> h = chargelist::storedHeader(*m_data, djh)) {
@@ -176,7 +176,7 @@ void Tformxhgl::BitBtn6Click()
     });
     BitBtn1Click();
     // Back on the sheet, with its lines shown.
-    const int row = chargelist::rowOfNumber(*m_data->qtchz, m_data->CurrentChargeDocNo);
+    const int row = chargelist::rowOfNumber(*m_data->qtchz, m_currentDocNo);
     if (row >= 0)
         m_data->qtchz->setCurrentRow(row);
 }

@@ -42,6 +42,9 @@ public:
     //   GroupBox3  体检明细表
     //   DBGrid2    the lines of one sheet, over qtcmx
 
+    // The number of the sheet the operator last clicked, moved to or modified.
+    QString currentDocNo() const { return m_currentDocNo; }
+
 public slots:
     void FormShow() override;
     void BitBtn1Click();
@@ -66,4 +69,5 @@ private:
     DateRange *m_dates;
     bool m_searching = false;
     QString m_linesOf; // the sheet whose lines DBGrid2 shows
+    QString m_currentDocNo;
 };
