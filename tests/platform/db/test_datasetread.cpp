@@ -87,6 +87,10 @@ private slots:
                                          << QVariantMap{{":k", QString()}, {":d", QDate()}};
         QTest::newRow("a placeholder-like text in quotes")
             << "select tjkh, ':k ?' as q from t_fkb where tjkh = :k" << QVariantMap{{":k", "8800001"}};
+        QTest::newRow("many rows, columns read side by side")
+            << "with recursive s(g) as (select 1 union all select g + 1 from s where g < 25000)"
+               " select g, '号' || g as t, g * 0.5 as h, case when g % 7 = 0 then null else '有' end as c from s"
+            << QVariantMap();
         QTest::newRow("no row") << "select tjmc, je, sfxz from t_jcxmb where 1 = 0" << QVariantMap();
     }
     void readsWhatAPlainQueryReads()
