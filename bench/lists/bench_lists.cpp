@@ -26,9 +26,7 @@
 #include <QTextStream>
 
 #include <sqlite3.h>
-#ifdef EXAMDESK_BENCH_LIBPQ
 #include <libpq-fe.h>
-#endif
 
 #include <cstdio>
 #include <functional>
@@ -109,7 +107,6 @@ void measure(Measure &m, Step step)
 using bench::bareQt;
 using bench::bareSqlite;
 
-#ifdef EXAMDESK_BENCH_LIBPQ
 // The same through libpq alone, on a connection of its own to the same database: every row
 // arrives in the result, which keeps them until it is cleared (after the clock stops); every
 // value is looked at once. Parameters go as text, as $1, $2 in the order of their names.
@@ -167,7 +164,6 @@ private:
     PGconn *m_conn = nullptr;
     PGresult *m_result = nullptr;
 };
-#endif
 
 QVariantMap rangeParams()
 {
@@ -184,9 +180,7 @@ void benchScreen(TestDatabases &db, const char *engine, const char *caption, con
     QString footer;
     int rows = 0;
     std::vector<std::vector<double>> sortTimes(size_t(sortFields.size() * 2));
-#ifdef EXAMDESK_BENCH_LIBPQ
     std::unique_ptr<BarePostgres> bare;
-#endif
     for (int round = 0; round < Rounds; ++round) {
         auto *form = new Screen(*db.data());
         form->resize(1280, 800);
@@ -221,7 +215,6 @@ void benchScreen(TestDatabases &db, const char *engine, const char *caption, con
         }
         if (db.engine() == Dialect::Engine::SQLite)
             measure(raw, [&] { bareSqlite(db.main(), statement, rangeParams()); });
-#ifdef EXAMDESK_BENCH_LIBPQ
         if (db.engine() == Dialect::Engine::PostgreSQL) {
             if (!bare) {
                 // A new session reads the catalog at its first statement: not part of the fetch.
@@ -232,7 +225,6 @@ void benchScreen(TestDatabases &db, const char *engine, const char *caption, con
             measure(raw, [&] { bare->fetch(statement, rangeParams()); });
             bare->clear();
         }
-#endif
     }
     const double total = sql::number(
         db.main(), QStringLiteral("select sum(je) from t_xhmxb where drq>= :rq0 and drq<= :rq1"),

@@ -25,13 +25,22 @@ void Dataset::open(const QSqlDatabase &db, const QString &statement, sql::Params
 void Dataset::open(const QSqlDatabase &db, const QString &statement, const QVariantMap &params)
 {
     close();
-    QSqlQuery q = sql::exec(db, statement, params);
+    QSqlQuery q = sql::prepare(db, statement);
+    q.setForwardOnly(true);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(it.key(), it.value());
+    const std::shared_ptr<PostgresRows> rows = runOnPostgres(db, q);
+    if (!rows)
+        sql::run(q);
     m_connection = db.connectionName();
     m_statement = statement;
     m_params = params;
     beginResetModel();
     try {
-        load(q);
+        if (rows)
+            loadPostgresRows(*rows);
+        else
+            load(q);
     } catch (...) {
         m_columns.clear();
         m_rowCount = 0;

@@ -131,6 +131,11 @@ private:
     using Row = std::vector<QVariant>;
     void load(QSqlQuery &query);
     bool loadSqliteRows(QSqlQuery &query, int columns);
+    // On PostgreSQL: runs the prepared and bound query through libpq; null when it is left
+    // to QSqlQuery. Throws sql::Error.
+    class PostgresRows;
+    std::shared_ptr<PostgresRows> runOnPostgres(const QSqlDatabase &db, QSqlQuery &query);
+    void loadPostgresRows(const PostgresRows &rows);
     bool isNumericField(int index) const;
     int visibleIndex(int column) const; // field index of a view column, -1 if none
     void rebuildVisibleIndex();

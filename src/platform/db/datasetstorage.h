@@ -202,8 +202,8 @@ public:
         }
     }
 
-    // The same as append() for values of the types the SQLite driver reads, without a
-    // QVariant where the column already holds that type.
+    // The same as append() for values the drivers read, without a QVariant where the
+    // column already holds that type.
     void appendText(QStringView s)
     {
         if (m_kind == Kind::Text && m_typeId == QMetaType::QString
@@ -214,14 +214,15 @@ public:
         }
         append(QVariant(s.toString()));
     }
-    void appendWhole(qint64 value)
+    // A whole number, a flag (0 or 1) or a date (its Julian day) of the given type.
+    void appendWhole(qint64 value, int typeId = QMetaType::LongLong)
     {
-        if (m_kind == Kind::Whole && m_typeId == QMetaType::LongLong) {
+        if (m_kind == Kind::Whole && m_typeId == typeId) {
             pushNull(false);
             m_wholes.push_back(value);
             return;
         }
-        append(QVariant(qlonglong(value)));
+        append(wholeVariant(value, typeId));
     }
     void appendReal(double value)
     {
@@ -270,16 +271,7 @@ public:
         case Kind::Real:
             return m_reals[row];
         case Kind::Whole:
-            switch (m_typeId) {
-            case QMetaType::Int:
-                return int(m_wholes[row]);
-            case QMetaType::Bool:
-                return m_wholes[row] != 0;
-            case QMetaType::QDate:
-                return QDate::fromJulianDay(m_wholes[row]);
-            default:
-                return qlonglong(m_wholes[row]);
-            }
+            return wholeVariant(m_wholes[row], m_typeId);
         case Kind::Text:
             return text(row).toString();
         default:
@@ -414,6 +406,20 @@ private:
         return m_kind != Kind::Text
                || m_chars.size() + size_t(static_cast<const QString *>(v.constData())->size())
                       <= std::numeric_limits<quint32>::max();
+    }
+
+    static QVariant wholeVariant(qint64 value, int typeId)
+    {
+        switch (typeId) {
+        case QMetaType::Int:
+            return int(value);
+        case QMetaType::Bool:
+            return value != 0;
+        case QMetaType::QDate:
+            return QDate::fromJulianDay(value);
+        default:
+            return qlonglong(value);
+        }
     }
 
     static qint64 whole(const QVariant &v)

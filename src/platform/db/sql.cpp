@@ -215,6 +215,11 @@ void run(QSqlQuery &q)
     }
 }
 
+void throwError(const QSqlDatabase &db, const QSqlError &error)
+{
+    fail(db, error, false);
+}
+
 void checkFetched(const QSqlQuery &q)
 {
     if (q.lastError().isValid())

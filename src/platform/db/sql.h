@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <utility>
 
+class QSqlError;
+
 // Running statements: literal SQL text with named parameters, errors as exceptions.
 namespace sql {
 
@@ -92,6 +94,10 @@ QVariant text(const QString &value);
 
 // Runs a prepared and bound query (a statement run per row in a loop); throws sql::Error.
 void run(QSqlQuery &query);
+
+// Throws a read that failed on db outside QSqlQuery (through the database's own library) as
+// a failed run() throws it: lock waits, lost links and their handler.
+[[noreturn]] void throwError(const QSqlDatabase &db, const QSqlError &error);
 
 // After the rows of a query were read with next(): throws the error that ended the reading
 // early, if one did.
