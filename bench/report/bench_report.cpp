@@ -48,15 +48,17 @@ int main(int argc, char *argv[])
         qdd.close();
         QElapsedTimer t;
         t.start();
-        if (!report.prepare(&error)
-            || !writeReportPdf(report.prepared(), dir.filePath(QStringLiteral("sheet.pdf")), &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+        try {
+            report.prepare();
+            writeReportPdf(report.prepared(), dir.filePath(QStringLiteral("sheet.pdf")));
+        } catch (const ReportError &e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
             return 1;
         }
         totalMs.push_back(t.nsecsElapsed() / 1e6);
         pages = report.prepared().pageCount();
         t.restart();
-        report.prepare(&error);
+        report.prepare();
         prepareMs.push_back(t.nsecsElapsed() / 1e6);
     }
     const double first = totalMs.front(); // fonts loaded on this run

@@ -169,6 +169,10 @@ const QList<ListExporter> &listExporters();
 // Throws ExportError.
 void writeDelimitedFile(const ExportTable &table, QChar separator, const QString &fileName);
 
+// Refuses a table of more rows (below the title row) or columns than a BIFF2 sheet holds:
+// throws ExportError with the reason (xls::tableLimitError).
+void checkXlsTableSize(int rowCount, int width);
+
 // Writes the first rowCount rows of the table as a BIFF2 sheet, titles in row 0.
 // Refuses, before touching the file, more rows than the sheet holds. Throws ExportError.
 // Returns the note on text cut or replaced (xls::textLossNote), empty when none was.

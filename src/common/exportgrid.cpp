@@ -4,6 +4,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/errors.h"
 #include "platform/grid/listgrid.h"
 #include "platform/xls/xlswriter.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -32,18 +34,29 @@ QString pickXlsFile(ListGrid *grid, const QString &filter)
     return desktop::saveFile(request).path;
 }
 
+// Runs an export through the error reporter; false after showing why it failed. A
+// failure that is not the program's own (no memory, say) is shown with its own text.
+bool exportShowingErrors(const std::function<void()> &work)
+{
+    return reportErrors([&work] {
+        try {
+            work();
+        } catch (const UserError &) {
+            throw;
+        } catch (const std::exception &e) {
+            throw ExportError(QString::fromUtf8(e.what()));
+        }
+    });
+}
+
 // Writes the sheet with the wait cursor; false after showing why it failed. *note gets
 // what must be said about text the sheet could not keep.
 bool writeXlsShowingErrors(const ExportTable &table, const QString &fileName, int rowCount, QString *note)
 {
-    try {
+    return exportShowingErrors([&] {
         desktop::WaitCursor wait;
         *note = writeXlsTable(table, fileName, rowCount);
-        return true;
-    } catch (const std::exception &e) {
-        desktop::error(QString::fromUtf8(e.what()));
-        return false;
-    }
+    });
 }
 
 } // namespace
@@ -54,11 +67,8 @@ void ExportGridToXls(Dataset *dataset, ListGrid *grid)
         return;
     const ExportTable table = ExportTable::fromGrid(*dataset, grid, true);
     // Refused before the operator picks a file: nothing is written.
-    const QString limit = xls::tableLimitError(table.rowCount(), table.width());
-    if (!limit.isEmpty()) {
-        desktop::error(limit);
+    if (!reportErrors([&table] { checkXlsTableSize(table.rowCount(), table.width()); }))
         return;
-    }
     QString fileName = pickXlsFile(grid, QStringLiteral("Excel files (*.xls)"));
     if (fileName.isEmpty())
         return;
@@ -130,7 +140,7 @@ QString exportFileName(const QString &typed, const QString &extension)
 
 void ExportGrid(ListGrid *grid)
 {
-    try {
+    exportShowingErrors([grid] {
         Dataset *dataset = grid ? grid->dataset() : nullptr;
         if (!dataset || dataset->isEmpty()) {
             desktop::information(QStringLiteral("没有可导出的数据"));
@@ -161,7 +171,5 @@ void ExportGrid(ListGrid *grid)
         if (!note.isEmpty())
             desktop::warning(note, QStringLiteral("提示"));
         desktop::openLocalPath(folderOf(fileName));
-    } catch (const std::exception &e) {
-        desktop::error(QString::fromUtf8(e.what()));
-    }
+    });
 }

@@ -2,11 +2,16 @@
 
 #include "platform/xls/xlswriter.h"
 
-QString writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount)
+void checkXlsTableSize(int rowCount, int width)
 {
-    const QString limit = xls::tableLimitError(rowCount, table.width());
+    const QString limit = xls::tableLimitError(rowCount, width);
     if (!limit.isEmpty())
         throw ExportError(limit);
+}
+
+QString writeXlsTable(const ExportTable &table, const QString &fileName, int rowCount)
+{
+    checkXlsTableSize(rowCount, table.width());
     XlsWriter writer;
     if (!writer.XlsCreate(fileName))
         throw ExportError(writer.errorString());

@@ -289,7 +289,7 @@ private slots:
         QVERIFY(desk.fileRequests.isEmpty());
         QCOMPARE(desk.shown.size(), 1);
         QCOMPARE(desk.shown.at(0).kind, desktop::BoxKind::Error);
-        QVERIFY(desk.lastText().contains("65535"));
+        QCOMPARE(desk.lastText(), QStringLiteral("数据共 65536 行，超过 .xls 文件标题行下最多能容纳的 65535 行，未导出。"));
     }
 
     void xlsOfAClosedOrEmptyListDoesNothing()
@@ -728,7 +728,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("folder missing, text") << 1 << 2 << QStringLiteral("无法创建文件");
         QTest::newRow("folder missing, xls") << 0 << 2 << QStringLiteral("无法创建文件");
-        QTest::newRow("too many rows for xls") << 0 << 65536 << QStringLiteral("65535");
+        QTest::newRow("too many rows for xls")
+            << 0 << 65536 << QStringLiteral("数据共 65536 行，超过 .xls 文件标题行下最多能容纳的 65535 行，未导出。");
     }
     void exportErrorsAreShown()
     {

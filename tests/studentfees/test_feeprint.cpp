@@ -396,11 +396,10 @@ private slots:
         Report report;
         addPrintTableLinks(report, data.qkh, data.qdd, data.qkdst, data.localConnectionName());
         QVERIFY(report.loadFromFile(TestDatabases::sourceDir() + QStringLiteral("/report/sdg.rmf")));
-        QString why;
-        QVERIFY2(report.prepare(&why), qPrintable(why));
+        report.prepare();
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("bills.pdf"));
-        QVERIFY2(writeReportPdf(report.prepared(), pdf, &why), qPrintable(why));
+        writeReportPdf(report.prepared(), pdf);
         const QStringList pages = printfixture::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), 3);
         for (int g = 0; g < 3; ++g) {
@@ -451,11 +450,10 @@ private slots:
         Report report;
         addPrintTableLinks(report, data.qkh, data.qdd, data.qkdst, data.localConnectionName());
         QVERIFY(report.loadFromFile(TestDatabases::sourceDir() + QStringLiteral("/report/sttz.rmf")));
-        QString why;
-        QVERIFY2(report.prepare(&why), qPrintable(why));
+        report.prepare();
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("receipt.pdf"));
-        QVERIFY2(writeReportPdf(report.prepared(), pdf, &why), qPrintable(why));
+        writeReportPdf(report.prepared(), pdf);
         if (qEnvironmentVariableIsSet("EXAMDESK_KEEP_RECEIPT"))
             QFile::copy(pdf, qEnvironmentVariable("EXAMDESK_KEEP_RECEIPT"));
 

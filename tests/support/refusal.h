@@ -1,5 +1,7 @@
 #pragma once
 
+#include "thrown.h"
+
 #include "platform/text/usererror.h"
 
 #include <QString>
@@ -8,10 +10,5 @@
 template <typename Work>
 QString refusalOf(Work work)
 {
-    try {
-        work();
-    } catch (const InputRefused &e) {
-        return e.message();
-    }
-    return QString();
+    return thrownMessage<InputRefused>(work);
 }

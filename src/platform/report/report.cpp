@@ -3,7 +3,7 @@
 #include "reportdesigner.h"
 #include "reportpreview.h"
 
-#include "platform/desktop/desktop.h"
+#include "platform/desktop/errors.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -42,10 +42,8 @@ void placeOnScreen(QWidget *window, QWidget *parent)
 Report::Report(QObject *parent)
     : QObject(parent)
     , m_text(emptyTemplateText())
-{
-    QString error;
-    m_template = *ReportTemplate::parse(m_text, &error);
-}
+    , m_template(ReportTemplate::parse(m_text))
+{}
 
 Report::~Report() = default;
 
@@ -65,23 +63,22 @@ bool Report::loadFromFile(const QString &path)
     QString text = QString::fromUtf8(file.readAll());
     if (text.startsWith(QChar(0xfeff)))
         text.remove(0, 1);
-    QString error;
-    if (!loadFromText(text, &error)) {
-        desktop::error(QStringLiteral("报表模板 %1 有误：%2").arg(path, error));
-        return false;
-    }
-    m_fileName = path;
-    return true;
+    const bool loaded = reportErrors([&] {
+        try {
+            loadFromText(text);
+        } catch (const ReportError &e) {
+            throw ReportError(QStringLiteral("报表模板 %1 有误：%2").arg(path, e.message()));
+        }
+    });
+    if (loaded)
+        m_fileName = path;
+    return loaded;
 }
 
-bool Report::loadFromText(const QString &text, QString *error)
+void Report::loadFromText(const QString &text)
 {
-    std::optional<ReportTemplate> t = ReportTemplate::parse(text, error);
-    if (!t)
-        return false;
-    m_template = std::move(*t);
+    m_template = ReportTemplate::parse(text);
     m_text = text;
-    return true;
 }
 
 void Report::addDataLink(const ReportDataLink &link)
@@ -95,18 +92,15 @@ void Report::addDataLink(const ReportDataLink &link)
     m_links << link;
 }
 
-bool Report::prepare(QString *error)
+void Report::prepare()
 {
-    return prepareReport(m_template, m_links, &m_prepared, error);
+    m_prepared = prepareReport(m_template, m_links);
 }
 
 ReportPreview *Report::showPreview(QWidget *parent)
 {
-    QString error;
-    if (!prepare(&error)) {
-        desktop::error(error);
+    if (!reportErrors([this] { prepare(); }))
         return nullptr;
-    }
     auto *preview = new ReportPreview(m_prepared);
     showReportWindow(preview, parent);
     return preview;
@@ -116,8 +110,12 @@ ReportDesigner *Report::design(QWidget *parent)
 {
     auto *designer = new ReportDesigner(m_text, m_fileName, m_links);
     connect(designer, &ReportDesigner::saved, this, [this](const QString &path, const QString &text) {
-        if (loadFromText(text, nullptr))
+        try {
+            loadFromText(text);
             m_fileName = path;
+        } catch (const ReportError &) {
+            // The designer saves only a template that reads.
+        }
     });
     showReportWindow(designer, parent);
     return designer;

@@ -32,8 +32,8 @@ public:
     // Loads a template file. A missing file changes nothing and returns false without a
     // message; a file that is not a valid template is shown as an error and changes nothing.
     bool loadFromFile(const QString &path);
-    // Takes template text; false with *error (nothing changed) when it does not read.
-    bool loadFromText(const QString &text, QString *error);
+    // Takes template text; throws ReportError (nothing changed) when it does not read.
+    void loadFromText(const QString &text);
     QString templateText() const { return m_text; }
     QString fileName() const { return m_fileName; } // the file loaded or saved last
     void setFileName(const QString &path) { m_fileName = path; }
@@ -43,9 +43,9 @@ public:
     void addDataLink(const ReportDataLink &link);
     QList<ReportDataLink> dataLinks() const { return m_links; }
 
-    // Lays out the pages; false with *error when a dataset cannot be read or the
-    // template names a dataset or field that is not there.
-    bool prepare(QString *error = nullptr);
+    // Lays out the pages; throws ReportError (the pages laid out before stay) when a
+    // dataset cannot be read or the template names a dataset or field that is not there.
+    void prepare();
     const PreparedReport &prepared() const { return m_prepared; }
 
     // Prepares and shows the preview over parent; a failure to prepare is shown as an

@@ -4,6 +4,7 @@
 #include "reportpreview.h"
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/errors.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -11,7 +12,6 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -106,19 +106,18 @@ bool ReportDesigner::isModified() const
 void ReportDesigner::refresh()
 {
     m_timer->stop();
-    QString error;
-    const std::optional<ReportTemplate> t = ReportTemplate::parse(text(), &error);
-    PreparedReport prepared;
-    if (t && prepareReport(*t, m_links, &prepared, &error)) {
+    try {
+        const ReportTemplate t = ReportTemplate::parse(text());
+        const PreparedReport prepared = prepareReport(t, m_links);
         m_problem.clear();
         m_preview->setReport(prepared);
         m_status->setStyleSheet(QString());
         m_status->setText(QStringLiteral("共 %1 页").arg(prepared.pageCount()));
-        return;
+    } catch (const ReportError &e) {
+        m_problem = e.message();
+        m_status->setStyleSheet(QStringLiteral("color: #b00000;"));
+        m_status->setText(m_problem);
     }
-    m_problem = error;
-    m_status->setStyleSheet(QStringLiteral("color: #b00000;"));
-    m_status->setText(error);
 }
 
 bool ReportDesigner::save()
@@ -146,17 +145,16 @@ bool ReportDesigner::saveAs()
 bool ReportDesigner::writeTo(const QString &path)
 {
     const QString content = text();
-    QString error;
-    if (!ReportTemplate::parse(content, &error)) {
-        desktop::error(QStringLiteral("模板有误，没有保存：%1").arg(error));
+    const bool written = reportErrors([&] {
+        try {
+            ReportTemplate::parse(content);
+        } catch (const ReportError &e) {
+            throw ReportError(QStringLiteral("模板有误，没有保存：%1").arg(e.message()));
+        }
+        saveReportFile(path, content.toUtf8());
+    });
+    if (!written)
         return false;
-    }
-    QSaveFile file(path);
-    const QByteArray bytes = content.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        desktop::error(file.errorString());
-        return false;
-    }
     m_fileName = path;
     m_editor->document()->setModified(false);
     updateTitle();

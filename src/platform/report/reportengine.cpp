@@ -447,15 +447,7 @@ private:
 
 } // namespace
 
-bool prepareReport(const ReportTemplate &report, const QList<ReportDataLink> &links, PreparedReport *prepared,
-                   QString *error)
+PreparedReport prepareReport(const ReportTemplate &report, const QList<ReportDataLink> &links)
 {
-    try {
-        *prepared = Preparer(report, links).run();
-        return true;
-    } catch (const ReportError &e) {
-        if (error)
-            *error = e.message();
-        return false;
-    }
+    return Preparer(report, links).run();
 }

@@ -33,6 +33,6 @@ struct ReportDataLink {
 // band, its detail rows (with the detail header again on each page) and its footer, page
 // headers and footers on every page, the summary at the end. With a master band and no
 // master row there are no pages. Page counts are filled in once every page is laid out.
-// Opening a dataset may fail: returns false with the reason in *error.
-bool prepareReport(const ReportTemplate &report, const QList<ReportDataLink> &links, PreparedReport *prepared,
-                   QString *error);
+// Throws ReportError when a dataset cannot be opened or the template names a dataset or
+// field that is not there.
+PreparedReport prepareReport(const ReportTemplate &report, const QList<ReportDataLink> &links);

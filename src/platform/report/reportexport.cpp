@@ -10,7 +10,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -26,21 +25,6 @@
 namespace {
 
 const int pdfResolution = 1200;
-
-bool saveBytes(const QString &path, const QByteArray &bytes, QString *error)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
-}
 
 // CJK radicals supplement and the ideographs they look like (Unicode's equivalent
 // unified ideographs, those in the basic plane).
@@ -233,7 +217,7 @@ void fixPdfTextMaps(QByteArray &pdf)
     }
 }
 
-bool writeReportPdf(const PreparedReport &report, const QString &path, QString *error)
+void writeReportPdf(const PreparedReport &report, const QString &path)
 {
     QByteArray bytes;
     {
@@ -244,10 +228,8 @@ bool writeReportPdf(const PreparedReport &report, const QString &path, QString *
         writer.setTitle(report.title);
         writer.setPageLayout(reportPageLayout(report.pageSize));
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            *error = QStringLiteral("无法生成 PDF");
-            return false;
-        }
+        if (!painter.begin(&writer))
+            throw ReportError(QStringLiteral("无法生成 PDF"));
         const double k = pdfResolution / 25.4;
         for (int n = 0; n < report.pageCount(); ++n) {
             if (n > 0)
@@ -257,7 +239,7 @@ bool writeReportPdf(const PreparedReport &report, const QString &path, QString *
         painter.end();
     }
     fixPdfTextMaps(bytes);
-    return saveBytes(path, bytes, error);
+    saveReportFile(path, bytes);
 }
 
 QImage renderReportPage(const PreparedReport &report, int page, int dpi)
@@ -272,7 +254,7 @@ QImage renderReportPage(const PreparedReport &report, int page, int dpi)
     return image;
 }
 
-bool encodeJpeg(const QImage &image, int quality, int dpi, QByteArray *out, QString *error)
+QByteArray encodeJpeg(const QImage &image, int quality, int dpi)
 {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     auto job = std::make_unique<JpegJob>();
@@ -283,53 +265,47 @@ bool encodeJpeg(const QImage &image, int quality, int dpi, QByteArray *out, QStr
     job->quality = quality;
     job->dpi = dpi;
     const bool ok = runJpeg(job.get());
+    QByteArray out;
     if (ok)
-        *out = QByteArray(reinterpret_cast<const char *>(job->buffer), qsizetype(job->size));
-    else
-        *error = QString::fromLocal8Bit(job->error.message);
+        out = QByteArray(reinterpret_cast<const char *>(job->buffer), qsizetype(job->size));
     std::free(job->buffer);
-    return ok;
+    if (!ok)
+        throw ReportError(QString::fromLocal8Bit(job->error.message));
+    return out;
 }
 
-bool writeReportPictures(const PreparedReport &report, const QString &path, PictureFormat format, int dpi,
-                         QStringList *written, QString *error)
+QStringList writeReportPictures(const PreparedReport &report, const QString &path, PictureFormat format, int dpi)
 {
+    QStringList written;
     for (int n = 0; n < report.pageCount(); ++n) {
         const QImage image = renderReportPage(report, n, dpi);
         QByteArray bytes;
         if (format == PictureFormat::Jpeg) {
-            if (!encodeJpeg(image, 90, dpi, &bytes, error))
-                return false;
+            bytes = encodeJpeg(image, 90, dpi);
         } else {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
-            if (!image.save(&buffer, "BMP")) {
-                *error = QStringLiteral("无法生成 BMP 图片");
-                return false;
-            }
+            if (!image.save(&buffer, "BMP"))
+                throw ReportError(QStringLiteral("无法生成 BMP 图片"));
         }
         const QString file = pagePath(path, n, report.pageCount());
-        if (!saveBytes(file, bytes, error))
-            return false;
-        if (written)
-            *written << file;
+        saveReportFile(file, bytes);
+        written << file;
     }
-    return true;
+    return written;
 }
 
-bool printReport(QPrinter &printer, const PreparedReport &report, int first, int last, QString *error)
+void printReport(QPrinter &printer, const PreparedReport &report, int first, int last)
 {
     first = std::max(first, 0);
     last = std::min(last, report.pageCount() - 1);
     if (first > last)
-        return true;
+        return;
     printer.setFullPage(true);
     printer.setDocName(report.title);
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        *error = QStringLiteral("无法打印：打印机没有准备好");
-        return false;
-    }
+    if (!painter.begin(&printer))
+        throw ReportError(QStringLiteral("无法打印：打印机没有准备好"));
     const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
     const double full = printer.resolution() / 25.4;
     const double k = std::min(
@@ -346,13 +322,12 @@ bool printReport(QPrinter &printer, const PreparedReport &report, int first, int
             QByteArray bytes = file.readAll();
             file.close();
             fixPdfTextMaps(bytes);
-            return saveBytes(printer.outputFileName(), bytes, error);
+            saveReportFile(printer.outputFileName(), bytes);
         }
     }
-    return true;
 }
 
-bool writeReportXls(const PreparedReport &report, const QString &path, QString *error, QString *note)
+QString writeReportXls(const PreparedReport &report, const QString &path)
 {
     bool hasDetails = false;
     for (const ReportPage &page : report.pages) {
@@ -396,31 +371,34 @@ bool writeReportXls(const PreparedReport &report, const QString &path, QString *
         flush();
     }
     XlsTextLoss loss;
-    if (!xls::writeTable(path, titles, rows, error, &loss))
-        return false;
-    if (note) {
-        *note = xls::textLossNote(loss, [&titles](int column) {
-            const QString title = titles.value(column);
-            return title.isEmpty() ? QStringLiteral("第 %1 列").arg(column + 1) : title;
-        });
+    try {
+        loss = xls::writeTable(path, titles, rows);
+    } catch (const xls::Error &e) {
+        throw ReportError(e.message());
     }
-    return true;
+    return xls::textLossNote(loss, [&titles](int column) {
+        const QString title = titles.value(column);
+        return title.isEmpty() ? QStringLiteral("第 %1 列").arg(column + 1) : title;
+    });
 }
 
 QList<ReportExporter> reportExporters()
 {
     QList<ReportExporter> list;
     list << ReportExporter{QStringLiteral("PDF 文件"), QStringLiteral("PDF 文件 (*.pdf)"),
-                           [](const PreparedReport &r, const QString &path, QString *error, QString *) {
-                               return writeReportPdf(r, path, error);
+                           [](const PreparedReport &r, const QString &path) {
+                               writeReportPdf(r, path);
+                               return QString();
                            }};
     list << ReportExporter{QStringLiteral("BMP 图片"), QStringLiteral("BMP 图片 (*.bmp)"),
-                           [](const PreparedReport &r, const QString &path, QString *error, QString *) {
-                               return writeReportPictures(r, path, PictureFormat::Bmp, 150, nullptr, error);
+                           [](const PreparedReport &r, const QString &path) {
+                               writeReportPictures(r, path, PictureFormat::Bmp, 150);
+                               return QString();
                            }};
     list << ReportExporter{QStringLiteral("JPEG 图片"), QStringLiteral("JPEG 图片 (*.jpg *.jpeg)"),
-                           [](const PreparedReport &r, const QString &path, QString *error, QString *) {
-                               return writeReportPictures(r, path, PictureFormat::Jpeg, 150, nullptr, error);
+                           [](const PreparedReport &r, const QString &path) {
+                               writeReportPictures(r, path, PictureFormat::Jpeg, 150);
+                               return QString();
                            }};
     list << ReportExporter{QStringLiteral("Excel 表格"), QStringLiteral("Excel 表格 (*.xls)"), writeReportXls};
     return list;

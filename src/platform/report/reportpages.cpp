@@ -132,9 +132,9 @@ bool inflate(const QByteArray &packed, quint32 rawSize, QByteArray *raw)
     return size == rawSize;
 }
 
-QString corrupt()
+[[noreturn]] void corrupt()
 {
-    return QStringLiteral("报表文件已损坏");
+    throw ReportError(QStringLiteral("报表文件已损坏"));
 }
 
 QFont itemFont(const ReportFont &f, double pixelsPerMm, const QPaintDevice *device)
@@ -189,12 +189,10 @@ QByteArray PreparedReport::toBytes() const
     return out;
 }
 
-bool PreparedReport::fromBytes(const QByteArray &bytes, PreparedReport *report, QString *error)
+PreparedReport PreparedReport::fromBytes(const QByteArray &bytes)
 {
-    if (!bytes.startsWith(fileMagic)) {
-        *error = QStringLiteral("不是已生成的报表文件");
-        return false;
-    }
+    if (!bytes.startsWith(fileMagic))
+        throw ReportError(QStringLiteral("不是已生成的报表文件"));
     QDataStream s(bytes.mid(fileMagic.size()));
     s.setVersion(streamVersion);
     quint32 version = 0;
@@ -203,78 +201,62 @@ bool PreparedReport::fromBytes(const QByteArray &bytes, PreparedReport *report, 
     s >> version >> r.title >> r.pageSize >> count;
     if (s.status() != QDataStream::Ok || version != fileVersion || count < 0
         || !isLength(r.pageSize.width(), largestPaper) || !isLength(r.pageSize.height(), largestPaper)
-        || r.pageSize.isEmpty()) {
-        *error = corrupt();
-        return false;
-    }
+        || r.pageSize.isEmpty())
+        corrupt();
     for (qint32 n = 0; n < count; ++n) {
         quint32 rawSize = 0, packedSize = 0;
         s >> rawSize >> packedSize;
-        if (s.status() != QDataStream::Ok || rawSize > largestPage || packedSize > largestPage) {
-            *error = corrupt();
-            return false;
-        }
+        if (s.status() != QDataStream::Ok || rawSize > largestPage || packedSize > largestPage)
+            corrupt();
         QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
         QByteArray raw;
-        if (s.readRawData(packed.data(), int(packedSize)) != int(packedSize) || !inflate(packed, rawSize, &raw)) {
-            *error = corrupt();
-            return false;
-        }
+        if (s.readRawData(packed.data(), int(packedSize)) != int(packedSize) || !inflate(packed, rawSize, &raw))
+            corrupt();
         QDataStream ps(raw);
         ps.setVersion(streamVersion);
         qint32 items = 0;
         ps >> items;
-        if (ps.status() != QDataStream::Ok || items < 0) {
-            *error = corrupt();
-            return false;
-        }
+        if (ps.status() != QDataStream::Ok || items < 0)
+            corrupt();
         ReportPage page;
         for (qint32 i = 0; i < items; ++i) {
             ReportItem item;
-            if (!readItem(ps, item)) {
-                *error = corrupt();
-                return false;
-            }
+            if (!readItem(ps, item))
+                corrupt();
             page.items.append(item);
         }
-        if (!ps.atEnd()) {
-            *error = corrupt();
-            return false;
-        }
+        if (!ps.atEnd())
+            corrupt();
         r.pages.append(page);
     }
-    if (!s.atEnd()) {
-        *error = corrupt();
-        return false;
-    }
-    *report = r;
-    return true;
+    if (!s.atEnd())
+        corrupt();
+    return r;
 }
 
-bool PreparedReport::save(const QString &path, QString *error) const
+void PreparedReport::save(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    saveReportFile(path, toBytes());
 }
 
-bool PreparedReport::load(const QString &path, PreparedReport *report, QString *error)
+PreparedReport PreparedReport::load(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        throw ReportError(file.errorString());
+    return fromBytes(file.readAll());
+}
+
+void saveReportFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        throw ReportError(error);
     }
-    return fromBytes(file.readAll(), report, error);
 }
 
 QString reportFontFamily(const QString &family)

@@ -49,12 +49,16 @@ struct PreparedReport {
     }
 
     // The saved-report file: a header and each page deflated on its own (zlib).
-    // Both write and read report failures in *error and leave no half file behind.
-    bool save(const QString &path, QString *error) const;
-    static bool load(const QString &path, PreparedReport *report, QString *error);
+    // Both write and read throw ReportError, and leave no half file behind.
+    void save(const QString &path) const;
+    static PreparedReport load(const QString &path);
     QByteArray toBytes() const;
-    static bool fromBytes(const QByteArray &bytes, PreparedReport *report, QString *error);
+    static PreparedReport fromBytes(const QByteArray &bytes);
 };
+
+// Writes a file through QSaveFile, so that a failure leaves no half file behind: throws
+// ReportError with the file's error text.
+void saveReportFile(const QString &path, const QByteArray &bytes);
 
 // The installed CJK family that stands in for a family named in a template ("宋体").
 QString reportFontFamily(const QString &family);

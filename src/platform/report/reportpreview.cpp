@@ -4,6 +4,7 @@
 #include "reportexport.h"
 
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/errors.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -378,10 +379,8 @@ void ReportPreview::print()
     } else if (p.printRange() == QPrinter::CurrentPage) {
         first = last = m_page;
     }
-    QString error;
     desktop::WaitCursor wait;
-    if (!printReport(p, m_report, first, last, &error))
-        desktop::error(error);
+    reportErrors([&] { printReport(p, m_report, first, last); });
 }
 
 QString ReportPreview::askSavePath(const QString &caption, const QString &filter)
@@ -404,10 +403,8 @@ void ReportPreview::saveReport()
     const QString path = askSavePath(QStringLiteral("保存报表"), savedFilter);
     if (path.isEmpty())
         return;
-    QString error;
     desktop::WaitCursor wait;
-    if (!m_report.save(path, &error))
-        desktop::error(error);
+    reportErrors([&] { m_report.save(path); });
 }
 
 void ReportPreview::openReport()
@@ -421,11 +418,8 @@ void ReportPreview::openReport()
     if (path.isEmpty())
         return;
     PreparedReport loaded;
-    QString error;
-    if (!PreparedReport::load(path, &loaded, &error)) {
-        desktop::error(error);
+    if (!reportErrors([&] { loaded = PreparedReport::load(path); }))
         return;
-    }
     m_page = 0;
     setReport(loaded);
 }
@@ -439,15 +433,11 @@ void ReportPreview::exportReport(int index)
     const QString path = askSavePath(QStringLiteral("导出为%1").arg(exporter.caption), exporter.filter);
     if (path.isEmpty())
         return;
-    QString error;
     QString note;
-    bool written = false;
-    {
+    const bool written = reportErrors([&] {
         desktop::WaitCursor wait;
-        written = exporter.write(m_report, path, &error, &note);
-    }
-    if (!written)
-        desktop::error(error);
-    else if (!note.isEmpty())
+        note = exporter.write(m_report, path);
+    });
+    if (written && !note.isEmpty())
         desktop::warning(note, QStringLiteral("提示"));
 }

@@ -467,15 +467,9 @@ const ReportBand *ReportTemplate::band(BandKind kind) const
     return nullptr;
 }
 
-std::optional<ReportTemplate> ReportTemplate::parse(const QString &text, QString *error)
+ReportTemplate ReportTemplate::parse(const QString &text)
 {
-    try {
-        return Reader(text).read();
-    } catch (const ReportError &e) {
-        if (error)
-            *error = e.message();
-        return std::nullopt;
-    }
+    return Reader(text).read();
 }
 
 bool isValidFieldFormat(const QString &format)

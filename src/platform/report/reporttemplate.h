@@ -10,7 +10,6 @@
 #include <QString>
 #include <QVariant>
 
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -18,7 +17,8 @@
 // (XML) form described in docs/report-templates.md. Lengths are millimetres, font
 // sizes points. A template is data: it names dataset fields but runs no code.
 
-// A mistake in a template or in what it names, as the report module throws it inside.
+// What went wrong in the report module: a mistake in a template or in what it names, a
+// dataset that could not be read, a file that could not be read or written.
 class ReportError : public UserError {
 public:
     using UserError::UserError;
@@ -93,8 +93,8 @@ struct ReportTemplate {
 
     const ReportBand *band(BandKind kind) const;
 
-    // Reads a template; on error returns nothing and sets *error ("第 n 行：...").
-    static std::optional<ReportTemplate> parse(const QString &text, QString *error);
+    // Reads a template. Throws ReportError ("第 n 行：...").
+    static ReportTemplate parse(const QString &text);
 };
 
 // The text a field shows: empty for NULL and for the zero date (1899-12-30); numbers in

@@ -515,33 +515,28 @@ QString tableLimitError(qsizetype rowCount, qsizetype columnCount)
     return QString();
 }
 
-bool writeTable(const QString &fileName, const QStringList &titles, const QList<QList<Cell>> &rows, QString *error,
-                XlsTextLoss *loss)
+XlsTextLoss writeTable(const QString &fileName, const QStringList &titles, const QList<QList<Cell>> &rows)
 {
     qsizetype columns = titles.size();
     for (const QList<Cell> &row : rows)
         columns = qMax(columns, row.size());
-    QString reason = tableLimitError(rows.size(), columns);
-    if (reason.isEmpty()) {
-        XlsWriter writer;
-        if (writer.XlsCreate(fileName)) {
-            for (int c = 0; c < titles.size(); ++c)
-                writer.XlsWriteLabel(0, c, titles.at(c));
-            for (int r = 0; r < rows.size() && !writer.hasError(); ++r) {
-                const QList<Cell> &row = rows.at(r);
-                for (int c = 0; c < row.size(); ++c)
-                    row.at(c).writeTo(writer, r + 1, c);
-            }
-            if (loss)
-                *loss = writer.textLoss();
-            if (writer.XlsClose())
-                return true;
-        }
-        reason = writer.errorString();
+    const QString limit = tableLimitError(rows.size(), columns);
+    if (!limit.isEmpty())
+        throw Error(limit);
+    XlsWriter writer;
+    if (!writer.XlsCreate(fileName))
+        throw Error(writer.errorString());
+    for (int c = 0; c < titles.size(); ++c)
+        writer.XlsWriteLabel(0, c, titles.at(c));
+    for (int r = 0; r < rows.size() && !writer.hasError(); ++r) {
+        const QList<Cell> &row = rows.at(r);
+        for (int c = 0; c < row.size(); ++c)
+            row.at(c).writeTo(writer, r + 1, c);
     }
-    if (error)
-        *error = reason;
-    return false;
+    const XlsTextLoss loss = writer.textLoss();
+    if (!writer.XlsClose())
+        throw Error(writer.errorString());
+    return loss;
 }
 
 QString textLossNote(const XlsTextLoss &loss, const std::function<QString(int column)> &columnTitle)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSaveFile>
@@ -112,6 +114,12 @@ private:
 
 namespace xls {
 
+// A sheet that could not be written, with the text the operator sees.
+class Error : public UserError {
+public:
+    using UserError::UserError;
+};
+
 // The GBK code of a character of the Basic Multilingual Plane: two bytes (lead byte
 // high), an ASCII byte, or 0 when GBK has no such character.
 quint16 gbkCode(char16_t c);
@@ -148,10 +156,9 @@ private:
 QString tableLimitError(qsizetype rowCount, qsizetype columnCount);
 
 // Writes a sheet with the titles in row 0 and the rows from row 1. Refuses, before
-// touching the file, more rows or columns than the sheet holds. Returns false with
-// the reason in *error. *loss gets the text the sheet could not hold.
-bool writeTable(const QString &fileName, const QStringList &titles, const QList<QList<Cell>> &rows, QString *error,
-                XlsTextLoss *loss = nullptr);
+// touching the file, more rows or columns than the sheet holds. Throws xls::Error with
+// the reason. Returns the text the sheet could not hold.
+XlsTextLoss writeTable(const QString &fileName, const QStringList &titles, const QList<QList<Cell>> &rows);
 
 // What the operator is told after writing a sheet that lost text (empty when none):
 // how many cells were cut or had characters replaced, in which columns (named by

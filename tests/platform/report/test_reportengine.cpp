@@ -6,6 +6,7 @@
 
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
+#include "support/thrown.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -143,11 +144,12 @@ PreparedReport TestReportEngine::prepare(Tdbhouse *data, const QString &template
 {
     Report report;
     addPrintTableLinks(report, data->qkh, data->qdd, data->qkdst, data->localConnectionName());
-    QString error;
-    if (!report.loadFromText(templateText, &error))
-        qWarning("template: %s", qPrintable(error));
-    if (!report.prepare(&error))
-        qWarning("prepare: %s", qPrintable(error));
+    try {
+        report.loadFromText(templateText);
+        report.prepare();
+    } catch (const ReportError &e) {
+        qWarning("report: %s", qPrintable(e.message()));
+    }
     return report.prepared();
 }
 
@@ -416,20 +418,15 @@ void TestReportEngine::masterOrder()
     for (const QString &key : keys.split(QLatin1Char(','), Qt::SkipEmptyParts))
         headers.order.append({key.chopped(key.endsWith(QLatin1Char('#')) ? 1 : 0), key.endsWith(QLatin1Char('#'))});
     report.addDataLink(headers);
-    QString why;
-    QVERIFY2(report.loadFromText(QStringLiteral(R"(
+    report.loadFromText(QStringLiteral(R"(
 <report width="100" height="200" margins="0">
   <band kind="pageHeader" height="5"><text x="0" y="0" w="50" h="5">H [qkhdb_s.zdjh]</text></band>
   <band kind="masterData" dataset="qkhdb_s" height="5"><text x="0" y="0" w="50" h="5">[qkhdb_s.zdjh]</text></band>
   <band kind="detailData" dataset="qdddb_s" height="5"><text x="0" y="0" w="50" h="5">[qdddb_s.zdjh]:[qdddb_s.ixh]</text></band>
-</report>)"),
-                                 &why),
-             qPrintable(why));
-    QCOMPARE(report.prepare(&why), error.isEmpty());
-    if (!error.isEmpty()) {
-        QCOMPARE(why, error);
+</report>)"));
+    QCOMPARE(thrownMessage<ReportError>([&] { report.prepare(); }), error);
+    if (!error.isEmpty())
         return;
-    }
     const PreparedReport &r = report.prepared();
     QCOMPARE(r.pageCount(), 1);
     const ReportPage &page = r.pages.at(0);
@@ -512,15 +509,15 @@ void TestReportEngine::templateNamesWhatIsNotThere()
     EXAMDESK_FRESH_DATABASES(db);
     Report report;
     addPrintTableLinks(report, db.data()->qkh, db.data()->qdd, db.data()->qkdst, db.data()->localConnectionName());
-    QString error;
-    QVERIFY2(report.loadFromText(text, &error), qPrintable(error));
-    QVERIFY(!report.prepare(&error));
+    report.loadFromText(text);
+    const QString error = thrownMessage<ReportError>([&] { report.prepare(); });
     QVERIFY2(error.contains(message), qPrintable(error));
     // The preview shows the problem instead of opening.
     FakeDesktop desk;
     QVERIFY(!report.showPreview());
     QCOMPARE(desk.shown.size(), 1);
     QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Error);
+    QCOMPARE(desk.lastText(), error);
 }
 
 void TestReportEngine::missingTemplateChangesNothing()
@@ -563,8 +560,7 @@ void TestReportEngine::pdfReadsBack()
     const PreparedReport r = prepare(db.data(), readTemplate(QStringLiteral("sdgrk1w.rmf")));
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
-    QString error;
-    QVERIFY2(writeReportPdf(r, pdf, &error), qPrintable(error));
+    writeReportPdf(r, pdf);
     const QString text = printfixture::pdfText(pdf);
     for (const QString &expected :
          {QStringLiteral("康宁体检中心"), QStringLiteral("体检项目"), QStringLiteral("肝功能五项"),
@@ -612,8 +608,7 @@ void TestReportEngine::pdfTextOfMixedScripts()
     r.pages.append(ReportPage{{item}});
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("text.pdf"));
-    QString error;
-    QVERIFY2(writeReportPdf(r, pdf, &error), qPrintable(error));
+    writeReportPdf(r, pdf);
     QCOMPARE(printfixture::pdfText(pdf).trimmed(), text);
 }
 
@@ -636,11 +631,8 @@ void TestReportEngine::pictures()
     const PreparedReport r = prepare(db.data(), readTemplate(QStringLiteral("sdgrk1w.rmf")));
     QVERIFY(r.pageCount() >= 2);
     QTemporaryDir dir;
-    QStringList written;
-    QString error;
-    QVERIFY2(writeReportPictures(r, dir.filePath(QStringLiteral("sheet.") + suffix), PictureFormat(format), 100,
-                                 &written, &error),
-             qPrintable(error));
+    const QStringList written
+        = writeReportPictures(r, dir.filePath(QStringLiteral("sheet.") + suffix), PictureFormat(format), 100);
     QCOMPARE(written.size(), r.pageCount());
     QCOMPARE(written.first(), dir.filePath(QStringLiteral("sheet_1.") + suffix));
     for (const QString &file : written) {
@@ -659,10 +651,8 @@ void TestReportEngine::pictures()
     // One page: the file name as given.
     PreparedReport one = r;
     one.pages = {r.pages.first()};
-    written.clear();
-    QVERIFY(writeReportPictures(one, dir.filePath(QStringLiteral("one.") + suffix), PictureFormat(format), 100,
-                                &written, &error));
-    QCOMPARE(written, QStringList{dir.filePath(QStringLiteral("one.") + suffix)});
+    QCOMPARE(writeReportPictures(one, dir.filePath(QStringLiteral("one.") + suffix), PictureFormat(format), 100),
+             QStringList{dir.filePath(QStringLiteral("one.") + suffix)});
 }
 
 void TestReportEngine::savedReportOpensAgain()
@@ -672,12 +662,10 @@ void TestReportEngine::savedReportOpensAgain()
     const PreparedReport r = prepare(db.data(), readTemplate(QStringLiteral("sdgrk1w.rmf")));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sheet.rpz"));
-    QString error;
-    QVERIFY2(r.save(path, &error), qPrintable(error));
+    r.save(path);
     // Pages are stored deflated: far smaller than their raw text.
     QVERIFY(QFileInfo(path).size() < 60000);
-    PreparedReport again;
-    QVERIFY2(PreparedReport::load(path, &again, &error), qPrintable(error));
+    const PreparedReport again = PreparedReport::load(path);
     QCOMPARE(again.pageCount(), r.pageCount());
     QVERIFY(again == r);
 }
@@ -689,8 +677,7 @@ void TestReportEngine::spreadsheetOneRowPerLine()
     const PreparedReport r = prepare(db.data(), readTemplate(QStringLiteral("sdgrk1w.rmf")));
     QTemporaryDir dir;
     const QString xls = dir.filePath(QStringLiteral("sheet.xls"));
-    QString error;
-    QVERIFY2(writeReportXls(r, xls, &error), qPrintable(error));
+    QCOMPARE(writeReportXls(r, xls), QString());
     // Read back with xlrd: every row as its cells' repr.
     const QString read = printfixture::outputOf(
         QStringLiteral("/usr/bin/python3"),
@@ -716,9 +703,9 @@ void TestReportEngine::damagedSavedReport_data()
     QTest::addColumn<int>("flip");
     QTest::addColumn<QString>("message");
     QTest::newRow("not a saved report") << 0 << 0 << "不是已生成的报表文件";
-    QTest::newRow("cut short") << -40 << -1 << "已损坏";
-    QTest::newRow("a byte changed in a page") << 0 << -30 << "已损坏";
-    QTest::newRow("bytes after the last page") << 10 << -1 << "已损坏";
+    QTest::newRow("cut short") << -40 << -1 << "报表文件已损坏";
+    QTest::newRow("a byte changed in a page") << 0 << -30 << "报表文件已损坏";
+    QTest::newRow("bytes after the last page") << 10 << -1 << "报表文件已损坏";
 }
 
 void TestReportEngine::damagedSavedReport()
@@ -741,9 +728,7 @@ void TestReportEngine::damagedSavedReport()
         bytes[bytes.size() + flip] = char(bytes[bytes.size() + flip] ^ 0x5a);
     PreparedReport kept;
     kept.title = QStringLiteral("kept");
-    QString error;
-    QVERIFY(!PreparedReport::fromBytes(bytes, &kept, &error));
-    QVERIFY2(error.contains(message), qPrintable(error));
+    QCOMPARE(thrownMessage<ReportError>([&] { kept = PreparedReport::fromBytes(bytes); }), message);
     QCOMPARE(kept.title, QStringLiteral("kept"));
 }
 
@@ -802,16 +787,11 @@ void TestReportEngine::outOfRangeValueInSavedReport()
     r.pages = {ReportPage{{item}}};
     const QByteArray bytes = patchedSavedReport(r, from, to);
     QVERIFY(!bytes.isEmpty());
-    PreparedReport loaded;
-    QString error;
     if (from == to) {
-        QVERIFY2(PreparedReport::fromBytes(bytes, &loaded, &error), qPrintable(error));
-        QVERIFY(loaded == r);
+        QVERIFY(PreparedReport::fromBytes(bytes) == r);
         return;
     }
-    QVERIFY(!PreparedReport::fromBytes(bytes, &loaded, &error));
-    QVERIFY2(error.contains(QStringLiteral("已损坏")), qPrintable(error));
-    QVERIFY(loaded.pages.isEmpty());
+    QCOMPARE(thrownMessage<ReportError>([&] { PreparedReport::fromBytes(bytes); }), QStringLiteral("报表文件已损坏"));
 }
 
 void TestReportEngine::textMapsOfPdf()

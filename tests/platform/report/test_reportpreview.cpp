@@ -34,6 +34,7 @@ private slots:
     void emptyReportOffersNothing();
     void exportThroughFileDialog_data();
     void exportThroughFileDialog();
+    void failedExportIsShown_data();
     void failedExportIsShown();
     void spreadsheetExportSaysWhatItLost_data();
     void spreadsheetExportSaysWhatItLost();
@@ -234,14 +235,29 @@ void TestReportPreview::exportThroughFileDialog()
     QCOMPARE(made, files);
 }
 
+void TestReportPreview::failedExportIsShown_data()
+{
+    QTest::addColumn<int>("exporter");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("start"); // of the text shown; empty: the file system's own
+    QTest::newRow("PDF") << 0 << "/nonexistent/folder/sheet.pdf" << "";
+    QTest::newRow("BMP") << 1 << "/nonexistent/folder/sheet.bmp" << "";
+    QTest::newRow("JPEG") << 2 << "/nonexistent/folder/sheet.jpg" << "";
+    QTest::newRow("xls") << 3 << "/nonexistent/folder/sheet.xls" << "无法创建文件 /nonexistent/folder/sheet.xls：";
+}
+
 void TestReportPreview::failedExportIsShown()
 {
+    QFETCH(int, exporter);
+    QFETCH(QString, file);
+    QFETCH(QString, start);
     FakeDesktop desk;
-    desk.files << desktop::FileAnswer{QStringLiteral("/nonexistent/folder/sheet.pdf"), QString()};
+    desk.files << desktop::FileAnswer{file, QString()};
     ReportPreview preview(pages(1));
-    preview.exportReport(0);
+    preview.exportReport(exporter);
     QCOMPARE(desk.shown.size(), 1);
     QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Error);
+    QVERIFY2(!desk.lastText().isEmpty() && desk.lastText().startsWith(start), qPrintable(desk.lastText()));
 }
 
 void TestReportPreview::spreadsheetExportSaysWhatItLost_data()
@@ -305,6 +321,7 @@ void TestReportPreview::damagedSavedReportKeepsPages()
     preview.openReport();
     QCOMPARE(desk.shown.size(), 1);
     QCOMPARE(desk.shown.first().kind, desktop::BoxKind::Error);
+    QCOMPARE(desk.lastText(), QStringLiteral("报表文件已损坏"));
     QCOMPARE(preview.pageCount(), 2);
 }
 
@@ -339,8 +356,7 @@ void TestReportPreview::showPreviewThroughHost()
     printfixture::fillExamSheet(db.local(), 3);
     Report report;
     addPrintTableLinks(report, db.data()->qkh, db.data()->qdd, db.data()->qkdst, db.data()->localConnectionName());
-    QString error;
-    QVERIFY(report.loadFromText(QString::fromUtf8(sheetTemplate), &error));
+    report.loadFromText(QString::fromUtf8(sheetTemplate));
 
     QWidget form;
     QPointer<ReportPreview> preview = report.showPreview(&form);
@@ -370,8 +386,7 @@ void TestReportPreview::designerPreviewsLive()
     printfixture::fillExamSheet(db.local(), 221);
     Report report;
     addPrintTableLinks(report, db.data()->qkh, db.data()->qdd, db.data()->qkdst, db.data()->localConnectionName());
-    QString error;
-    QVERIFY(report.loadFromText(QString::fromUtf8(sheetTemplate), &error));
+    report.loadFromText(QString::fromUtf8(sheetTemplate));
     std::unique_ptr<ReportDesigner> designer(report.design());
     QVERIFY(designer->problem().isEmpty());
     const int pagesBefore = designer->preview()->pageCount();

@@ -1,6 +1,7 @@
 #include "platform/report/reporttemplate.h"
 
 #include "support/testdb.h"
+#include "support/thrown.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -36,17 +37,14 @@ void TestReportTemplate::shippedTemplatesRead()
     QFETCH(QSizeF, page);
     QFile f(TestDatabases::sourceDir() + QStringLiteral("/report/") + file);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QString error;
-    const auto t = ReportTemplate::parse(QString::fromUtf8(f.readAll()), &error);
-    QVERIFY2(t, qPrintable(error));
-    QCOMPARE(t->pageSize, page);
-    QVERIFY(t->band(BandKind::MasterData));
+    const ReportTemplate t = ReportTemplate::parse(QString::fromUtf8(f.readAll()));
+    QCOMPARE(t.pageSize, page);
+    QVERIFY(t.band(BandKind::MasterData));
 }
 
 void TestReportTemplate::pageAndBands()
 {
-    QString error;
-    const auto t = ReportTemplate::parse(QStringLiteral(R"(
+    const ReportTemplate t = ReportTemplate::parse(QStringLiteral(R"(
 <report title="T" width="100" height="80" margins="5 6 7 8" font="黑体" size="12" bold="yes">
   <band kind="masterData" dataset="m" height="10" newPage="yes">
     <text x="1" y="2" w="30" h="5" align="right" valign="bottom" frame="left top" wrap="yes" size="9">a [m.f:0.00] b</text>
@@ -55,12 +53,10 @@ void TestReportTemplate::pageAndBands()
   </band>
   <band kind="detailHeader" height="5" repeat="no"/>
   <band kind="detailData" dataset="d" height="5"/>
-</report>)"),
-                                         &error);
-    QVERIFY2(t, qPrintable(error));
-    QCOMPARE(t->pageSize, QSizeF(100, 80));
-    QCOMPARE(t->margins, QMarginsF(5, 6, 7, 8));
-    const ReportBand *m = t->band(BandKind::MasterData);
+</report>)"));
+    QCOMPARE(t.pageSize, QSizeF(100, 80));
+    QCOMPARE(t.margins, QMarginsF(5, 6, 7, 8));
+    const ReportBand *m = t.band(BandKind::MasterData);
     QVERIFY(m && m->newPage);
     QCOMPARE(m->dataset, QStringLiteral("m"));
     QCOMPARE(m->objects.size(), size_t(3));
@@ -73,12 +69,11 @@ void TestReportTemplate::pageAndBands()
     QCOMPARE(text.pieces.size(), size_t(3));
     QCOMPARE(text.pieces[1].format, QStringLiteral("0.00"));
     QCOMPARE(m->objects[2].fill, QColor(0xee, 0xee, 0xee));
-    QVERIFY(!t->band(BandKind::DetailHeader)->repeat);
+    QVERIFY(!t.band(BandKind::DetailHeader)->repeat);
 
-    const auto landscape = ReportTemplate::parse(QStringLiteral("<report paper=\"A4\" orientation=\"landscape\"/>"),
-                                                 &error);
-    QVERIFY(landscape);
-    QCOMPARE(landscape->pageSize, QSizeF(297, 210));
+    const ReportTemplate landscape
+        = ReportTemplate::parse(QStringLiteral("<report paper=\"A4\" orientation=\"landscape\"/>"));
+    QCOMPARE(landscape.pageSize, QSizeF(297, 210));
 }
 
 void TestReportTemplate::refusesBadTemplates_data()
@@ -126,8 +121,7 @@ void TestReportTemplate::refusesBadTemplates()
 {
     QFETCH(QString, text);
     QFETCH(QString, message);
-    QString error;
-    QVERIFY(!ReportTemplate::parse(text, &error));
+    const QString error = thrownMessage<ReportError>([&] { ReportTemplate::parse(text); });
     QVERIFY2(error.contains(message), qPrintable(error));
 }
 

@@ -1,5 +1,6 @@
 #include "support/biffrecords.h"
 #include "support/filereaders.h"
+#include "support/thrown.h"
 
 #include "platform/xls/xlswriter.h"
 #include "platform/text/gbk.h"
@@ -238,28 +239,39 @@ private slots:
         QVERIFY(!writer.XlsClose());
     }
 
+    void writeTableReportsAFileItCannotMake()
+    {
+        const QString file = path("no/such/folder/table.xls");
+        const QString error = thrownMessage<xls::Error>(
+            [&] { xls::writeTable(file, {QStringLiteral("号")}, {{xls::Cell::integer(7)}}); });
+        QVERIFY2(error.startsWith(QStringLiteral("无法创建文件 %1：").arg(file)), qPrintable(error));
+        QVERIFY(!QFile::exists(file));
+    }
+
     void tooManyRowsAreRefusedBeforeWriting_data()
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("columns");
-        QTest::addColumn<bool>("fits");
-        QTest::newRow("65535 rows") << 65535 << 1 << true;
-        QTest::newRow("65536 rows") << 65536 << 1 << false;
-        QTest::newRow("256 columns") << 1 << 256 << true;
-        QTest::newRow("257 columns") << 1 << 257 << false;
+        QTest::addColumn<QString>("refusal"); // empty: it fits
+        QTest::newRow("65535 rows") << 65535 << 1 << QString();
+        QTest::newRow("65536 rows") << 65536 << 1
+                                    << QStringLiteral(
+                                           "数据共 65536 行，超过 .xls 文件标题行下最多能容纳的 65535 行，未导出。");
+        QTest::newRow("256 columns") << 1 << 256 << QString();
+        QTest::newRow("257 columns") << 1 << 257
+                                     << QStringLiteral("数据共 257 列，超过 .xls 文件最多能容纳的 256 列，未导出。");
     }
     void tooManyRowsAreRefusedBeforeWriting()
     {
         QFETCH(int, rows);
         QFETCH(int, columns);
-        QFETCH(bool, fits);
+        QFETCH(QString, refusal);
         const QString file = path("limit.xls");
         QFile::remove(file);
         QList<QList<xls::Cell>> table(rows, QList<xls::Cell>(columns, xls::Cell::integer(7)));
-        QString error;
-        QCOMPARE(xls::writeTable(file, {QStringLiteral("号")}, table, &error), fits);
+        const bool fits = refusal.isEmpty();
+        QCOMPARE(thrownMessage<xls::Error>([&] { xls::writeTable(file, {QStringLiteral("号")}, table); }), refusal);
         QCOMPARE(QFile::exists(file), fits);
-        QCOMPARE(error.isEmpty(), fits);
         if (fits) {
             const QList<BiffRecord> records = biffRecords(fileBytes(file));
             QCOMPARE(records.size(), 5 + 21 + 1 + rows * columns + 1);
@@ -304,8 +316,7 @@ private slots:
             rows.append({xls::Cell::text(QStringLiteral("张三%1").arg(r)), xls::Cell::integer(r), xls::Cell(),
                          xls::Cell::number(r + 0.25), xls::Cell::integer(70000 + r)});
         }
-        QString error;
-        QVERIFY2(xls::writeTable(file, {"姓名", "序号", "空", "金额", "大数"}, rows, &error), qPrintable(error));
+        xls::writeTable(file, {"姓名", "序号", "空", "金额", "大数"}, rows);
         readers::XlsRows read;
         QString encoding;
         READ_OR_SKIP(readers::readXls(file, &read, &encoding));
@@ -332,8 +343,7 @@ private slots:
             {xls::Cell::text(QStringLiteral("K001")), xls::Cell::integer(7), xls::Cell(), xls::Cell::number(12.25)},
             {xls::Cell::text(QStringLiteral("a, \"quoted\" text")), xls::Cell::integer(70000), xls::Cell::number(-0.5),
              xls::Cell::text(QStringLiteral("张三"))}};
-        QString error;
-        QVERIFY2(xls::writeTable(file, {"card", "n", "blank", "amount"}, rows, &error), qPrintable(error));
+        xls::writeTable(file, {"card", "n", "blank", "amount"}, rows);
         readers::TextRows read;
         READ_OR_SKIP(readers::readGnumeric(file, &read));
         QCOMPARE(read.size(), 3);
