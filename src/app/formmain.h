@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class BackgroundPicture;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -95,7 +96,7 @@ private:
 
     Tdbhouse &m_data;
     std::unique_ptr<Ui::TFormmain> ui;
-    QLabel *Image1;
+    BackgroundPicture *Image1;
     QList<QLabel *> m_panels;
     bool m_shown = false;
 };
