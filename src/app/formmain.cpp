@@ -176,13 +176,14 @@ QString TFormmain::statusText(int panel) const
     return m_panels.at(panel)->text();
 }
 
-void TFormmain::showEvent(QShowEvent *event)
+void TFormmain::paintEvent(QPaintEvent *event)
 {
-    QMainWindow::showEvent(event);
+    QMainWindow::paintEvent(event);
     if (m_shown)
         return;
     m_shown = true;
-    // Runs once the message loop runs, so that ending the program from it works.
+    // Runs once the window has first been painted, so that it shows before the local file
+    // opens, and with the message loop running, so that ending the program from it works.
     QMetaObject::invokeMethod(this, &TFormmain::FormShow, Qt::QueuedConnection);
 }
 
