@@ -7,13 +7,10 @@
 
 #include <QFont>
 #include <QIcon>
-#include <QImageReader>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include <exception>
-
-#include <sys/mman.h>
 
 void loadArtwork()
 {
@@ -22,40 +19,6 @@ void loadArtwork()
         return true;
     }();
     Q_UNUSED(loaded);
-}
-
-QImage backgroundPicture()
-{
-    loadArtwork();
-    const QString path = QStringLiteral(":/images/background.jpg");
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isEmpty() || reader.imageFormat() != QImage::Format_RGB32)
-        return QImage(path);
-    constexpr size_t Page = size_t(2) << 20;
-    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    const size_t length = (size_t(bytesPerLine) * size_t(size.height()) + Page - 1) & ~(Page - 1);
-    void *mapping = mmap(nullptr, length + Page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED)
-        return QImage(path);
-    auto *start = reinterpret_cast<uchar *>((reinterpret_cast<quintptr>(mapping) + Page - 1) & ~quintptr(Page - 1));
-    madvise(start, length, MADV_HUGEPAGE); // only a hint: without huge pages it still works
-    struct Mapping {
-        void *address;
-        size_t length;
-    };
-    // The picture's memory goes back to the system when its last copy goes.
-    QImage image(
-        start, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
-        [](void *info) {
-            const auto *m = static_cast<Mapping *>(info);
-            munmap(m->address, m->length);
-            delete m;
-        },
-        new Mapping{mapping, length + Page});
-    if (!reader.read(&image))
-        return QImage(path);
-    return image;
 }
 
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QImage>
 
 // The application object: the program's fonts and icon, its pictures, Qt's own texts in
 // Chinese (file, print and page set-up dialogs, message-box buttons), and the general error
@@ -17,10 +16,6 @@ public:
 
 // Makes the pictures of the program (the .qrc of this folder) available; safe to call often.
 void loadArtwork();
-
-// The main window's background picture, decoded into memory of 2 MB pages where the system
-// gives them: first touches of its 1,600 fresh 4 KB pages cost several times its decoding.
-QImage backgroundPicture();
 
 // Shows an error that reached the top without being handled.
 void reportUncaughtError(const QString &text);

@@ -2,6 +2,7 @@
 #include "ui_formmain.h"
 
 #include "application.h"
+#include "background.h"
 #include "data/dbhouse.h"
 #include "data/global.h"
 #include "loginfm.h"
@@ -17,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -37,16 +39,18 @@ TFormmain::TFormmain(Tdbhouse &data, QWidget *parent)
     , ui(std::make_unique<Ui::TFormmain>())
 {
     loadArtwork();
+    // The background picture is decoded while the window is built, for a window as large as
+    // the screen allows.
+    const QScreen *desk = screen();
+    Image1 = new BackgroundPicture(desk ? desk->availableSize() * desk->devicePixelRatio() : QSize(), this);
     ui->setupUi(this);
     setWindowTitle(QApplication::applicationDisplayName().isEmpty() ? windowTitle()
                                                                     : QApplication::applicationDisplayName());
 
     ui->ExPanel1->setContent(ui->Pcssz);
 
-    Image1 = new QLabel(ui->mdiArea->viewport());
+    Image1->setParent(ui->mdiArea->viewport());
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setScaledContents(true);
-    Image1->setPixmap(QPixmap::fromImage(backgroundPicture()));
     Image1->lower();
     ui->mdiArea->viewport()->installEventFilter(this);
 
@@ -172,13 +176,14 @@ QString TFormmain::statusText(int panel) const
     return m_panels.at(panel)->text();
 }
 
-void TFormmain::showEvent(QShowEvent *event)
+void TFormmain::paintEvent(QPaintEvent *event)
 {
-    QMainWindow::showEvent(event);
+    QMainWindow::paintEvent(event);
     if (m_shown)
         return;
     m_shown = true;
-    // Runs once the message loop runs, so that ending the program from it works.
+    // Runs once the window has first been painted, so that it shows before the local file
+    // opens, and with the message loop running, so that ending the program from it works.
     QMetaObject::invokeMethod(this, &TFormmain::FormShow, Qt::QueuedConnection);
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class BackgroundPicture;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -85,7 +86,7 @@ public slots:
     void BitBtn2Click();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override; // FormClose
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -95,7 +96,7 @@ private:
 
     Tdbhouse &m_data;
     std::unique_ptr<Ui::TFormmain> ui;
-    QLabel *Image1;
+    BackgroundPicture *Image1;
     QList<QLabel *> m_panels;
     bool m_shown = false;
 };

@@ -249,6 +249,10 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::newRow("ipv4") << "127.0.0.1" << true;
         QTest::newRow("ipv6") << "::1" << true;
+        QTest::newRow("ipv6 with its interface") << "fe80::1%eth0" << true;
+        QTest::newRow("ipv4 inside ipv6") << "::ffff:192.168.1.10" << true;
+        QTest::newRow("name with a port") << "dbserver:5432" << false;
+        QTest::newRow("two double colons") << "1::2::3" << false;
         QTest::newRow("name") << "db-server.centre.local" << true;
         QTest::newRow("empty") << "" << false;
         QTest::newRow("with port") << "127.0.0.1,10064" << false;

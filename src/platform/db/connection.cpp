@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -13,6 +12,7 @@
 
 #include <vector>
 
+#include <arpa/inet.h>
 #include <iconv.h>
 
 namespace connection {
@@ -27,9 +27,12 @@ bool isHostNameOrAddress(const QString &text)
         if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
             return false;
     }
-    QHostAddress address;
-    if (address.setAddress(text))
-        return true;
+    // An IPv6 address, with the interface after a '%' as link-local addresses have it.
+    if (text.contains(QLatin1Char(':'))) {
+        const QByteArray address = text.left(text.indexOf(QLatin1Char('%'))).toLatin1();
+        in6_addr parsed{};
+        return inet_pton(AF_INET6, address.constData(), &parsed) == 1;
+    }
     // Local networks name hosts with '_' too, although RFC 1123 does not allow it.
     static const QRegularExpression label(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_]([A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?")));
