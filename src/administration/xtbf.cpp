@@ -14,6 +14,28 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+#include <functional>
+
+namespace {
+
+// Runs a backup or restore under the wait cursor: done, it says so and closes the screen;
+// else the reason is shown and the screen stays.
+void copyAndClose(QWidget *screen, const std::function<void()> &copy, const QString &done)
+{
+    const bool copied = reportErrors(
+        [&] {
+            desktop::WaitCursor wait;
+            copy();
+        },
+        screen);
+    if (!copied)
+        return;
+    desktop::information(done);
+    screen->close();
+}
+
+} // namespace
+
 TFormxtbf::TFormxtbf(Tdbhouse &data, QWidget *parent)
     : Screen(data, parent)
 {
@@ -156,16 +178,8 @@ void TFormxtbf::BitBtn1Click()
         desktop::message(QStringLiteral("请您先选择备份路径！"));
         return;
     }
-    const bool done = reportErrors(
-        [&] {
-            desktop::WaitCursor wait;
-            backup::backUp(*m_data, text::trim(Edit1->text()));
-        },
-        this);
-    if (!done)
-        return;
-    desktop::information(QStringLiteral("数据备份完毕"));
-    close();
+    copyAndClose(
+        this, [&] { backup::backUp(*m_data, text::trim(Edit1->text())); }, QStringLiteral("数据备份完毕"));
 }
 
 void TFormxtbf::BitBtn2Click()
@@ -177,14 +191,6 @@ void TFormxtbf::BitBtn2Click()
     if (!desktop::ask(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"),
                       QStringLiteral("提示")))
         return;
-    const bool done = reportErrors(
-        [&] {
-            desktop::WaitCursor wait;
-            backup::restore(*m_data, text::trim(Edit2->text()));
-        },
-        this);
-    if (!done)
-        return;
-    desktop::information(QStringLiteral("数据已经恢复!"));
-    close();
+    copyAndClose(
+        this, [&] { backup::restore(*m_data, text::trim(Edit2->text())); }, QStringLiteral("数据已经恢复!"));
 }
