@@ -38,13 +38,9 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
-    QString error;
     const QString name = QStringLiteral("mkdb");
-    if (!connection::openSqliteFile(name, temporary, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
     try {
+        connection::openSqliteFile(name, temporary);
         for (const QString &path : args)
             script::runFile(QSqlDatabase::database(name), path);
     } catch (const sql::Error &e) {

@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dataset.h"
 #include "platform/db/script.h"
+#include "platform/db/sql.h"
 #include "data/printtables.h"
 #include "platform/report/report.h"
 #include "platform/report/reportexport.h"
@@ -27,8 +28,10 @@ int main(int argc, char *argv[])
     const QString file = dir.filePath(QStringLiteral("kvqdemo.db"));
     QFile(file).open(QIODevice::WriteOnly);
     QString error;
-    if (!connection::openSqliteFile(QStringLiteral("adobd"), file, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    try {
+        connection::openSqliteFile(QStringLiteral("adobd"), file);
+    } catch (const sql::Error &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
     }
     const QSqlDatabase local = QSqlDatabase::database(QStringLiteral("adobd"));

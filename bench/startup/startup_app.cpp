@@ -26,8 +26,11 @@ int main(int argc, char **argv)
     startup::mark("data module");
     auto *mainWindow = new TFormmain(*data);
     startup::mark("window");
-    if (!data->lockLocalFile())
+    try {
+        data->lockLocalFile();
+    } catch (const InputRefused &) {
         return 1;
+    }
     startup::mark("lock");
     startup::FirstPaint painted(mainWindow);
     mainWindow->showMaximized();

@@ -160,64 +160,55 @@ QString localFileFault(const QString &path)
     return fault;
 }
 
-// Runs copy while the local connection is closed, then opens it again.
-bool withLocalClosed(Tdbhouse &data, const std::function<bool()> &copy, QString *error)
+// Runs copy while the local connection is closed, then opens it again. Throws
+// Error(failed) when the copy failed or the local file would not open again.
+void withLocalClosed(Tdbhouse &data, const std::function<void()> &copy, const QString &failed)
 {
     data.closeLocal();
-    const bool copied = copy();
-    QString reopenError;
-    if (!data.openLocal(&reopenError) && copied) {
-        if (error)
-            *error = reopenError;
-        return false;
+    bool done = true;
+    try {
+        copy();
+    } catch (const Error &) {
+        done = false;
     }
-    return copied;
+    try {
+        data.openLocal();
+    } catch (const UserError &) {
+        done = false;
+    }
+    if (!done)
+        throw Error(failed);
 }
 
 // rename(2): replaces target as a directory entry. A symbolic link there is replaced
-// itself, never written through.
-bool replaceEntry(const QString &from, const QString &to, QString *error)
+// itself, never written through. Throws Error with the system's reason.
+void replaceEntry(const QString &from, const QString &to)
 {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
-    if (error)
-        *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw Error(QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // Writes a copy of source into a new temporary file in folder, flushed to the disk. The
-// file is made afresh (never through an existing name) and given permissions.
-bool copyToTemporary(const QString &source, QTemporaryFile &out, QFileDevice::Permissions permissions, QString *error)
+// file is made afresh (never through an existing name) and given permissions. Throws Error
+// with the reason.
+void copyToTemporary(const QString &source, QTemporaryFile &out, QFileDevice::Permissions permissions)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = in.errorString();
-        return false;
-    }
-    if (!out.open() || !out.setPermissions(permissions)) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
+    if (!in.open(QIODevice::ReadOnly))
+        throw Error(in.errorString());
+    if (!out.open() || !out.setPermissions(permissions))
+        throw Error(out.errorString());
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0 || (n > 0 && out.write(buffer, n) != n)) {
-            if (error)
-                *error = n < 0 ? in.errorString() : out.errorString();
-            return false;
-        }
+        if (n < 0 || (n > 0 && out.write(buffer, n) != n))
+            throw Error(n < 0 ? in.errorString() : out.errorString());
         if (n == 0)
             break;
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0) {
-        if (error)
-            *error = out.errorString();
-        return false;
-    }
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        throw Error(out.errorString());
     out.close();
-    return true;
 }
 
 QFileDevice::Permissions permissionsFor(const QString &source, const QString &target)
@@ -249,76 +240,71 @@ QString defaultFolder()
     return desktop::programFolder() + QStringLiteral("/backup");
 }
 
-bool copyReplacing(const QString &source, const QString &target, QString *error)
+void copyReplacing(const QString &source, const QString &target)
 {
     QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
-    if (!copyToTemporary(source, out, permissionsFor(source, target), error))
-        return false;
-    if (!replaceEntry(out.fileName(), target, error))
-        return false;
+    copyToTemporary(source, out, permissionsFor(source, target));
+    replaceEntry(out.fileName(), target);
     out.setAutoRemove(false);
-    return true;
 }
 
-Result backUp(Tdbhouse &data, const QString &folder, QString *error)
+void backUp(Tdbhouse &data, const QString &folder)
 {
+    const QString folderMissing = QStringLiteral("路径不存在，不能备份！");
     const QFileInfo dir(folder);
     if (folder.isEmpty())
-        return Result::FolderMissing;
+        throw Error(folderMissing);
     if (!dir.isDir())
         QDir().mkdir(dir.absoluteFilePath());
     if (!QFileInfo(folder).isDir())
-        return Result::FolderMissing;
+        throw Error(folderMissing);
     const QString live = data.localFilePath();
-    if (sameFile(folder, QFileInfo(live).absolutePath()))
-        return Result::WrongFolder;
     const QString target = QDir(folder).filePath(QFileInfo(live).fileName());
-    if (sameFile(target, live))
-        return Result::WrongFolder;
+    if (sameFile(folder, QFileInfo(live).absolutePath()) || sameFile(target, live))
+        throw Error(QStringLiteral("备份路径不对，不能备份！"));
     // A link there would point the copy at some other file: it is not followed.
     if (QFileInfo(target).isSymLink())
-        return Result::TargetIsLink;
-    const bool ok = withLocalClosed(
-        data, [&] { return copyReplacing(live, target, error); }, error);
-    return ok ? Result::Done : Result::CopyFailed;
+        throw Error(QStringLiteral("备份路径下的 kvqdemo.db 是一个符号链接，不能备份到那里！"));
+    withLocalClosed(
+        data, [&] { copyReplacing(live, target); }, QStringLiteral("数据备份出错，请确定退出了所有应用程序！"));
 }
 
-Result restore(Tdbhouse &data, const QString &source, QString *error)
+void restore(Tdbhouse &data, const QString &source)
 {
     if (source.isEmpty() || !QFileInfo(source).isFile())
-        return Result::SourceMissing;
+        throw Error(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
+    // Beneath it, what is wrong with a file that is not one of the program's.
+    const auto wrongSource = [](const QString &fault) {
+        return Error(QStringLiteral("以前备份的路径或文件不对，不能备份！")
+                     + (fault.isEmpty() ? QString() : QLatin1Char('\n') + fault));
+    };
+    const QString failed = QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!");
     const QString live = data.localFilePath();
     if (sameFile(source, live))
-        return Result::WrongSource;
-    if (!isSqliteFile(source)) {
-        if (error)
-            *error = notADatabase();
-        return Result::WrongSource;
-    }
+        throw wrongSource(QString());
+    if (!isSqliteFile(source))
+        throw wrongSource(notADatabase());
     // The copy that will become the live file is what gets checked, so a source that
     // changes meanwhile cannot slip past the check.
     QTemporaryFile incoming(live + QStringLiteral(".XXXXXX"));
-    if (!copyToTemporary(source, incoming, permissionsFor(source, live), error))
-        return Result::CopyFailed;
-    const QString fault = localFileFault(incoming.fileName());
-    if (!fault.isEmpty()) {
-        if (error)
-            *error = fault;
-        return Result::WrongSource;
+    try {
+        copyToTemporary(source, incoming, permissionsFor(source, live));
+    } catch (const Error &) {
+        throw Error(failed);
     }
-    bool ok = withLocalClosed(
+    const QString fault = localFileFault(incoming.fileName());
+    if (!fault.isEmpty())
+        throw wrongSource(fault);
+    withLocalClosed(
         data,
         [&] {
             // The replaced file stays beside the new one under a dated name.
-            if (QFileInfo::exists(live) && !copyReplacing(live, keptCopyPath(live), error))
-                return false;
-            if (!replaceEntry(incoming.fileName(), live, error))
-                return false;
+            if (QFileInfo::exists(live))
+                copyReplacing(live, keptCopyPath(live));
+            replaceEntry(incoming.fileName(), live);
             incoming.setAutoRemove(false);
-            return true;
         },
-        error);
-    return ok ? Result::Done : Result::CopyFailed;
+        failed);
 }
 
 } // namespace backup

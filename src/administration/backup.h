@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QString>
 
 class Tdbhouse;
@@ -11,29 +13,31 @@ namespace backup {
 // The program folder's "backup".
 QString defaultFolder();
 
-enum class Result {
-    Done,
-    FolderMissing, // the backup folder is not there and could not be made (one level)
-    WrongFolder,   // the folder of the live file itself
-    SourceMissing, // the file to restore is not there
-    WrongSource,   // the live file itself, or not a sound local file of this program
-    TargetIsLink,  // the backup file's name in the folder is a symbolic link
-    CopyFailed
+// Why a backup or a restore did not happen, in the operator's words. Shown in an information
+// box, as the backup screen has always shown them.
+class Error : public InputRefused {
+public:
+    explicit Error(const QString &message)
+        : InputRefused(message, QString(), Box::Information)
+    {}
 };
 
 // Copies the live file into folder under its own name, replacing an earlier backup there.
-// A symbolic link under that name is refused, never followed.
-Result backUp(Tdbhouse &data, const QString &folder, QString *error = nullptr);
+// A symbolic link under that name is refused, never followed. Throws Error: the folder is
+// not there and could not be made (one level), is the folder of the live file itself, holds
+// a symbolic link under the file's name, or the copy failed.
+void backUp(Tdbhouse &data, const QString &folder);
 // Replaces the live file by a copy of source, which must be a sound local file of this
 // program (SQLite's integrity check passing, each table of schema/local.sql present with
 // the same columns: names, types and keys). The replaced file stays beside it as a dated
-// copy (kvqdemo-YYYYMMDD-HHMMSS.db). WrongSource for another file, *error saying what
-// differs when it is no file of the program's.
-Result restore(Tdbhouse &data, const QString &source, QString *error = nullptr);
+// copy (kvqdemo-YYYYMMDD-HHMMSS.db). Throws Error: source is not there; it is the live file
+// itself or no file of the program's (the message then says, on a line of its own, what
+// differs); or the copy failed.
+void restore(Tdbhouse &data, const QString &source);
 
 // Writes a copy of source to target through a new temporary file beside target that is
 // renamed over it at the end, so a failed copy leaves target as it was and a symbolic link
-// at target is replaced, never written through.
-bool copyReplacing(const QString &source, const QString &target, QString *error = nullptr);
+// at target is replaced, never written through. Throws Error with the system's reason.
+void copyReplacing(const QString &source, const QString &target);
 
 } // namespace backup

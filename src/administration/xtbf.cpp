@@ -7,11 +7,34 @@
 #include "data/dbhouse.h"
 #include "data/global.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/errors.h"
 #include "platform/text/trim.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+
+#include <functional>
+
+namespace {
+
+// Runs a backup or restore under the wait cursor: done, it says so and closes the screen;
+// else the reason is shown and the screen stays.
+void copyAndClose(QWidget *screen, const std::function<void()> &copy, const QString &done)
+{
+    const bool copied = reportErrors(
+        [&] {
+            desktop::WaitCursor wait;
+            copy();
+        },
+        screen);
+    if (!copied)
+        return;
+    desktop::information(done);
+    screen->close();
+}
+
+} // namespace
 
 TFormxtbf::TFormxtbf(Tdbhouse &data, QWidget *parent)
     : Screen(data, parent)
@@ -155,30 +178,8 @@ void TFormxtbf::BitBtn1Click()
         desktop::message(QStringLiteral("请您先选择备份路径！"));
         return;
     }
-    QString error;
-    backup::Result result;
-    {
-        desktop::WaitCursor wait;
-        result = backup::backUp(*m_data, text::trim(Edit1->text()), &error);
-    }
-    switch (result) {
-    case backup::Result::Done:
-        desktop::information(QStringLiteral("数据备份完毕"));
-        close();
-        return;
-    case backup::Result::FolderMissing:
-        desktop::information(QStringLiteral("路径不存在，不能备份！"));
-        return;
-    case backup::Result::WrongFolder:
-        desktop::information(QStringLiteral("备份路径不对，不能备份！"));
-        return;
-    case backup::Result::TargetIsLink:
-        desktop::information(QStringLiteral("备份路径下的 kvqdemo.db 是一个符号链接，不能备份到那里！"));
-        return;
-    default:
-        desktop::information(QStringLiteral("数据备份出错，请确定退出了所有应用程序！"));
-        return;
-    }
+    copyAndClose(
+        this, [&] { backup::backUp(*m_data, text::trim(Edit1->text())); }, QStringLiteral("数据备份完毕"));
 }
 
 void TFormxtbf::BitBtn2Click()
@@ -190,27 +191,6 @@ void TFormxtbf::BitBtn2Click()
     if (!desktop::ask(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"),
                       QStringLiteral("提示")))
         return;
-    QString error;
-    backup::Result result;
-    {
-        desktop::WaitCursor wait;
-        result = backup::restore(*m_data, text::trim(Edit2->text()), &error);
-    }
-    switch (result) {
-    case backup::Result::Done:
-        desktop::information(QStringLiteral("数据已经恢复!"));
-        close();
-        return;
-    case backup::Result::SourceMissing:
-        desktop::information(QStringLiteral("以前备份的路径或文件找不到,不能恢复！"));
-        return;
-    case backup::Result::WrongSource:
-        // Beneath it, what is wrong with a file that is not one of the program's.
-        desktop::information(QStringLiteral("以前备份的路径或文件不对，不能备份！")
-                             + (error.isEmpty() ? QString() : QLatin1Char('\n') + error));
-        return;
-    default:
-        desktop::information(QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!"));
-        return;
-    }
+    copyAndClose(
+        this, [&] { backup::restore(*m_data, text::trim(Edit2->text())); }, QStringLiteral("数据已经恢复!"));
 }

@@ -2,8 +2,9 @@
 
 #include "data/product.h"
 
-#include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/errors.h"
+#include "platform/text/usererror.h"
 
 #include <QFont>
 #include <QIcon>
@@ -67,8 +68,11 @@ bool ExamdeskApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const sql::Error &e) {
-        reportUncaughtError(e.message());
+    } catch (const UserError &e) {
+        if (e.message().isEmpty())
+            reportUncaughtError(QString());
+        else
+            showError(e);
     } catch (const std::exception &e) {
         reportUncaughtError(QString::fromLocal8Bit(e.what()));
     } catch (...) {

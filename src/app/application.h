@@ -4,8 +4,8 @@
 
 // The application object: the program's fonts and icon, its pictures, Qt's own texts in
 // Chinese (file, print and page set-up dialogs, message-box buttons), and the general error
-// report. An exception that no handler caught (sql::Error, std::exception, anything else) is
-// shown through desktop::error and the program goes on.
+// report. An exception that no handler caught is shown and the program goes on: a UserError
+// as showError shows it, anything else in an error box ("未知错误" when it says nothing).
 class ExamdeskApplication : public QApplication {
     Q_OBJECT
 public:

@@ -189,8 +189,9 @@ void TFormmain::paintEvent(QPaintEvent *event)
 
 void TFormmain::FormShow()
 {
-    QString why;
-    if (!m_data.openLocal(&why)) {
+    try {
+        m_data.openLocal();
+    } catch (const UserError &) {
         desktop::message(QStringLiteral("bd_data error"));
         desktop::quit();
         return;

@@ -9,6 +9,7 @@
 
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/errors.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -21,8 +22,11 @@
 LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code, const QString &password,
                   QString *refusal, const schemaupgrade::Waiting &waiting)
 {
-    if (!data.connectMain(host))
-        return LoginResult::NoConnection;
+    try {
+        data.connectMain(host);
+    } catch (const sql::Error &) {
+        return LoginResult::NoConnection; // the form shows lastConnectionError()
+    }
     settings.server_name = host;
     settings.saveAndReport();
 
@@ -267,7 +271,7 @@ void Tloginfm::BitBtn1Click()
             ApplyRights();
     } catch (const sql::Error &e) {
         m_data.LoginSucceeded = false;
-        desktop::error(e.message());
+        showError(e);
         return;
     }
     switch (result) {

@@ -2,6 +2,7 @@
 
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/errors.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -108,24 +109,22 @@ bool runChosen(const QString &path, QProgressBar *bar, const QSqlDatabase &db, c
                     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             },
             watch);
+        if (stored == 0)
+            throw Error(QStringLiteral("文件“%1”的第一个工作表中没有可导入的记录：从第 2 行起，第一列都是空的。"
+                                       "没有导入任何记录。")
+                            .arg(QFileInfo(path).fileName()));
     } catch (const Cancelled &e) {
+        // The operator's own choice, no failure: a plain message.
         stop();
         desktop::message(e.message());
         return false;
     } catch (const Error &e) {
         stop();
-        desktop::error(e.message());
+        showError(e);
         return false;
     } catch (const sql::Error &e) {
         stop();
-        desktop::error(e.message());
-        return false;
-    }
-    if (stored == 0) {
-        stop();
-        desktop::error(QStringLiteral("文件“%1”的第一个工作表中没有可导入的记录：从第 2 行起，第一列都是空的。"
-                                      "没有导入任何记录。")
-                           .arg(QFileInfo(path).fileName()));
+        showError(e);
         return false;
     }
     desktop::message(QStringLiteral("导入成功"));

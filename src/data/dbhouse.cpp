@@ -5,6 +5,7 @@
 #include "platform/db/sql.h"
 #include "platform/desktop/desktop.h"
 #include "platform/text/money.h"
+#include "platform/text/usererror.h"
 
 #include <QDir>
 #include <QList>
@@ -12,6 +13,12 @@
 
 
 namespace {
+
+// What the operator is told of a failed connect: the endpoint, then the driver's reason.
+QString connectionFault(const MainDatabaseSettings &s, const QString &why)
+{
+    return connection::describeEndpoint(s) + QStringLiteral("\n原因：") + why.simplified();
+}
 
 // Whether the settings name an engine: a misspelt name must not quietly send the desk to
 // the embedded database.
@@ -115,9 +122,9 @@ QString Tdbhouse::localFilePath() const
     return desktop::programFolder() + QStringLiteral("/dat/kvqdemo.db");
 }
 
-bool Tdbhouse::openLocal(QString *error)
+void Tdbhouse::openLocal()
 {
-    return connection::openSqliteFile(m_localName, localFilePath(), error);
+    connection::openSqliteFile(m_localName, localFilePath());
 }
 
 void Tdbhouse::closeLocal()
@@ -138,30 +145,27 @@ MainDatabaseSettings Tdbhouse::mainSettings(const QString &host) const
     return s;
 }
 
-bool Tdbhouse::connectMain(const QString &host, QString *error)
+void Tdbhouse::connectMain(const QString &host)
 {
     if (!isEngineName(m_settings->db_engine)) {
         connection::close(m_mainName);
-        if (error)
-            *error = QStringLiteral("unknown database engine: %1").arg(m_settings->db_engine);
-        return false;
+        throw sql::Error(QStringLiteral("unknown database engine: %1").arg(m_settings->db_engine));
     }
     const MainDatabaseSettings s = mainSettings(host);
     m_dialect = Dialect(s.engine);
-    QString why;
-    // The host must be a host name or an address on every engine, as it would have to be
-    // for a server; anything else fails like an unreachable server.
-    if (!connection::isHostNameOrAddress(host)) {
-        connection::close(m_mainName);
-        why = QStringLiteral("not a host name or address: %1").arg(host);
-    } else if (connection::openMain(m_mainName, s, &why)) {
-        m_connectionError.clear();
-        return true;
+    try {
+        // The host must be a host name or an address on every engine, as it would have to
+        // be for a server; anything else fails like an unreachable server.
+        if (!connection::isHostNameOrAddress(host)) {
+            connection::close(m_mainName);
+            throw sql::Error(QStringLiteral("not a host name or address: %1").arg(host));
+        }
+        connection::openMain(m_mainName, s);
+    } catch (const sql::Error &e) {
+        m_connectionError = connectionFault(s, e.message());
+        throw;
     }
-    m_connectionError = connection::describeEndpoint(s) + QStringLiteral("\n原因：") + why.simplified();
-    if (error)
-        *error = why;
-    return false;
+    m_connectionError.clear();
 }
 
 bool Tdbhouse::isMainConnected() const
@@ -171,17 +175,24 @@ bool Tdbhouse::isMainConnected() const
 
 bool Tdbhouse::ReconnectServer()
 {
-    if (!isEngineName(m_settings->db_engine) || !connection::isHostNameOrAddress(m_settings->server_name))
-        return connectMain(m_settings->server_name, nullptr);
-    const MainDatabaseSettings s = mainSettings(m_settings->server_name);
-    m_dialect = Dialect(s.engine);
-    QString why;
-    if (connection::reopenMain(m_mainName, s, &why)) {
-        m_connectionError.clear();
+    if (!isEngineName(m_settings->db_engine) || !connection::isHostNameOrAddress(m_settings->server_name)) {
+        try {
+            connectMain(m_settings->server_name);
+        } catch (const sql::Error &) {
+            return false;
+        }
         return true;
     }
-    m_connectionError = connection::describeEndpoint(s) + QStringLiteral("\n原因：") + why.simplified();
-    return false;
+    const MainDatabaseSettings s = mainSettings(m_settings->server_name);
+    m_dialect = Dialect(s.engine);
+    try {
+        connection::reopenMain(m_mainName, s);
+    } catch (const sql::Error &e) {
+        m_connectionError = connectionFault(s, e.message());
+        return false;
+    }
+    m_connectionError.clear();
+    return true;
 }
 
 QString Tdbhouse::localFileInUseMessage(const QString &folder, const QString &lockFile)
@@ -191,27 +202,22 @@ QString Tdbhouse::localFileInUseMessage(const QString &folder, const QString &lo
         .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(lockFile));
 }
 
-bool Tdbhouse::lockLocalFile(QString *message)
+void Tdbhouse::lockLocalFile()
 {
     if (m_localLock && m_localLock->isLocked())
-        return true;
+        return;
     const QString path = localFilePath() + QStringLiteral(".lock");
     m_localLock = std::make_unique<ProcessLock>(path);
-    QString why;
-    switch (m_localLock->tryLock(&why)) {
-    case ProcessLock::Result::Locked:
-        return true;
-    case ProcessLock::Result::HeldElsewhere:
-        if (message)
-            *message = localFileInUseMessage(desktop::programFolder(), path);
-        break;
-    case ProcessLock::Result::Failed:
-        if (message)
-            *message = QStringLiteral("不能建立锁文件：%1\n原因：%2").arg(QDir::toNativeSeparators(path), why);
-        break;
+    try {
+        if (m_localLock->tryLock())
+            return;
+        m_localLock.reset();
+        throw InputRefused(localFileInUseMessage(desktop::programFolder(), path));
+    } catch (const ProcessLock::Error &e) {
+        m_localLock.reset();
+        throw InputRefused(
+            QStringLiteral("不能建立锁文件：%1\n原因：%2").arg(QDir::toNativeSeparators(path), e.message()));
     }
-    m_localLock.reset();
-    return false;
 }
 
 void Tdbhouse::disconnectAll()

@@ -32,13 +32,15 @@ public:
     QSqlDatabase local() const; // adobd
     const Dialect &dialect() const { return m_dialect; }
 
-    // The local file dat/kvqdemo.db beside the program; never created by opening.
+    // The local file dat/kvqdemo.db beside the program; never created by opening. Throws
+    // sql::Error when it cannot be opened.
     QString localFilePath() const;
-    bool openLocal(QString *error = nullptr);
+    void openLocal();
     void closeLocal();
     // Connects adoacccon to the host given (the login's) on the port of the settings. An
-    // engine name the settings misspell fails like an unreachable server.
-    bool connectMain(const QString &host, QString *error = nullptr);
+    // engine name the settings misspell fails like an unreachable server. Throws sql::Error
+    // with the driver's reason.
+    void connectMain(const QString &host);
     bool isMainConnected() const;
     // Closes and reopens adoacccon on the host and port of the settings (the endpoint the
     // login used), keeping the connection object. Errors are not shown; false when the
@@ -49,9 +51,10 @@ public:
     QString lastConnectionError() const { return m_connectionError; }
     // Takes the lock file beside the local file (dat/kvqdemo.db.lock), held while this data
     // module lives, so that a second instance started from the same folder cannot share the
-    // scratch tables of the local file. False when another running instance holds it; a
-    // lock file that no living instance holds (left behind, empty or garbled) is taken.
-    bool lockLocalFile(QString *message = nullptr);
+    // scratch tables of the local file. A lock file that no living instance holds (left
+    // behind, empty or garbled) is taken. Throws InputRefused (a plain message) when another
+    // running instance holds it (localFileInUseMessage) or the lock file cannot be made.
+    void lockLocalFile();
     // Shown when another instance of the program holds the local file's lock.
     static QString localFileInUseMessage(const QString &folder, const QString &lockFile);
     // Disconnects both connections, errors ignored.

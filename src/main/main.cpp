@@ -4,6 +4,7 @@
 #include "data/global.h"
 #include "data/product.h"
 #include "platform/desktop/desktop.h"
+#include "platform/desktop/errors.h"
 
 int main(int argc, char *argv[])
 {
@@ -18,11 +19,9 @@ int main(int argc, char *argv[])
     }
     auto *data = new Tdbhouse(GlobalSettings);
     auto *mainWindow = new TFormmain(*data);
-    QString inUse;
-    if (!data->lockLocalFile(&inUse)) {
+    if (!reportErrors([data] { data->lockLocalFile(); })) {
         // Two instances in one folder would share the scratch tables of the local file. The
         // settings are not freed, which would write them: they are the running instance's.
-        desktop::message(inUse);
         delete mainWindow;
         delete data;
         return 1;

@@ -4,6 +4,7 @@
 #include "administration/xtbf.h"
 
 #include "support/fakedesktop.h"
+#include "support/refusal.h"
 #include "support/testdb.h"
 
 #include "data/global.h"
@@ -61,6 +62,7 @@ private slots:
     void backUpNeverFollowsLink_data();
     void backUpNeverFollowsLink();
     void copyReplacesLinkItself();
+    void failedCopyLeavesTarget();
     void restoreSources_data();
     void restoreSources();
     void restoreReplacesLiveFile();
@@ -78,26 +80,31 @@ private slots:
 
 void TestBackup::backUpFolders_data()
 {
-    QTest::addColumn<QString>("folder"); // relative to the program folder
-    QTest::addColumn<int>("result");
-    QTest::newRow("default folder, made") << "backup" << int(backup::Result::Done);
-    QTest::newRow("parent missing") << "none/backup" << int(backup::Result::FolderMissing);
-    QTest::newRow("the dat folder") << "dat" << int(backup::Result::WrongFolder);
-    QTest::newRow("the dat folder, another form") << "backup/../dat/" << int(backup::Result::WrongFolder);
-    QTest::newRow("empty") << "" << int(backup::Result::FolderMissing);
+    QTest::addColumn<QString>("folder");  // relative to the program folder
+    QTest::addColumn<QString>("refused"); // empty: backed up
+    const QString missing = QStringLiteral("路径不存在，不能备份！");
+    const QString wrong = QStringLiteral("备份路径不对，不能备份！");
+    QTest::newRow("default folder, made") << "backup" << QString();
+    QTest::newRow("parent missing") << "none/backup" << missing;
+    QTest::newRow("the dat folder") << "dat" << wrong;
+    QTest::newRow("the dat folder, another form") << "backup/../dat/" << wrong;
+    QTest::newRow("empty") << "" << missing;
+    // A folder under the backup file's name: the copy cannot take its place.
+    QTest::newRow("copy fails") << "blocked" << QStringLiteral("数据备份出错，请确定退出了所有应用程序！");
 }
 
 void TestBackup::backUpFolders()
 {
     QFETCH(QString, folder);
-    QFETCH(int, result);
+    QFETCH(QString, refused);
     EXAMDESK_FRESH_DATABASES(db);
     QDir(db.folder()).mkdir(QStringLiteral("backup"));
+    QVERIFY(QDir(db.folder()).mkpath(QStringLiteral("blocked/kvqdemo.db")));
     const QByteArray live = contents(db.data()->localFilePath());
     const QString path = folder.isEmpty() ? QString() : db.folder() + QLatin1Char('/') + folder;
-    QCOMPARE(int(backup::backUp(*db.data(), path)), result);
+    QCOMPARE(refusalOf([&] { backup::backUp(*db.data(), path); }), refused);
     QCOMPARE(contents(db.data()->localFilePath()), live);
-    if (result == int(backup::Result::Done))
+    if (refused.isEmpty())
         QCOMPARE(contents(path + QStringLiteral("/kvqdemo.db")), live);
     // The local connection is open again and usable.
     QVERIFY(db.local().isOpen());
@@ -111,7 +118,7 @@ void TestBackup::backUpReplacesEarlierCopy()
     QVERIFY(QDir().mkpath(folder));
     writeFile(folder + QStringLiteral("/kvqdemo.db"), "old backup");
     markLocal(db, QStringLiteral("new"));
-    QCOMPARE(backup::backUp(*db.data(), folder), backup::Result::Done);
+    backup::backUp(*db.data(), folder);
     QCOMPARE(contents(folder + QStringLiteral("/kvqdemo.db")), contents(db.data()->localFilePath()));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("kvqdemo.db")});
 }
@@ -136,7 +143,8 @@ void TestBackup::backUpNeverFollowsLink()
     if (!dangling)
         writeFile(victim, "someone else's file");
     QVERIFY(QFile::link(victim, folder + QStringLiteral("/kvqdemo.db")));
-    QCOMPARE(backup::backUp(*db.data(), folder), backup::Result::TargetIsLink);
+    QCOMPARE(refusalOf([&] { backup::backUp(*db.data(), folder); }),
+             QStringLiteral("备份路径下的 kvqdemo.db 是一个符号链接，不能备份到那里！"));
     QVERIFY(QFileInfo(folder + QStringLiteral("/kvqdemo.db")).isSymLink());
     QCOMPARE(QFileInfo::exists(victim), !dangling);
     if (!dangling)
@@ -150,6 +158,7 @@ void TestBackup::backUpNeverFollowsLink()
     form.Edit1->setText(folder);
     form.spb1->click();
     QCOMPARE(desk.lastText(), QStringLiteral("备份路径下的 kvqdemo.db 是一个符号链接，不能备份到那里！"));
+    QCOMPARE(desk.shown.last().kind, desktop::BoxKind::Information);
 }
 
 // Should a link appear at the target after the check, the copy replaces the link itself.
@@ -162,43 +171,53 @@ void TestBackup::copyReplacesLinkItself()
     writeFile(source, "copy");
     writeFile(victim, "untouched");
     QVERIFY(QFile::link(victim, target));
-    QVERIFY(backup::copyReplacing(source, target));
+    backup::copyReplacing(source, target);
     QVERIFY(!QFileInfo(target).isSymLink());
     QCOMPARE(contents(target), QByteArray("copy"));
     QCOMPARE(contents(victim), QByteArray("untouched"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), (QStringList{"source", "target", "victim"}));
 }
 
+// A copy that fails says why and leaves the target and the folder as they were.
+void TestBackup::failedCopyLeavesTarget()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("target"));
+    writeFile(target, "earlier");
+    QVERIFY(!refusalOf([&] { backup::copyReplacing(dir.filePath(QStringLiteral("missing")), target); }).isEmpty());
+    QCOMPARE(contents(target), QByteArray("earlier"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList{QStringLiteral("target")});
+}
+
 void TestBackup::restoreSources_data()
 {
     QTest::addColumn<QString>("source");
-    QTest::addColumn<int>("result");
-    QTest::addColumn<QString>("fault"); // what the refusal says is wrong with the file
-    QTest::newRow("missing file") << "backup/kvqdemo.db" << int(backup::Result::SourceMissing) << "";
-    QTest::newRow("the live file") << "dat/kvqdemo.db" << int(backup::Result::WrongSource) << "";
-    QTest::newRow("the live file, another form") << "dat/./../dat/kvqdemo.db" << int(backup::Result::WrongSource) << "";
-    QTest::newRow("not a database") << "notes.db" << int(backup::Result::WrongSource) << "不是本程序的数据库文件";
-    QTest::newRow("a folder") << "dat" << int(backup::Result::SourceMissing) << "";
-    QTest::newRow("another program's database")
-        << "other.db" << int(backup::Result::WrongSource) << "文件中没有表 t_jcxmlsb";
-    QTest::newRow("the six tables with other columns") << "six.db" << int(backup::Result::WrongSource)
-                                                       << "文件中表 t_jcxmlsb 的列与本程序的不同（缺少或不同：bzsm、je";
-    QTest::newRow("a column missing") << "dropped.db" << int(backup::Result::WrongSource)
+    QTest::addColumn<QString>("refused"); // the first line of the refusal
+    QTest::addColumn<QString>("fault");   // beneath it, what is wrong with the file
+    const QString missing = QStringLiteral("以前备份的路径或文件找不到,不能恢复！");
+    const QString wrong = QStringLiteral("以前备份的路径或文件不对，不能备份！");
+    QTest::newRow("missing file") << "backup/kvqdemo.db" << missing << "";
+    QTest::newRow("the live file") << "dat/kvqdemo.db" << wrong << "";
+    QTest::newRow("the live file, another form") << "dat/./../dat/kvqdemo.db" << wrong << "";
+    QTest::newRow("not a database") << "notes.db" << wrong << "不是本程序的数据库文件";
+    QTest::newRow("a folder") << "dat" << missing << "";
+    QTest::newRow("another program's database") << "other.db" << wrong << "文件中没有表 t_jcxmlsb";
+    QTest::newRow("the six tables with other columns")
+        << "six.db" << wrong << "文件中表 t_jcxmlsb 的列与本程序的不同（缺少或不同：bzsm、je";
+    QTest::newRow("a column missing") << "dropped.db" << wrong
                                       << "文件中表 tb_khb 的列与本程序的不同（缺少或不同：gsdz）";
     QTest::newRow("a column of another type")
-        << "retyped.db" << int(backup::Result::WrongSource)
-        << "文件中表 t_sftjb 的列与本程序的不同（缺少或不同：zje；多出或不同：zje）";
-    QTest::newRow("a column more") << "added.db" << int(backup::Result::WrongSource)
-                                   << "文件中表 x_hkbdy 的列与本程序的不同（多出或不同：extra）";
-    QTest::newRow("the main database") << "dat/xxsfdb.db" << int(backup::Result::WrongSource) << "文件中没有表";
-    QTest::newRow("a truncated backup") << "truncated.db" << int(backup::Result::WrongSource) << "已经损坏";
-    QTest::newRow("a damaged backup") << "damaged.db" << int(backup::Result::WrongSource) << "已经损坏";
+        << "retyped.db" << wrong << "文件中表 t_sftjb 的列与本程序的不同（缺少或不同：zje；多出或不同：zje）";
+    QTest::newRow("a column more") << "added.db" << wrong << "文件中表 x_hkbdy 的列与本程序的不同（多出或不同：extra）";
+    QTest::newRow("the main database") << "dat/xxsfdb.db" << wrong << "文件中没有表";
+    QTest::newRow("a truncated backup") << "truncated.db" << wrong << "已经损坏";
+    QTest::newRow("a damaged backup") << "damaged.db" << wrong << "已经损坏";
 }
 
 void TestBackup::restoreSources()
 {
     QFETCH(QString, source);
-    QFETCH(int, result);
+    QFETCH(QString, refused);
     QFETCH(QString, fault);
     EXAMDESK_FRESH_DATABASES(db);
     writeFile(db.folder() + QStringLiteral("/notes.db"), "plain text, no database");
@@ -243,9 +262,9 @@ void TestBackup::restoreSources()
     makeFile(QStringLiteral("added.db"), live, {QStringLiteral("alter table x_hkbdy add column extra TEXT")});
     const QStringList before = QDir(db.folder() + QStringLiteral("/dat")).entryList(QDir::Files);
 
-    QString error;
-    QCOMPARE(int(backup::restore(*db.data(), db.folder() + QLatin1Char('/') + source, &error)), result);
-    QVERIFY2(error.contains(fault), qPrintable(error));
+    const QString error = refusalOf([&] { backup::restore(*db.data(), db.folder() + QLatin1Char('/') + source); });
+    QCOMPARE(error.section(QLatin1Char('\n'), 0, 0), refused);
+    QVERIFY2(error.section(QLatin1Char('\n'), 1).contains(fault), qPrintable(error));
     QCOMPARE(localMark(db), QStringLiteral("live"));
     // Nothing is left behind beside the live file.
     QCOMPARE(QDir(db.folder() + QStringLiteral("/dat")).entryList(QDir::Files), before);
@@ -256,9 +275,9 @@ void TestBackup::restoreReplacesLiveFile()
     EXAMDESK_FRESH_DATABASES(db);
     markLocal(db, QStringLiteral("saved"));
     const QString folder = db.folder() + QStringLiteral("/backup");
-    QCOMPARE(backup::backUp(*db.data(), folder), backup::Result::Done);
+    backup::backUp(*db.data(), folder);
     markLocal(db, QStringLiteral("changed later"));
-    QCOMPARE(backup::restore(*db.data(), folder + QStringLiteral("/kvqdemo.db")), backup::Result::Done);
+    backup::restore(*db.data(), folder + QStringLiteral("/kvqdemo.db"));
     QVERIFY(db.local().isOpen());
     QCOMPARE(localMark(db), QStringLiteral("saved"));
 }
@@ -271,13 +290,13 @@ void TestBackup::restoreKeepsReplacedFile()
     FakeDesktop desk;
     markLocal(db, QStringLiteral("saved"));
     const QString folder = db.folder() + QStringLiteral("/backup");
-    QCOMPARE(backup::backUp(*db.data(), folder), backup::Result::Done);
+    backup::backUp(*db.data(), folder);
     markLocal(db, QStringLiteral("first"));
     const QByteArray first = contents(db.data()->localFilePath());
-    QCOMPARE(backup::restore(*db.data(), folder + QStringLiteral("/kvqdemo.db")), backup::Result::Done);
+    backup::restore(*db.data(), folder + QStringLiteral("/kvqdemo.db"));
     markLocal(db, QStringLiteral("second"));
     const QByteArray second = contents(db.data()->localFilePath());
-    QCOMPARE(backup::restore(*db.data(), folder + QStringLiteral("/kvqdemo.db")), backup::Result::Done);
+    backup::restore(*db.data(), folder + QStringLiteral("/kvqdemo.db"));
     QCOMPARE(localMark(db), QStringLiteral("saved"));
     const QString dat = db.folder() + QStringLiteral("/dat/");
     QCOMPARE(contents(dat + QStringLiteral("kvqdemo-20240315-103000.db")), first);
@@ -359,6 +378,7 @@ void TestBackup::screenSaysWhatIsWrongWithAFile()
     QCOMPARE(desk.lastText(),
              QStringLiteral("以前备份的路径或文件不对，不能备份！\n文件中表 t_jcxmlsb 的列与本程序的不同"
                             "（缺少或不同：bzsm、iid、je、lb、pyzjh、sfxz、tjmc；多出或不同：name、value）。"));
+    QCOMPARE(desk.shown.last().kind, desktop::BoxKind::Information);
     QVERIFY(form);
     QCOMPARE(localMark(db), QStringLiteral("live"));
     delete form;

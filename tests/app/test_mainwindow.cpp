@@ -761,14 +761,19 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("database error") << 0 << "relation \"t_fkb\" does not exist";
-        QTest::newRow("standard exception") << 1 << "bad allocation";
-        QTest::newRow("anything else") << 2 << "未知错误";
+        QTest::addColumn<int>("box"); // desktop::BoxKind
+        QTest::newRow("database error") << 0 << "relation \"t_fkb\" does not exist" << int(desktop::BoxKind::Error);
+        QTest::newRow("standard exception") << 1 << "bad allocation" << int(desktop::BoxKind::Error);
+        QTest::newRow("anything else") << 2 << "未知错误" << int(desktop::BoxKind::Error);
+        QTest::newRow("another error for the operator") << 3 << "文件写不进去。" << int(desktop::BoxKind::Error);
+        QTest::newRow("a refusal, in its own box") << 4 << "这张卡已经停用。" << int(desktop::BoxKind::Information);
+        QTest::newRow("database error without text") << 5 << "未知错误" << int(desktop::BoxKind::Error);
     }
     void uncaughtErrorIsShown()
     {
         QFETCH(int, kind);
         QFETCH(QString, message);
+        QFETCH(int, box);
         FakeDesktop fake;
         Thrower thrower;
         thrower.doThrow = [&] {
@@ -776,12 +781,18 @@ private slots:
                 throw sql::Error(message);
             if (kind == 1)
                 throw std::runtime_error(message.toStdString());
+            if (kind == 3)
+                throw UserError(message);
+            if (kind == 4)
+                throw InputRefused(message, QString(), InputRefused::Box::Information);
+            if (kind == 5)
+                throw sql::Error(QString());
             throw 42;
         };
         QEvent event(QEvent::User);
         QCoreApplication::sendEvent(&thrower, &event);
         QCOMPARE(fake.texts(), QStringList{message});
-        QCOMPARE(fake.shown.at(0).kind, desktop::BoxKind::Error);
+        QCOMPARE(int(fake.shown.at(0).kind), box);
     }
 
     void errorInAButtonHandlerIsShown()

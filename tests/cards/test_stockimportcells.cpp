@@ -27,6 +27,7 @@ private slots:
     void cellsAsShown_data();
     void cellsAsShown();
     void dateColumnOf20000Numbers();
+    void sheetWithoutRowsIsRefused_data();
     void sheetWithoutRowsIsRefused();
     void dialogStaysAliveAndCancels();
     void cancelWhileStoringStoresNothing();
@@ -144,24 +145,40 @@ void TestStockImportCells::dateColumnOf20000Numbers()
     }
 }
 
+void TestStockImportCells::sheetWithoutRowsIsRefused_data()
+{
+    QTest::addColumn<bool>("workbook"); // false: a text file under the name
+    QTest::addColumn<QString>("shown"); // what the error box says, in part
+    QTest::newRow("no data rows") << true << "“empty.xls”的第一个工作表中没有可导入的记录";
+    QTest::newRow("no workbook") << false << "";
+}
+
 void TestStockImportCells::sheetWithoutRowsIsRefused()
 {
-    // A sheet whose rows below the header have no card number: the dialog says so and stays open.
+    // A sheet whose rows below the header have no card number, or a file that is no
+    // workbook: the dialog says so in an error box and stays open.
+    QFETCH(bool, workbook);
+    QFETCH(QString, shown);
     EXAMDESK_FRESH_DATABASES(db);
     FakeDesktop fake;
     cards::addStockRow(db.main(), "K0", "S0");
     const QString path = db.folder() + QStringLiteral("/empty.xls");
-    QCOMPARE(xlwtwriter::write(path, {{QStringLiteral("体检卡号"), QStringLiteral("卡编号")},
-                                      {},
-                                      {QVariant(), QStringLiteral("no number")}}),
-             QString());
+    if (workbook) {
+        QCOMPARE(xlwtwriter::write(path, {{QStringLiteral("体检卡号"), QStringLiteral("卡编号")},
+                                          {},
+                                          {QVariant(), QStringLiteral("no number")}}),
+                 QString());
+    } else {
+        QFile text(path);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("体检卡号,卡编号\nK1,S1\n");
+    }
     fake.files = {desktop::FileAnswer{path, {}}};
     TFormdrkkxx dialog(*db.data());
     dialog.BitBtn1Click();
     QCOMPARE(fake.shown.size(), 1);
     QCOMPARE(fake.shown.first().kind, desktop::BoxKind::Error);
-    QVERIFY2(fake.lastText().contains(QStringLiteral("“empty.xls”的第一个工作表中没有可导入的记录")),
-             qPrintable(fake.lastText()));
+    QVERIFY2(!fake.lastText().isEmpty() && fake.lastText().contains(shown), qPrintable(fake.lastText()));
     QCOMPARE(dialog.result(), 0);
     QCOMPARE(dialog.pg1->value(), 0);
     QVERIFY(dialog.BitBtn1->isEnabled());
@@ -209,6 +226,7 @@ void TestStockImportCells::dialogStaysAliveAndCancels()
         QVERIFY(buttonsOff);
         QVERIFY(cancelShown);
         QCOMPARE(fake.texts(), QStringList{QStringLiteral("已取消读取文件“slow.xls”。没有导入任何记录。")});
+        QCOMPARE(fake.shown.first().kind, desktop::BoxKind::Plain);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), 0);
         QVERIFY(!dialog.importing());

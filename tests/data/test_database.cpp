@@ -303,12 +303,16 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         const QString known = db.settings()->db_engine;
         db.settings()->db_engine = engine;
-        QString why;
-        QVERIFY(!db.data()->connectMain(db.settings()->server_name, &why));
-        QVERIFY(why.contains(QStringLiteral("engine")));
+        try {
+            db.data()->connectMain(db.settings()->server_name);
+            QFAIL("connected on an unknown engine");
+        } catch (const sql::Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("unknown database engine: ") + engine);
+        }
         QVERIFY(!db.data()->isMainConnected());
         db.settings()->db_engine = known.toUpper();
-        QVERIFY2(db.data()->connectMain(db.settings()->server_name, &why), qPrintable(why));
+        db.data()->connectMain(db.settings()->server_name);
+        QVERIFY(db.data()->isMainConnected());
     }
 
     void localFileIsNeverCreated()
@@ -316,8 +320,12 @@ private slots:
         TestDatabases db(false);
         QVERIFY(db.ok());
         QFile::remove(db.folder() + "/dat/kvqdemo.db");
-        QString why;
-        QVERIFY(!db.data()->openLocal(&why));
+        try {
+            db.data()->openLocal();
+            QFAIL("a missing local file was opened");
+        } catch (const sql::Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("unable to open database file: ") + db.folder() + "/dat/kvqdemo.db");
+        }
         QVERIFY(!QFile::exists(db.folder() + "/dat/kvqdemo.db"));
     }
 };

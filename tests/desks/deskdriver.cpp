@@ -358,13 +358,17 @@ int main(int argc, char *argv[])
     TGlobal settings(folder + QStringLiteral("/examdesk.ini"));
     GlobalSettings = &settings;
     Tdbhouse data(&settings);
-    QString why;
-    if (!data.lockLocalFile(&why) || !data.openLocal(&why)) {
-        std::fprintf(stderr, "local file: %s\n", qPrintable(why));
+    try {
+        data.lockLocalFile();
+        data.openLocal();
+    } catch (const UserError &e) {
+        std::fprintf(stderr, "local file: %s\n", qPrintable(e.message()));
         return 3;
     }
-    if (!data.connectMain(settings.server_name, &why)) {
-        std::fprintf(stderr, "main database: %s\n", qPrintable(why));
+    try {
+        data.connectMain(settings.server_name);
+    } catch (const sql::Error &e) {
+        std::fprintf(stderr, "main database: %s\n", qPrintable(e.message()));
         return 3;
     }
     data.CurrentUserId = args[5];

@@ -109,15 +109,14 @@ private slots:
     void secondInstanceInTheSameFolderIsRefused()
     {
         EXAMDESK_FRESH_DATABASES(db);
-        QString message;
         auto first = std::make_unique<Tdbhouse>(db.settings(), "#first");
-        QVERIFY(first->lockLocalFile(&message));
-        QVERIFY(first->lockLocalFile()); // holding it already is no refusal
+        QCOMPARE(refusalOf([&] { first->lockLocalFile(); }), QString());
+        QCOMPARE(refusalOf([&] { first->lockLocalFile(); }), QString()); // holding it already is no refusal
         QVERIFY(QFile::exists(db.folder() + "/dat/kvqdemo.db.lock"));
         const QString lockFile = db.folder() + "/dat/kvqdemo.db.lock";
         {
             Tdbhouse second(db.settings(), "#second");
-            QVERIFY(!second.lockLocalFile(&message));
+            const QString message = refusalOf([&] { second.lockLocalFile(); });
             QCOMPARE(message, Tdbhouse::localFileInUseMessage(db.folder(), lockFile));
             QVERIFY(message.contains(QDir::toNativeSeparators(db.folder())));
             QVERIFY(message.contains(QDir::toNativeSeparators(lockFile)));
@@ -125,7 +124,7 @@ private slots:
         first.reset();
         QVERIFY(!QFile::exists(lockFile));
         Tdbhouse third(db.settings(), "#third");
-        QVERIFY(third.lockLocalFile(&message));
+        QCOMPARE(refusalOf([&] { third.lockLocalFile(); }), QString());
     }
 
     // A lock file that no living instance holds (left by a power cut or a killed program,
@@ -150,15 +149,14 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        QString message;
         {
             Tdbhouse data(db.settings(), "#desk");
-            QVERIFY2(data.lockLocalFile(&message), qPrintable(message));
+            QCOMPARE(refusalOf([&] { data.lockLocalFile(); }), QString());
             QFile f(lockFile);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QVERIFY(f.readAll().startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
             Tdbhouse second(db.settings(), "#second");
-            QVERIFY(!second.lockLocalFile(&message));
+            QVERIFY(!refusalOf([&] { second.lockLocalFile(); }).isEmpty());
         }
         QVERIFY(!QFile::exists(lockFile));
     }
@@ -182,14 +180,12 @@ private slots:
             QSKIP("python3 is not installed");
         QVERIFY(holder.waitForReadyRead(10000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
-        QString message;
         Tdbhouse data(db.settings(), "#desk");
-        QVERIFY(!data.lockLocalFile(&message));
-        QCOMPARE(message, Tdbhouse::localFileInUseMessage(db.folder(), lockFile));
+        QCOMPARE(refusalOf([&] { data.lockLocalFile(); }), Tdbhouse::localFileInUseMessage(db.folder(), lockFile));
         holder.kill();
         QVERIFY(holder.waitForFinished(10000));
         QVERIFY(QFile::exists(lockFile)); // left behind by the killed holder
-        QVERIFY2(data.lockLocalFile(&message), qPrintable(message));
+        QCOMPARE(refusalOf([&] { data.lockLocalFile(); }), QString());
     }
 
     // A lock file that cannot be made is no "already running": the message says which
@@ -199,9 +195,8 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         const QString lockFile = db.folder() + "/dat/kvqdemo.db.lock";
         QVERIFY(QFile::link(db.folder() + "/elsewhere", lockFile));
-        QString message;
         Tdbhouse data(db.settings(), "#desk");
-        QVERIFY(!data.lockLocalFile(&message));
+        const QString message = refusalOf([&] { data.lockLocalFile(); });
         QVERIFY2(message.startsWith(QStringLiteral("不能建立锁文件：") + QDir::toNativeSeparators(lockFile)),
                  qPrintable(message));
         QVERIFY(!QFile::exists(db.folder() + "/elsewhere"));

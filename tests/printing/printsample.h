@@ -20,9 +20,12 @@ struct LocalFile {
     TestDatabases db{false};
     LocalFile()
     {
-        QString why;
-        if (db.ok() && !db.data()->openLocal(&why))
-            qFatal("local file: %s", qPrintable(why));
+        try {
+            if (db.ok())
+                db.data()->openLocal();
+        } catch (const sql::Error &e) {
+            qFatal("local file: %s", qPrintable(e.message()));
+        }
         db.settings()->s_gsmc = QStringLiteral("康宁体检中心");
         db.settings()->s_gsdz = QStringLiteral("滨江路18号");
         db.data()->CurrentUserName = QStringLiteral("王小明");

@@ -31,8 +31,13 @@ bool adminQuery(const QString &statement, QString *error)
     s.user = env("EXAMDESK_PG_USER", QStringLiteral("postgres"));
     s.password = env("EXAMDESK_PG_PASSWORD");
     s.name = QStringLiteral("postgres");
-    if (!connection::openMain(QString::fromLatin1(adminConnection), s, error))
+    try {
+        connection::openMain(QString::fromLatin1(adminConnection), s);
+    } catch (const sql::Error &e) {
+        if (error)
+            *error = e.message();
         return false;
+    }
     QSqlQuery q(QSqlDatabase::database(QString::fromLatin1(adminConnection)));
     bool ok = q.exec(statement);
     if (!ok && error)
@@ -53,8 +58,12 @@ bool makeSqlite(const QString &path, const QStringList &scripts, QString *error)
         }
     }
     const QString name = QStringLiteral("testdb-make");
-    if (!connection::openSqliteFile(name, path, error))
+    try {
+        connection::openSqliteFile(name, path);
+    } catch (const sql::Error &e) {
+        *error = e.message();
         return false;
+    }
     try {
         for (const QString &s : scripts)
             script::runFile(QSqlDatabase::database(name), s);
@@ -135,11 +144,14 @@ TestDatabases::TestDatabases(bool connect)
     m_previousSettings = GlobalSettings;
     GlobalSettings = m_settings.get();
     if (connect) {
-        QString why;
-        if (!m_data->openLocal(&why))
-            m_error = QStringLiteral("local file: ") + why;
-        else if (!m_data->connectMain(m_settings->server_name, &why))
-            m_error = QStringLiteral("main database: ") + why;
+        QString step = QStringLiteral("local file: ");
+        try {
+            m_data->openLocal();
+            step = QStringLiteral("main database: ");
+            m_data->connectMain(m_settings->server_name);
+        } catch (const sql::Error &e) {
+            m_error = step + e.message();
+        }
     }
 }
 
@@ -165,9 +177,13 @@ QString TestDatabases::iniPath() const
 std::unique_ptr<Tdbhouse> TestDatabases::secondDesk()
 {
     auto desk = std::make_unique<Tdbhouse>(m_settings.get(), QStringLiteral("#desk%1").arg(++m_desks));
-    QString why;
-    desk->openLocal(&why);
-    desk->connectMain(m_settings->server_name, &why);
+    // A desk that cannot connect shows it in the test that uses it.
+    try {
+        desk->openLocal();
+    } catch (const sql::Error &) {}
+    try {
+        desk->connectMain(m_settings->server_name);
+    } catch (const sql::Error &) {}
     return desk;
 }
 
@@ -184,8 +200,12 @@ bool TestDatabases::createPostgres()
     s.password = env("EXAMDESK_PG_PASSWORD");
     s.name = m_pgName;
     const QString name = QStringLiteral("testdb-schema");
-    if (!connection::openMain(name, s, &m_error))
+    try {
+        connection::openMain(name, s);
+    } catch (const sql::Error &e) {
+        m_error = e.message();
         return false;
+    }
     const QString schema = sourceDir() + QStringLiteral("/schema/");
     try {
         script::runFile(QSqlDatabase::database(name), schema + QStringLiteral("postgresql.sql"));

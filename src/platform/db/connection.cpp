@@ -214,38 +214,37 @@ bool registerPinyinCollation(const QSqlDatabase &db)
 namespace {
 
 // Opens a set-up SQLite connection on an existing file, with the pinyin collation.
-bool openSqliteHandle(QSqlDatabase &db, const QFileInfo &file, QString *error)
+void openSqliteHandle(QSqlDatabase &db, const QFileInfo &file)
 {
     db.setDatabaseName(file.absoluteFilePath());
-    if (!db.open()) {
-        if (error)
-            *error = lastError(db);
-        return false;
-    }
+    if (!db.open())
+        throw sql::Error(lastError(db));
     registerPinyinCollation(db);
     try {
         sql::direct(db, QStringLiteral("pragma foreign_keys = off"));
     } catch (const sql::Error &) {
         // Foreign keys are off by default; the pragma only makes sure.
     }
-    return true;
+}
+
+QString missingFile(const QString &path)
+{
+    return QStringLiteral("unable to open database file: %1").arg(path);
 }
 
 } // namespace
 
-bool openSqliteFile(const QString &connectionName, const QString &path, QString *error)
+void openSqliteFile(const QString &connectionName, const QString &path)
 {
     QFileInfo info(path);
     if (!info.isFile()) {
         close(connectionName);
-        if (error)
-            *error = QStringLiteral("unable to open database file: %1").arg(path);
-        return false;
+        throw sql::Error(missingFile(path));
     }
     QSqlDatabase db = fresh(connectionName, QStringLiteral("QSQLITE"));
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitSeconds * 1000));
     db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    return openSqliteHandle(db, info, error);
+    openSqliteHandle(db, info);
 }
 
 QString postgresOptions(int connectTimeoutSeconds)
@@ -273,22 +272,16 @@ QString odbcValue(const QString &value)
 
 namespace {
 
-// Checks host and port of a server engine; false with the reason in *error.
-bool checkEndpoint(const MainDatabaseSettings &s, int *port, QString *error)
+// What is wrong with host and port of a server engine; empty when they will do.
+QString endpointFault(const MainDatabaseSettings &s, int *port)
 {
-    if (!isHostNameOrAddress(s.host)) {
-        if (error)
-            *error = QStringLiteral("not a host name or address: %1").arg(s.host);
-        return false;
-    }
+    if (!isHostNameOrAddress(s.host))
+        return QStringLiteral("not a host name or address: %1").arg(s.host);
     bool portOk = false;
     *port = s.port.toInt(&portOk);
-    if (!portOk || *port <= 0 || *port > 65535) {
-        if (error)
-            *error = QStringLiteral("not a port number: %1").arg(s.port);
-        return false;
-    }
-    return true;
+    if (!portOk || *port <= 0 || *port > 65535)
+        return QStringLiteral("not a port number: %1").arg(s.port);
+    return QString();
 }
 
 QString driverFor(Dialect::Engine engine)
@@ -328,50 +321,44 @@ void configureServer(QSqlDatabase &db, const MainDatabaseSettings &s, int port)
 
 } // namespace
 
-bool openMain(const QString &connectionName, const MainDatabaseSettings &s, QString *error)
+void openMain(const QString &connectionName, const MainDatabaseSettings &s)
 {
-    if (s.engine == Dialect::Engine::SQLite)
-        return openSqliteFile(connectionName, s.sqliteFile, error);
+    if (s.engine == Dialect::Engine::SQLite) {
+        openSqliteFile(connectionName, s.sqliteFile);
+        return;
+    }
     int port = 0;
-    if (!checkEndpoint(s, &port, error)) {
+    if (const QString fault = endpointFault(s, &port); !fault.isEmpty()) {
         close(connectionName);
-        return false;
+        throw sql::Error(fault);
     }
     QSqlDatabase db = fresh(connectionName, driverFor(s.engine));
     configureServer(db, s, port);
-    if (!db.open()) {
-        if (error)
-            *error = lastError(db);
-        return false;
-    }
-    return true;
+    if (!db.open())
+        throw sql::Error(lastError(db));
 }
 
-bool reopenMain(const QString &connectionName, const MainDatabaseSettings &s, QString *error)
+void reopenMain(const QString &connectionName, const MainDatabaseSettings &s)
 {
     if (!QSqlDatabase::contains(connectionName)
-        || QSqlDatabase::database(connectionName, false).driverName() != driverFor(s.engine))
-        return openMain(connectionName, s, error);
+        || QSqlDatabase::database(connectionName, false).driverName() != driverFor(s.engine)) {
+        openMain(connectionName, s);
+        return;
+    }
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     db.close();
     if (s.engine == Dialect::Engine::SQLite) {
-        if (!QFileInfo(s.sqliteFile).isFile()) {
-            if (error)
-                *error = QStringLiteral("unable to open database file: %1").arg(s.sqliteFile);
-            return false;
-        }
-        return openSqliteHandle(db, QFileInfo(s.sqliteFile), error);
+        if (!QFileInfo(s.sqliteFile).isFile())
+            throw sql::Error(missingFile(s.sqliteFile));
+        openSqliteHandle(db, QFileInfo(s.sqliteFile));
+        return;
     }
     int port = 0;
-    if (!checkEndpoint(s, &port, error))
-        return false;
+    if (const QString fault = endpointFault(s, &port); !fault.isEmpty())
+        throw sql::Error(fault);
     configureServer(db, s, port);
-    if (!db.open()) {
-        if (error)
-            *error = lastError(db);
-        return false;
-    }
-    return true;
+    if (!db.open())
+        throw sql::Error(lastError(db));
 }
 
 QString describeEndpoint(const MainDatabaseSettings &s)

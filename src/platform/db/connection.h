@@ -43,19 +43,20 @@ QString postgresOptions(int connectTimeoutSeconds);
 bool isHostNameOrAddress(const QString &text);
 
 // Opens (or reopens) the named connection on the main database. A missing SQLite file
-// is not created. Returns false with the reason in *error.
-bool openMain(const QString &connectionName, const MainDatabaseSettings &settings, QString *error);
+// is not created. Throws sql::Error with the reason.
+void openMain(const QString &connectionName, const MainDatabaseSettings &settings);
 
 // Closes the named connection and opens it again on the endpoint of the settings, keeping
 // the connection object, so that copies of it that callers hold work again. Opens it
-// afresh when there is none (or of another engine).
-bool reopenMain(const QString &connectionName, const MainDatabaseSettings &settings, QString *error);
+// afresh when there is none (or of another engine). Throws sql::Error with the reason.
+void reopenMain(const QString &connectionName, const MainDatabaseSettings &settings);
 
 // Engine, host and port (or the file) of the settings, one per line, for the operator.
 QString describeEndpoint(const MainDatabaseSettings &settings);
 
-// Opens the named connection on an SQLite file that must already exist.
-bool openSqliteFile(const QString &connectionName, const QString &path, QString *error);
+// Opens the named connection on an SQLite file that must already exist. Throws sql::Error
+// with the reason.
+void openSqliteFile(const QString &connectionName, const QString &path);
 
 // Closes and removes the named connection; nothing happens if it does not exist.
 void close(const QString &connectionName);

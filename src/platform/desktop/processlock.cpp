@@ -29,10 +29,10 @@ ProcessLock::~ProcessLock()
     unlock();
 }
 
-ProcessLock::Result ProcessLock::tryLock(QString *error)
+bool ProcessLock::tryLock()
 {
     if (m_fd >= 0)
-        return Result::Locked;
+        return true;
     const QByteArray name = QFile::encodeName(m_path);
     // A holder that releases the lock removes the file: should that happen between the open
     // and the lock here, the lock taken is on a file no longer there, and the open is made
@@ -41,19 +41,14 @@ ProcessLock::Result ProcessLock::tryLock(QString *error)
         // Never through a symbolic link, which would point the lock (and its content) at
         // some other file.
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0) {
-            if (error)
-                *error = systemError(errno);
-            return Result::Failed;
-        }
+        if (fd < 0)
+            throw Error(systemError(errno));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int e = errno;
             ::close(fd);
             if (e == EWOULDBLOCK)
-                return Result::HeldElsewhere;
-            if (error)
-                *error = systemError(e);
-            return Result::Failed;
+                return false;
+            throw Error(systemError(e));
         }
         struct stat opened {};
         struct stat named {};
@@ -71,11 +66,9 @@ ProcessLock::Result ProcessLock::tryLock(QString *error)
                              && ::write(fd, holder.constData(), size_t(holder.size())) == holder.size();
         Q_UNUSED(written);
         m_fd = fd;
-        return Result::Locked;
+        return true;
     }
-    if (error)
-        *error = QStringLiteral("锁文件一再被删除");
-    return Result::Failed;
+    throw Error(QStringLiteral("锁文件一再被删除"));
 }
 
 void ProcessLock::unlock()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QString>
 
 // A lock on a file, held by this process while the object holds it: an operating-system
@@ -9,10 +11,10 @@
 // when the lock is released.
 class ProcessLock {
 public:
-    enum class Result {
-        Locked,        // this object holds the lock now (or held it already)
-        HeldElsewhere, // a living process (or another ProcessLock here) holds it
-        Failed         // the file could not be made or opened: see the error text
+    // The lock file could not be made or opened; message() is the system's reason.
+    class Error : public UserError {
+    public:
+        using UserError::UserError;
     };
 
     explicit ProcessLock(QString path);
@@ -20,8 +22,10 @@ public:
     ProcessLock(const ProcessLock &) = delete;
     ProcessLock &operator=(const ProcessLock &) = delete;
 
-    // Takes the lock without waiting. *error gets the system's reason for Failed.
-    Result tryLock(QString *error = nullptr);
+    // Takes the lock without waiting: true when this object holds it now (or held it
+    // already), false when a living process (or another ProcessLock here) holds it. Throws
+    // Error when the file could not be made or opened.
+    bool tryLock();
     bool isLocked() const { return m_fd >= 0; }
     void unlock();
     QString path() const { return m_path; }

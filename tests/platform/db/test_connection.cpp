@@ -1,6 +1,9 @@
 #include "platform/db/connection.h"
+#include "platform/db/sql.h"
 
+#include <QFile>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // Connections that cannot succeed must fail with a reason, never hang.
@@ -29,9 +32,12 @@ private slots:
         s.password = QStringLiteral("x}y;z");
         s.name = QStringLiteral("xxsfdb");
         s.timeoutSeconds = 3;
-        QString error;
-        QVERIFY(!connection::openMain(QStringLiteral("probe"), s, &error));
-        QVERIFY(!error.isEmpty());
+        try {
+            connection::openMain(QStringLiteral("probe"), s);
+            QFAIL("no server answers there");
+        } catch (const sql::Error &e) {
+            QVERIFY(!e.message().isEmpty());
+        }
         connection::close(QStringLiteral("probe"));
     }
 
@@ -52,8 +58,7 @@ private slots:
         s.engine = Dialect::Engine::SqlServer;
         s.host = host;
         s.port = port;
-        QString error;
-        QVERIFY(!connection::openMain(QStringLiteral("probe"), s, &error));
+        QVERIFY_THROWS_EXCEPTION(sql::Error, connection::openMain(QStringLiteral("probe"), s));
         QVERIFY(!QSqlDatabase::contains(QStringLiteral("probe")));
     }
 
@@ -63,13 +68,41 @@ private slots:
         QCOMPARE(connection::odbcValue(QStringLiteral("x}y")), QStringLiteral("{x}}y}"));
     }
 
+    void missingSqliteFileIsNotCreated_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("open the file") << "file";
+        QTest::newRow("open the main database") << "main";
+        QTest::newRow("reopen the main database") << "reopen";
+    }
     void missingSqliteFileIsNotCreated()
     {
+        QFETCH(QString, call);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("none.db"));
-        QString error;
-        QVERIFY(!connection::openSqliteFile(QStringLiteral("probe"), path, &error));
+        MainDatabaseSettings s;
+        s.sqliteFile = path;
+        if (call == QLatin1String("reopen")) {
+            // An open connection of the engine, on another file, is there to reopen.
+            const QString other = dir.filePath(QStringLiteral("other.db"));
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            connection::openSqliteFile(QStringLiteral("probe"), other);
+        }
+        try {
+            if (call == QLatin1String("file"))
+                connection::openSqliteFile(QStringLiteral("probe"), path);
+            else if (call == QLatin1String("main"))
+                connection::openMain(QStringLiteral("probe"), s);
+            else
+                connection::reopenMain(QStringLiteral("probe"), s);
+            QFAIL("a missing file was opened");
+        } catch (const sql::Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("unable to open database file: ") + path);
+        }
         QVERIFY(!QFile::exists(path));
+        connection::close(QStringLiteral("probe"));
     }
 };
 
