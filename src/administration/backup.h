@@ -15,10 +15,10 @@ QString defaultFolder();
 
 // Why a backup or a restore did not happen, in the operator's words. Shown in an information
 // box, as the backup screen has always shown them.
-class Error : public InputRefused {
+class Error : public UserError {
 public:
     explicit Error(const QString &message)
-        : InputRefused(message, QString(), Box::Information)
+        : UserError(message, Box::Information)
     {}
 };
 

@@ -4,7 +4,7 @@
 #include "administration/xtbf.h"
 
 #include "support/fakedesktop.h"
-#include "support/refusal.h"
+#include "support/thrown.h"
 #include "support/testdb.h"
 
 #include "data/global.h"
@@ -102,7 +102,7 @@ void TestBackup::backUpFolders()
     QVERIFY(QDir(db.folder()).mkpath(QStringLiteral("blocked/kvqdemo.db")));
     const QByteArray live = contents(db.data()->localFilePath());
     const QString path = folder.isEmpty() ? QString() : db.folder() + QLatin1Char('/') + folder;
-    QCOMPARE(refusalOf([&] { backup::backUp(*db.data(), path); }), refused);
+    QCOMPARE(thrownMessage<backup::Error>([&] { backup::backUp(*db.data(), path); }), refused);
     QCOMPARE(contents(db.data()->localFilePath()), live);
     if (refused.isEmpty())
         QCOMPARE(contents(path + QStringLiteral("/kvqdemo.db")), live);
@@ -143,7 +143,7 @@ void TestBackup::backUpNeverFollowsLink()
     if (!dangling)
         writeFile(victim, "someone else's file");
     QVERIFY(QFile::link(victim, folder + QStringLiteral("/kvqdemo.db")));
-    QCOMPARE(refusalOf([&] { backup::backUp(*db.data(), folder); }),
+    QCOMPARE(thrownMessage<backup::Error>([&] { backup::backUp(*db.data(), folder); }),
              QStringLiteral("备份路径下的 kvqdemo.db 是一个符号链接，不能备份到那里！"));
     QVERIFY(QFileInfo(folder + QStringLiteral("/kvqdemo.db")).isSymLink());
     QCOMPARE(QFileInfo::exists(victim), !dangling);
@@ -184,7 +184,9 @@ void TestBackup::failedCopyLeavesTarget()
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("target"));
     writeFile(target, "earlier");
-    QVERIFY(!refusalOf([&] { backup::copyReplacing(dir.filePath(QStringLiteral("missing")), target); }).isEmpty());
+    QVERIFY(!thrownMessage<backup::Error>([&] {
+                 backup::copyReplacing(dir.filePath(QStringLiteral("missing")), target);
+             }).isEmpty());
     QCOMPARE(contents(target), QByteArray("earlier"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList{QStringLiteral("target")});
 }
@@ -262,7 +264,8 @@ void TestBackup::restoreSources()
     makeFile(QStringLiteral("added.db"), live, {QStringLiteral("alter table x_hkbdy add column extra TEXT")});
     const QStringList before = QDir(db.folder() + QStringLiteral("/dat")).entryList(QDir::Files);
 
-    const QString error = refusalOf([&] { backup::restore(*db.data(), db.folder() + QLatin1Char('/') + source); });
+    const QString error =
+        thrownMessage<backup::Error>([&] { backup::restore(*db.data(), db.folder() + QLatin1Char('/') + source); });
     QCOMPARE(error.section(QLatin1Char('\n'), 0, 0), refused);
     QVERIFY2(error.section(QLatin1Char('\n'), 1).contains(fault), qPrintable(error));
     QCOMPARE(localMark(db), QStringLiteral("live"));

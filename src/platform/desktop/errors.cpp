@@ -7,18 +7,18 @@
 
 void showError(const UserError &error, QWidget *form, const FieldWidgets &fields)
 {
-    const auto *refused = dynamic_cast<const InputRefused *>(&error);
-    switch (refused ? refused->box() : InputRefused::Box::Error) {
-    case InputRefused::Box::Message:
+    switch (error.box()) {
+    case UserError::Box::Message:
         desktop::message(error.message());
         break;
-    case InputRefused::Box::Information:
+    case UserError::Box::Information:
         desktop::information(error.message());
         break;
-    case InputRefused::Box::Error:
+    case UserError::Box::Error:
         desktop::error(error.message());
         break;
     }
+    const auto *refused = dynamic_cast<const InputRefused *>(&error);
     if (!refused || refused->field().isEmpty())
         return;
     QWidget *field = fields.value(refused->field());
