@@ -6,11 +6,78 @@
 
 #include <libpq-fe.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <exception>
 #include <thread>
+
+namespace {
+
+// The functions of libpq the lists use. The program does not link libpq: the driver's plugin
+// loads it with the first PostgreSQL connection, so that a desk on SQLite never loads it and
+// the libraries it pulls in (Kerberos, LDAP, TLS) at start.
+struct LibPq {
+    decltype(&::PQclear) clear = nullptr;
+    decltype(&::PQerrorMessage) errorMessage = nullptr;
+    decltype(&::PQresultErrorField) resultErrorField = nullptr;
+    decltype(&::PQresultStatus) resultStatus = nullptr;
+    decltype(&::PQprepare) prepare = nullptr;
+    decltype(&::PQdescribePrepared) describePrepared = nullptr;
+    decltype(&::PQnfields) nfields = nullptr;
+    decltype(&::PQnparams) nparams = nullptr;
+    decltype(&::PQftype) ftype = nullptr;
+    decltype(&::PQparamtype) paramtype = nullptr;
+    decltype(&::PQexecPrepared) execPrepared = nullptr;
+    decltype(&::PQntuples) ntuples = nullptr;
+    decltype(&::PQfname) fname = nullptr;
+    decltype(&::PQgetlength) getlength = nullptr;
+    decltype(&::PQgetisnull) getisnull = nullptr;
+    decltype(&::PQgetvalue) getvalue = nullptr;
+};
+
+// libpq as the driver loaded it; nullptr when it cannot be had (the lists then read through
+// QSqlQuery).
+const LibPq *loadedLibPq()
+{
+    static const LibPq *const loaded = []() -> const LibPq * {
+        void *handle = dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
+        if (!handle)
+            handle = dlopen("libpq.so.5", RTLD_NOW);
+        if (!handle)
+            return nullptr;
+        static LibPq l;
+        const bool complete = true
+        && (l.clear = reinterpret_cast<decltype(l.clear)>(dlsym(handle, "PQclear")))
+        && (l.errorMessage = reinterpret_cast<decltype(l.errorMessage)>(dlsym(handle, "PQerrorMessage")))
+        && (l.resultErrorField = reinterpret_cast<decltype(l.resultErrorField)>(dlsym(handle, "PQresultErrorField")))
+        && (l.resultStatus = reinterpret_cast<decltype(l.resultStatus)>(dlsym(handle, "PQresultStatus")))
+        && (l.prepare = reinterpret_cast<decltype(l.prepare)>(dlsym(handle, "PQprepare")))
+        && (l.describePrepared = reinterpret_cast<decltype(l.describePrepared)>(dlsym(handle, "PQdescribePrepared")))
+        && (l.nfields = reinterpret_cast<decltype(l.nfields)>(dlsym(handle, "PQnfields")))
+        && (l.nparams = reinterpret_cast<decltype(l.nparams)>(dlsym(handle, "PQnparams")))
+        && (l.ftype = reinterpret_cast<decltype(l.ftype)>(dlsym(handle, "PQftype")))
+        && (l.paramtype = reinterpret_cast<decltype(l.paramtype)>(dlsym(handle, "PQparamtype")))
+        && (l.execPrepared = reinterpret_cast<decltype(l.execPrepared)>(dlsym(handle, "PQexecPrepared")))
+        && (l.ntuples = reinterpret_cast<decltype(l.ntuples)>(dlsym(handle, "PQntuples")))
+        && (l.fname = reinterpret_cast<decltype(l.fname)>(dlsym(handle, "PQfname")))
+        && (l.getlength = reinterpret_cast<decltype(l.getlength)>(dlsym(handle, "PQgetlength")))
+        && (l.getisnull = reinterpret_cast<decltype(l.getisnull)>(dlsym(handle, "PQgetisnull")))
+        && (l.getvalue = reinterpret_cast<decltype(l.getvalue)>(dlsym(handle, "PQgetvalue")));
+        return complete ? &l : nullptr;
+    }();
+    return loaded;
+}
+
+// Only once runOnPostgres() found libpq, which every other use follows.
+const LibPq &pq()
+{
+    return *loadedLibPq();
+}
+
+} // namespace
 
 // On PostgreSQL the prepared statement runs through libpq on the driver's own connection
 // (so inside whatever transaction is open there), its values bound as parameters in text,
@@ -23,7 +90,7 @@ public:
     explicit PostgresRows(PGresult *result)
         : m_result(result)
     {}
-    ~PostgresRows() { PQclear(m_result); }
+    ~PostgresRows() { pq().clear(m_result); }
     PostgresRows(const PostgresRows &) = delete;
     PostgresRows &operator=(const PostgresRows &) = delete;
     const PGresult *result() const { return m_result; }
@@ -178,12 +245,12 @@ bool paramText(const QVariant &v, Oid type, QByteArray &text, bool &null)
 // The error of a failed libpq call, as the driver words it, thrown as a failed statement.
 [[noreturn]] void fail(const QSqlDatabase &db, PGconn *conn, PGresult *result)
 {
-    QString message = QString::fromUtf8(PQerrorMessage(conn));
+    QString message = QString::fromUtf8(pq().errorMessage(conn));
     QString code;
     if (result) {
-        code = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        code = QString::fromLatin1(pq().resultErrorField(result, PG_DIAG_SQLSTATE));
         message += QStringLiteral("(%1)").arg(code);
-        PQclear(result);
+        pq().clear(result);
     }
     sql::throwError(
         db, QSqlError(QStringLiteral("QPSQL: Unable to create query"), message, QSqlError::StatementError, code));
@@ -192,14 +259,14 @@ bool paramText(const QVariant &v, Oid type, QByteArray &text, bool &null)
 // Runs a libpq call; throws when its result has not the status wanted.
 PGresult *checked(const QSqlDatabase &db, PGconn *conn, PGresult *result, ExecStatusType wanted)
 {
-    if (!result || PQresultStatus(result) != wanted)
+    if (!result || pq().resultStatus(result) != wanted)
         fail(db, conn, result);
     return result;
 }
 
 struct Cleared {
     PGresult *result;
-    ~Cleared() { PQclear(result); }
+    ~Cleared() { pq().clear(result); }
 };
 
 // Well-formed UTF-8 to UTF-16 as QString::fromUtf8 reads it; -1 for anything else
@@ -287,7 +354,7 @@ std::shared_ptr<Dataset::PostgresRows> Dataset::runOnPostgres(const QSqlDatabase
         || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
         return nullptr;
     PGconn *conn = *static_cast<PGconn *const *>(handle.constData());
-    if (!conn)
+    if (!conn || !loadedLibPq())
         return nullptr;
     const QVariantList bound = q.boundValues();
     int count = 0;
@@ -297,40 +364,40 @@ std::shared_ptr<Dataset::PostgresRows> Dataset::runOnPostgres(const QSqlDatabase
 
     // The unnamed statement of the session: described first, so that one whose values or
     // columns are left to the driver has not run yet when it goes there.
-    PQclear(checked(db, conn, PQprepare(conn, "", statement.constData(), 0, nullptr), PGRES_COMMAND_OK));
-    const Cleared described{checked(db, conn, PQdescribePrepared(conn, ""), PGRES_COMMAND_OK)};
-    const int columns = PQnfields(described.result);
-    if (columns == 0 || PQnparams(described.result) != count)
+    pq().clear(checked(db, conn, pq().prepare(conn, "", statement.constData(), 0, nullptr), PGRES_COMMAND_OK));
+    const Cleared described{checked(db, conn, pq().describePrepared(conn, ""), PGRES_COMMAND_OK)};
+    const int columns = pq().nfields(described.result);
+    if (columns == 0 || pq().nparams(described.result) != count)
         return nullptr;
     for (int i = 0; i < columns; ++i) {
-        if (columnType(PQftype(described.result, i)) == QMetaType::UnknownType)
+        if (columnType(pq().ftype(described.result, i)) == QMetaType::UnknownType)
             return nullptr;
     }
     std::vector<QByteArray> texts(static_cast<size_t>(count));
     std::vector<const char *> values(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         bool null = false;
-        if (!paramText(bound.at(i), PQparamtype(described.result, i), texts[size_t(i)], null))
+        if (!paramText(bound.at(i), pq().paramtype(described.result, i), texts[size_t(i)], null))
             return nullptr;
         values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
     }
-    PGresult *result = PQexecPrepared(conn, "", count, values.data(), nullptr, nullptr, 0);
+    PGresult *result = pq().execPrepared(conn, "", count, values.data(), nullptr, nullptr, 0);
     return std::make_shared<PostgresRows>(checked(db, conn, result, PGRES_TUPLES_OK));
 }
 
 void Dataset::loadPostgresRows(const PostgresRows &rows)
 {
     const PGresult *result = rows.result();
-    const int columns = PQnfields(result);
-    const int count = PQntuples(result);
+    const int columns = pq().nfields(result);
+    const int count = pq().ntuples(result);
     m_fields.clear();
     m_types.clear();
     m_columns.clear();
     dropRanks();
     m_rowCount = 0;
     for (int i = 0; i < columns; ++i) {
-        const QMetaType::Type type = columnType(PQftype(result, i));
-        m_fields << QString::fromUtf8(PQfname(result, i));
+        const QMetaType::Type type = columnType(pq().ftype(result, i));
+        m_fields << QString::fromUtf8(pq().fname(result, i));
         m_types.push_back(type);
         m_columns.push_back(std::make_unique<Column>(QMetaType(type)));
         m_columns.back()->reserve(size_t(count));
@@ -405,12 +472,12 @@ void Dataset::loadPostgresRows(const PostgresRows &rows)
             Column &c = *m_columns[size_t(i)];
             const QMetaType::Type type = m_types[size_t(i)];
             for (int r = 0; r < count; ++r) {
-                const int length = PQgetlength(result, r, i);
-                if (length == 0 && PQgetisnull(result, r, i)) {
+                const int length = pq().getlength(result, r, i);
+                if (length == 0 && pq().getisnull(result, r, i)) {
                     c.append(QVariant(QMetaType(type)));
                     continue;
                 }
-                const char *value = PQgetvalue(result, r, i);
+                const char *value = pq().getvalue(result, r, i);
                 readCell(c, type, value, length, wide);
             }
         }
