@@ -52,7 +52,7 @@ void check(const QSqlDatabase &db, const Operator &row, const QString &originalC
 namespace {
 
 // Runs a write of userk; a code another operator has becomes codeTaken().
-template<typename Write>
+template <typename Write>
 auto refusingTakenCode(const Dialect &dialect, Write write)
 {
     try {
@@ -63,29 +63,6 @@ auto refusingTakenCode(const Dialect &dialect, Write write)
         throw;
     }
 }
-
-} // namespace
-
-void add(const QSqlDatabase &db, const Dialect &dialect, const Operator &row, const QString &password)
-{
-    const QString hashed = password::hash(password);
-    refusingTakenCode(dialect, [&] {
-        sql::exec(db,
-              QStringLiteral("insert into userk (dm, loginuser, pd, userid)\n"
-                             "values (:dm, :loginuser, :pd, :userid)"),
-              {{QStringLiteral(":dm"), row.code},
-               {QStringLiteral(":loginuser"), sql::text(row.name)},
-               {QStringLiteral(":pd"), hashed},
-               {QStringLiteral(":userid"), sql::text(row.id)}});
-    });
-}
-
-bool maySetPasswordWithoutOld(const QString &actor, const QString &code)
-{
-    return isSuperUser(actor) || actor == code;
-}
-
-namespace {
 
 bool updateRow(const QSqlDatabase &db, const QString &originalCode, const Operator &row, const QString &password,
                bool passwordMustMatch)
@@ -133,6 +110,25 @@ bool updateRow(const QSqlDatabase &db, const QString &originalCode, const Operat
 }
 
 } // namespace
+
+void add(const QSqlDatabase &db, const Dialect &dialect, const Operator &row, const QString &password)
+{
+    const QString hashed = password::hash(password);
+    refusingTakenCode(dialect, [&] {
+        sql::exec(db,
+                  QStringLiteral("insert into userk (dm, loginuser, pd, userid)\n"
+                                 "values (:dm, :loginuser, :pd, :userid)"),
+                  {{QStringLiteral(":dm"), row.code},
+                   {QStringLiteral(":loginuser"), sql::text(row.name)},
+                   {QStringLiteral(":pd"), hashed},
+                   {QStringLiteral(":userid"), sql::text(row.id)}});
+    });
+}
+
+bool maySetPasswordWithoutOld(const QString &actor, const QString &code)
+{
+    return isSuperUser(actor) || actor == code;
+}
 
 bool update(const QSqlDatabase &db, const Dialect &dialect, const QString &originalCode, const Operator &row,
             const QString &password, bool passwordMustMatch)

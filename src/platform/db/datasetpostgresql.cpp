@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <exception>
-#include <thread>
 
 namespace {
 
@@ -49,23 +47,19 @@ const LibPq *loadedLibPq()
         if (!handle)
             return nullptr;
         static LibPq l;
-        const bool complete = true
-        && (l.clear = reinterpret_cast<decltype(l.clear)>(dlsym(handle, "PQclear")))
-        && (l.errorMessage = reinterpret_cast<decltype(l.errorMessage)>(dlsym(handle, "PQerrorMessage")))
-        && (l.resultErrorField = reinterpret_cast<decltype(l.resultErrorField)>(dlsym(handle, "PQresultErrorField")))
-        && (l.resultStatus = reinterpret_cast<decltype(l.resultStatus)>(dlsym(handle, "PQresultStatus")))
-        && (l.prepare = reinterpret_cast<decltype(l.prepare)>(dlsym(handle, "PQprepare")))
-        && (l.describePrepared = reinterpret_cast<decltype(l.describePrepared)>(dlsym(handle, "PQdescribePrepared")))
-        && (l.nfields = reinterpret_cast<decltype(l.nfields)>(dlsym(handle, "PQnfields")))
-        && (l.nparams = reinterpret_cast<decltype(l.nparams)>(dlsym(handle, "PQnparams")))
-        && (l.ftype = reinterpret_cast<decltype(l.ftype)>(dlsym(handle, "PQftype")))
-        && (l.paramtype = reinterpret_cast<decltype(l.paramtype)>(dlsym(handle, "PQparamtype")))
-        && (l.execPrepared = reinterpret_cast<decltype(l.execPrepared)>(dlsym(handle, "PQexecPrepared")))
-        && (l.ntuples = reinterpret_cast<decltype(l.ntuples)>(dlsym(handle, "PQntuples")))
-        && (l.fname = reinterpret_cast<decltype(l.fname)>(dlsym(handle, "PQfname")))
-        && (l.getlength = reinterpret_cast<decltype(l.getlength)>(dlsym(handle, "PQgetlength")))
-        && (l.getisnull = reinterpret_cast<decltype(l.getisnull)>(dlsym(handle, "PQgetisnull")))
-        && (l.getvalue = reinterpret_cast<decltype(l.getvalue)>(dlsym(handle, "PQgetvalue")));
+        const auto take = [handle](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            return function != nullptr;
+        };
+        const bool complete = take(l.clear, "PQclear") && take(l.errorMessage, "PQerrorMessage")
+                              && take(l.resultErrorField, "PQresultErrorField")
+                              && take(l.resultStatus, "PQresultStatus") && take(l.prepare, "PQprepare")
+                              && take(l.describePrepared, "PQdescribePrepared") && take(l.nfields, "PQnfields")
+                              && take(l.nparams, "PQnparams") && take(l.ftype, "PQftype")
+                              && take(l.paramtype, "PQparamtype") && take(l.execPrepared, "PQexecPrepared")
+                              && take(l.ntuples, "PQntuples") && take(l.fname, "PQfname")
+                              && take(l.getlength, "PQgetlength") && take(l.getisnull, "PQgetisnull")
+                              && take(l.getvalue, "PQgetvalue");
         return complete ? &l : nullptr;
     }();
     return loaded;
@@ -466,46 +460,23 @@ void Dataset::loadPostgresRows(const PostgresRows &rows)
     };
     // Each column on its own: the columns of many rows are shared out among a few threads.
     std::atomic<int> next = 0;
-    auto readColumns = [&] {
+    const LibPq &lib = pq();
+    auto readColumns = [&](int) {
         std::vector<char16_t> wide(256); // a text in UTF-16 has no more units than bytes in UTF-8
         for (int i = next++; i < columns; i = next++) {
             Column &c = *m_columns[size_t(i)];
             const QMetaType::Type type = m_types[size_t(i)];
             for (int r = 0; r < count; ++r) {
-                const int length = pq().getlength(result, r, i);
-                if (length == 0 && pq().getisnull(result, r, i)) {
+                const int length = lib.getlength(result, r, i);
+                if (length == 0 && lib.getisnull(result, r, i)) {
                     c.append(QVariant(QMetaType(type)));
                     continue;
                 }
-                const char *value = pq().getvalue(result, r, i);
-                readCell(c, type, value, length, wide);
+                readCell(c, type, lib.getvalue(result, r, i), length, wide);
             }
         }
     };
-    const int threads = count < 20000 ? 1
-                                      : std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(columns, 4));
-    std::vector<std::thread> workers;
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
-    for (int t = 1; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            try {
-                readColumns();
-            } catch (...) {
-                failures[size_t(t)] = std::current_exception();
-            }
-        });
-    }
-    try {
-        readColumns();
-    } catch (...) {
-        failures[0] = std::current_exception();
-    }
-    for (std::thread &w : workers)
-        w.join();
-    for (const std::exception_ptr &failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
+    runOnThreads(sharingThreads(size_t(count), columns), readColumns);
     m_rowCount = count;
     rebuildVisibleIndex();
 }

@@ -6,7 +6,6 @@
 
 #include <numeric>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -96,14 +95,11 @@ std::vector<std::optional<QCollatorSortKey>> collationKeys(const std::vector<QSt
         for (size_t i = from; i < to; ++i)
             keys[i].emplace(collator.sortKey(texts[i].toString()));
     };
-    const size_t threads = texts.size() < 20000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::vector<std::thread> workers;
-    const size_t share = (texts.size() + threads - 1) / threads;
-    for (size_t t = 1; t < threads; ++t)
-        workers.emplace_back(compute, std::min(texts.size(), t * share), std::min(texts.size(), (t + 1) * share));
-    compute(0, std::min(texts.size(), share));
-    for (std::thread &w : workers)
-        w.join();
+    const int threads = sharingThreads(texts.size());
+    const size_t share = (texts.size() + size_t(threads) - 1) / size_t(threads);
+    runOnThreads(threads, [&](int t) {
+        compute(std::min(texts.size(), size_t(t) * share), std::min(texts.size(), size_t(t + 1) * share));
+    });
     return keys;
 }
 

@@ -14,9 +14,46 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <new>
+#include <thread>
 #include <type_traits>
+#include <vector>
+
+// How many threads share work over `items` rows: one below 20,000 rows, else as many as
+// the machine has, at most four (and at most `most`).
+inline int sharingThreads(size_t items, int most = 4)
+{
+    if (items < 20000)
+        return 1;
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, std::clamp(most, 1, 4));
+}
+
+// Runs work(t) for every t below threads: t 0 on this thread, the others on threads of their
+// own. Once all have ended, rethrows the first failure.
+inline void runOnThreads(int threads, const std::function<void(int)> &work)
+{
+    std::vector<std::exception_ptr> failures(size_t(std::max(threads, 1)));
+    auto run = [&](int t) {
+        try {
+            work(t);
+        } catch (...) {
+            failures[size_t(t)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(run, t);
+    run(0);
+    for (std::thread &w : workers)
+        w.join();
+    for (const std::exception_ptr &failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
 
 // A growable array of plain values. Large buffers are anonymous mappings that the kernel
 // may back with 2 MB pages: a year's list writes tens of megabytes, and in a virtual
