@@ -107,16 +107,8 @@ void bench(const char *engine, QTextStream &out)
 
     auto number = [](int i) { return QStringLiteral("TJ2403150100%1").arg(i + 1, 2, 10, QLatin1Char('0')); };
     auto fill = [&](int i) { fillScratch(db.local(), number(i)); };
-    const double newSheet = medianMs(
-        [&](int i) {
-            examsheet::save(*db.data(), sheet(number(i)), false);
-        },
-        fill);
-    const double reSave = medianMs(
-        [&](int i) {
-            examsheet::save(*db.data(), sheet(number(i)), true);
-        },
-        fill);
+    const double newSheet = medianMs([&](int i) { examsheet::save(*db.data(), sheet(number(i)), false); }, fill);
+    const double reSave = medianMs([&](int i) { examsheet::save(*db.data(), sheet(number(i)), true); }, fill);
     out << engine << ": save of a 50-line sheet: new " << newSheet << " ms, re-save " << reSave << " ms (median of "
         << Runs << ")" << Qt::endl;
 

@@ -91,16 +91,17 @@ int plainCards(TestDatabases &db, const QString &text)
 {
     const QString like = db.data()->dialect().like();
     const QString pattern = db.data()->dialect().literalPattern(text);
-    QSqlQuery q = sql::exec(db.main(),
-                            QStringLiteral("select * from t_fkb where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
-                                           " or xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\')"
-                                           " and lb= :lb  order by tjkh ")
-                                .arg(like),
-                            {{QStringLiteral(":tjkh"), pattern + QLatin1Char('%')},
-                             {QStringLiteral(":kbh"), pattern + QLatin1Char('%')},
-                             {QStringLiteral(":xm"), QLatin1Char('%') + pattern + QLatin1Char('%')},
-                             {QStringLiteral(":lxdh"), QLatin1Char('%') + pattern + QLatin1Char('%')},
-                             {QStringLiteral(":lb"), QStringLiteral("正常")}});
+    QSqlQuery q = sql::exec(
+        db.main(),
+        QStringLiteral("select * from t_fkb where (tjkh %1 :tjkh escape '\\' or kbh %1 :kbh escape '\\'"
+                       " or xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\')"
+                       " and lb= :lb  order by tjkh ")
+            .arg(like),
+        {{QStringLiteral(":tjkh"), pattern + QLatin1Char('%')},
+         {QStringLiteral(":kbh"), pattern + QLatin1Char('%')},
+         {QStringLiteral(":xm"), QLatin1Char('%') + pattern + QLatin1Char('%')},
+         {QStringLiteral(":lxdh"), QLatin1Char('%') + pattern + QLatin1Char('%')},
+         {QStringLiteral(":lb"), QStringLiteral("正常")}});
     int n = 0;
     while (q.next())
         ++n;
@@ -193,14 +194,16 @@ void run(const char *engine, int cards, QTextStream &out)
                     {"phone digits", QStringLiteral("5432101")},
                     {"two characters", QStringLiteral("敏强")}};
     for (const auto &s : searches) {
-        compare(db, out, engine, QStringLiteral("card picker by %1").arg(QLatin1String(s.what)),
-                [&] { lookups::searchCards(*db.data(), s.text); },
-                lookups::cardSearch(db.data()->dialect(), s.text), [&] { return plainCards(db, s.text); });
+        compare(
+            db, out, engine, QStringLiteral("card picker by %1").arg(QLatin1String(s.what)),
+            [&] { lookups::searchCards(*db.data(), s.text); }, lookups::cardSearch(db.data()->dialect(), s.text),
+            [&] { return plainCards(db, s.text); });
     }
     for (const QString &text : {QStringLiteral("项目123"), QStringLiteral("jcxm77")}) {
-        compare(db, out, engine, QStringLiteral("item picker among 2000 items by \"%1\"").arg(text),
-                [&] { lookups::searchItems(*db.data(), text); }, lookups::itemSearch(db.data()->dialect(), text),
-                [&] { return plainItems(db, text); });
+        compare(
+            db, out, engine, QStringLiteral("item picker among 2000 items by \"%1\"").arg(text),
+            [&] { lookups::searchItems(*db.data(), text); }, lookups::itemSearch(db.data()->dialect(), text),
+            [&] { return plainItems(db, text); });
     }
     db.data()->qdcty->close();
 }

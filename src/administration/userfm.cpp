@@ -181,8 +181,7 @@ void Tuserfm::spSkinButton1Click()
 void Tuserfm::BitBtn2Click()
 {
     const QString code = DBEdit1->text();
-    if ((!code.isEmpty() && operators::looksLikeSuperUser(code))
-        || m_clickedUserCode == QLatin1String("ADMIN")) {
+    if ((!code.isEmpty() && operators::looksLikeSuperUser(code)) || m_clickedUserCode == QLatin1String("ADMIN")) {
         DBEdit1->setReadOnly(true);
         desktop::message(QStringLiteral("超级用户不能修改！"));
         return;

@@ -27,8 +27,7 @@ void errorExit(j_common_ptr info)
 }
 
 void noMessage(j_common_ptr)
-{
-}
+{}
 
 struct DecodeJob {
     const unsigned char *jpeg = nullptr;
@@ -144,8 +143,7 @@ BackgroundPicture::Decoded BackgroundPicture::decode(const QSize &atLeast)
 BackgroundPicture::BackgroundPicture(const QSize &expected, QWidget *parent)
     : QWidget(parent)
     , m_prepared(std::async(&BackgroundPicture::decode, expected))
-{
-}
+{}
 
 BackgroundPicture::~BackgroundPicture() = default;
 

@@ -11,7 +11,6 @@
 #include <QList>
 #include <QSqlError>
 
-
 namespace {
 
 // What the operator is told of a failed connect: the endpoint, then the driver's reason.

@@ -87,23 +87,46 @@ TFormsfgl::TFormsfgl(Tdbhouse &data, QWidget *parent)
         grid->setTitlesCentred(true);
         grid->setPostErrorsIgnored(true);
     }
-    dbgrid2->setColumns(m_data->qyskhz,
-                        {{"sfxz", "选择", 40},        {"djh", "单据号", 120},   {"drq", "生成日期(登记)", 90},
-                         {"xqmc", "学期"},            {"xxmc", "学校名称"},     {"njmc", "年级"},
-                         {"bjmc", "班级"},            {"xsbh", "学生编号"},     {"xsxm", "姓名"},
-                         {"lxdh", "联系电话"},        {"zdj", "总金额"},        {"zyhje", "优惠金额(减免)"},
-                         {"zyhhje", "优惠后金额"},    {"zysfje", "已收费金额"}, {"zwsfje", "未收费金额"},
-                         {"skr", "收款人"},           {"kpr", "开票人"},        {"bzsm", "备注"},
-                         {"sfrq", "收费日期", 90}});
+    dbgrid2->setColumns(m_data->qyskhz, {{"sfxz", "选择", 40},
+                                         {"djh", "单据号", 120},
+                                         {"drq", "生成日期(登记)", 90},
+                                         {"xqmc", "学期"},
+                                         {"xxmc", "学校名称"},
+                                         {"njmc", "年级"},
+                                         {"bjmc", "班级"},
+                                         {"xsbh", "学生编号"},
+                                         {"xsxm", "姓名"},
+                                         {"lxdh", "联系电话"},
+                                         {"zdj", "总金额"},
+                                         {"zyhje", "优惠金额(减免)"},
+                                         {"zyhhje", "优惠后金额"},
+                                         {"zysfje", "已收费金额"},
+                                         {"zwsfje", "未收费金额"},
+                                         {"skr", "收款人"},
+                                         {"kpr", "开票人"},
+                                         {"bzsm", "备注"},
+                                         {"sfrq", "收费日期", 90}});
     dbgrid2->setRowSelect(false);
-    dbgrid1->setColumns(m_data->qyskcx,
-                        {{"sfxz", "选择", 40},          {"djh", "单据号", 120},      {"drq", "生成日期(登记)", 90},
-                         {"xqmc", "学期"},              {"xxmc", "学校名称"},        {"njmc", "年级"},
-                         {"bjmc", "班级"},              {"xsbh", "学生编号"},        {"xsxm", "姓名"},
-                         {"lxdh", "联系电话"},          {"xmmc", "收费项目名称", 140}, {"dj", "标准价"},
-                         {"yhje", "优惠金额(减免)"},    {"yhhje", "优惠后金额"},     {"ysfje", "已收费金额"},
-                         {"wsfje", "未收费金额"},       {"skr", "收款人"},           {"sfrq", "收费日期", 90},
-                         {"kpr", "开票人"},             {"bzsm", "备注"}});
+    dbgrid1->setColumns(m_data->qyskcx, {{"sfxz", "选择", 40},
+                                         {"djh", "单据号", 120},
+                                         {"drq", "生成日期(登记)", 90},
+                                         {"xqmc", "学期"},
+                                         {"xxmc", "学校名称"},
+                                         {"njmc", "年级"},
+                                         {"bjmc", "班级"},
+                                         {"xsbh", "学生编号"},
+                                         {"xsxm", "姓名"},
+                                         {"lxdh", "联系电话"},
+                                         {"xmmc", "收费项目名称", 140},
+                                         {"dj", "标准价"},
+                                         {"yhje", "优惠金额(减免)"},
+                                         {"yhhje", "优惠后金额"},
+                                         {"ysfje", "已收费金额"},
+                                         {"wsfje", "未收费金额"},
+                                         {"skr", "收款人"},
+                                         {"sfrq", "收费日期", 90},
+                                         {"kpr", "开票人"},
+                                         {"bzsm", "备注"}});
     dbgrid1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_dates = new DateRange(this, Edit1, BitBtn3, Edit2, BitBtn6);

@@ -93,8 +93,8 @@ void TFormxzhk::BitBtn2Click()
 
 FieldWidgets TFormxzhk::fieldWidgets() const
 {
-    return {{QStringLiteral("djh"), Edit1},    {QStringLiteral("xsxm"), Edit2},   {QStringLiteral("zwsfje"), Edit4},
-            {QStringLiteral("zysfje"), Edit5}, {QStringLiteral("hkje"), Edit9},   {QStringLiteral("djrq"), Edit10}};
+    return {{QStringLiteral("djh"), Edit1},    {QStringLiteral("xsxm"), Edit2}, {QStringLiteral("zwsfje"), Edit4},
+            {QStringLiteral("zysfje"), Edit5}, {QStringLiteral("hkje"), Edit9}, {QStringLiteral("djrq"), Edit10}};
 }
 
 void TFormxzhk::spSkinButton1Click()

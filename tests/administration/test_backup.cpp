@@ -264,8 +264,8 @@ void TestBackup::restoreSources()
     makeFile(QStringLiteral("added.db"), live, {QStringLiteral("alter table x_hkbdy add column extra TEXT")});
     const QStringList before = QDir(db.folder() + QStringLiteral("/dat")).entryList(QDir::Files);
 
-    const QString error =
-        thrownMessage<backup::Error>([&] { backup::restore(*db.data(), db.folder() + QLatin1Char('/') + source); });
+    const QString error = thrownMessage<backup::Error>(
+        [&] { backup::restore(*db.data(), db.folder() + QLatin1Char('/') + source); });
     QCOMPARE(error.section(QLatin1Char('\n'), 0, 0), refused);
     QVERIFY2(error.section(QLatin1Char('\n'), 1).contains(fault), qPrintable(error));
     QCOMPARE(localMark(db), QStringLiteral("live"));

@@ -93,19 +93,72 @@ void TestOperators::checkRefuses_data()
 
     const int information = int(InputRefused::Box::Information);
     const int plain = int(InputRefused::Box::Message);
-    QTest::newRow("new operator") << "li" << "李四" << "02" << "-" << "" << "" << 0;
-    QTest::newRow("code empty") << "" << "李四" << "02" << "-" << "请输入用户代号!" << "code" << information;
-    QTest::newRow("name empty") << "li" << "" << "02" << "-" << "请输入用户姓名!" << "name" << information;
-    QTest::newRow("id empty") << "li" << "李四" << "" << "-" << "请输入用户ID号!" << "id" << information;
-    QTest::newRow("id of one character") << "li" << "李四" << "2" << "-" << "输入用户ID号长度应为2位!" << "id"
-                                         << information;
-    QTest::newRow("id of a wide character") << "li" << "李四" << "李" << "-" << "" << "" << 0;
-    QTest::newRow("id of the super user") << "li" << "李四" << "01" << "-" << "用户ID不能重复！" << "id" << plain;
-    QTest::newRow("changed id of another") << "zs" << "张三" << "01" << "zs" << "用户ID不能重复！" << "id" << plain;
-    QTest::newRow("own id kept") << "zs" << "张三" << "05" << "zs" << "" << "" << 0;
-    QTest::newRow("super user renamed") << "admin" << "主管" << "01" << "admin" << "" << "" << 0;
-    QTest::newRow("super user code changed") << "boss" << "主管" << "01" << "admin" << "超级用户不能修改！" << "code"
-                                             << information;
+    QTest::newRow("new operator") << "li"
+                                  << "李四"
+                                  << "02"
+                                  << "-"
+                                  << ""
+                                  << "" << 0;
+    QTest::newRow("code empty") << ""
+                                << "李四"
+                                << "02"
+                                << "-"
+                                << "请输入用户代号!"
+                                << "code" << information;
+    QTest::newRow("name empty") << "li"
+                                << ""
+                                << "02"
+                                << "-"
+                                << "请输入用户姓名!"
+                                << "name" << information;
+    QTest::newRow("id empty") << "li"
+                              << "李四"
+                              << ""
+                              << "-"
+                              << "请输入用户ID号!"
+                              << "id" << information;
+    QTest::newRow("id of one character") << "li"
+                                         << "李四"
+                                         << "2"
+                                         << "-"
+                                         << "输入用户ID号长度应为2位!"
+                                         << "id" << information;
+    QTest::newRow("id of a wide character") << "li"
+                                            << "李四"
+                                            << "李"
+                                            << "-"
+                                            << ""
+                                            << "" << 0;
+    QTest::newRow("id of the super user") << "li"
+                                          << "李四"
+                                          << "01"
+                                          << "-"
+                                          << "用户ID不能重复！"
+                                          << "id" << plain;
+    QTest::newRow("changed id of another") << "zs"
+                                           << "张三"
+                                           << "01"
+                                           << "zs"
+                                           << "用户ID不能重复！"
+                                           << "id" << plain;
+    QTest::newRow("own id kept") << "zs"
+                                 << "张三"
+                                 << "05"
+                                 << "zs"
+                                 << ""
+                                 << "" << 0;
+    QTest::newRow("super user renamed") << "admin"
+                                        << "主管"
+                                        << "01"
+                                        << "admin"
+                                        << ""
+                                        << "" << 0;
+    QTest::newRow("super user code changed") << "boss"
+                                             << "主管"
+                                             << "01"
+                                             << "admin"
+                                             << "超级用户不能修改！"
+                                             << "code" << information;
 }
 
 void TestOperators::checkRefuses()
@@ -133,8 +186,8 @@ void TestOperators::checkRefuses()
 void TestOperators::addStoresHashAndRefusesTakenCode()
 {
     EXAMDESK_FRESH_DATABASES(db);
-    operators::add(db.main(), db.data()->dialect(), {QStringLiteral("li"), QStringLiteral("李四"), QStringLiteral("02")},
-                   QStringLiteral("123"));
+    operators::add(db.main(), db.data()->dialect(),
+                   {QStringLiteral("li"), QStringLiteral("李四"), QStringLiteral("02")}, QStringLiteral("123"));
     const QString stored = storedPassword(db.main(), QStringLiteral("li"));
     QVERIFY(password::isHash(stored));
     QVERIFY(password::verify(stored, QStringLiteral("123")));

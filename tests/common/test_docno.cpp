@@ -99,7 +99,9 @@ private slots:
         QFETCH(bool, taken);
         QFETCH(QString, expected);
         const QString next = QStringLiteral("TJ261210010008");
-        QCOMPARE(FreeDocNo(shown, [&](const QString &) { return taken; }, [&] { return next; }), expected);
+        QCOMPARE(FreeDocNo(
+                     shown, [&](const QString &) { return taken; }, [&] { return next; }),
+                 expected);
     }
 
     // A save is repeated only for a number another desk took, from the number it tried,
@@ -138,8 +140,7 @@ private slots:
             const QString number = StoreUnderFreeDocNo(QStringLiteral("N0"), attempt, clash);
             QCOMPARE(number, QStringLiteral("N%1").arg(tried));
             ok = true;
-        } catch (const sql::Error &) {
-        }
+        } catch (const sql::Error &) {}
         QCOMPARE(ok, stored);
         QCOMPARE(tried, attempts);
         QCOMPARE(given.first(), QStringLiteral("N0"));

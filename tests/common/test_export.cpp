@@ -289,7 +289,8 @@ private slots:
         QVERIFY(desk.fileRequests.isEmpty());
         QCOMPARE(desk.shown.size(), 1);
         QCOMPARE(desk.shown.at(0).kind, desktop::BoxKind::Error);
-        QCOMPARE(desk.lastText(), QStringLiteral("数据共 65536 行，超过 .xls 文件标题行下最多能容纳的 65535 行，未导出。"));
+        QCOMPARE(desk.lastText(),
+                 QStringLiteral("数据共 65536 行，超过 .xls 文件标题行下最多能容纳的 65535 行，未导出。"));
     }
 
     void xlsOfAClosedOrEmptyListDoesNothing()

@@ -30,7 +30,6 @@
 #include <random>
 #include <set>
 
-
 namespace {
 
 using Cents = qint64;
@@ -421,7 +420,7 @@ private:
     }
 
     sheetdata::Outcome saveSheet(int desk, const QString &number, int card, Cents total, Cents deduction, Cents cash,
-                         bool holderMatches, const std::optional<OpenForm> &form)
+                                 bool holderMatches, const std::optional<OpenForm> &form)
     {
         const CardModel &c = m_cards.at(card);
         examsheet::Sheet s;
@@ -484,8 +483,7 @@ private:
             QVERIFY2(r.status == sheetdata::Outcome::Refused && r.message.contains("已不存在"), qPrintable(what));
             break;
         case Expect::Overdrawn:
-            QVERIFY2(r.status == sheetdata::Outcome::Refused && r.focus == QString("deduction"),
-                     qPrintable(what));
+            QVERIFY2(r.status == sheetdata::Outcome::Refused && r.focus == QString("deduction"), qPrintable(what));
             break;
         }
         count(QStringLiteral("sheet refused"));

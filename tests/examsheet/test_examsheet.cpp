@@ -215,8 +215,7 @@ private slots:
         Desk desk(db);
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(Outcome::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status), int(Outcome::Saved));
         if (first != "100") {
             sql::exec(db.main(), "update t_xhhzb set kzkkje=:k where djh=:d",
                       {{":k", first.toDouble()}, {":d", number}});
@@ -283,8 +282,7 @@ private slots:
         Desk desk(db);
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(Outcome::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status), int(Outcome::Saved));
 
         fillScratch(db.local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
         examsheet::Sheet s = sheetFor(number, K2, "55", "0", "0");
@@ -369,8 +367,7 @@ private slots:
         Desk desk(db);
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(Outcome::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status), int(Outcome::Saved));
         examsheet::Sheet s = paying(number, K2, "55", "55", "0");
         s.storedIid = examsheet::storedIid(*db.data(), number);
         const auto state = [&] {
@@ -416,8 +413,7 @@ private slots:
         QCOMPARE(NextChargeDocNo(*second), number);
 
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(Outcome::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status), int(Outcome::Saved));
 
         fillScratch(second->local(), number, {{QStringLiteral("肝功能"), 1.0, 55.0}});
         examsheet::Sheet s = sheetFor(number, K2, "55", "0", "0");
@@ -684,8 +680,7 @@ private slots:
         addCard(db.main(), {"8800009", "A009", "张三", 100, 0, "禁用"});
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(Outcome::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status), int(Outcome::Saved));
         sql::exec(db.main(), "update t_fkb set lb='禁用' where tjkh=:k", {{":k", K1}});
 
         const QString edited = editing ? number : QStringLiteral("TJ240315010002");
@@ -777,8 +772,7 @@ private slots:
         giveUpOnLocks(*other);
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(Outcome::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status), int(Outcome::Saved));
         const qint64 opened = examsheet::storedIid(*db.data(), number);
         QVERIFY(opened > 0);
 
@@ -798,7 +792,7 @@ private slots:
             const Outcome r = trySave(*other, s, action == "re-save");
             return r.status == Outcome::Saved    ? QString("saved")
                    : r.status == Outcome::Failed ? QString("failed")
-                                                            : r.message;
+                                                 : r.message;
         };
         QString inside;
         {
@@ -848,8 +842,7 @@ private slots:
         other->CurrentUserId = QStringLiteral("01");
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(Outcome::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status), int(Outcome::Saved));
         const qint64 opened = examsheet::storedIid(*db.data(), number);
 
         std::optional<Stored> expected;
@@ -894,8 +887,7 @@ private slots:
         Desk desk(db);
         const QString number = QStringLiteral("TJ240315010001");
         fillScratch(db.local(), number, usualLines());
-        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status),
-                 int(Outcome::Saved));
+        QCOMPARE(int(trySave(*db.data(), sheetFor(number, K1, "100", "60", "10"), false).status), int(Outcome::Saved));
         const qint64 opened = examsheet::storedIid(*db.data(), number);
         // The card's number is corrected in the card records.
         sql::exec(db.main(), "update t_fkb set tjkh='8800011' where tjkh=:k", {{":k", K1}});

@@ -651,7 +651,7 @@ private slots:
         QTest::addColumn<QString>("field");      // the dialog's field typed into
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("refusal"); // empty: written
-        QTest::addColumn<QString>("focus"); // the LineChange member
+        QTest::addColumn<QString>("focus");   // the LineChange member
         QTest::newRow("price of 1e300") << 100.0 << "Edit1"
                                         << "1e300"
                                         << "收费标准价“1e300”超出了金额的范围（小于1000000000）！"

@@ -39,23 +39,16 @@ Tformxhgl::Tformxhgl(Tdbhouse &data, QWidget *parent)
         return GridColumn{QString::fromLatin1(field), text, std::max(width, firstLine + titleMargin)};
     };
     // Money columns with a footer sum are a digit wider than the others.
-    dbgrid1->setColumns(sheets, {narrow("drq", "体检日期", 9 * digit + 6),
-                                 narrow("tjkh", "体检卡号", 10 * digit + 6),
-                                 narrow("kbh", "卡编号", 5 * digit + 6),
-                                 narrow("xm", "姓名", 3 * glyph + 4),
-                                 narrow("xb", "性别", 2 * glyph + 4),
-                                 narrow("nl", "年龄", 2 * glyph + 4),
-                                 narrow("lxdh", "联系电话", 11 * digit + 6),
-                                 narrow("ysxm", "医生姓名", 3 * glyph + 4),
-                                 narrow("bzsm", "备注", 2 * glyph + 4),
-                                 narrow("zje", "体检合计金额", 7 * digit + 6),
-                                 narrow("jyje", "消费前卡中余额", 6 * digit + 6),
-                                 narrow("kzkkje", "卡中扣款金额", 7 * digit + 6),
-                                 narrow("kxje", "卡中现余额", 6 * digit + 6),
-                                 narrow("xjje", "现金金额", 7 * digit + 6),
-                                 narrow("zlje", "找零金额", 6 * digit + 6),
-                                 narrow("czy", "操作员", 4 * glyph + 4),
-                                 narrow("djh", "体检自动单号", 14 * digit + 6)});
+    dbgrid1->setColumns(sheets,
+                        {narrow("drq", "体检日期", 9 * digit + 6), narrow("tjkh", "体检卡号", 10 * digit + 6),
+                         narrow("kbh", "卡编号", 5 * digit + 6), narrow("xm", "姓名", 3 * glyph + 4),
+                         narrow("xb", "性别", 2 * glyph + 4), narrow("nl", "年龄", 2 * glyph + 4),
+                         narrow("lxdh", "联系电话", 11 * digit + 6), narrow("ysxm", "医生姓名", 3 * glyph + 4),
+                         narrow("bzsm", "备注", 2 * glyph + 4), narrow("zje", "体检合计金额", 7 * digit + 6),
+                         narrow("jyje", "消费前卡中余额", 6 * digit + 6),
+                         narrow("kzkkje", "卡中扣款金额", 7 * digit + 6), narrow("kxje", "卡中现余额", 6 * digit + 6),
+                         narrow("xjje", "现金金额", 7 * digit + 6), narrow("zlje", "找零金额", 6 * digit + 6),
+                         narrow("czy", "操作员", 4 * glyph + 4), narrow("djh", "体检自动单号", 14 * digit + 6)});
     closeOnClose(sheets);
     dbgrid1->setMultiSort(true);
     dbgrid1->setTitlesCentred(true);

@@ -6,7 +6,6 @@
 #include "platform/desktop/errors.h"
 #include "platform/desktop/desktop.h"
 
-
 TFormxzyg::TFormxzyg(Tdbhouse &data, QWidget *parent)
     : ScreenDialog(data, parent)
 {

@@ -29,9 +29,10 @@ Statement itemSearch(const Dialect &dialect, const QString &text)
                        .arg(Dialect::trigramRows(QStringLiteral("t_jcxmb_search"), QStringLiteral(":search")));
         s.params.insert(QStringLiteral(":search"), Dialect::trigramPhrase(text));
     }
-    s.text = QStringLiteral(
-                 "select * from t_jcxmb where %3(tjmc %1 :tjmc escape '\\' or pyzjh %1 :pyzjh escape '\\')  order by %2 ")
-                 .arg(like, dialect.orderByPinyin(QStringLiteral("tjmc")), narrowed);
+    s.text =
+        QStringLiteral(
+            "select * from t_jcxmb where %3(tjmc %1 :tjmc escape '\\' or pyzjh %1 :pyzjh escape '\\')  order by %2 ")
+            .arg(like, dialect.orderByPinyin(QStringLiteral("tjmc")), narrowed);
     return s;
 }
 

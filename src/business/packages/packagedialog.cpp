@@ -6,7 +6,6 @@
 #include "platform/grid/listgrid.h"
 #include "platform/text/money.h"
 
-
 PackageDialog::PackageDialog(Tdbhouse &data, Dataset *items, const QString &name, const QString &title, QWidget *parent)
     : ScreenDialog(data, parent)
     , m_items(items)

@@ -9,8 +9,7 @@
 #include "platform/desktop/desktop.h"
 
 TFormxgtc::TFormxgtc(Tdbhouse &data, QWidget *parent)
-    : PackageDialog(data, data.qxzxmbd, QStringLiteral("TFormxgtc"),
-                    QStringLiteral("修改体检套餐"), parent)
+    : PackageDialog(data, data.qxzxmbd, QStringLiteral("TFormxgtc"), QStringLiteral("修改体检套餐"), parent)
 {}
 
 void TFormxgtc::FormShow()

@@ -9,8 +9,7 @@
 #include "platform/desktop/desktop.h"
 
 TFormxztc::TFormxztc(Tdbhouse &data, QWidget *parent)
-    : PackageDialog(data, data.qxzxm, QStringLiteral("TFormxztc"),
-                    QStringLiteral("新增体检套餐"), parent)
+    : PackageDialog(data, data.qxzxm, QStringLiteral("TFormxztc"), QStringLiteral("新增体检套餐"), parent)
 {}
 
 void TFormxztc::FormShow()

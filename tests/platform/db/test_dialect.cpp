@@ -60,31 +60,52 @@ private slots:
         const int sqlite = int(Dialect::Engine::SQLite);
         const int postgresql = int(Dialect::Engine::PostgreSQL);
         const int sqlserver = int(Dialect::Engine::SqlServer);
-        QTest::newRow("digits") << sqlite << "880054" << "880055" << true << false;
-        QTest::newRow("digits on postgresql") << postgresql << "880054" << "" << false << false;
-        QTest::newRow("digits on sqlserver") << sqlserver << "880054" << "" << false << false;
-        QTest::newRow("a letter has case") << sqlite << "K00" << "" << true << false;
-        QTest::newRow("empty") << sqlite << "" << "" << false << false;
-        QTest::newRow("two digits") << sqlite << "13" << "14" << false << false;
-        QTest::newRow("name") << sqlite << "李敏强" << "李敏弻" << true << false;
-        QTest::newRow("two Chinese characters") << sqlite << "敏强" << "敏弻" << false << true;
-        QTest::newRow("two Chinese characters on postgresql") << postgresql << "敏强" << "" << false << true;
-        QTest::newRow("two Chinese characters on sqlserver") << sqlserver << "敏强" << "" << false << false;
-        QTest::newRow("Chinese and a digit") << postgresql << "号1" << "" << false << true;
-        QTest::newRow("Chinese and a letter") << sqlite << "号K" << "" << false << false;
-        QTest::newRow("full-width digits") << sqlite << "１３８" << "１３９" << true << false;
-        QTest::newRow("full-width letter") << sqlite << "Ｋ１" << "" << false << false;
-        QTest::newRow("percent") << sqlite << "100%" << "100&" << false << false;
-        QTest::newRow("underscore") << sqlite << "AB_" << "" << false << false;
-        QTest::newRow("backslash") << sqlite << "1\\23" << "1\\24" << false << false;
-        QTest::newRow("bracket") << sqlite << "[12" << "[13" << false << false;
-        QTest::newRow("quote") << sqlite << "号\"人" << "号\"亻" << true << false;
-        QTest::newRow("three characters beyond the BMP") << sqlite << "𠀀𠀁𠀂" << "𠀀𠀁𠀃" << true << false;
-        QTest::newRow("two characters beyond the BMP") << sqlite << "𠀀𠀁" << "𠀀𠀂" << false << true;
-        QTest::newRow("the range skips the surrogates") << sqlite << QString(QChar(0xD7FF)) << QString(QChar(0xE000))
-                                                        << false << false;
-        QTest::newRow("no character after the last") << sqlite << QString::fromUcs4(U"1\U0010FFFF") << "" << false
-                                                      << true;
+        QTest::newRow("digits") << sqlite << "880054"
+                                << "880055" << true << false;
+        QTest::newRow("digits on postgresql") << postgresql << "880054"
+                                              << "" << false << false;
+        QTest::newRow("digits on sqlserver") << sqlserver << "880054"
+                                             << "" << false << false;
+        QTest::newRow("a letter has case") << sqlite << "K00"
+                                           << "" << true << false;
+        QTest::newRow("empty") << sqlite << ""
+                               << "" << false << false;
+        QTest::newRow("two digits") << sqlite << "13"
+                                    << "14" << false << false;
+        QTest::newRow("name") << sqlite << "李敏强"
+                              << "李敏弻" << true << false;
+        QTest::newRow("two Chinese characters") << sqlite << "敏强"
+                                                << "敏弻" << false << true;
+        QTest::newRow("two Chinese characters on postgresql") << postgresql << "敏强"
+                                                              << "" << false << true;
+        QTest::newRow("two Chinese characters on sqlserver") << sqlserver << "敏强"
+                                                             << "" << false << false;
+        QTest::newRow("Chinese and a digit") << postgresql << "号1"
+                                             << "" << false << true;
+        QTest::newRow("Chinese and a letter") << sqlite << "号K"
+                                              << "" << false << false;
+        QTest::newRow("full-width digits") << sqlite << "１３８"
+                                           << "１３９" << true << false;
+        QTest::newRow("full-width letter") << sqlite << "Ｋ１"
+                                           << "" << false << false;
+        QTest::newRow("percent") << sqlite << "100%"
+                                 << "100&" << false << false;
+        QTest::newRow("underscore") << sqlite << "AB_"
+                                    << "" << false << false;
+        QTest::newRow("backslash") << sqlite << "1\\23"
+                                   << "1\\24" << false << false;
+        QTest::newRow("bracket") << sqlite << "[12"
+                                 << "[13" << false << false;
+        QTest::newRow("quote") << sqlite << "号\"人"
+                               << "号\"亻" << true << false;
+        QTest::newRow("three characters beyond the BMP") << sqlite << "𠀀𠀁𠀂"
+                                                         << "𠀀𠀁𠀃" << true << false;
+        QTest::newRow("two characters beyond the BMP") << sqlite << "𠀀𠀁"
+                                                       << "𠀀𠀂" << false << true;
+        QTest::newRow("the range skips the surrogates")
+            << sqlite << QString(QChar(0xD7FF)) << QString(QChar(0xE000)) << false << false;
+        QTest::newRow("no character after the last")
+            << sqlite << QString::fromUcs4(U"1\U0010FFFF") << "" << false << true;
     }
     void searchNarrowing()
     {
@@ -99,7 +120,10 @@ private slots:
         QCOMPARE(dialect.pairSearchable(text), pair);
     }
 
-    void trigramPhraseQuotes() { QCOMPARE(Dialect::trigramPhrase(QStringLiteral("号\"人")), QStringLiteral("\"号\"\"人\"")); }
+    void trigramPhraseQuotes()
+    {
+        QCOMPARE(Dialect::trigramPhrase(QStringLiteral("号\"人")), QStringLiteral("\"号\"\"人\""));
+    }
 
     // The codes SQL Server's ODBC driver gives are those of all the error's records.
     void uniqueKeyCodes_data()

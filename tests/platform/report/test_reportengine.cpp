@@ -631,8 +631,8 @@ void TestReportEngine::pictures()
     const PreparedReport r = prepare(db.data(), readTemplate(QStringLiteral("sdgrk1w.rmf")));
     QVERIFY(r.pageCount() >= 2);
     QTemporaryDir dir;
-    const QStringList written
-        = writeReportPictures(r, dir.filePath(QStringLiteral("sheet.") + suffix), PictureFormat(format), 100);
+    const QStringList written = writeReportPictures(r, dir.filePath(QStringLiteral("sheet.") + suffix),
+                                                    PictureFormat(format), 100);
     QCOMPARE(written.size(), r.pageCount());
     QCOMPARE(written.first(), dir.filePath(QStringLiteral("sheet_1.") + suffix));
     for (const QString &file : written) {

@@ -240,10 +240,14 @@ void TestReportPreview::failedExportIsShown_data()
     QTest::addColumn<int>("exporter");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("start"); // of the text shown; empty: the file system's own
-    QTest::newRow("PDF") << 0 << "/nonexistent/folder/sheet.pdf" << "";
-    QTest::newRow("BMP") << 1 << "/nonexistent/folder/sheet.bmp" << "";
-    QTest::newRow("JPEG") << 2 << "/nonexistent/folder/sheet.jpg" << "";
-    QTest::newRow("xls") << 3 << "/nonexistent/folder/sheet.xls" << "无法创建文件 /nonexistent/folder/sheet.xls：";
+    QTest::newRow("PDF") << 0 << "/nonexistent/folder/sheet.pdf"
+                         << "";
+    QTest::newRow("BMP") << 1 << "/nonexistent/folder/sheet.bmp"
+                         << "";
+    QTest::newRow("JPEG") << 2 << "/nonexistent/folder/sheet.jpg"
+                          << "";
+    QTest::newRow("xls") << 3 << "/nonexistent/folder/sheet.xls"
+                         << "无法创建文件 /nonexistent/folder/sheet.xls：";
 }
 
 void TestReportPreview::failedExportIsShown()
@@ -264,10 +268,10 @@ void TestReportPreview::spreadsheetExportSaysWhatItLost_data()
 {
     QTest::addColumn<QString>("detail");
     QTest::addColumn<QString>("note"); // empty: no box
-    QTest::newRow("150 Chinese characters") << QString(150, QChar(u'检'))
-                                            << "1 个单元格的文字超过 .xls 单元格能存的 255 字节，已截短（列：“第 1 列”）";
-    QTest::newRow("characters outside GBK") << QStringLiteral("€𠀀")
-                                            << "1 个单元格含有 GBK 编码之外的字符，已换成“?”（列：“第 1 列”）";
+    QTest::newRow("150 Chinese characters")
+        << QString(150, QChar(u'检')) << "1 个单元格的文字超过 .xls 单元格能存的 255 字节，已截短（列：“第 1 列”）";
+    QTest::newRow("characters outside GBK")
+        << QStringLiteral("€𠀀") << "1 个单元格含有 GBK 编码之外的字符，已换成“?”（列：“第 1 列”）";
     QTest::newRow("text that fits") << QStringLiteral("血常规") << "";
 }
 

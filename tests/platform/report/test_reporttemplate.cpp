@@ -71,8 +71,8 @@ void TestReportTemplate::pageAndBands()
     QCOMPARE(m->objects[2].fill, QColor(0xee, 0xee, 0xee));
     QVERIFY(!t.band(BandKind::DetailHeader)->repeat);
 
-    const ReportTemplate landscape
-        = ReportTemplate::parse(QStringLiteral("<report paper=\"A4\" orientation=\"landscape\"/>"));
+    const ReportTemplate landscape = ReportTemplate::parse(
+        QStringLiteral("<report paper=\"A4\" orientation=\"landscape\"/>"));
     QCOMPARE(landscape.pageSize, QSizeF(297, 210));
 }
 

@@ -48,8 +48,8 @@ QList<CellCase> cellCases()
         // Dates at the edges, in closed form.
         {"day 1", formatted(1, QStringLiteral("yyyy-mm-dd")), "1900-01-01", ""},
         {"day 59", formatted(59, QStringLiteral("yyyy-mm-dd")), "1900-02-28", ""},
-        {"day 60, the 29 February 1900 spreadsheets count", formatted(60, QStringLiteral("yyyy-mm-dd")),
-         "1900-02-29", ""},
+        {"day 60, the 29 February 1900 spreadsheets count", formatted(60, QStringLiteral("yyyy-mm-dd")), "1900-02-29",
+         ""},
         {"day 61", formatted(61, QStringLiteral("yyyy-mm-dd")), "1900-03-01", ""},
         {"28 February 2100", formatted(73109, QStringLiteral("yyyy-mm-dd")), "2100-02-28", ""},
         {"1 March 2100", formatted(73110, QStringLiteral("yyyy-mm-dd")), "2100-03-01", ""},

@@ -422,11 +422,11 @@ void TestWorkbook::cellsAsShown()
     QFETCH(QString, refused);
     const QString path = cellcases::bookPath(m_dir.path(), QStringLiteral("shown"), index);
     if (!QFile::exists(path)) { // all the cases' workbooks, written at once
-        QCOMPARE(cellcases::writeCaseBooks(m_dir.path(), QStringLiteral("shown"),
-                                           [](const QVariant &c) {
-                                               return QList<QVariantList>{{QStringLiteral("卡号")},
-                                                                          {QStringLiteral("K1"), c}};
-                                           }),
+        QCOMPARE(cellcases::writeCaseBooks(
+                     m_dir.path(), QStringLiteral("shown"),
+                     [](const QVariant &c) {
+                         return QList<QVariantList>{{QStringLiteral("卡号")}, {QStringLiteral("K1"), c}};
+                     }),
                  QString());
     }
     for (const QString &way : {QStringLiteral("library"), QStringLiteral("own")}) {
@@ -464,7 +464,8 @@ void TestWorkbook::dateColumnOf20000Numbers()
         for (int n = 0; n < 20000; ++n) {
             const QString expected = dayZero.addDays(880001 + n).toString(QStringLiteral("yyyy-MM-dd"));
             if (sheet.cell(n + 1, 0) != expected)
-                QFAIL(qPrintable(QStringLiteral("%1 row %2: %3, not %4").arg(way).arg(n + 2).arg(sheet.cell(n + 1, 0), expected)));
+                QFAIL(qPrintable(
+                    QStringLiteral("%1 row %2: %3, not %4").arg(way).arg(n + 2).arg(sheet.cell(n + 1, 0), expected)));
         }
     }
 }
@@ -571,14 +572,14 @@ void TestWorkbook::ownCellReadingAgreesWithTheLibrary_data()
     QTest::addColumn<QList<QVariantList>>("rows");
     QTest::addColumn<QByteArray>("raw"); // a workbook's bytes, instead of rows
     QTest::addColumn<xlwtwriter::Options>("options");
-    QTest::newRow("texts and numbers") << QList<QVariantList>{
-        {QStringLiteral("卡号"), QStringLiteral("价格"), QStringLiteral("备注")},
-        {QStringLiteral("K001"), 12.5, QStringLiteral("  带空格 ")},
-        {123456789012345.0, 7, -3},
-        {},
-        {QVariant(), 0.1 + 0.2, -12.25, 1e20},
-        {QStringLiteral("00012"), QStringLiteral("\u3000卡\u3000"),
-         QStringLiteral("")}} << QByteArray() << xlwtwriter::Options();
+    QTest::newRow("texts and numbers")
+        << QList<QVariantList>{{QStringLiteral("卡号"), QStringLiteral("价格"), QStringLiteral("备注")},
+                               {QStringLiteral("K001"), 12.5, QStringLiteral("  带空格 ")},
+                               {123456789012345.0, 7, -3},
+                               {},
+                               {QVariant(), 0.1 + 0.2, -12.25, 1e20},
+                               {QStringLiteral("00012"), QStringLiteral("\u3000卡\u3000"), QStringLiteral("")}}
+        << QByteArray() << xlwtwriter::Options();
     QTest::newRow("true, false and formulas") << QList<QVariantList>{{true, false},
                                                                      {xlwtwriter::formula(QStringLiteral("1+1"), 2.0),
                                                                       xlwtwriter::formula(QStringLiteral("A1"))}}
@@ -605,8 +606,8 @@ void TestWorkbook::ownCellReadingAgreesWithTheLibrary_data()
         }
         xlwtwriter::Options options;
         options.dates1904 = dates1904;
-        QTest::newRow(dates1904 ? "every cell case, 1904 day count" : "every cell case") << column << QByteArray()
-                                                                                           << options;
+        QTest::newRow(dates1904 ? "every cell case, 1904 day count" : "every cell case")
+            << column << QByteArray() << options;
     }
     for (const Malformed &m : malformedWorkbooks()) {
         xlwtwriter::Options options;
