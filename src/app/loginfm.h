@@ -27,7 +27,8 @@ enum class LoginResult { NoConnection, SchemaOutdated, UnknownUser, WrongPasswor
 // upgrades it, waits through waiting), looks the code up in userk exactly as typed and
 // checks the password. On success the login state of data is filled and LoginSucceeded set;
 // a password still stored in plain text is replaced by its hash. SchemaOutdated: the upgrade
-// did not run, *refusal says why and what to do. Throws sql::Error when the lookup fails.
+// did not run, or the login may not read the schema's version; *refusal says why and what to
+// do. Throws sql::Error when the lookup fails.
 LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code, const QString &password,
                   QString *refusal = nullptr, const schemaupgrade::Waiting &waiting = {});
 

@@ -49,19 +49,16 @@ bool hasTable(const QSqlDatabase &db, const QString &name)
     return false;
 }
 
-// While it lives, SQLite gives up on another desk's write lock after a moment instead of the
-// busy time-out, so that a desk waiting for an upgrade shows its wait between tries.
+// On SQLite, while an upgrade waits for another desk: the connection gives up on that desk's
+// lock after a moment instead of the busy time-out, so that each round of the wait (the
+// version read and the try for the write lock) ends at once and the desk shows its wait
+// between rounds. The busy time-out comes back for the steps and when the wait ends.
 class ShortBusyWait {
 public:
     ShortBusyWait(const QSqlDatabase &db, Dialect::Engine engine)
         : m_db(db)
-    {
-        if (engine != Dialect::Engine::SQLite)
-            return;
-        m_previous = int(sql::number(db, QStringLiteral("pragma busy_timeout")));
-        sql::direct(db, QStringLiteral("pragma busy_timeout = 200"));
-        m_changed = true;
-    }
+        , m_sqlite(engine == Dialect::Engine::SQLite)
+    {}
     ~ShortBusyWait()
     {
         try {
@@ -70,20 +67,34 @@ public:
             // The connection is unusable anyway; its next statement says so.
         }
     }
+    void shorten()
+    {
+        if (!m_sqlite || m_short)
+            return;
+        if (!m_known) {
+            m_previous = int(sql::number(m_db, QStringLiteral("pragma busy_timeout")));
+            m_known = true;
+        }
+        sql::direct(m_db, QStringLiteral("pragma busy_timeout = %1").arg(shortBusyTimeoutMs));
+        m_short = true;
+    }
     void restore()
     {
-        if (!m_changed)
+        if (!m_short)
             return;
-        m_changed = false;
+        m_short = false;
         sql::direct(m_db, QStringLiteral("pragma busy_timeout = %1").arg(m_previous));
     }
     ShortBusyWait(const ShortBusyWait &) = delete;
     ShortBusyWait &operator=(const ShortBusyWait &) = delete;
 
 private:
+    static constexpr int shortBusyTimeoutMs = 200;
     QSqlDatabase m_db;
+    bool m_sqlite = false;
+    bool m_known = false;
+    bool m_short = false;
     int m_previous = 0;
-    bool m_changed = false;
 };
 
 // Takes the upgrade for this transaction without waiting; false when another desk holds it.
@@ -271,9 +282,9 @@ bool mayNotAlter(const sql::Error &e, Dialect::Engine engine)
     case Dialect::Engine::SqlServer: {
         // permission denied on the object or the statement, object not found or no right,
         // read-only database
-        static const QStringList refusals = {
-            QStringLiteral("229"),  QStringLiteral("262"),  QStringLiteral("297"),   QStringLiteral("1088"),
-            QStringLiteral("3701"), QStringLiteral("3906"), QStringLiteral("4902"), QStringLiteral("15247")};
+        static const QStringList refusals = {QStringLiteral("229"),  QStringLiteral("262"),  QStringLiteral("297"),
+                                             QStringLiteral("1088"), QStringLiteral("3701"), QStringLiteral("3906"),
+                                             QStringLiteral("4902"), QStringLiteral("15247")};
         const QStringList parts = code.split(QRegularExpression(QStringLiteral("[^0-9]+")), Qt::SkipEmptyParts);
         for (const QString &p : parts) {
             if (refusals.contains(p))
@@ -305,13 +316,124 @@ QString howToRun(const QSqlDatabase &db, Dialect::Engine engine, const QString &
     return QStringLiteral("sqlite3 \"%1\" < \"%2\"").arg(QDir::toNativeSeparators(db.databaseName()), path);
 }
 
+// The tables a script creates, in order.
+QStringList createdTables(const QString &scriptText)
+{
+    static const QRegularExpression create(QStringLiteral("create\\s+table\\s+(?:if\\s+not\\s+exists\\s+)?(\\w+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QStringList tables;
+    for (const QString &statement : script::statements(scriptText)) {
+        auto it = create.globalMatch(statement);
+        while (it.hasNext()) {
+            const QString table = it.next().captured(1).toLower();
+            if (!tables.contains(table))
+                tables << table;
+        }
+    }
+    return tables;
+}
+
+QStringList createdTables(const QList<Step> &steps)
+{
+    QStringList tables;
+    for (const Step &step : steps) {
+        for (const QString &table : createdTables(step.text)) {
+            if (!tables.contains(table))
+                tables << table;
+        }
+    }
+    return tables;
+}
+
+// What a desk's login does with a table the steps create: it only reads the version.
+QStringList rightsNeeded(const QString &table)
+{
+    if (table == QLatin1String("schema_version"))
+        return {QStringLiteral("select")};
+    return {QStringLiteral("select"), QStringLiteral("insert"), QStringLiteral("update"), QStringLiteral("delete")};
+}
+
+// The name the server gives the rights of this connection's login to.
+QString grantee(const QSqlDatabase &db, Dialect::Engine engine)
+{
+    try {
+        switch (engine) {
+        case Dialect::Engine::PostgreSQL:
+            return sql::toText(sql::scalar(db, QStringLiteral("select current_user")));
+        case Dialect::Engine::SqlServer:
+            return sql::toText(sql::scalar(db, QStringLiteral("select user_name()")));
+        case Dialect::Engine::SQLite:
+            break;
+        }
+    } catch (const sql::Error &) {
+        return db.userName();
+    }
+    return {};
+}
+
+bool holdsControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+// text as an SQL Server N'...' expression; control characters go through nchar(), so that
+// no line of the script is ever a piece of the name.
+QString sqlServerText(const QString &text)
+{
+    QStringList parts;
+    QString run;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control) {
+            if (!run.isEmpty())
+                parts << QStringLiteral("N'%1'").arg(run.replace(QLatin1Char('\''), QStringLiteral("''")));
+            run.clear();
+            parts << QStringLiteral("nchar(%1)").arg(c.unicode());
+        } else {
+            run += c;
+        }
+    }
+    if (!run.isEmpty() || parts.isEmpty())
+        parts << QStringLiteral("N'%1'").arg(run.replace(QLatin1Char('\''), QStringLiteral("''")));
+    return parts.join(QStringLiteral(" + "));
+}
+
+// The tables among the given ones on which the connection's login lacks a right it needs
+// (rightsNeeded). Tables the database does not have are left out.
+QStringList tablesWithoutRights(const QSqlDatabase &db, Dialect::Engine engine, const QStringList &tables)
+{
+    QStringList lacking;
+    for (const QString &table : tables) {
+        for (const QString &right : rightsNeeded(table)) {
+            const QVariant held =
+                engine == Dialect::Engine::PostgreSQL
+                    ? sql::scalar(db,
+                                  QStringLiteral("select has_table_privilege(c.oid, :r) from pg_class c "
+                                                 "where c.oid = to_regclass(:t)"),
+                                  {{QStringLiteral(":r"), right.toUpper()}, {QStringLiteral(":t"), table}})
+                    : sql::scalar(db, QStringLiteral("select has_perms_by_name(:t, 'OBJECT', :r)"),
+                                  {{QStringLiteral(":t"), table}, {QStringLiteral(":r"), right.toUpper()}});
+            if (!held.isNull() && !held.toBool()) {
+                lacking << table;
+                break;
+            }
+        }
+    }
+    return lacking;
+}
+
 // The statements of the steps a database lacks, in one transaction, for the database's
 // administrator to run with the engine's own client.
-QString manualScript(const QSqlDatabase &db, const QList<Step> &pending, Dialect::Engine engine, const QString &path)
+QString manualScript(const QSqlDatabase &db, const QList<Step> &pending, Dialect::Engine engine, const QString &path,
+                     const QString &login)
 {
     const bool sqlServer = engine == Dialect::Engine::SqlServer;
-    const QString who = engine == Dialect::Engine::SQLite ? QStringLiteral("请让有权写数据库文件的用户运行")
-                                                          : QStringLiteral("请以有权修改表结构的登录（表的所有者）运行");
+    const QString who = engine == Dialect::Engine::SQLite
+                            ? QStringLiteral("请让有权写数据库文件的用户运行")
+                            : QStringLiteral("请以有权修改表结构的登录（表的所有者）运行");
     QString text = QStringLiteral("-- 主数据库升级语句（%1），第 %2 步到第 %3 步，由本程序在登录被拒时写出。\n"
                                   "-- %4，例如：\n"
                                   "-- %5\n"
@@ -328,6 +450,11 @@ QString manualScript(const QSqlDatabase &db, const QList<Step> &pending, Dialect
         for (const QString &statement : script::statements(step.text))
             text += statement + (sqlServer ? QStringLiteral("\nGO\n") : QStringLiteral(";\n"));
     }
+    const QStringList grants = grantStatements(engine, createdTables(pending), login);
+    if (!grants.isEmpty())
+        text += QStringLiteral("-- 新建的表的权限，给要求升级的登录\n");
+    for (const QString &statement : grants)
+        text += statement + (sqlServer ? QStringLiteral("\nGO\n") : QStringLiteral(";\n"));
     text += sqlServer ? QStringLiteral("commit;\nGO\n") : QStringLiteral("commit;\n");
     return text;
 }
@@ -356,11 +483,12 @@ void refuseWithoutRight(Outcome &outcome, const QSqlDatabase &db, Dialect::Engin
     outcome.status = Outcome::Status::NoRight;
     QString path = manualScriptPath(engine);
     QString why;
-    bool written = writeFile(path, manualScript(db, pending, engine, path), &why);
+    const QString login = grantee(db, engine);
+    bool written = writeFile(path, manualScript(db, pending, engine, path, login), &why);
     if (!written) {
         // The program's folder may be read-only; the temporary folder never is.
         path = QDir(QDir::tempPath()).filePath(QFileInfo(path).fileName());
-        written = writeFile(path, manualScript(db, pending, engine, path), &why);
+        written = writeFile(path, manualScript(db, pending, engine, path, login), &why);
     }
     const QString where = written ? QDir::toNativeSeparators(path)
                                   : QStringLiteral("（没能写出语句文件：%1）").arg(why);
@@ -375,6 +503,35 @@ void refuseWithoutRight(Outcome &outcome, const QSqlDatabase &db, Dialect::Engin
                           .arg(who, where, howToRun(db, engine, QDir::toNativeSeparators(path)), answer(e));
 }
 
+// The login reads no version: the schema may well be current, and the login lacks the rights
+// on tables an upgrade made (run by the tables' owner, who gave nobody else a right on them).
+void refuseWithoutGrant(Outcome &outcome, const QSqlDatabase &db, Dialect::Engine engine, const QList<Step> &all,
+                        const sql::Error &e)
+{
+    outcome.status = Outcome::Status::NoGrant;
+    const QString login = grantee(db, engine);
+    QStringList lacking;
+    try {
+        lacking = tablesWithoutRights(db, engine, createdTables(all));
+    } catch (const sql::Error &) {
+        // The database's answer below is all there is to say.
+    }
+    if (lacking.isEmpty()) {
+        outcome.message = QStringLiteral("本程序使用的数据库登录“%1”读不到主数据库的版本（表 schema_version），"
+                                         "不能登录，数据库没有改动。\n"
+                                         "请数据库管理员给这个登录读写本程序各表的权限，然后再登录。\n"
+                                         "数据库的回答：%2")
+                              .arg(login, answer(e));
+        return;
+    }
+    outcome.message = QStringLiteral("本程序使用的数据库登录“%1”没有这些表的权限：%2，不能登录，数据库没有改动。\n"
+                                     "请数据库管理员以表的所有者运行下面的语句，然后再登录：\n%3\n"
+                                     "数据库的回答：%4")
+                          .arg(login, lacking.join(QStringLiteral("、")),
+                               grantStatements(engine, lacking, login).join(QStringLiteral(";\n")) + QLatin1Char(';'),
+                               answer(e));
+}
+
 struct Attempt {
     bool busy = false;
     bool ran = false;
@@ -382,11 +539,11 @@ struct Attempt {
     Duplicates duplicates;
 };
 
-// One try: takes the database for the upgrade and runs the steps it still lacks.
-Attempt runSteps(const QSqlDatabase &db, Dialect::Engine engine, const QList<Step> &pending)
+// One try: takes the database for the upgrade and runs the steps it still lacks. The short
+// busy wait of the round ends once this desk holds the database.
+Attempt runSteps(const QSqlDatabase &db, Dialect::Engine engine, const QList<Step> &pending, ShortBusyWait &shortWait)
 {
     Attempt attempt;
-    ShortBusyWait shortWait(db, engine);
     sql::Transaction transaction(db);
     if (!takeUpgradeLock(db, engine)) {
         attempt.busy = true;
@@ -442,15 +599,23 @@ int latestVersion(Dialect::Engine engine)
 
 int currentVersion(const QSqlDatabase &db)
 {
-    if (!hasTable(db, QStringLiteral("schema_version")))
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        // Asked of the file, so that another desk's lock on it is an error, not a missing table.
+        if (sql::number(db, QStringLiteral("select count(*) from sqlite_master "
+                                           "where type = 'table' and lower(name) = 'schema_version'"))
+            == 0)
+            return 0;
+    } else if (!hasTable(db, QStringLiteral("schema_version"))) {
         return 0;
+    }
     return int(sql::number(db, QStringLiteral("select max(version) from schema_version")));
 }
 
 QList<UniqueKey> uniqueKeys(const QString &scriptText)
 {
     static const QRegularExpression index(
-        QStringLiteral("create\\s+unique\\s+index\\s+(?:if\\s+not\\s+exists\\s+)?\\w+\\s+on\\s+(\\w+)\\s*\\(([^)]*)\\)"),
+        QStringLiteral(
+            "create\\s+unique\\s+index\\s+(?:if\\s+not\\s+exists\\s+)?\\w+\\s+on\\s+(\\w+)\\s*\\(([^)]*)\\)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression constraint(
         QStringLiteral("alter\\s+table\\s+(\\w+)\\s+add\\s+(?:constraint\\s+\\w+\\s+)?(?:primary\\s+key|unique)\\s*"
@@ -488,30 +653,83 @@ void setLockedHook(std::function<void()> hook)
     lockedHook = std::move(hook);
 }
 
+QStringList grantStatements(Dialect::Engine engine, const QStringList &tables, const QString &login)
+{
+    QStringList statements;
+    if (login.isEmpty() || tables.isEmpty())
+        return statements;
+    switch (engine) {
+    case Dialect::Engine::PostgreSQL: {
+        QString quoted = login;
+        quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+        // One statement for each set of rights, its tables in order.
+        QList<QStringList> kinds;
+        for (const QString &table : tables) {
+            if (!kinds.contains(rightsNeeded(table)))
+                kinds << rightsNeeded(table);
+        }
+        for (const QStringList &rights : kinds) {
+            QStringList on;
+            for (const QString &table : tables) {
+                if (rightsNeeded(table) == rights)
+                    on << table;
+            }
+            statements << QStringLiteral("grant %1 on %2 to %3")
+                              .arg(rights.join(QStringLiteral(", ")), on.join(QStringLiteral(", ")), quoted);
+        }
+        break;
+    }
+    case Dialect::Engine::SqlServer:
+        for (const QString &table : tables) {
+            const QString grant =
+                QStringLiteral("grant %1 on %2 to ").arg(rightsNeeded(table).join(QStringLiteral(", ")), table);
+            if (holdsControlCharacter(login)) {
+                statements << QStringLiteral("exec (N'%1' + quotename(%2))").arg(grant, sqlServerText(login));
+            } else {
+                QString quoted = login;
+                quoted.replace(QLatin1Char(']'), QStringLiteral("]]"));
+                statements << grant + QLatin1Char('[') + quoted + QLatin1Char(']');
+            }
+        }
+        break;
+    case Dialect::Engine::SQLite:
+        break;
+    }
+    return statements;
+}
+
 Outcome bringUpToDate(const QSqlDatabase &db, Dialect::Engine engine, const Waiting &waiting)
 {
     Outcome outcome;
     const QList<Step> all = steps(engine);
     QElapsedTimer waited;
+    ShortBusyWait shortWait(db, engine);
     for (;;) {
         QList<Step> pending;
         Attempt attempt;
+        bool versionRead = false;
         try {
+            shortWait.shorten();
             outcome.from = outcome.to = currentVersion(db);
+            versionRead = true;
             for (const Step &step : all) {
                 if (step.number > outcome.from)
                     pending.append(step);
             }
             if (pending.isEmpty())
                 return outcome;
-            attempt = runSteps(db, engine, pending);
+            attempt = runSteps(db, engine, pending, shortWait);
         } catch (const sql::Error &e) {
             if (e.lockWait()) {
                 attempt.busy = true;
             } else {
                 outcome.ok = false;
                 outcome.to = outcome.from;
-                if (mayNotAlter(e, engine)) {
+                if (!versionRead && engine != Dialect::Engine::SQLite && mayNotAlter(e, engine)) {
+                    // A refused read: the login lacks a right on a table, whatever the schema.
+                    refuseWithoutGrant(outcome, db, engine, all, e);
+                } else if (mayNotAlter(e, engine)) {
                     refuseWithoutRight(outcome, db, engine, pending.isEmpty() ? all : pending, e);
                 } else {
                     outcome.status = Outcome::Status::Failed;

@@ -50,6 +50,7 @@ struct Outcome {
         Upgraded,   // the steps ran
         Duplicates, // rows break a unique key a step adds: refused, nothing changed
         NoRight,    // the login may not alter tables: nothing changed, statements in scriptPath
+        NoGrant,    // the login may not read the version: nothing changed, the grants needed in message
         Busy,       // another desk held the upgrade and this one stopped waiting
         Failed      // anything else: nothing changed
     };
@@ -64,10 +65,19 @@ struct Outcome {
 // Runs the steps the database lacks, all in one transaction: either every one of them
 // takes effect or none. Before each step, the rows that would break a unique key it adds are
 // looked for; any found refuse the upgrade, named in the message. When another desk is
-// upgrading, waits for it through waiting (without one, gives up at once). When the login
-// may not alter tables, writes the statements to run by hand into a file beside the
-// program, which the message names. Never throws.
+// upgrading, waits for it through waiting (without one, gives up at once); on SQLite each
+// round of the wait gives up on the other desk's lock within a moment. When the login may
+// not alter tables, writes the statements to run by hand into a file beside the program,
+// which the message names; they end by giving the login the rights it needs on the tables
+// they create. When the login may not even read the version, the message names the tables
+// the steps create that it lacks rights on, with the grants needed, and writes no file.
+// Never throws.
 Outcome bringUpToDate(const QSqlDatabase &db, Dialect::Engine engine, const Waiting &waiting = {});
+
+// The statements that give login the rights a desk needs on tables made by the steps: it
+// reads schema_version, and reads and writes every other one. The login's name is quoted
+// for the engine. None for SQLite.
+QStringList grantStatements(Dialect::Engine engine, const QStringList &tables, const QString &login);
 
 // The file written for a login that may not alter tables.
 QString manualScriptPath(Dialect::Engine engine);

@@ -17,6 +17,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -130,10 +132,10 @@ void makeOriginalDatabase(TestDatabases &db)
         }
         runDirect(db.main(), QStringLiteral("create table %1 (%2)").arg(table, defs.join(QStringLiteral(", "))));
     }
-    runDirect(db.main(), QStringLiteral("create table userk (dm %1 not null primary key, loginuser %1, pd %2, "
-                                        "grant1 %1, userid %1, yfjejx %3)")
-                             .arg(pg ? QStringLiteral("varchar(7)") : text, pg ? QStringLiteral("varchar(10)") : text,
-                                  money));
+    runDirect(db.main(),
+              QStringLiteral("create table userk (dm %1 not null primary key, loginuser %1, pd %2, "
+                             "grant1 %1, userid %1, yfjejx %3)")
+                  .arg(pg ? QStringLiteral("varchar(7)") : text, pg ? QStringLiteral("varchar(10)") : text, money));
     sql::exec(db.main(), QStringLiteral("insert into userk (dm, loginuser, pd, grant1, userid) values "
                                         "('admin', '系统管理员', '1', '', '01')"));
 }
@@ -164,20 +166,24 @@ QStringList keysAndIndexes(const TestDatabases &db)
                                                 "join pg_namespace n on n.oid = k.connamespace "
                                                 "where n.nspname = 'public' and k.contype in ('p', 'u')"));
     } else {
-        const QStringList tables = rowsOf(db.main(), QStringLiteral("select name from sqlite_master where type = 'table'"));
+        const QStringList tables = rowsOf(db.main(),
+                                          QStringLiteral("select name from sqlite_master where type = 'table'"));
         for (const QString &table : tables) {
-            const QStringList key = rowsOf(db.main(), QStringLiteral("select name from pragma_table_info(:t) "
-                                                                     "where pk > 0 order by pk"),
+            const QStringList key = rowsOf(db.main(),
+                                           QStringLiteral("select name from pragma_table_info(:t) "
+                                                          "where pk > 0 order by pk"),
                                            {{QStringLiteral(":t"), table}});
             if (!key.isEmpty())
                 all << table + QStringLiteral(": primary key ") + key.join(QLatin1Char(','));
-            const QStringList indexes = rowsOf(db.main(), QStringLiteral("select name, \"unique\" from pragma_index_list(:t)"),
+            const QStringList indexes = rowsOf(db.main(),
+                                               QStringLiteral("select name, \"unique\" from pragma_index_list(:t)"),
                                                {{QStringLiteral(":t"), table}});
             for (const QString &index : indexes) {
                 const QString name = index.section(QLatin1Char('|'), 0, 0);
                 const bool unique = index.section(QLatin1Char('|'), 1, 1) == QLatin1String("1");
-                const QStringList columns = rowsOf(db.main(), QStringLiteral("select name from pragma_index_info(:i) "
-                                                                             "order by seqno"),
+                const QStringList columns = rowsOf(db.main(),
+                                                   QStringLiteral("select name from pragma_index_info(:i) "
+                                                                  "order by seqno"),
                                                    {{QStringLiteral(":i"), name}});
                 all << QStringLiteral("%1: %2index %3 (%4)")
                            .arg(table, unique ? QStringLiteral("unique ") : QString(), name,
@@ -287,7 +293,8 @@ private slots:
         const Dialect::Engine engine = db.data()->dialect().engine();
         if (isPostgres(db)) {
             QCOMPARE(passwordColumnSize(db), 10);
-            QVERIFY_THROWS_EXCEPTION(sql::Error, operators::add(db.main(), db.data()->dialect(), {"li", "李四", "02"}, QStringLiteral("1")));
+            QVERIFY_THROWS_EXCEPTION(
+                sql::Error, operators::add(db.main(), db.data()->dialect(), {"li", "李四", "02"}, QStringLiteral("1")));
         }
         QCOMPARE(schemaupgrade::currentVersion(db.main()), 0);
 
@@ -305,7 +312,8 @@ private slots:
         QCOMPARE(db.data()->CurrentUserPassword, stored);
 
         operators::add(db.main(), db.data()->dialect(), {"li", "李四", "02"}, QStringLiteral("123"));
-        operators::update(db.main(), db.data()->dialect(), QStringLiteral("li"), {"li", "李四四", "02"}, QStringLiteral("1234567"));
+        operators::update(db.main(), db.data()->dialect(), QStringLiteral("li"), {"li", "李四四", "02"},
+                          QStringLiteral("1234567"));
         QVERIFY(operators::changePassword(db.main(), QStringLiteral("li"), QStringLiteral("1234567"),
                                           QStringLiteral("7654321")));
         QCOMPARE(logIn(*db.data(), *db.settings(), db.settings()->server_name, QStringLiteral("li"),
@@ -361,8 +369,8 @@ private slots:
         const QString statements = fileText(outcome.scriptPath);
         QVERIFY(statements.contains(QStringLiteral("-- 001-userk-pd.sql")));
         QVERIFY(statements.contains(QStringLiteral("insert into schema_version (version) values (1);")));
-        QVERIFY(statements.contains(
-            QStringLiteral("insert into schema_version (version) values (%1);").arg(schemaupgrade::latestVersion(engine))));
+        QVERIFY(statements.contains(QStringLiteral("insert into schema_version (version) values (%1);")
+                                        .arg(schemaupgrade::latestVersion(engine))));
         QVERIFY(statements.trimmed().endsWith(QStringLiteral("commit;")));
         if (isPostgres(db))
             QVERIFY(statements.contains(QStringLiteral("alter table userk alter column pd type varchar(128);")));
@@ -373,42 +381,133 @@ private slots:
             QCOMPARE(passwordColumnSize(db), 10);
     }
 
-    // On the server the program's login may lack the right to alter tables: the login is
-    // refused with the steps to run, and works once they were run by their owner.
-    void loginWithoutAlterRightIsRefused()
+    // The statements that give a desk's login its rights on the tables the steps make: the
+    // login's name is outside input, quoted for the engine whatever it holds.
+    void grantStatementsQuoteTheLogin_data()
     {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("postgresql") << int(Dialect::Engine::PostgreSQL) << "clerk"
+                                    << QStringList{
+                                           "grant select on schema_version to \"clerk\"",
+                                           "grant select, insert, update, delete on x_hkdh, x_hkmx to \"clerk\""};
+        QTest::newRow("postgresql, quote, blank and semicolon")
+            << int(Dialect::Engine::PostgreSQL) << "a\" to public; --b"
+            << QStringList{"grant select on schema_version to \"a\"\" to public; --b\"",
+                           "grant select, insert, update, delete on x_hkdh, x_hkmx to \"a\"\" to public; --b\""};
+        QTest::newRow("sqlserver") << int(Dialect::Engine::SqlServer) << "desk]x"
+                                   << QStringList{"grant select on schema_version to [desk]]x]",
+                                                  "grant select, insert, update, delete on x_hkdh to [desk]]x]",
+                                                  "grant select, insert, update, delete on x_hkmx to [desk]]x]"};
+        QTest::newRow("sqlserver, a line of its own in the name")
+            << int(Dialect::Engine::SqlServer) << "o'k\nGO\n"
+            << QStringList{
+                   "exec (N'grant select on schema_version to ' + quotename(N'o''k' + nchar(10) + N'GO' + nchar(10)))",
+                   "exec (N'grant select, insert, update, delete on x_hkdh to ' + quotename(N'o''k' + nchar(10) + "
+                   "N'GO' + nchar(10)))",
+                   "exec (N'grant select, insert, update, delete on x_hkmx to ' + quotename(N'o''k' + nchar(10) + "
+                   "N'GO' + nchar(10)))"};
+        QTest::newRow("sqlite has no logins") << int(Dialect::Engine::SQLite) << "clerk" << QStringList{};
+        QTest::newRow("no login known") << int(Dialect::Engine::PostgreSQL) << "" << QStringList{};
+    }
+    void grantStatementsQuoteTheLogin()
+    {
+        QFETCH(int, engine);
+        QFETCH(QString, login);
+        QFETCH(QStringList, statements);
+        QCOMPARE(schemaupgrade::grantStatements(Dialect::Engine(engine), {"schema_version", "x_hkdh", "x_hkmx"}, login),
+                 statements);
+    }
+
+    // On the server the program's login is a role that may read and write rows, not alter
+    // tables. On an older database it is refused with the statements to run as the tables'
+    // owner; on a current one whose new tables it has no right on (an upgrade run by the
+    // owner), it is refused naming those tables and the grant needed, and no file is
+    // written. Once the owner ran what it was told, the login works.
+    void loginWithoutAlterRight_data()
+    {
+        QTest::addColumn<bool>("older");
+        QTest::newRow("older schema") << true;
+        QTest::newRow("current schema, new tables not granted") << false;
+    }
+    void loginWithoutAlterRight()
+    {
+        QFETCH(bool, older);
         EXAMDESK_FRESH_DATABASES(db);
         if (!isPostgres(db))
             QSKIP("SQLite has no logins");
-        makeOlderDatabase(db);
-        const QString role = QStringLiteral("edt_clerk_%1_%2")
+        if (older)
+            makeOriginalDatabase(db);
+        const QString owner = db.settings()->db_user;
+        std::unique_ptr<Tdbhouse> ownerDesk = db.secondDesk();
+        const QSqlDatabase asOwner = ownerDesk->main();
+        // A name that only holds together quoted.
+        const QString role = QStringLiteral("edt \"clerk\" %1_%2")
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QLatin1Char('0'));
-        runDirect(db.main(), QStringLiteral("create role %1 login").arg(role));
-        runDirect(
-            db.main(),
-            QStringLiteral("grant select, insert, update, delete on all tables in schema public to %1").arg(role));
-        const QString owner = db.settings()->db_user;
+        const QString quoted = QStringLiteral("\"edt \"\"clerk\"\" %1\"").arg(role.section(QLatin1Char(' '), 2));
+        runDirect(asOwner, QStringLiteral("create role %1 login").arg(quoted));
+        const auto dropRole = qScopeGuard([&] {
+            db.settings()->db_user = owner;
+            db.data()->connectMain(db.settings()->server_name);
+            runDirect(asOwner, QStringLiteral("drop owned by %1").arg(quoted));
+            runDirect(asOwner, QStringLiteral("drop role %1").arg(quoted));
+        });
+        for (const QString &grant :
+             {QStringLiteral("grant usage on schema public to %1"),
+              QStringLiteral("grant select, insert, update, delete on all tables in schema public to %1"),
+              QStringLiteral("grant usage on all sequences in schema public to %1")})
+            runDirect(asOwner, grant.arg(quoted));
+        if (!older)
+            runDirect(asOwner, QStringLiteral("revoke all on schema_version, x_hkdh, x_hkmx from %1").arg(quoted));
+        const int versionBefore = schemaupgrade::currentVersion(asOwner);
+
         db.settings()->db_user = role;
         QString refusal;
-        const LoginResult result = logIn(*db.data(), *db.settings(), db.settings()->server_name,
-                                         QStringLiteral("admin"), QStringLiteral("1"), &refusal);
-        db.settings()->db_user = owner;
-        db.data()->connectMain(db.settings()->server_name);
-        const int versionAfter = schemaupgrade::currentVersion(db.main());
-        const int sizeAfter = passwordColumnSize(db);
-        runDirect(db.main(), QStringLiteral("drop owned by %1").arg(role));
-        runDirect(db.main(), QStringLiteral("drop role %1").arg(role));
-
-        QCOMPARE(result, LoginResult::SchemaOutdated);
+        QCOMPARE(logIn(*db.data(), *db.settings(), db.settings()->server_name, QStringLiteral("admin"),
+                       QStringLiteral("1"), &refusal),
+                 LoginResult::SchemaOutdated);
         QVERIFY(!db.data()->LoginSucceeded);
+        QCOMPARE(schemaupgrade::currentVersion(asOwner), versionBefore);
         const QString path = schemaupgrade::manualScriptPath(Dialect::Engine::PostgreSQL);
-        QVERIFY2(refusal.contains(path) && refusal.contains(QStringLiteral("must be owner")), qPrintable(refusal));
-        QVERIFY(fileText(path).contains(QStringLiteral("alter table userk alter column pd type varchar(128);")));
-        QCOMPARE(versionAfter, 0);
-        QCOMPARE(sizeAfter, 10);
+        QString statements;
+        if (older) {
+            QVERIFY2(refusal.contains(path) && refusal.contains(QStringLiteral("must be owner")), qPrintable(refusal));
+            QCOMPARE(passwordColumnSize(db), 10);
+            statements = fileText(path);
+            QVERIFY(statements.contains(QStringLiteral("alter table userk alter column pd type varchar(128);")));
+            QVERIFY2(statements.contains(
+                         QStringLiteral("grant select, insert, update, delete on x_hkdh, x_hkmx to %1;").arg(quoted)),
+                     qPrintable(statements));
+            QVERIFY(statements.contains(QStringLiteral("grant select on schema_version to %1;").arg(quoted)));
+        } else {
+            QVERIFY(!QFile::exists(path));
+            QVERIFY2(!refusal.contains(QStringLiteral(".sql")) && !refusal.contains(QStringLiteral("较旧")),
+                     qPrintable(refusal));
+            QVERIFY2(refusal.contains(QStringLiteral("没有这些表的权限：schema_version、x_hkdh、x_hkmx")),
+                     qPrintable(refusal));
+            QVERIFY2(refusal.contains(QStringLiteral("permission denied for table schema_version")),
+                     qPrintable(refusal));
+            QVERIFY2(refusal.contains(QStringLiteral("grant select on schema_version to %1;\n"
+                                                     "grant select, insert, update, delete on x_hkdh, x_hkmx to %1;")
+                                          .arg(quoted)),
+                     qPrintable(refusal));
+            // What the administrator is told to run: the lines of the grants.
+            for (const QString &line : refusal.split(QLatin1Char('\n'))) {
+                if (line.startsWith(QStringLiteral("grant ")))
+                    statements += line + QLatin1Char('\n');
+            }
+        }
 
-        // The owner runs the file with the server's own client; then the login works.
+        // The owner runs what the refusal said with the server's own client.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("run.sql"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(statements.toUtf8());
+        }
         QProcess psql;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PGPASSWORD"), db.settings()->db_password);
@@ -416,12 +515,58 @@ private slots:
         psql.start(QStringLiteral("psql"),
                    {QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-q"), QStringLiteral("-h"),
                     db.settings()->server_name, QStringLiteral("-p"), db.settings()->db_port, QStringLiteral("-U"),
-                    owner, QStringLiteral("-d"), db.settings()->db_name, QStringLiteral("-f"), path});
-        QVERIFY(psql.waitForFinished(60000));
+                    owner, QStringLiteral("-d"), db.settings()->db_name, QStringLiteral("-f"), file});
+        QVERIFY(psql.waitForFinished(120000));
         QVERIFY2(psql.exitCode() == 0, psql.readAllStandardError().constData());
+
+        // The same login now logs in, and writes the tables the upgrade made.
         QCOMPARE(logIn(*db.data(), *db.settings(), db.settings()->server_name, QStringLiteral("admin"),
-                       QStringLiteral("1")),
+                       QStringLiteral("1"), &refusal),
                  LoginResult::LoggedIn);
+        QCOMPARE(sql::toText(sql::scalar(db.main(), QStringLiteral("select current_user"))), role);
+        QCOMPARE(schemaupgrade::currentVersion(db.main()), schemaupgrade::latestVersion(db.engine()));
+        sql::exec(db.main(), QStringLiteral("insert into x_hkdh (zddh) values ('HK24031501000009')"));
+        sql::exec(db.main(), QStringLiteral("insert into x_hkmx (zddh, mxid, je) values ('HK24031501000009', 1, 5)"));
+        QCOMPARE(sql::number(db.main(), QStringLiteral("select count(*) from x_hkmx")), 1.0);
+    }
+
+    // While another desk holds the SQLite file for its upgrade (its changes are being written
+    // to the file, so not even the version can be read), each round of the wait gives up on
+    // the lock within a moment, so that the box answers and "不再等待" ends the wait on the
+    // next round; the desk has its full lock wait back afterwards.
+    void waitRoundsGiveUpOnTheLockAtOnce()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        if (isPostgres(db))
+            QSKIP("a PostgreSQL desk reads the version past another desk's upgrade");
+        makeOlderDatabase(db);
+        const int fullWait = int(sql::number(db.main(), QStringLiteral("pragma busy_timeout")));
+        QCOMPARE(fullWait, connection::LockWaitSeconds * 1000);
+        std::unique_ptr<Tdbhouse> other = db.secondDesk();
+        runDirect(other->main(), QStringLiteral("begin exclusive"));
+
+        QList<int> lockWaits;
+        const schemaupgrade::Outcome outcome = schemaupgrade::bringUpToDate(db.main(), db.engine(), [&](int) {
+            lockWaits << int(sql::number(db.main(), QStringLiteral("pragma busy_timeout")));
+            return lockWaits.size() < 3; // "不再等待" on the third round
+        });
+        QCOMPARE(outcome.status, schemaupgrade::Outcome::Status::Busy);
+        QCOMPARE(lockWaits.size(), 3);
+        for (int ms : lockWaits)
+            QVERIFY2(ms > 0 && ms <= 200, qPrintable(QString::number(ms)));
+        QCOMPARE(int(sql::number(db.main(), QStringLiteral("pragma busy_timeout"))), fullWait);
+
+        // Once the other desk lets go, the next login upgrades, with the full wait for its steps.
+        runDirect(other->main(), QStringLiteral("rollback"));
+        int roundsAfter = 0;
+        const schemaupgrade::Outcome next = schemaupgrade::bringUpToDate(db.main(), db.engine(), [&](int) {
+            ++roundsAfter;
+            return false;
+        });
+        QVERIFY2(next.ok, qPrintable(next.message));
+        QCOMPARE(next.status, schemaupgrade::Outcome::Status::Upgraded);
+        QCOMPARE(roundsAfter, 0);
+        QCOMPARE(int(sql::number(db.main(), QStringLiteral("pragma busy_timeout"))), fullWait);
     }
 
     void uniqueKeysOfAStep_data()
@@ -504,9 +649,18 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("card number") << "t_fkb" << "tjkh" << "88000123" << "体检卡号";
-        QTest::newRow("sheet number") << "t_xhhzb" << "djh" << "TJ2403150100007" << "体检单号";
-        QTest::newRow("repayment number") << "x_hkb" << "zddh" << "HK24031501000002" << "还款单号";
+        QTest::newRow("card number") << "t_fkb"
+                                     << "tjkh"
+                                     << "88000123"
+                                     << "体检卡号";
+        QTest::newRow("sheet number") << "t_xhhzb"
+                                      << "djh"
+                                      << "TJ2403150100007"
+                                      << "体检单号";
+        QTest::newRow("repayment number") << "x_hkb"
+                                          << "zddh"
+                                          << "HK24031501000002"
+                                          << "还款单号";
     }
     void duplicatesRefuseTheUpgrade()
     {
@@ -529,8 +683,9 @@ private slots:
                        QStringLiteral("1"), &refusal),
                  LoginResult::SchemaOutdated);
         QVERIFY(!db.data()->LoginSucceeded);
-        QVERIFY2(refusal.contains(QStringLiteral("%1（%2.%3） “%4”：2 行，iid 为 2、3").arg(caption, table, column, value)),
-                 qPrintable(refusal));
+        QVERIFY2(
+            refusal.contains(QStringLiteral("%1（%2.%3） “%4”：2 行，iid 为 2、3").arg(caption, table, column, value)),
+            qPrintable(refusal));
         QVERIFY(!refusal.contains(QStringLiteral("other")));
         QVERIFY(!refusal.contains(QStringLiteral(".sql")));
         QVERIFY(!QFile::exists(schemaupgrade::manualScriptPath(db.engine())));
@@ -624,11 +779,13 @@ private slots:
         });
         login.BitBtn1Click();
         QVERIFY(visible);
-        QVERIFY2(shownWait.contains(QStringLiteral("另一台收费台正在升级主数据库")) && shownWait.contains(QStringLiteral("已等待")),
+        QVERIFY2(shownWait.contains(QStringLiteral("另一台收费台正在升级主数据库"))
+                     && shownWait.contains(QStringLiteral("已等待")),
                  qPrintable(shownWait));
         QVERIFY(!db.data()->LoginSucceeded);
         QCOMPARE(desktop.shown.size(), 1);
-        QVERIFY2(desktop.lastText().contains(QStringLiteral("另一台收费台正在升级主数据库")), qPrintable(desktop.lastText()));
+        QVERIFY2(desktop.lastText().contains(QStringLiteral("另一台收费台正在升级主数据库")),
+                 qPrintable(desktop.lastText()));
         QVERIFY(!desktop.lastText().contains(QStringLiteral(".sql")));
         QVERIFY(!QFile::exists(schemaupgrade::manualScriptPath(db.engine())));
         other.release();
@@ -647,7 +804,8 @@ private slots:
         QCOMPARE(outcome.status, schemaupgrade::Outcome::Status::Failed);
         QVERIFY(outcome.scriptPath.isEmpty());
         QVERIFY(!QFile::exists(schemaupgrade::manualScriptPath(db.engine())));
-        QVERIFY2(outcome.message.contains(QStringLiteral("t_fkb")) && outcome.message.contains(QStringLiteral("没有改动")),
+        QVERIFY2(outcome.message.contains(QStringLiteral("t_fkb"))
+                     && outcome.message.contains(QStringLiteral("没有改动")),
                  qPrintable(outcome.message));
         QCOMPARE(schemaupgrade::currentVersion(db.main()), 0);
     }
