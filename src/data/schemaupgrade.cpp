@@ -428,7 +428,7 @@ QStringList tablesWithoutRights(const QSqlDatabase &db, Dialect::Engine engine, 
 // The statements of the steps a database lacks, in one transaction, for the database's
 // administrator to run with the engine's own client.
 QString manualScript(const QSqlDatabase &db, const QList<Step> &pending, Dialect::Engine engine, const QString &path,
-                     const QString &login)
+                     const QStringList &grants)
 {
     const bool sqlServer = engine == Dialect::Engine::SqlServer;
     const QString who = engine == Dialect::Engine::SQLite
@@ -450,7 +450,6 @@ QString manualScript(const QSqlDatabase &db, const QList<Step> &pending, Dialect
         for (const QString &statement : script::statements(step.text))
             text += statement + (sqlServer ? QStringLiteral("\nGO\n") : QStringLiteral(";\n"));
     }
-    const QStringList grants = grantStatements(engine, createdTables(pending), login);
     if (!grants.isEmpty())
         text += QStringLiteral("-- 新建的表的权限，给要求升级的登录\n");
     for (const QString &statement : grants)
@@ -477,18 +476,41 @@ QString answer(const sql::Error &e)
     return text;
 }
 
-void refuseWithoutRight(Outcome &outcome, const QSqlDatabase &db, Dialect::Engine engine, const QList<Step> &pending,
-                        const sql::Error &e)
+// The grants that end the statements for the owner: the login's rights on the tables the
+// pending steps create, and on those an earlier upgrade made that it has no right on yet.
+QStringList grantsForLogin(const QSqlDatabase &db, Dialect::Engine engine, const QList<Step> &all,
+                           const QList<Step> &pending)
+{
+    if (engine == Dialect::Engine::SQLite)
+        return {};
+    const QStringList created = createdTables(all);
+    QStringList lacking;
+    try {
+        lacking = tablesWithoutRights(db, engine, created);
+    } catch (const sql::Error &) {
+        // The tables the steps create are granted all the same.
+    }
+    const QStringList creating = createdTables(pending);
+    QStringList tables;
+    for (const QString &table : created) {
+        if (creating.contains(table) || lacking.contains(table))
+            tables << table;
+    }
+    return grantStatements(engine, tables, grantee(db, engine));
+}
+
+void refuseWithoutRight(Outcome &outcome, const QSqlDatabase &db, Dialect::Engine engine, const QList<Step> &all,
+                        const QList<Step> &pending, const sql::Error &e)
 {
     outcome.status = Outcome::Status::NoRight;
     QString path = manualScriptPath(engine);
     QString why;
-    const QString login = grantee(db, engine);
-    bool written = writeFile(path, manualScript(db, pending, engine, path, login), &why);
+    const QStringList grants = grantsForLogin(db, engine, all, pending);
+    bool written = writeFile(path, manualScript(db, pending, engine, path, grants), &why);
     if (!written) {
         // The program's folder may be read-only; the temporary folder never is.
         path = QDir(QDir::tempPath()).filePath(QFileInfo(path).fileName());
-        written = writeFile(path, manualScript(db, pending, engine, path, login), &why);
+        written = writeFile(path, manualScript(db, pending, engine, path, grants), &why);
     }
     const QString where = written ? QDir::toNativeSeparators(path)
                                   : QStringLiteral("（没能写出语句文件：%1）").arg(why);
@@ -730,7 +752,7 @@ Outcome bringUpToDate(const QSqlDatabase &db, Dialect::Engine engine, const Wait
                     // A refused read: the login lacks a right on a table, whatever the schema.
                     refuseWithoutGrant(outcome, db, engine, all, e);
                 } else if (mayNotAlter(e, engine)) {
-                    refuseWithoutRight(outcome, db, engine, pending.isEmpty() ? all : pending, e);
+                    refuseWithoutRight(outcome, db, engine, all, pending.isEmpty() ? all : pending, e);
                 } else {
                     outcome.status = Outcome::Status::Failed;
                     outcome.message = QStringLiteral("主数据库的表结构较旧，需要升级，但升级没有成功，"

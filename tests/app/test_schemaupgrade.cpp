@@ -427,17 +427,27 @@ private slots:
     // written. Once the owner ran what it was told, the login works.
     void loginWithoutAlterRight_data()
     {
-        QTest::addColumn<bool>("older");
-        QTest::newRow("older schema") << true;
-        QTest::newRow("current schema, new tables not granted") << false;
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QStringList>("grants"); // what the owner is given to run, beyond the steps
+        QTest::newRow("original schema") << "original"
+                                         << QStringList{
+                                                "grant select on schema_version to %1;",
+                                                "grant select, insert, update, delete on x_hkdh, x_hkmx to %1;"};
+        QTest::newRow("older schema, tables of an earlier upgrade not granted")
+            << "version 3" << QStringList{"grant select, insert, update, delete on x_hkdh, x_hkmx to %1;"};
+        QTest::newRow("current schema, new tables not granted")
+            << "current"
+            << QStringList{"grant select on schema_version to %1;",
+                           "grant select, insert, update, delete on x_hkdh, x_hkmx to %1;"};
     }
     void loginWithoutAlterRight()
     {
-        QFETCH(bool, older);
+        QFETCH(QString, schema);
+        QFETCH(QStringList, grants);
         EXAMDESK_FRESH_DATABASES(db);
         if (!isPostgres(db))
             QSKIP("SQLite has no logins");
-        if (older)
+        if (schema == QLatin1String("original"))
             makeOriginalDatabase(db);
         const QString owner = db.settings()->db_user;
         std::unique_ptr<Tdbhouse> ownerDesk = db.secondDesk();
@@ -459,8 +469,12 @@ private slots:
               QStringLiteral("grant select, insert, update, delete on all tables in schema public to %1"),
               QStringLiteral("grant usage on all sequences in schema public to %1")})
             runDirect(asOwner, grant.arg(quoted));
-        if (!older)
+        if (schema == QLatin1String("version 3")) {
+            sql::exec(asOwner, QStringLiteral("update schema_version set version = 3"));
+            runDirect(asOwner, QStringLiteral("revoke all on x_hkdh, x_hkmx from %1").arg(quoted));
+        } else if (schema == QLatin1String("current")) {
             runDirect(asOwner, QStringLiteral("revoke all on schema_version, x_hkdh, x_hkmx from %1").arg(quoted));
+        }
         const int versionBefore = schemaupgrade::currentVersion(asOwner);
 
         db.settings()->db_user = role;
@@ -471,16 +485,18 @@ private slots:
         QVERIFY(!db.data()->LoginSucceeded);
         QCOMPARE(schemaupgrade::currentVersion(asOwner), versionBefore);
         const QString path = schemaupgrade::manualScriptPath(Dialect::Engine::PostgreSQL);
+        const QString granted = grants.join(QLatin1Char('\n')).arg(quoted);
         QString statements;
-        if (older) {
+        if (schema != QLatin1String("current")) {
             QVERIFY2(refusal.contains(path) && refusal.contains(QStringLiteral("must be owner")), qPrintable(refusal));
-            QCOMPARE(passwordColumnSize(db), 10);
             statements = fileText(path);
-            QVERIFY(statements.contains(QStringLiteral("alter table userk alter column pd type varchar(128);")));
-            QVERIFY2(statements.contains(
-                         QStringLiteral("grant select, insert, update, delete on x_hkdh, x_hkmx to %1;").arg(quoted)),
-                     qPrintable(statements));
-            QVERIFY(statements.contains(QStringLiteral("grant select on schema_version to %1;").arg(quoted)));
+            QVERIFY2(
+                statements.contains(QStringLiteral("-- 新建的表的权限，给要求升级的登录\n") + granted + "\ncommit;"),
+                qPrintable(statements));
+            if (schema == QLatin1String("original")) {
+                QCOMPARE(passwordColumnSize(db), 10);
+                QVERIFY(statements.contains(QStringLiteral("alter table userk alter column pd type varchar(128);")));
+            }
         } else {
             QVERIFY(!QFile::exists(path));
             QVERIFY2(!refusal.contains(QStringLiteral(".sql")) && !refusal.contains(QStringLiteral("较旧")),
@@ -489,10 +505,7 @@ private slots:
                      qPrintable(refusal));
             QVERIFY2(refusal.contains(QStringLiteral("permission denied for table schema_version")),
                      qPrintable(refusal));
-            QVERIFY2(refusal.contains(QStringLiteral("grant select on schema_version to %1;\n"
-                                                     "grant select, insert, update, delete on x_hkdh, x_hkmx to %1;")
-                                          .arg(quoted)),
-                     qPrintable(refusal));
+            QVERIFY2(refusal.contains(granted), qPrintable(refusal));
             // What the administrator is told to run: the lines of the grants.
             for (const QString &line : refusal.split(QLatin1Char('\n'))) {
                 if (line.startsWith(QStringLiteral("grant ")))
