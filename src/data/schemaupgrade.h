@@ -69,9 +69,9 @@ struct Outcome {
 // round of the wait gives up on the other desk's lock within a moment. When the login may
 // not alter tables, writes the statements to run by hand into a file beside the program,
 // which the message names; they end by giving the login the rights it needs on the tables
-// they create (and on those an earlier upgrade made that it lacks rights on). When the login may not even read the
-// version, the message names the tables the steps create that it lacks rights on, with the grants needed, and writes no
-// file. Never throws.
+// they create (and on those an earlier upgrade made that it lacks rights on). When the login
+// may not even read the version, the message names the tables the steps create that it lacks
+// rights on, with the grants needed, and writes no file. Never throws.
 Outcome bringUpToDate(const QSqlDatabase &db, Dialect::Engine engine, const Waiting &waiting = {});
 
 // The statements that give login the rights a desk needs on tables made by the steps: it
