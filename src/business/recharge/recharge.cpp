@@ -11,6 +11,12 @@
 
 namespace recharge {
 
+namespace {
+
+std::function<void()> beforeWrite;
+
+} // namespace
+
 QString normalCardState()
 {
     return QStringLiteral("正常");
@@ -112,6 +118,8 @@ void save(Tdbhouse &data, const Entry &entry)
         card.insert(QStringLiteral(":iid"), entry.cardIid);
         which += QStringLiteral("and iid= :iid ");
     }
+    if (beforeWrite)
+        beforeWrite();
     QVariantMap credit = card;
     credit.insert(QStringLiteral(":t0"), czje);
     credit.insert(QStringLiteral(":lb"), normalCardState());
@@ -198,6 +206,11 @@ bool remove(Tdbhouse &data, qint64 iid)
               {{QStringLiteral(":tjkh"), tjkh}});
     transaction.commit();
     return true;
+}
+
+void setBeforeWriteHook(std::function<void()> hook)
+{
+    beforeWrite = std::move(hook);
 }
 
 QString removedElsewhere()

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 class Tdbhouse;
@@ -68,6 +69,11 @@ std::optional<Refused> missingField(const Entry &entry);
 void save(Tdbhouse &data, const Entry &entry);
 // What the operator is told when the card looked up no longer holds what the form shows.
 QString cardChanged(const Entry &entry);
+
+// Test seam: called inside save's transaction once every field is checked, before the card
+// is credited, so a test can let another desk act exactly there. An empty function switches
+// it off.
+void setBeforeWriteHook(std::function<void()> hook);
 
 // Deletes one recharge and takes its amount, rounded to cents, back off its card, in one
 // transaction. Returns false, changing nothing, when the recharge is no longer stored.
