@@ -67,7 +67,11 @@ private slots:
     void enterInASearchFieldRunsNoQuery_data();
     void enterInASearchFieldRunsNoQuery();
     void disableAndEnableScreens();
+    void stateSwitchFromARowChangedMeanwhile_data();
+    void stateSwitchFromARowChangedMeanwhile();
     void cardListExport();
+    void totalsDialogChecksOnlyWhatWasTyped_data();
+    void totalsDialogChecksOnlyWhatWasTyped();
     void listScreensKeepTypedTextOverRestore_data();
     void listScreensKeepTypedTextOverRestore();
     void screensFitA1024PixelScreen_data();
@@ -528,6 +532,129 @@ void TestCardScreens::disableAndEnableScreens()
     enable.BitBtn2Click();
     QCOMPARE(fake.texts(), QStringList{"您确定要设置你选择的这张体检卡为正常状态吗？"});
     QCOMPARE(cardValue(db.main(), "100", "lb"), QStringLiteral("正常"));
+}
+
+// The list shows 张三's card 100; another desk acts before the press. The switch changes the
+// row's own card only while it still holds the number and state the row showed.
+void TestCardScreens::stateSwitchFromARowChangedMeanwhile_data()
+{
+    QTest::addColumn<bool>("disabling");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("switched");
+    for (const bool disabling : {true, false}) {
+        const char *twin = disabling ? "设置禁用" : "设置卡正常";
+        QTest::addRow("%s, nothing", twin) << disabling << "" << true;
+        QTest::addRow("%s, phone changed", twin) << disabling << "phone" << true;
+        QTest::addRow("%s, renumbered 300, 100 issued to 李四", twin) << disabling << "renumber reissue" << false;
+        QTest::addRow("%s, renumbered 300", twin) << disabling << "renumber" << false;
+        QTest::addRow("%s, switched elsewhere", twin) << disabling << "switch" << false;
+    }
+}
+
+void TestCardScreens::stateSwitchFromARowChangedMeanwhile()
+{
+    QFETCH(bool, disabling);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, switched);
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    const QString from = disabling ? QStringLiteral("正常") : QStringLiteral("禁用");
+    const QString to = disabling ? QStringLiteral("禁用") : QStringLiteral("正常");
+    issue(db.main(), "100", "A1", "张三");
+    sql::exec(db.main(), "update t_fkb set lb=:lb", {{":lb", from}});
+    const qint64 iid = sql::scalar(db.main(), "select iid from t_fkb").toLongLong();
+    std::unique_ptr<TFormtjkjygl> screen = disabling ? std::make_unique<TFormtjkjygl>(*db.data())
+                                                     : std::make_unique<TFormtjkktgl>(*db.data());
+    screen->show();
+    QCOMPARE(db.data()->qbkcx->count(), 1);
+
+    auto other = db.secondDesk();
+    if (meanwhile == "phone") {
+        sql::exec(other->main(), "update t_fkb set lxdh='13700000000'");
+    } else if (meanwhile.startsWith("renumber")) {
+        cards::CardFields shown{"100", "A1", "张三", "", "", "", "", "2024-01-02", "", ""};
+        cards::CardFields typed = shown;
+        typed.tjkh = "300";
+        cards::modifyCard(*other, iid, shown, typed);
+        if (meanwhile.endsWith("reissue")) {
+            issue(other->main(), "100", "A9", "李四");
+            sql::exec(other->main(), "update t_fkb set lb=:lb where tjkh='100'", {{":lb", from}});
+        }
+    } else if (meanwhile == "switch") {
+        cards::setCardState(other->main(), cards::ListedCard{iid, "100", from}, to);
+        cards::setCardState(other->main(), cards::ListedCard{iid, "100", to}, "挂失");
+    }
+    fake.answers = {true};
+    screen->BitBtn2Click();
+
+    const QString confirm = QStringLiteral("您确定要设置你选择的这张体检卡为%1状态吗？").arg(to);
+    if (switched) {
+        QCOMPARE(fake.texts(), QStringList{confirm});
+    } else {
+        QCOMPARE(fake.texts(), (QStringList{confirm, "体检卡“100”已被其他收费台修改（卡号或状态已改变，或卡已不存在），"
+                                                     "状态没有设置！请重新查询后再设置。"}));
+    }
+    const QString own = sql::toText(sql::scalar(db.main(), "select lb from t_fkb where iid=:i", {{":i", iid}}));
+    QCOMPARE(own, switched ? to : meanwhile == "switch" ? QStringLiteral("挂失") : from);
+    // No other card changed; the list shows the cards as they are now.
+    QCOMPARE(
+        sql::number(db.main(), "select count(*) from t_fkb where iid<>:i and lb<>:lb", {{":i", iid}, {":lb", from}}),
+        0.0);
+    QCOMPARE(db.data()->qbkcx->count(), meanwhile.endsWith("reissue") ? 2 : 1);
+    QVERIFY(db.data()->qbkcx->locate("iid", iid));
+    QCOMPARE(db.data()->qbkcx->text("lb"), own);
+}
+
+// A card may hold totals of 1,000,000,000 or more; the dialog shows them, and only a total
+// the operator typed has to be an amount of money.
+void TestCardScreens::totalsDialogChecksOnlyWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("shownRecharged");
+    QTest::addColumn<QString>("typedRecharged"); // empty: left as shown
+    QTest::addColumn<QString>("typedCharged");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a total above the limit left as shown") << "1200000000"
+                                                           << ""
+                                                           << "5"
+                                                           << "";
+    QTest::newRow("three decimals left as shown") << "10.125"
+                                                  << ""
+                                                  << "5"
+                                                  << "";
+    QTest::newRow("a total above the limit typed") << "1200000000"
+                                                   << "1300000000"
+                                                   << "5"
+                                                   << "总充值金额“1300000000”超出了金额的范围（小于1000000000）！";
+    QTest::newRow("the charge total typed above the limit")
+        << "1200000000"
+        << ""
+        << "1000000000"
+        << "总消费金额“1000000000”超出了金额的范围（小于1000000000）！";
+    QTest::newRow("three decimals typed") << "1200000000"
+                                          << "10.125"
+                                          << "5"
+                                          << "总充值金额“10.125”最多只能有两位小数！";
+}
+
+void TestCardScreens::totalsDialogChecksOnlyWhatWasTyped()
+{
+    QFETCH(QString, shownRecharged);
+    QFETCH(QString, typedRecharged);
+    QFETCH(QString, typedCharged);
+    QFETCH(QString, message);
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    TFormxgkye form(*db.data());
+    form.Edit1->setText("K1");
+    form.Edit3->setText(shownRecharged);
+    form.Edit4->setText("0");
+    form.show();
+    if (!typedRecharged.isEmpty())
+        form.Edit3->setText(typedRecharged);
+    form.Edit4->setText(typedCharged);
+    form.BitBtn1Click();
+    QCOMPARE(fake.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    QCOMPARE(form.result(), message.isEmpty() ? int(QDialog::Accepted) : 0);
 }
 
 void TestCardScreens::cardListExport()

@@ -1,12 +1,13 @@
 // A seeded random run of the card-money actions by two desks on one database, checked
 // against a model kept in whole cents: recharges and their deletes, sheets saved, edited and
-// deleted, card numbers corrected and freed numbers issued again, balance corrections, each
-// acting on lists and dialogs filled some steps earlier. EXAMDESK_MODEL_SEED and
+// deleted, card numbers corrected and freed numbers issued again, cards disabled and enabled,
+// balance corrections, each acting on lists and forms filled some steps earlier. EXAMDESK_MODEL_SEED and
 // EXAMDESK_MODEL_STEPS replay or lengthen a run; the seed and the step count are printed.
 
 #include "business/cards/cards.h"
 #include "business/chargelist/chargelist.h"
 #include "business/examsheet/examsheet.h"
+#include "business/examsheet/search.h"
 #include "business/finance/finance.h"
 #include "business/recharge/recharge.h"
 #include "common/docno.h"
@@ -48,6 +49,7 @@ struct CardModel {
     qint64 iid = 0;
     QString tjkh, kbh, xm;
     QString lxdh; // the one other field the model changes
+    QString lb = cards::StateNormal;
     // What the stored totals hold beyond the card's records, until a correction.
     Cents extraRecharged = 0, extraCharged = 0;
 };
@@ -68,6 +70,25 @@ struct SheetModel {
 struct OpenForm {
     QString djh;
     qint64 iid = 0;
+};
+
+// The recharge form, filled by its card lookup.
+struct RechargeForm {
+    int card = 0;
+    qint64 iid = 0;
+    QString tjkh, kbh, xm;
+    Cents balance = 0;
+};
+
+// A row of a card state list.
+struct StateRow {
+    int card = 0;
+    cards::ListedCard shown;
+};
+
+// A number a card gave up, as the stock row holds it, and the holder of that card.
+struct FreedNumber {
+    QString kbh, xm;
 };
 
 // The card modify form, filled from the card list.
@@ -126,7 +147,7 @@ public:
     void step(bool insideOther = false)
     {
         const int desk = insideOther ? 1 : pick(2);
-        const int kind = pick(100);
+        const int kind = pick(122);
         if (!insideOther && kind < 14) {
             interleaved();
         } else if (kind < 26) {
@@ -156,13 +177,25 @@ public:
                 fillCorrection(desk, pick(int(m_cards.size())));
             confirmCorrection(desk, insideOther);
         } else if (kind < 85) {
-            fillCardForm(desk, someCardForTheForm());
+            fillCardForm(desk, someCardForTheForm(desk));
         } else if (kind < 92) {
             if (!m_cardForm[desk])
-                fillCardForm(desk, someCardForTheForm());
+                fillCardForm(desk, someCardForTheForm(desk));
             confirmCardForm(desk, insideOther);
-        } else {
+        } else if (kind < 100) {
             issueCard(desk, insideOther);
+        } else if (kind < 103) {
+            fillRechargeForm(desk, someFreeCard());
+        } else if (kind < 109) {
+            if (!m_rechargeForm[desk])
+                fillRechargeForm(desk, someFreeCard());
+            confirmRechargeForm(desk, insideOther);
+        } else if (kind < 112) {
+            readStateList(desk);
+        } else if (kind < 117) {
+            switchListedState(desk, insideOther);
+        } else {
+            renumberAndIssueAgain(desk, insideOther);
         }
     }
 
@@ -189,10 +222,11 @@ public:
         }
         for (int i = 0; i < int(m_cards.size()); ++i) {
             const CardModel &c = m_cards.at(i);
-            QSqlQuery q = sql::exec(m_db.main(), "select tjkh, zczje, zxhje, ye from t_fkb where iid=:i",
+            QSqlQuery q = sql::exec(m_db.main(), "select tjkh, zczje, zxhje, ye, lb from t_fkb where iid=:i",
                                     {{":i", c.iid}});
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toString(), c.tjkh);
+            QCOMPARE(q.value(4).toString(), c.lb);
             const double zczje = q.value(1).toDouble(), zxhje = q.value(2).toDouble(), ye = q.value(3).toDouble();
             const QString what = QStringLiteral("card %1: zczje %2 zxhje %3 ye %4, expected %5 and %6")
                                      .arg(c.tjkh)
@@ -352,6 +386,7 @@ private:
         e.kyye = text(balance(card));
         e.czje = text(amount);
         e.kxye = text(balance(card) + amount);
+        e.cardIid = c.iid;
         QString refused;
         try {
             refused = refusalOf([&] { recharge::save(*m_desks[desk], e); });
@@ -365,6 +400,11 @@ private:
             count(QStringLiteral("recharge refused"));
             return;
         }
+        if (c.lb != cards::StateNormal) {
+            QCOMPARE(refused, recharge::noCardMessage());
+            count(QStringLiteral("recharge of a disabled card refused"));
+            return;
+        }
         QCOMPARE(refused, QString());
         const qint64 iid = sql::scalar(m_desks[desk]->main(), "select max(iid) from t_czb").toLongLong();
         QVERIFY(!m_recharges.count(iid));
@@ -374,7 +414,7 @@ private:
 
     // What a save of sheet (replacing `replaced` when set) on card must end in, checked in
     // the order the save checks.
-    enum class Expect { Saved, Short, Gone, Holder, NoRefundCard, Overdrawn };
+    enum class Expect { Saved, Short, Gone, Disabled, DisabledMore, Holder, NoRefundCard, Overdrawn };
     Expect expect(int card, Cents total, Cents deduction, Cents cash, bool holderMatches,
                   const std::optional<OpenForm> &form) const
     {
@@ -385,6 +425,14 @@ private:
             const auto it = m_sheets.find(form->djh);
             if (it == m_sheets.end() || it->second.iid != form->iid)
                 return Expect::Gone;
+        }
+        if (m_cards.at(card).lb != cards::StateNormal) {
+            // An edit of a sheet charged to the card before it was disabled may take as much.
+            const bool chargedBefore = form && m_sheets.at(form->djh).tjkh == m_cards.at(card).tjkh;
+            if (!chargedBefore)
+                return Expect::Disabled;
+            if (deduction > m_sheets.at(form->djh).deduction)
+                return Expect::DisabledMore;
         }
         if (!holderMatches)
             return Expect::Holder;
@@ -475,6 +523,13 @@ private:
         case Expect::Gone:
             QVERIFY2(r.status == sheetdata::Outcome::Refused && r.message.contains("已被其他收费台删除或重新保存"),
                      qPrintable(what));
+            break;
+        case Expect::Disabled:
+            QVERIFY2(r.status == sheetdata::Outcome::Refused && r.message.contains("正常状态的体检卡"),
+                     qPrintable(what));
+            break;
+        case Expect::DisabledMore:
+            QVERIFY2(r.status == sheetdata::Outcome::Refused && r.message.contains("已禁用"), qPrintable(what));
             break;
         case Expect::Holder:
             QVERIFY2(r.status == sheetdata::Outcome::Refused && r.message.contains("不符"), qPrintable(what));
@@ -726,7 +781,7 @@ private:
     }
 
     // Often a card that no record carries the number of yet, whose number may change.
-    int someCardForTheForm()
+    int someFreeCard()
     {
         std::vector<int> free;
         for (int i = 0; i < int(m_cards.size()); ++i) {
@@ -738,6 +793,33 @@ private:
         return pick(int(m_cards.size()));
     }
 
+    // For the modify form: often the card the other desk's recharge form looked up, or one
+    // its state list shows.
+    int someCardForTheForm(int desk)
+    {
+        const std::optional<RechargeForm> &theirs = m_rechargeForm[1 - desk];
+        const int kind = pick(3);
+        if (theirs && kind == 0)
+            return theirs->card;
+        if (!m_stateList[1 - desk].empty() && kind == 1) {
+            const int card = m_stateList[1 - desk].at(pick(int(m_stateList[1 - desk].size()))).card;
+            if (!carried(m_cards.at(card).tjkh))
+                return card;
+        }
+        return someFreeCard();
+    }
+
+    // A card renumbered from a form filled now, and its number issued again from the stock.
+    void renumberAndIssueAgain(int desk, bool insideOther)
+    {
+        const int card = someCardForTheForm(desk);
+        const QString old = m_cards.at(card).tjkh;
+        fillCardForm(desk, card);
+        confirmCardForm(desk, insideOther, QStringLiteral("R%1").arg(++m_fresh));
+        if (m_cards.at(card).tjkh != old)
+            issueCard(desk, insideOther, old);
+    }
+
     // A number for a card: a new one, a freed one, one that records carry, or another card's.
     QString someNumber(const QString &fresh)
     {
@@ -745,7 +827,7 @@ private:
         if (kind < 40 && !m_freed.empty()) {
             auto it = m_freed.begin();
             std::advance(it, pick(int(m_freed.size())));
-            return *it;
+            return it->first;
         }
         if (kind < 50)
             return QStringLiteral("L1");
@@ -754,15 +836,18 @@ private:
         return fresh;
     }
 
-    // The modify form confirmed: a new number, or the same number with a new phone.
-    void confirmCardForm(int desk, bool insideOther)
+    // The modify form confirmed: a new number (newNumber when given), or the same number
+    // with a new phone.
+    void confirmCardForm(int desk, bool insideOther, const QString &newNumber = QString())
     {
         if (!m_cardForm[desk])
             return;
         const CardForm form = *m_cardForm[desk];
         CardModel &c = m_cards[form.card];
         cards::CardFields typed = form.shown;
-        if (pick(3) > 0)
+        if (!newNumber.isEmpty())
+            typed.tjkh = newNumber;
+        else if (pick(3) > 0)
             typed.tjkh = someNumber(QStringLiteral("R%1").arg(++m_fresh));
         else
             typed.lxdh = QStringLiteral("13%1").arg(pick(1000000));
@@ -794,7 +879,7 @@ private:
         m_cardForm[desk].reset();
         c.lxdh = typed.lxdh;
         if (renumbered) {
-            m_freed.insert(c.tjkh);
+            m_freed[c.tjkh] = FreedNumber{c.kbh, c.xm};
             m_freed.erase(typed.tjkh);
             c.tjkh = typed.tjkh;
             count(QStringLiteral("card number changed"));
@@ -803,14 +888,22 @@ private:
         }
     }
 
-    void issueCard(int desk, bool insideOther)
+    // A card issued under number, or under some number.
+    void issueCard(int desk, bool insideOther, const QString &issued = QString())
     {
         const int n = ++m_fresh;
-        const QString number = someNumber(QStringLiteral("N%1").arg(n));
+        const QString number = issued.isEmpty() ? someNumber(QStringLiteral("N%1").arg(n)) : issued;
         cards::CardFields f;
         f.tjkh = number;
         f.kbh = QStringLiteral("NB%1").arg(n);
         f.xm = QStringLiteral("新持卡人%1").arg(n);
+        // A freed number comes from the stock with its serial, at times to a holder of the
+        // same name as the card that gave it up.
+        if (const auto freed = m_freed.find(number); freed != m_freed.end()) {
+            f.kbh = freed->second.kbh;
+            if (pick(2) == 0)
+                f.xm = freed->second.xm;
+        }
         f.bkrq = QStringLiteral("2024-03-15");
         QString expected;
         if (cardNumberExists(number))
@@ -838,6 +931,124 @@ private:
             sql::scalar(m_desks[desk]->main(), "select iid from t_fkb where tjkh=:k", {{":k", number}}).toLongLong();
         m_cards.push_back(c);
         count(m_freed.erase(number) ? QStringLiteral("freed number issued") : QStringLiteral("card issued"));
+    }
+
+    int cardWithIid(qint64 iid) const
+    {
+        for (int i = 0; i < int(m_cards.size()); ++i) {
+            if (m_cards.at(i).iid == iid)
+                return i;
+        }
+        return -1;
+    }
+
+    // The recharge form's lookup by the card's number: only a card in state "正常" is found.
+    void fillRechargeForm(int desk, int card)
+    {
+        Tdbhouse &data = *m_desks[desk];
+        const CardModel &c = m_cards.at(card);
+        lookups::searchCards(data, c.tjkh);
+        const Dataset &found = *data.qdcty;
+        for (int r = 0; r < found.count(); ++r) {
+            if (found.value(r, "iid").toLongLong() != c.iid)
+                continue;
+            QCOMPARE(c.lb, cards::StateNormal);
+            const lookups::Card shown = lookups::cardAt(found, r);
+            QCOMPARE(shown.tjkh, c.tjkh);
+            QVERIFY(near(shown.ye, balance(card)));
+            m_rechargeForm[desk] = RechargeForm{card, c.iid, shown.tjkh, shown.kbh, shown.xm, balance(card)};
+            count(QStringLiteral("recharge form"));
+            return;
+        }
+        QVERIFY2(c.lb != cards::StateNormal, qPrintable("card not found by the lookup: " + c.tjkh));
+        count(QStringLiteral("recharge lookup of a disabled card"));
+    }
+
+    // The recharge form saved: on the card it looked up while that card still holds the
+    // number, serial and holder shown and is "正常".
+    void confirmRechargeForm(int desk, bool insideOther)
+    {
+        if (!m_rechargeForm[desk])
+            return;
+        const RechargeForm form = *m_rechargeForm[desk];
+        const CardModel &c = m_cards.at(form.card);
+        const Cents amount = 1 + pick(50000);
+        recharge::Entry e;
+        e.tjkh = form.tjkh;
+        e.kbh = form.kbh;
+        e.czrq = QStringLiteral("2024-03-15");
+        e.xm = form.xm;
+        e.kyye = text(form.balance);
+        e.czje = text(amount);
+        e.kxye = text(form.balance + amount);
+        e.cardIid = form.iid;
+        QString expected;
+        if (c.tjkh != form.tjkh || c.kbh != form.kbh || c.xm != form.xm)
+            expected = recharge::cardChanged(e);
+        else if (c.lb != cards::StateNormal)
+            expected = recharge::noCardMessage();
+        QString refused;
+        try {
+            refused = refusalOf([&] { recharge::save(*m_desks[desk], e); });
+        } catch (const sql::Error &error) {
+            QVERIFY2(insideOther, qPrintable(error.message()));
+            count(QStringLiteral("waited"));
+            return;
+        }
+        m_rechargeForm[desk].reset();
+        QCOMPARE(refused, expected);
+        if (!expected.isEmpty()) {
+            count(c.tjkh != form.tjkh ? QStringLiteral("recharge form of a renumbered card refused")
+                                      : QStringLiteral("recharge form of a disabled card refused"));
+            return;
+        }
+        const qint64 iid = sql::scalar(m_desks[desk]->main(), "select max(iid) from t_czb").toLongLong();
+        QVERIFY(!m_recharges.count(iid));
+        m_recharges[iid] = RechargeModel{form.card, form.tjkh, amount};
+        count(QStringLiteral("recharge from a form"));
+    }
+
+    // The card state screens' list, every state.
+    void readStateList(int desk)
+    {
+        Tdbhouse &data = *m_desks[desk];
+        cards::queryCards(data, QString(), QString(), cards::StateAll);
+        m_stateList[desk].clear();
+        for (int r = 0; r < data.qbkcx->count(); ++r) {
+            const qint64 iid = data.qbkcx->value(r, "iid").toLongLong();
+            const int card = cardWithIid(iid);
+            QVERIFY(card >= 0);
+            m_stateList[desk].push_back(
+                {card, {iid, sql::toText(data.qbkcx->value(r, "tjkh")), sql::toText(data.qbkcx->value(r, "lb"))}});
+        }
+        count(QStringLiteral("state list read"));
+    }
+
+    // 设置禁用 or 设置卡正常 on a row of the list read earlier (the other state than the row
+    // shows): the row's card switches while it still holds the number and state shown.
+    void switchListedState(int desk, bool insideOther)
+    {
+        if (m_stateList[desk].empty())
+            readStateList(desk);
+        const StateRow row = m_stateList[desk].at(pick(int(m_stateList[desk].size())));
+        const QString target = row.shown.lb == cards::StateNormal ? cards::StateDisabled : cards::StateNormal;
+        CardModel &c = m_cards[row.card];
+        const bool unchanged = c.tjkh == row.shown.tjkh && c.lb == row.shown.lb;
+        try {
+            cards::setCardState(m_desks[desk]->main(), row.shown, target);
+        } catch (const sql::Error &e) {
+            QVERIFY2(insideOther, qPrintable(e.message()));
+            count(QStringLiteral("waited"));
+            return;
+        } catch (const cards::CardChanged &e) {
+            QVERIFY2(!unchanged, qPrintable(e.message()));
+            count(c.tjkh != row.shown.tjkh ? QStringLiteral("state switch of a renumbered card refused")
+                                           : QStringLiteral("state switch of a card switched elsewhere refused"));
+            return;
+        }
+        QVERIFY2(unchanged, qPrintable("switched from a stale row: " + row.shown.tjkh));
+        c.lb = target;
+        count(target == cards::StateNormal ? QStringLiteral("card enabled") : QStringLiteral("card disabled"));
     }
 
     // Desk 1 acts between desk 0's reads and writes of a new sheet or a re-save.
@@ -870,7 +1081,9 @@ private:
     std::vector<CardModel> m_cards;
     std::map<QString, SheetModel> m_sheets;
     std::map<qint64, RechargeModel> m_recharges;
-    std::set<QString> m_freed; // numbers that a card gave up and no record carries
+    std::map<QString, FreedNumber> m_freed; // numbers that a card gave up and no record carries
+    std::optional<RechargeForm> m_rechargeForm[2];
+    std::vector<StateRow> m_stateList[2];
     std::map<QString, int> m_counts;
     int m_fresh = 0;
 };

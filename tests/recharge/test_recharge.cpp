@@ -1,5 +1,7 @@
 #include "data/dbhouse.h"
 #include "screens/fieldvalue.h"
+#include "business/cards/cards.h"
+#include "business/examsheet/search.h"
 #include "business/recharge/recharge.h"
 #include "cardaccounts.h"
 #include "platform/db/sql.h"
@@ -454,6 +456,57 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(recharge::Refused, recharge::remove(*other, iidOf(db, "K001")));
         QCOMPARE(recharges(db), 1);
         QCOMPARE(totals(db, "K001"), (Totals{100, 100, 0}));
+    }
+
+    // The form looked up 张三's card K1/B1. Another desk renumbers it K2 and issues K1/B1 to
+    // another 张三 while the save runs, before its credit: on PostgreSQL that commits first
+    // and the credit finds its card changed; on SQLite it waits for the save's write lock and
+    // gives up. Either way no money reaches the other card.
+    void saveSeesTheCardChangedWhileItRuns()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        cardaccounts::add(db, "K1", "B1", "张三", "正常");
+        lookups::searchCards(*db.data(), "K1");
+        QCOMPARE(db.data()->qdcty->count(), 1);
+        recharge::Entry e = entryFor("K1", "B1", "500");
+        e.lxdh.clear();
+        e.kyye = QStringLiteral("0");
+        e.kxye = QStringLiteral("500");
+        e.cardIid = db.data()->qdcty->field("iid").toLongLong();
+
+        auto other = db.secondDesk();
+        {
+            QSqlQuery q(other->main());
+            QVERIFY(q.exec(db.engine() == Dialect::Engine::PostgreSQL ? "set lock_timeout = 200"
+                                                                      : "pragma busy_timeout = 200"));
+        }
+        QString otherDesk;
+        recharge::setBeforeWriteHook([&] {
+            try {
+                const cards::CardFields shown{"K1", "B1", "张三", "", "139K1", "30", "男", "", "", ""};
+                cards::CardFields typed = shown;
+                typed.tjkh = "K2";
+                typed.bkrq = "2024-03-01";
+                cards::modifyCard(*other, e.cardIid, shown, typed);
+                cards::issueCard(other->main(), {"K1", "B1", "张三", "", "", "", "", "2024-03-15", "", ""});
+                otherDesk = "done";
+            } catch (const sql::Error &) {
+                otherDesk = "waited";
+            }
+        });
+        const QString refusal = refusalOf([&] { recharge::save(*db.data(), e); });
+        recharge::setBeforeWriteHook({});
+
+        const bool postgres = db.engine() == Dialect::Engine::PostgreSQL;
+        QCOMPARE(otherDesk, postgres ? QStringLiteral("done") : QStringLiteral("waited"));
+        QCOMPARE(refusal, postgres ? QStringLiteral("查询到的体检卡已改变（卡号、卡编号或姓名已不是“K1”、“B1”、“张三”，"
+                                                    "或卡已不存在），本次充值没有保存！请重新查询体检卡后再充值。")
+                                   : QString());
+        QCOMPARE(recharges(db), postgres ? 0 : 1);
+        QCOMPARE(sql::number(db.main(), "select zczje from t_fkb where iid=:i", {{":i", e.cardIid}}),
+                 postgres ? 0.0 : 500.0);
+        QCOMPARE(sql::number(db.main(), "select sum(zczje) from t_fkb"), postgres ? 0.0 : 500.0);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_fkb"), postgres ? 2.0 : 1.0);
     }
 
     void deleteOfRechargeDeletedElsewhereRefundsNothing()

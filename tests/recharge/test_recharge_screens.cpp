@@ -1,4 +1,5 @@
 #include "data/dbhouse.h"
+#include "business/cards/cards.h"
 #include "business/recharge/czgl.h"
 #include "business/examsheet/dcjcxm.h"
 #include "business/recharge/recharge.h"
@@ -213,16 +214,21 @@ private slots:
     void saveRefusedForCardDisabledOrChangedAfterLookup_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("card disabled meanwhile") << "disable";
-        QTest::newRow("number typed over") << "retype";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("card disabled meanwhile") << "disable"
+                                                 << "请先进行新卡登记(没有查询到您需要的信息)！";
+        QTest::newRow("number typed over") << "retype"
+                                           << "查询到的体检卡已改变（卡号、卡编号或姓名已不是“K009”、“B1”、“张三”，"
+                                              "或卡已不存在），本次充值没有保存！请重新查询体检卡后再充值。";
     }
     void saveRefusedForCardDisabledOrChangedAfterLookup()
     {
         QFETCH(QString, change);
+        QFETCH(QString, message);
         EXAMDESK_FRESH_DATABASES(db);
         FakeDesktop desk;
         addCard(db, "K001", "B1", "张三", "正常", 500);
-        addCard(db, "K009", "B9", "王五", "正常", 50);
+        addCard(db, "K009", "B1", "张三", "正常", 50);
         TFormxzcz form(*db.data());
         form.BitBtn1Click();
         form.Edit1->setText("K001");
@@ -233,11 +239,99 @@ private slots:
         else
             form.Edit1->setText("K009");
         form.BitBtn2Click();
-        QCOMPARE(desk.texts(), QStringList{recharge::noCardMessage()});
+        QCOMPARE(desk.texts(), QStringList{message});
         QCOMPARE(recharges(db), 0);
         QCOMPARE(cardaccounts::totals(db, "K001"), (cardaccounts::Totals{500, 0, 500}));
         QCOMPARE(cardaccounts::totals(db, "K009"), (cardaccounts::Totals{50, 0, 50}));
         QCOMPARE(form.Edit5->text(), QStringLiteral("100"));
+    }
+
+    // The form looked up 张三's new card K1/B1; another desk acts before its 保存. The
+    // recharge goes to the card looked up while it still carries the number, serial and
+    // holder shown, and to no other card.
+    void saveCreditsTheCardLookedUp_data()
+    {
+        QTest::addColumn<QString>("lookup"); // the text looked up; "张" goes through the picker
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("message");
+        const QString changed = QStringLiteral("查询到的体检卡已改变（卡号、卡编号或姓名已不是“K1”、“B1”、“张三”，"
+                                               "或卡已不存在），本次充值没有保存！请重新查询体检卡后再充值。");
+        QTest::newRow("nothing") << "K1"
+                                 << ""
+                                 << "充值成功！";
+        QTest::newRow("nothing, picked") << "张"
+                                         << ""
+                                         << "充值成功！";
+        QTest::newRow("renumbered K2, K1 issued to 李四 with serial B1") << "K1"
+                                                                         << "renumber reissue" << changed;
+        QTest::newRow("the same, picked") << "张"
+                                          << "renumber reissue" << changed;
+        QTest::newRow("K1/B1 issued to another 张三") << "K1"
+                                                      << "renumber reissue 张三" << changed;
+        QTest::newRow("renumbered K2") << "K1"
+                                       << "renumber" << changed;
+        QTest::newRow("holder corrected") << "K1"
+                                          << "rename" << changed;
+        QTest::newRow("disabled") << "K1"
+                                  << "disable"
+                                  << "请先进行新卡登记(没有查询到您需要的信息)！";
+    }
+    void saveCreditsTheCardLookedUp()
+    {
+        QFETCH(QString, lookup);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, message);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addCard(db, "K1", "B1", "张三", "正常");
+        addCard(db, "K5", "B5", "张五", "正常", 70);
+        const qint64 k1 = sql::scalar(db.main(), "select iid from t_fkb where tjkh='K1'").toLongLong();
+        desk.dialogHandler = [&](QDialog *dialog) {
+            if (!qobject_cast<TFormdcbkxx *>(dialog))
+                return int(QDialog::Rejected);
+            return int(db.data()->qdcty->locate("tjkh", "K1") ? QDialog::Accepted : QDialog::Rejected);
+        };
+        TFormxzcz form(*db.data());
+        form.BitBtn1Click();
+        form.Edit1->setText(lookup);
+        form.BitBtn4Click();
+        QCOMPARE(form.Edit1->text(), QStringLiteral("K1"));
+        form.Edit5->setText("500");
+
+        auto other = db.secondDesk();
+        if (meanwhile.startsWith("renumber")) {
+            cards::CardFields shown{"K1", "B1", "张三", "", "139K1", "30", "男", "", "", ""};
+            cards::CardFields typed = shown;
+            typed.tjkh = "K2";
+            typed.kbh = "B2";
+            typed.bkrq = "2024-03-01";
+            cards::modifyCard(*other, k1, shown, typed);
+            if (meanwhile.contains("reissue")) {
+                const QString holder = meanwhile.endsWith("张三") ? "张三" : "李四";
+                cards::issueCard(other->main(), {"K1", "B1", holder, "", "", "", "", "2024-03-15", "", ""});
+            }
+        } else if (meanwhile == "rename") {
+            sql::exec(other->main(), "update t_fkb set xm='张三丰' where iid=:i", {{":i", k1}});
+        } else if (meanwhile == "disable") {
+            cards::setCardState(other->main(), cards::ListedCard{k1, "K1", "正常"}, "禁用");
+        }
+        form.BitBtn2Click();
+
+        QCOMPARE(desk.texts(), QStringList{message});
+        const bool saved = meanwhile.isEmpty();
+        QCOMPARE(recharges(db), saved ? 1 : 0);
+        QCOMPARE(sql::number(db.main(), "select zczje from t_fkb where iid=:i", {{":i", k1}}), saved ? 500.0 : 0.0);
+        QCOMPARE(sql::number(db.main(), "select ye from t_fkb where iid=:i", {{":i", k1}}), saved ? 500.0 : 0.0);
+        QCOMPARE(sql::number(db.main(), "select sum(zczje) from t_fkb"), saved ? 570.0 : 70.0);
+        if (saved) {
+            QSqlQuery q = sql::exec(db.main(), "select tjkh, kbh, xm, kyye, czje, kxye from t_czb");
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString() + q.value(1).toString() + q.value(2).toString(), QStringLiteral("K1B1张三"));
+            QCOMPARE(sql::toDouble(q.value(5)), 500.0);
+        } else {
+            // The form keeps what was typed, for the card to be looked up again.
+            QCOMPARE(form.Edit5->text(), QStringLiteral("500"));
+        }
     }
 
     void saveAsksForRequiredFields_data()

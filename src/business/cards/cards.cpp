@@ -269,6 +269,18 @@ void modifyCard(Tdbhouse &data, const QVariant &iid, const CardFields &shown, co
     }
 }
 
+void setCardState(const QSqlDatabase &db, const ListedCard &shown, const QString &state)
+{
+    if (sql::affected(
+            db, QStringLiteral("update t_fkb set lb= :lb where iid= :iid and tjkh= :tjkh and coalesce(lb,'')= :shown "),
+            {{":lb", state}, {":iid", shown.iid}, {":tjkh", sql::text(shown.tjkh)}, {":shown", sql::text(shown.lb)}})
+        != 1) {
+        throw CardChanged(QStringLiteral("体检卡“%1”已被其他收费台修改（卡号或状态已改变，或卡已不存在），"
+                                         "状态没有设置！请重新查询后再设置。")
+                              .arg(shown.tjkh));
+    }
+}
+
 void setCardState(const QSqlDatabase &db, const QString &tjkh, const QString &state)
 {
     sql::exec(db, QStringLiteral("update t_fkb set lb= :lb where tjkh= :tjkh "), {{":lb", state}, {":tjkh", tjkh}});

@@ -75,7 +75,17 @@ public:
 // when sheets or recharges carry the card's number, when another card carries the new one,
 // or when sheets or recharges carry the new one.
 void modifyCard(Tdbhouse &data, const QVariant &iid, const CardFields &shown, const CardFields &card);
-// Sets the state of the card with number tjkh.
+
+// A card as a row of a card list showed it.
+struct ListedCard {
+    QVariant iid; // the card
+    QString tjkh; // its number then
+    QString lb;   // its state then
+};
+// Sets the state of card shown.iid when it still holds the number and state the row showed,
+// checked by the statement that sets it; else throws CardChanged, changing nothing.
+void setCardState(const QSqlDatabase &db, const ListedCard &shown, const QString &state);
+// Sets the state of the card with number tjkh, whatever it holds.
 void setCardState(const QSqlDatabase &db, const QString &tjkh, const QString &state);
 
 } // namespace cards

@@ -56,9 +56,11 @@ void TFormtjkjygl::BitBtn2Click()
     }
     if (!desktop::ask(m_confirm))
         return;
-    const QString tjkh = list->text(QStringLiteral("tjkh"));
-    if (reportErrors([&] { cards::setCardState(m_data->main(), tjkh, m_state); }))
-        BitBtn1Click();
+    const cards::ListedCard shown{list->field(QStringLiteral("iid")), list->text(QStringLiteral("tjkh")),
+                                  list->text(QStringLiteral("lb"))};
+    // A card changed meanwhile is refused; the list shows it as it is now.
+    reportErrors([&] { cards::setCardState(m_data->main(), shown, m_state); });
+    BitBtn1Click();
 }
 
 void TFormtjkjygl::BitBtn4Click()

@@ -7,6 +7,9 @@
 
 #include <QScreen>
 
+#include <cmath>
+#include <tuple>
+
 TFormxgkye::TFormxgkye(Tdbhouse &data, QWidget *owner)
     : ScreenDialog(data, owner)
 {
@@ -22,14 +25,23 @@ TFormxgkye::TFormxgkye(Tdbhouse &data, QWidget *owner)
 
 void TFormxgkye::BitBtn1Click()
 {
-    // A total that is no amount of money (a minus sign inside it, more than two decimals,
-    // 1,000,000,000 or more) is shown with the dialog still open, so the operator can put
-    // it right.
-    const std::pair<QLineEdit *, QString> totals[] = {{Edit3, Label3->text()}, {Edit4, Label4->text()}};
-    for (const auto &[amount, label] : totals) {
+    // A total typed that is no amount of money (a minus sign inside it, more than two
+    // decimals, 1,000,000,000 or more) is shown with the dialog still open, so the operator
+    // can put it right. A total left as shown is the card's own and only has to be a number.
+    const std::tuple<QLineEdit *, QString, QString> totals[] = {
+        {Edit3, Label3->text(), m_shown ? m_shown->first : QString()},
+        {Edit4, Label4->text(), m_shown ? m_shown->second : QString()}};
+    for (const auto &[amount, label, shown] : totals) {
+        const bool typed = !m_shown || amount->text() != shown;
         const bool ok = reportErrors([&] {
             try {
-                fieldvalue::money(amount->text());
+                if (typed) {
+                    fieldvalue::money(amount->text());
+                } else {
+                    const double value = fieldvalue::amount(amount->text());
+                    if (!std::isfinite(value))
+                        fieldvalue::checkSize(value, amount->text());
+                }
             } catch (const fieldvalue::InputError &e) {
                 throw fieldvalue::InputError(label + e.message() + QStringLiteral("！"));
             }
@@ -51,6 +63,8 @@ void TFormxgkye::BitBtn2Click()
 void TFormxgkye::showEvent(QShowEvent *event)
 {
     ScreenDialog::showEvent(event);
+    if (!m_shown)
+        m_shown = std::pair{Edit3->text(), Edit4->text()};
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 }

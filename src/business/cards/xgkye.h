@@ -3,9 +3,13 @@
 #include "screens/screen.h"
 #include "ui_xgkye.h"
 
+#include <optional>
+#include <utility>
+
 // "修改体检卡金额": new recharge and charge totals for one card. "确定" closes with Yes once
 // both totals are numbers, "返回" with No; the opening screen reads Edit3 and Edit4 and
-// writes them.
+// writes them. A total typed must be an amount of money; one left as the dialog showed it
+// only a number, whatever its size.
 class TFormxgkye : public ScreenDialog, public Ui::TFormxgkye {
     Q_OBJECT
 public:
@@ -24,4 +28,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    // Edit3 and Edit4 as the dialog was first shown with them.
+    std::optional<std::pair<QString, QString>> m_shown;
 };

@@ -11,6 +11,12 @@
 
 namespace recharge {
 
+namespace {
+
+std::function<void()> beforeWrite;
+
+} // namespace
+
 QString normalCardState()
 {
     return QStringLiteral("正常");
@@ -101,18 +107,33 @@ void save(Tdbhouse &data, const Entry &entry)
 
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
-    // The card is found again here: the number stays editable after the lookup, and the
-    // card may have been disabled since.
-    const int cards = sql::affected(
-        db, QStringLiteral("update t_fkb set zczje=zczje+ :t0 where tjkh= :tjkh and kbh= :kbh and lb= :lb "),
-        {{QStringLiteral(":t0"), czje},
-         {QStringLiteral(":tjkh"), entry.tjkh},
-         {QStringLiteral(":kbh"), entry.kbh},
-         {QStringLiteral(":lb"), normalCardState()}});
-    if (cards != 1)
+    // The card is credited only while it still holds what the form showed: another desk may
+    // have renumbered it, given its number to another holder, or disabled it since the lookup,
+    // and the number stays editable after the lookup.
+    QVariantMap card{{QStringLiteral(":tjkh"), entry.tjkh},
+                     {QStringLiteral(":kbh"), entry.kbh},
+                     {QStringLiteral(":xm"), sql::text(entry.xm)}};
+    QString which = QStringLiteral("tjkh= :tjkh and kbh= :kbh and coalesce(xm,'')= :xm ");
+    if (entry.cardIid != 0) {
+        card.insert(QStringLiteral(":iid"), entry.cardIid);
+        which += QStringLiteral("and iid= :iid ");
+    }
+    if (beforeWrite)
+        beforeWrite();
+    QVariantMap credit = card;
+    credit.insert(QStringLiteral(":t0"), czje);
+    credit.insert(QStringLiteral(":lb"), normalCardState());
+    if (sql::exec(db,
+                  QStringLiteral("update t_fkb set zczje=zczje+ :t0 where ") + which + QStringLiteral("and lb= :lb "),
+                  credit)
+            .numRowsAffected()
+        != 1) {
+        const bool stillShown = sql::exec(db, QStringLiteral("select iid from t_fkb where ") + which, card).next();
+        if (entry.cardIid != 0 && !stillShown)
+            throw Refused(cardChanged(entry), QStringLiteral("Edit1"));
         throw Refused(noCardMessage());
-    sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where tjkh= :tjkh "),
-              {{QStringLiteral(":tjkh"), entry.tjkh}});
+    }
+    sql::exec(db, QStringLiteral("update t_fkb set ye=zczje-zxhje where ") + which, card);
     sql::exec(db,
               QStringLiteral("insert into t_czb(tjkh,kbh,czrq,xm,lxdh,kyye,czje,kxye,czy,bzsm)\n"
                              " values(:tjkh,:kbh,:czrq,:xm,:lxdh,:kyye,:czje,:kxye,:czy,:bzsm) "),
@@ -127,6 +148,13 @@ void save(Tdbhouse &data, const Entry &entry)
                {QStringLiteral(":czy"), sql::text(data.CurrentUserName)},
                {QStringLiteral(":bzsm"), sql::text(entry.bzsm)}});
     transaction.commit();
+}
+
+QString cardChanged(const Entry &entry)
+{
+    return QStringLiteral("查询到的体检卡已改变（卡号、卡编号或姓名已不是“%1”、“%2”、“%3”，或卡已不存在），"
+                          "本次充值没有保存！请重新查询体检卡后再充值。")
+        .arg(entry.tjkh, entry.kbh, entry.xm);
 }
 
 bool remove(Tdbhouse &data, qint64 iid)
@@ -178,6 +206,11 @@ bool remove(Tdbhouse &data, qint64 iid)
               {{QStringLiteral(":tjkh"), tjkh}});
     transaction.commit();
     return true;
+}
+
+void setBeforeWriteHook(std::function<void()> hook)
+{
+    beforeWrite = std::move(hook);
 }
 
 QString removedElsewhere()

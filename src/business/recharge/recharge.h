@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 class Tdbhouse;
@@ -40,6 +41,9 @@ struct Entry {
     QString czje; // amount
     QString kxye; // balance after, as the form computed it
     QString bzsm;
+    // The card the lookup found (its iid), which the recharge credits while it still holds
+    // tjkh, kbh and xm as shown; 0: the one card with them.
+    qint64 cardIid = 0;
 };
 
 // before + amount as a money text; false when either text is not a number.
@@ -55,12 +59,21 @@ public:
 // The refusal of the first required field that is empty; nothing when all are filled.
 std::optional<Refused> missingField(const Entry &entry);
 
-// Records a recharge: its row and the card's totals, in one transaction. The card must be
-// the one card in state "正常" with that number and serial; the amount a number above 0 with
-// at most two decimals, below 1,000,000,000. Throws Refused with the message for the
-// operator, fieldvalue::InputError for a text that does not convert, both before anything
-// is written, and sql::Error (rolled back).
+// Records a recharge: its row and the card's totals, in one transaction. The card is the
+// one the lookup found (cardIid), which must still carry the number, serial and holder the
+// form shows and be in state "正常", checked by the statement that credits it; the amount a
+// number above 0 with at most two decimals, below 1,000,000,000. Throws Refused with the
+// message for the operator (cardChanged() when the card no longer holds what was shown, or
+// is gone; noCardMessage() when it is no longer "正常"), fieldvalue::InputError for a text
+// that does not convert, both with nothing written, and sql::Error (rolled back).
 void save(Tdbhouse &data, const Entry &entry);
+// What the operator is told when the card looked up no longer holds what the form shows.
+QString cardChanged(const Entry &entry);
+
+// Test seam: called inside save's transaction once every field is checked, before the card
+// is credited, so a test can let another desk act exactly there. An empty function switches
+// it off.
+void setBeforeWriteHook(std::function<void()> hook);
 
 // Deletes one recharge and takes its amount, rounded to cents, back off its card, in one
 // transaction. Returns false, changing nothing, when the recharge is no longer stored.

@@ -32,6 +32,7 @@ TFormxzcz::TFormxzcz(Tdbhouse &data, QWidget *owner)
 
 void TFormxzcz::BitBtn1Click()
 {
+    m_cardIid = 0;
     Edit1->clear();
     Edit2->clear();
     Edit6->clear();
@@ -61,11 +62,19 @@ void TFormxzcz::BitBtn4Click()
         }
         // One card is taken at once and its result stays open; several go to the picker.
         keepOpen = cards->count() == 1;
-        const std::optional<lookups::Card> card = keepOpen ? lookups::cardAt(*cards, 0)
-                                                           : TFormdcbkxx::pick(*m_data, this);
+        std::optional<lookups::Card> card;
+        int row = 0;
+        if (keepOpen) {
+            card = lookups::cardAt(*cards, row);
+        } else {
+            TFormdcbkxx picker(*m_data, this);
+            picker.setResult(desktop::execDialog(&picker));
+            card = picker.choice();
+            row = picker.chosenRow();
+        }
         if (!card)
             return;
-        showCard(*card);
+        showCard(*card, row < 0 ? 0 : cards->value(row, QStringLiteral("iid")).toLongLong());
         // The amount's "0" is selected, so that typing replaces it.
         Edit5->setFocus();
         Edit5->selectAll();
@@ -74,8 +83,9 @@ void TFormxzcz::BitBtn4Click()
         cards->close();
 }
 
-void TFormxzcz::showCard(const lookups::Card &card)
+void TFormxzcz::showCard(const lookups::Card &card, qint64 iid)
 {
+    m_cardIid = iid;
     Edit1->setText(card.tjkh);
     Edit2->setText(card.kbh);
     Edit6->setText(card.xm);
@@ -136,6 +146,7 @@ void TFormxzcz::BitBtn2Click()
     entry.czje = Edit5->text();
     entry.kxye = Edit7->text();
     entry.bzsm = Memo1->toPlainText();
+    entry.cardIid = m_cardIid;
     if (!reportErrors([&] { recharge::save(*m_data, entry); }))
         return;
     m_saved = true;

@@ -44,10 +44,12 @@ public slots:
     void Edit5Change();
 
 private:
-    void showCard(const lookups::Card &card);
+    void showCard(const lookups::Card &card, qint64 iid);
     void updateBalanceAfter();
     void zeroEmptyAmounts();
 
+    // The card the last lookup found; 0 after a reset.
+    qint64 m_cardIid = 0;
     bool m_updating = false;
     bool m_saved = false;
 };
