@@ -297,7 +297,7 @@ private slots:
     {
         EXAMDESK_FRESH_DATABASES(db);
         addThreeSheets(db);
-        const auto h = chargelist::storedHeader(*db.data(), "TJ240201010001");
+        const auto h = chargelist::storedHeader(*db.data(), iidOf(db, "TJ240201010001"));
         QVERIFY(h.has_value());
         QCOMPARE(h->djh, QStringLiteral("TJ240201010001"));
         QCOMPARE(h->iid, qint64(sql::number(db.main(), "select iid from t_xhhzb where djh='TJ240201010001'")));
@@ -317,7 +317,7 @@ private slots:
         QCOMPARE(h->kxje, QStringLiteral("499.875"));
         QCOMPARE(h->xjje, QStringLiteral("9.875"));
         QCOMPARE(h->zlje, QStringLiteral("0"));
-        QVERIFY(!chargelist::storedHeader(*db.data(), "TJ000000000000").has_value());
+        QVERIFY(!chargelist::storedHeader(*db.data(), h->iid + 100).has_value());
     }
 
     void scratchLinesForModification()
