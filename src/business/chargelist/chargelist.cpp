@@ -27,6 +27,43 @@ QString moneyOf(const QSqlQuery &q, const char *field)
     return money::text(sql::toDouble(q.value(QString::fromLatin1(field))));
 }
 
+// The stored lines of sheet djh, in their order, as scratch lines to insert. Read before the
+// scratch table is written: it lives on another connection.
+QList<QVariantMap> storedLines(Tdbhouse &data, const QString &djh)
+{
+    QList<QVariantMap> rows;
+    QSqlQuery q = sql::exec(data.main(), QString::fromLatin1(linesStatement), {{QStringLiteral(":djh"), djh}});
+    while (q.next()) {
+        QVariantMap row;
+        row.insert(QStringLiteral(":djh"), sql::text(djh));
+        row.insert(QStringLiteral(":drq"), sql::toDate(q.value(QStringLiteral("drq"))));
+        for (const char *f : {"tjkh", "kbh", "xm", "lxdh", "zdjh", "xmmc", "nl", "xb"})
+            row.insert(QLatin1Char(':') + QLatin1String(f), sql::text(textOf(q, f)));
+        for (const char *f : {"sl", "dj", "je"})
+            row.insert(QLatin1Char(':') + QLatin1String(f), sql::toDouble(q.value(QString::fromLatin1(f))));
+        rows << row;
+    }
+    return rows;
+}
+
+void fillScratch(Tdbhouse &data, const QString &djh, const QList<QVariantMap> &rows, int blankLines)
+{
+    const QSqlDatabase local = data.local();
+    sql::Transaction transaction(local);
+    sql::exec(local, QStringLiteral("delete from t_xhmxb "));
+    QSqlQuery line = sql::prepare(
+        local, QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,zdjh,xmmc,nl,xb) \n"
+                              " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:zdjh,:xmmc,:nl,:xb)"));
+    for (const QVariantMap &row : rows) {
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            line.bindValue(it.key(), it.value());
+        sql::run(line);
+    }
+    line.finish();
+    examsheet::insertBlankLines(local, djh, blankLines);
+    transaction.commit();
+}
+
 } // namespace
 
 void search(Tdbhouse &data, const Search &s)
@@ -92,47 +129,6 @@ std::optional<StoredHeader> storedHeader(Tdbhouse &data, qint64 iid)
     h.zlje = moneyOf(q, "zlje");
     return h;
 }
-
-namespace {
-
-// The stored lines of sheet djh, in their order, as scratch lines to insert. Read before the
-// scratch table is written: it lives on another connection.
-QList<QVariantMap> storedLines(Tdbhouse &data, const QString &djh)
-{
-    QList<QVariantMap> rows;
-    QSqlQuery q = sql::exec(data.main(), QString::fromLatin1(linesStatement), {{QStringLiteral(":djh"), djh}});
-    while (q.next()) {
-        QVariantMap row;
-        row.insert(QStringLiteral(":djh"), sql::text(djh));
-        row.insert(QStringLiteral(":drq"), sql::toDate(q.value(QStringLiteral("drq"))));
-        for (const char *f : {"tjkh", "kbh", "xm", "lxdh", "zdjh", "xmmc", "nl", "xb"})
-            row.insert(QLatin1Char(':') + QLatin1String(f), sql::text(textOf(q, f)));
-        for (const char *f : {"sl", "dj", "je"})
-            row.insert(QLatin1Char(':') + QLatin1String(f), sql::toDouble(q.value(QString::fromLatin1(f))));
-        rows << row;
-    }
-    return rows;
-}
-
-void fillScratch(Tdbhouse &data, const QString &djh, const QList<QVariantMap> &rows, int blankLines)
-{
-    const QSqlDatabase local = data.local();
-    sql::Transaction transaction(local);
-    sql::exec(local, QStringLiteral("delete from t_xhmxb "));
-    QSqlQuery line = sql::prepare(
-        local, QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,zdjh,xmmc,nl,xb) \n"
-                              " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:zdjh,:xmmc,:nl,:xb)"));
-    for (const QVariantMap &row : rows) {
-        for (auto it = row.cbegin(); it != row.cend(); ++it)
-            line.bindValue(it.key(), it.value());
-        sql::run(line);
-    }
-    line.finish();
-    examsheet::insertBlankLines(local, djh, blankLines);
-    transaction.commit();
-}
-
-} // namespace
 
 void prepareScratch(Tdbhouse &data, const QString &djh, int blankLines)
 {
