@@ -1,11 +1,18 @@
 #include "data/dbhouse.h"
 #include "business/chargelist/chargelist.h"
+#include "business/examsheet/examsheet.h"
 #include "screens/fieldvalue.h"
 #include "../recharge/cardaccounts.h"
 #include "platform/db/sql.h"
 #include "support/testdb.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSqlError>
+#include <QThread>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -92,6 +99,100 @@ qint64 iidOf(const TestDatabases &db, const QString &djh)
 {
     return sql::scalar(db.main(), "select iid from t_xhhzb where djh=:djh", {{":djh", djh}}).toLongLong();
 }
+
+// A desk of its own thread that locks a sheet and then its card, the order opposite to the
+// program's. Its connection is a clone of the tested desk's, made in that thread. It waits
+// for deadlocks longer than the tested desk, so the server picks the tested desk's
+// transaction to end.
+class CrosswiseDesk {
+public:
+    CrosswiseDesk(const QSqlDatabase &like, qint64 sheetIid, const QString &card)
+        : m_thread([this,
+                    like = Link{like.driverName(), like.hostName(), like.port(), like.databaseName(), like.userName(),
+                                like.password(), like.connectOptions()},
+                    sheetIid, card] { run(like, sheetIid, card); })
+    {
+        m_sheetLocked.acquire();
+    }
+    ~CrosswiseDesk()
+    {
+        m_go.release();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool ready() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    // Lets it ask for the card, and returns once it waits for it (the wait seen on db).
+    bool askForTheCard(const QSqlDatabase &db)
+    {
+        m_go.release();
+        for (int i = 0; i < 30000; ++i) {
+            if (sql::number(db, "select count(*) from pg_locks where pid=:p and not granted", {{":p", m_pid}}) > 0)
+                return true;
+            QThread::msleep(1);
+        }
+        return false;
+    }
+    // What its request for the card came to, once it has ended.
+    QString cardRequest()
+    {
+        m_go.release();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_cardRequest;
+    }
+
+private:
+    // What its connection is made of, read in the tested desk's thread.
+    struct Link {
+        QString driver, host;
+        int port;
+        QString database, user, password, options;
+    };
+
+    void run(const Link &like, qint64 sheetIid, const QString &card)
+    {
+        const QString name = QStringLiteral("crosswise desk");
+        {
+            QSqlDatabase c = QSqlDatabase::addDatabase(like.driver, name);
+            c.setHostName(like.host);
+            c.setPort(like.port);
+            c.setDatabaseName(like.database);
+            c.setUserName(like.user);
+            c.setPassword(like.password);
+            c.setConnectOptions(like.options);
+            QSqlQuery q(c);
+            const auto step = [&](const QString &statement, QVariantList values = {}) {
+                q.prepare(statement);
+                for (const QVariant &v : values)
+                    q.addBindValue(v);
+                return q.exec();
+            };
+            if (!c.open() || !step("set deadlock_timeout = '60s'") || !step("begin") || !step("select pg_backend_pid()")
+                || !q.next()) {
+                m_error = c.lastError().text() + q.lastError().text();
+                m_sheetLocked.release();
+                return;
+            }
+            m_pid = q.value(0).toLongLong();
+            if (!step("select iid from t_xhhzb where iid=? for update", {sheetIid}))
+                m_error = q.lastError().text();
+            m_sheetLocked.release();
+            m_go.acquire();
+            if (m_error.isEmpty())
+                m_cardRequest = step("select iid from t_fkb where tjkh=? for update", {card})
+                                    ? QStringLiteral("locked")
+                                    : q.lastError().nativeErrorCode();
+            step("rollback");
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QSemaphore m_sheetLocked, m_go;
+    QString m_error, m_cardRequest;
+    qint64 m_pid = 0;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -293,11 +394,129 @@ private slots:
         QCOMPARE(totals(db, "K001").zxhje, 0.125);
     }
 
+    // A desk that locks a sheet and then its card (the order opposite to the program's) meets
+    // a delete or an edit of that sheet holding the card: the server ends one of the two
+    // transactions. The tested desk's is ended here; it reads as a lock wait, not as the
+    // server's text, and leaves nothing behind.
+    void deadlockReadsAsALockWait_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("edit") << "edit";
+    }
+    void deadlockReadsAsALockWait()
+    {
+        QFETCH(QString, action);
+        EXAMDESK_FRESH_DATABASES(db);
+        if (db.engine() != Dialect::Engine::PostgreSQL)
+            QSKIP("SQLite takes one write lock per transaction: two desks never hold one lock each");
+        addThreeSheets(db);
+        const QString djh = "TJ240315010001";
+        const qint64 iid = iidOf(db, djh);
+        sql::exec(db.local(), "insert into t_xhmxb (djh, xmmc, sl, dj, je) values (:djh, '复查', 1, 50, 50)",
+                  {{":djh", djh}});
+        const Totals before = totals(db, "K001");
+
+        CrosswiseDesk other(db.main(), iid, "K001");
+        if (!other.ready())
+            QSKIP(qPrintable("the other desk cannot wait longer for deadlocks here: " + other.error()));
+        bool waiting = false;
+        const auto letItAskForTheCard = [&] { waiting = other.askForTheCard(db.main()); };
+        chargelist::setCardLockedHook(letItAskForTheCard);
+        examsheet::setCardsLockedHook(letItAskForTheCard);
+        const auto unhook = qScopeGuard([] {
+            chargelist::setCardLockedHook({});
+            examsheet::setCardsLockedHook({});
+        });
+        try {
+            if (action == "delete") {
+                chargelist::remove(*db.data(), iid);
+            } else {
+                examsheet::Sheet s;
+                s.date = "2024-03-15";
+                s.number = djh;
+                s.cardNo = "K001";
+                s.serial = "SK001";
+                s.name = "张三";
+                s.total = "50";
+                s.balance = "1000";
+                s.deduction = "50";
+                s.balanceAfter = "950";
+                s.cash = "0";
+                s.change = "0";
+                s.storedIid = iid;
+                examsheet::save(*db.data(), s, true);
+            }
+            QFAIL("the action was not ended");
+        } catch (const sql::Error &e) {
+            QVERIFY(e.lockWait());
+            QCOMPARE(e.nativeCode(), QStringLiteral("40P01"));
+            QCOMPARE(e.message(), QStringLiteral("另一台收费台正在使用同一张卡或同一张单据，本台等它的时间已到。\n"
+                                                 "本次操作什么也没有保存，请稍后再做一次。"));
+        }
+        QVERIFY(waiting);
+        QCOMPARE(other.cardRequest(), QStringLiteral("locked"));
+        QCOMPARE(totals(db, "K001"), before);
+        QCOMPARE(iidOf(db, djh), iid);
+        QCOMPARE(count(db.main(), "select count(*) from t_xhmxb where djh=:djh", djh), 3);
+    }
+
+    // 修改 opens the stored sheet its row shows, or nothing when another desk deleted it or
+    // saved it again since the list was read; the scratch lines then stay as they were.
+    void editOpensOnlyTheSheetTheRowShows_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("unchanged") << "";
+        QTest::newRow("deleted") << "delete";
+        QTest::newRow("saved again") << "re-save";
+        QTest::newRow("deleted, its number taken by another holder's sheet") << "delete, new";
+    }
+    void editOpensOnlyTheSheetTheRowShows()
+    {
+        QFETCH(QString, meanwhile);
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeSheets(db);
+        sql::exec(db.local(), "insert into t_xhmxb (djh, xmmc, sl, dj, je) values ('TJ999', '旧行', 1, 5, 5)");
+        chargelist::search(*db.data(), {"K001", "2024-03-15", {}});
+        const QString djh = db.data()->qtchz->text("djh");
+        const qint64 shown = db.data()->qtchz->field("iid").toLongLong();
+        QCOMPARE(djh, QStringLiteral("TJ240315010001"));
+        auto other = db.secondDesk();
+        if (!meanwhile.isEmpty())
+            QVERIFY(chargelist::remove(*other, shown));
+        if (meanwhile == "re-save")
+            addSheet(db, {djh, QDate(2024, 3, 15), "K001", "S1", "张三", "13900000001", 80, {80}});
+        if (meanwhile == "delete, new")
+            addSheet(db, {djh, QDate(2024, 3, 15), "AB002", "S2", "李小四", "13900000002", 40, {40}});
+
+        const std::optional<chargelist::StoredHeader> h = chargelist::prepareEdit(*db.data(), shown);
+
+        QCOMPARE(h.has_value(), meanwhile.isEmpty());
+        const QStringList scratch = [&] {
+            QStringList rows;
+            QSqlQuery q = sql::exec(db.local(), "select djh, xmmc from t_xhmxb where sl is not null order by iid");
+            while (q.next())
+                rows << q.value(0).toString() + " " + q.value(1).toString();
+            return rows;
+        }();
+        if (h) {
+            QCOMPARE(h->iid, shown);
+            QCOMPARE(h->djh, djh);
+            QCOMPARE(h->kzkkje, QStringLiteral("100"));
+            QCOMPARE(scratch, (QStringList{djh + " 项目1", djh + " 项目2", djh + " 项目3"}));
+            QCOMPARE(int(sql::number(db.local(), "select count(*) from t_xhmxb")), 53);
+        } else {
+            QCOMPARE(scratch, QStringList{"TJ999 旧行"});
+        }
+        QCOMPARE(chargelist::openedElsewhere(djh),
+                 QStringLiteral("体检单TJ240315010001已被其他收费台删除或重新保存，没有打开！请重新查询后再操作。"));
+    }
+
     void storedHeaderAsTexts()
     {
         EXAMDESK_FRESH_DATABASES(db);
         addThreeSheets(db);
-        const auto h = chargelist::storedHeader(*db.data(), "TJ240201010001");
+        const auto h = chargelist::storedHeader(*db.data(), iidOf(db, "TJ240201010001"));
         QVERIFY(h.has_value());
         QCOMPARE(h->djh, QStringLiteral("TJ240201010001"));
         QCOMPARE(h->iid, qint64(sql::number(db.main(), "select iid from t_xhhzb where djh='TJ240201010001'")));
@@ -317,7 +536,7 @@ private slots:
         QCOMPARE(h->kxje, QStringLiteral("499.875"));
         QCOMPARE(h->xjje, QStringLiteral("9.875"));
         QCOMPARE(h->zlje, QStringLiteral("0"));
-        QVERIFY(!chargelist::storedHeader(*db.data(), "TJ000000000000").has_value());
+        QVERIFY(!chargelist::storedHeader(*db.data(), h->iid + 100).has_value());
     }
 
     void scratchLinesForModification()
@@ -327,7 +546,7 @@ private slots:
         sql::exec(db.local(), "insert into t_xhmxb (djh, xmmc, sl, dj, je) values ('TJ999', '旧行', 1, 5, 5)");
         const QString djh = "TJ240315010001";
 
-        chargelist::prepareScratch(*db.data(), djh);
+        QVERIFY(chargelist::prepareEdit(*db.data(), iidOf(db, djh)).has_value());
 
         QSqlQuery q = sql::exec(db.local(), "select djh, drq, tjkh, kbh, xm, lxdh, xmmc, sl, dj, je, nl, xb, zdjh "
                                             "from t_xhmxb order by iid");

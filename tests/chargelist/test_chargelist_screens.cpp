@@ -280,6 +280,41 @@ private slots:
         QCOMPARE(db.data()->qtchz->count(), numberTaken ? 3 : 2);
     }
 
+    // The list was read before another desk deleted its first sheet (and another holder's
+    // sheet took the number): 修改 opens no sheet and says why.
+    void modifyOfSheetDeletedElsewhereSaysSo_data()
+    {
+        QTest::addColumn<bool>("numberTaken");
+        QTest::newRow("deleted") << false;
+        QTest::newRow("number taken by another holder's sheet") << true;
+    }
+    void modifyOfSheetDeletedElsewhereSaysSo()
+    {
+        QFETCH(bool, numberTaken);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addSheets(db);
+        addCard(db, "K003", 500);
+        Tformxhgl form(*db.data());
+        form.show();
+        QCOMPARE(db.data()->qtchz->text("djh"), QStringLiteral("TJ240310010001"));
+        auto other = db.secondDesk();
+        QVERIFY(chargelist::remove(*other, db.data()->qtchz->field("iid").toLongLong()));
+        if (numberTaken)
+            addSheet(db, "TJ240310010001", QDate(2024, 3, 10), "K003", 50, {50});
+        bool opened = false;
+        desk.dialogHandler = [&](QDialog *) {
+            opened = true;
+            return int(QDialog::Rejected);
+        };
+        form.BitBtn6Click();
+        QVERIFY(!opened);
+        QCOMPARE(desk.texts(), QStringList{"体检单TJ240310010001已被其他收费台删除或重新保存，没有打开！"
+                                           "请重新查询后再操作。"});
+        // The list shows what is stored now.
+        QCOMPARE(db.data()->qtchz->count(), numberTaken ? 3 : 2);
+    }
+
     void newSheetOpensTheSheetFormOnANewNumber()
     {
         EXAMDESK_FRESH_DATABASES(db);

@@ -1,7 +1,9 @@
 #include "business/chargelist/chargelist.h"
 #include "business/examsheet/dcjcxm.h"
 #include "business/examsheet/examsheet.h"
+#include "business/examsheet/search.h"
 #include "common/docno.h"
+#include "platform/db/dataset.h"
 #include "platform/db/sql.h"
 #include "platform/text/money.h"
 #include "sheetdata.h"
@@ -879,6 +881,61 @@ private slots:
             QCOMPARE(now->tjkh, expected->tjkh);
             QCOMPARE(now->kzkkje, expected->kzkkje);
         }
+    }
+
+    // The card the form looked up is charged only while it still carries the number, serial
+    // and holder shown: here another desk changed it after the look-up.
+    void chargesOnlyTheCardItLookedUp_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("unchanged") << "" << true;
+        QTest::newRow("renumbered, the number issued to another holder") << "renumber, issue 李四" << false;
+        QTest::newRow("renumbered, the number issued to a holder of the same name") << "renumber, issue 张三" << false;
+        QTest::newRow("renumbered") << "renumber" << false;
+        QTest::newRow("holder's name corrected") << "rename" << false;
+    }
+    void chargesOnlyTheCardItLookedUp()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, saved);
+        EXAMDESK_FRESH_DATABASES(db);
+        Desk desk(db);
+        lookups::searchCards(*db.data(), K1);
+        QCOMPARE(db.data()->qdcty->count(), 1);
+        const lookups::Card card = lookups::cardAt(*db.data()->qdcty, 0);
+        db.data()->qdcty->close();
+        QCOMPARE(card.tjkh, K1);
+
+        std::unique_ptr<Tdbhouse> other = db.secondDesk();
+        if (meanwhile.startsWith("renumber"))
+            sql::exec(other->main(), "update t_fkb set tjkh='8800091', kbh='A091' where iid=:i", {{":i", card.iid}});
+        if (meanwhile == "rename")
+            sql::exec(other->main(), "update t_fkb set xm='张山' where iid=:i", {{":i", card.iid}});
+        if (meanwhile.startsWith("renumber, issue"))
+            addCard(other->main(), {K1, QStringLiteral("A001"), meanwhile.right(2), 500, 0});
+        const Totals before = totals(db.main(), K1);
+
+        const QString number = QStringLiteral("TJ240315010001");
+        fillScratch(db.local(), number, usualLines());
+        examsheet::Sheet s = sheetFor(number, K1, "100", "60", "10");
+        s.cardIid = card.iid;
+        const Outcome r = trySave(*db.data(), s, false);
+
+        const double charged = sql::number(db.main(), "select zxhje from t_fkb where iid=:i", {{":i", card.iid}});
+        if (saved) {
+            QCOMPARE(int(r.status), int(Outcome::Saved));
+            QCOMPARE(charged, 300.0);
+            return;
+        }
+        QCOMPARE(int(r.status), int(Outcome::Refused));
+        QCOMPARE(r.message, QStringLiteral("体检卡“8800001”（卡编号“A001”，姓名“张三”）查询之后已被其他收费台修改，"
+                                           "体检单没有保存！请重新查询体检卡。"));
+        QCOMPARE(r.focus, QStringLiteral("cardNo"));
+        QCOMPARE(charged, 200.0);
+        QCOMPARE(totals(db.main(), K1), before);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 0.0);
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhmxb"), 0.0);
     }
 
     void refundMustReachItsCard()

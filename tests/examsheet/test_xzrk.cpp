@@ -442,6 +442,41 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
+    // After the look-up another desk renumbered the card and issued its number to a holder
+    // of the same name: the save charges neither card and asks for a new look-up.
+    void cardChangedSinceTheLookUp()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        seed(db);
+        FakeDesktop fake;
+        TFormxzrk form(*db.data());
+        form.ini->click();
+        QVERIFY(showForm(form));
+        form.Edit9->setText(K1);
+        form.BitBtn3->click();
+        QCOMPARE(form.Edit19->text(), QStringLiteral("张三"));
+        std::unique_ptr<Tdbhouse> other = db.secondDesk();
+        sql::exec(other->main(), "update t_fkb set tjkh='8800091', kbh='A091' where tjkh=:k", {{":k", K1}});
+        addCard(other->main(), {K1, "A001", "张三", 500, 0});
+        Dataset &lines = *db.data()->qxhmxbd;
+        lines.setValue(0, "xmmc", "血常规");
+        lines.setValue(0, "dj", 35.0);
+        lines.setValue(0, "sl", 2.0);
+        form.Edit28->setText("70");
+        form.BitBtn6->click();
+        QCOMPARE(fake.texts(), QStringList{"体检卡“8800001”（卡编号“A001”，姓名“张三”）查询之后已被其他收费台修改，"
+                                           "体检单没有保存！请重新查询体检卡。"});
+        QCOMPARE(totals(db.main(), "8800091"), (Totals{500, 200, 300}));
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 0, 500}));
+        QCOMPARE(sql::number(db.main(), "select count(*) from t_xhhzb"), 0.0);
+        QCOMPARE(form.Edit9->text(), K1);
+        // Looked up again, the sheet is charged to the card that carries the number now.
+        form.BitBtn3->click();
+        form.BitBtn6->click();
+        QCOMPARE(totals(db.main(), K1), (Totals{500, 70, 430}));
+        QCOMPARE(totals(db.main(), "8800091"), (Totals{500, 200, 300}));
+    }
+
     // The local file refuses the post of the line being edited (full disk, read-only or
     // locked file): the save stops with the file's message, nothing is stored or charged,
     // and the form keeps what was typed.

@@ -9,12 +9,13 @@
 #include "platform/db/sql.h"
 #include "platform/text/money.h"
 
-
 namespace chargelist {
 
 namespace {
 
 const char *const linesStatement = "select * from t_xhmxb where djh= :djh order by iid ";
+
+std::function<void()> cardLocked;
 
 QString textOf(const QSqlQuery &q, const char *field)
 {
@@ -24,6 +25,43 @@ QString textOf(const QSqlQuery &q, const char *field)
 QString moneyOf(const QSqlQuery &q, const char *field)
 {
     return money::text(sql::toDouble(q.value(QString::fromLatin1(field))));
+}
+
+// The stored lines of sheet djh, in their order, as scratch lines to insert. Read before the
+// scratch table is written: it lives on another connection.
+QList<QVariantMap> storedLines(Tdbhouse &data, const QString &djh)
+{
+    QList<QVariantMap> rows;
+    QSqlQuery q = sql::exec(data.main(), QString::fromLatin1(linesStatement), {{QStringLiteral(":djh"), djh}});
+    while (q.next()) {
+        QVariantMap row;
+        row.insert(QStringLiteral(":djh"), sql::text(djh));
+        row.insert(QStringLiteral(":drq"), sql::toDate(q.value(QStringLiteral("drq"))));
+        for (const char *f : {"tjkh", "kbh", "xm", "lxdh", "zdjh", "xmmc", "nl", "xb"})
+            row.insert(QLatin1Char(':') + QLatin1String(f), sql::text(textOf(q, f)));
+        for (const char *f : {"sl", "dj", "je"})
+            row.insert(QLatin1Char(':') + QLatin1String(f), sql::toDouble(q.value(QString::fromLatin1(f))));
+        rows << row;
+    }
+    return rows;
+}
+
+void fillScratch(Tdbhouse &data, const QString &djh, const QList<QVariantMap> &rows, int blankLines)
+{
+    const QSqlDatabase local = data.local();
+    sql::Transaction transaction(local);
+    sql::exec(local, QStringLiteral("delete from t_xhmxb "));
+    QSqlQuery line = sql::prepare(
+        local, QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,zdjh,xmmc,nl,xb) \n"
+                              " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:zdjh,:xmmc,:nl,:xb)"));
+    for (const QVariantMap &row : rows) {
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            line.bindValue(it.key(), it.value());
+        sql::run(line);
+    }
+    line.finish();
+    examsheet::insertBlankLines(local, djh, blankLines);
+    transaction.commit();
 }
 
 } // namespace
@@ -63,15 +101,15 @@ void openLines(Tdbhouse &data, const QString &djh)
     data.qtcmx->open(data.main(), QString::fromLatin1(linesStatement), {{QStringLiteral(":djh"), sql::text(djh)}});
 }
 
-std::optional<StoredHeader> storedHeader(Tdbhouse &data, const QString &djh)
+std::optional<StoredHeader> storedHeader(Tdbhouse &data, qint64 iid)
 {
-    QSqlQuery q = sql::exec(data.main(), QStringLiteral("select * from t_xhhzb where djh= :djh "),
-                            {{QStringLiteral(":djh"), djh}});
+    QSqlQuery q = sql::exec(data.main(), QStringLiteral("select * from t_xhhzb where iid= :iid "),
+                            {{QStringLiteral(":iid"), iid}});
     if (!q.next())
         return std::nullopt;
     StoredHeader h;
-    h.iid = q.value(QStringLiteral("iid")).toLongLong();
-    h.djh = djh;
+    h.iid = iid;
+    h.djh = textOf(q, "djh");
     const QDate drq = sql::toDate(q.value(QStringLiteral("drq")));
     h.drq = drq.isValid() ? fieldvalue::dateText(drq) : QString();
     h.tjkh = textOf(q, "tjkh");
@@ -94,34 +132,26 @@ std::optional<StoredHeader> storedHeader(Tdbhouse &data, const QString &djh)
 
 void prepareScratch(Tdbhouse &data, const QString &djh, int blankLines)
 {
-    // Read every stored line first: the scratch table lives on another connection.
-    QList<QVariantMap> rows;
-    {
-        QSqlQuery q = sql::exec(data.main(), QString::fromLatin1(linesStatement), {{QStringLiteral(":djh"), djh}});
-        while (q.next()) {
-            QVariantMap row;
-            row.insert(QStringLiteral(":djh"), sql::text(djh));
-            row.insert(QStringLiteral(":drq"), sql::toDate(q.value(QStringLiteral("drq"))));
-            for (const char *f : {"tjkh", "kbh", "xm", "lxdh", "zdjh", "xmmc", "nl", "xb"})
-                row.insert(QLatin1Char(':') + QLatin1String(f), sql::text(textOf(q, f)));
-            for (const char *f : {"sl", "dj", "je"})
-                row.insert(QLatin1Char(':') + QLatin1String(f), sql::toDouble(q.value(QString::fromLatin1(f))));
-            rows << row;
-        }
-    }
-    const QSqlDatabase local = data.local();
-    sql::Transaction transaction(local);
-    sql::exec(local, QStringLiteral("delete from t_xhmxb "));
-    QSqlQuery line = sql::prepare(local, QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,zdjh,xmmc,nl,xb) \n"
-                                                        " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:zdjh,:xmmc,:nl,:xb)"));
-    for (const QVariantMap &row : rows) {
-        for (auto it = row.cbegin(); it != row.cend(); ++it)
-            line.bindValue(it.key(), it.value());
-        sql::run(line);
-    }
-    line.finish();
-    examsheet::insertBlankLines(local, djh, blankLines);
-    transaction.commit();
+    fillScratch(data, djh, storedLines(data, djh), blankLines);
+}
+
+std::optional<StoredHeader> prepareEdit(Tdbhouse &data, qint64 iid, int blankLines)
+{
+    const std::optional<StoredHeader> header = storedHeader(data, iid);
+    if (!header)
+        return std::nullopt;
+    const QList<QVariantMap> rows = storedLines(data, header->djh);
+    // A header is never changed in place: still stored after its lines were read, it was
+    // stored while they were read, and they are its own lines.
+    if (!storedHeader(data, iid))
+        return std::nullopt;
+    fillScratch(data, header->djh, rows, blankLines);
+    return header;
+}
+
+QString openedElsewhere(const QString &djh)
+{
+    return QStringLiteral("体检单%1已被其他收费台删除或重新保存，没有打开！请重新查询后再操作。").arg(djh);
 }
 
 bool remove(Tdbhouse &data, qint64 iid)
@@ -131,19 +161,33 @@ bool remove(Tdbhouse &data, qint64 iid)
     sql::Transaction transaction(db);
     QString djh;
     QString tjkh;
-    double kzkkje = 0.0;
     {
-        // Locked before its deduction is read: a re-save or delete from another desk waits,
-        // or has replaced or removed this header already and it is not found.
-        QSqlQuery q = sql::exec(db,
-                                QStringLiteral("select djh, tjkh, kzkkje from %1 where iid= :iid %2")
-                                    .arg(dialect.lockedTable(QStringLiteral("t_xhhzb")), dialect.forUpdate()),
+        // The card a header names never changes: a header is replaced, never updated.
+        QSqlQuery q = sql::exec(db, QStringLiteral("select djh, tjkh from t_xhhzb where iid= :iid "),
                                 {{QStringLiteral(":iid"), iid}});
         if (!q.next())
             return false;
         djh = sql::toText(q.value(0));
         tjkh = sql::toText(q.value(1));
-        kzkkje = sql::toDouble(q.value(2));
+    }
+    // The card first, then the sheet, as every path locks them: two desks never hold one each.
+    sql::exec(db,
+              QStringLiteral("select iid from %1 where tjkh= :tjkh %2")
+                  .arg(dialect.lockedTable(QStringLiteral("t_fkb")), dialect.forUpdate()),
+              {{QStringLiteral(":tjkh"), tjkh}});
+    if (cardLocked)
+        cardLocked();
+    double kzkkje = 0.0;
+    {
+        // Locked before its deduction is read: a re-save or delete from another desk waits,
+        // or has replaced or removed this header already and it is not found.
+        QSqlQuery q = sql::exec(db,
+                                QStringLiteral("select kzkkje from %1 where iid= :iid %2")
+                                    .arg(dialect.lockedTable(QStringLiteral("t_xhhzb")), dialect.forUpdate()),
+                                {{QStringLiteral(":iid"), iid}});
+        if (!q.next())
+            return false;
+        kzkkje = sql::toDouble(q.value(0));
     }
     // The refund counts only through the delete of the very row read above.
     if (sql::affected(db, QStringLiteral("delete from t_xhhzb where iid= :iid "), {{QStringLiteral(":iid"), iid}}) != 1)
@@ -163,6 +207,11 @@ bool remove(Tdbhouse &data, qint64 iid)
     }
     transaction.commit();
     return true;
+}
+
+void setCardLockedHook(std::function<void()> hook)
+{
+    cardLocked = std::move(hook);
 }
 
 QString removedElsewhere(const QString &djh)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Dataset;
@@ -48,19 +49,31 @@ struct StoredHeader {
     QString zlje;
 };
 
-// The stored header of sheet djh, or nothing when no such sheet is stored.
-std::optional<StoredHeader> storedHeader(Tdbhouse &data, const QString &djh);
+// The stored header iid (the row the list shows), or nothing when that sheet is no longer
+// stored: deleted, or saved again under a new header.
+std::optional<StoredHeader> storedHeader(Tdbhouse &data, qint64 iid);
 
-// Replaces the scratch lines of the local file with the stored lines of sheet djh, in
-// their order, followed by blankLines empty lines carrying its number (one transaction).
+// Prepares the stored sheet whose header is iid for modification: replaces the scratch lines
+// of the local file with its stored lines, in their order, followed by blankLines empty
+// lines carrying its number (one transaction), and returns its header. Returns nothing,
+// leaving the scratch lines alone, when that sheet is no longer stored (deleted, or saved
+// again, from another desk since the list was read), even if another sheet took its number.
+std::optional<StoredHeader> prepareEdit(Tdbhouse &data, qint64 iid, int blankLines = 50);
+// The same for the sheet stored under djh now, whichever that is (the desks' driver).
 void prepareScratch(Tdbhouse &data, const QString &djh, int blankLines = 50);
+// What the operator is told when prepareEdit() no longer found sheet djh.
+QString openedElsewhere(const QString &djh);
 
 // Deletes the stored sheet whose header is iid (the row the list shows) with its lines, and
 // gives its stored card deduction, rounded to cents, back to its card, in one transaction.
 // Returns false, changing nothing, when that sheet is no longer stored: deleted, or saved
 // again under a new header, from another desk since the list was read. Throws sql::Error,
 // changing nothing, when the deduction reaches no card (the card's number was changed).
+// The card is locked before the sheet, as every path locks them.
 bool remove(Tdbhouse &data, qint64 iid);
+// Test seam: called inside remove's transaction once the card is locked, before the sheet
+// is locked. An empty function switches it off.
+void setCardLockedHook(std::function<void()> hook);
 // What the operator is told when remove() no longer found sheet djh.
 QString removedElsewhere(const QString &djh);
 

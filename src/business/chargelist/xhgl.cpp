@@ -159,14 +159,18 @@ void Tformxhgl::BitBtn6Click()
     if (!hasSheets())
         return;
     const QString djh = m_data->qtchz->text(QStringLiteral("djh"));
+    // The sheet of the row, identified by its stored header: not whatever sheet carries its
+    // number by now.
+    const qint64 iid = m_data->qtchz->field(QStringLiteral("iid")).toLongLong();
     m_currentDocNo = djh;
-    reportErrors([&] {
-        // A sheet deleted from another desk meanwhile is not opened; the search shows it gone.
-        if (const std::optional<chargelist::StoredHeader> h = chargelist::storedHeader(*m_data, djh)) {
-            chargelist::prepareScratch(*m_data, djh);
-            editStoredSheet(*h);
-        }
-    });
+    reportErrors(
+        [&] {
+            if (const std::optional<chargelist::StoredHeader> h = chargelist::prepareEdit(*m_data, iid))
+                editStoredSheet(*h);
+            else
+                desktop::message(chargelist::openedElsewhere(djh));
+        },
+        this);
     BitBtn1Click();
     // Back on the sheet, with its lines shown.
     const int row = chargelist::rowOfNumber(*m_data->qtchz, m_currentDocNo);

@@ -97,6 +97,7 @@ struct Amounts {
 };
 
 std::function<void()> beforeWrite;
+std::function<void()> cardsLocked;
 
 bool numberStored(const QSqlDatabase &main, const QString &number)
 {
@@ -113,57 +114,83 @@ struct StoredSheet {
 
 struct LockedCard {
     qint64 iid = 0;
-    QString serial, name, state;
+    QString number, serial, name, state;
 };
 
+Refused editedSheetGone(const QString &number)
+{
+    return Refused(QStringLiteral("体检单%1已被其他收费台删除或重新保存，本次修改没有保存！"
+                                  "请关闭后重新打开这张体检单。")
+                       .arg(number));
+}
+
 // Locks the card rows with these numbers, in number order so two saves never wait for
-// each other crosswise, and reads the one to be charged.
-std::optional<LockedCard> lockCards(const Tdbhouse &data, QStringList numbers, const QString &charged)
+// each other crosswise, and reads the one to be charged: the card chargedIid that the form
+// looked up, whatever number it carries now, or else the card carrying that number.
+std::optional<LockedCard> lockCards(const Tdbhouse &data, QStringList numbers, const QString &charged,
+                                    qint64 chargedIid)
 {
     numbers.sort();
     numbers.removeDuplicates();
     const Dialect dialect = data.dialect();
-    const QString statement = QStringLiteral("select iid, tjkh, kbh, xm, lb from %1 where tjkh= :tjkh %2")
-                                  .arg(dialect.lockedTable(QStringLiteral("t_fkb")), dialect.forUpdate());
+    const QString columns = QStringLiteral("select iid, tjkh, kbh, xm, lb from %1 where %3 %2")
+                                .arg(dialect.lockedTable(QStringLiteral("t_fkb")), dialect.forUpdate());
     std::optional<LockedCard> card;
     for (const QString &number : numbers) {
-        QSqlQuery q = sql::exec(data.main(), statement, {{QStringLiteral(":tjkh"), number}});
+        const bool byIid = number == charged && chargedIid != 0;
+        QSqlQuery q = byIid ? sql::exec(data.main(), columns.arg(QStringLiteral("iid= :iid")),
+                                        {{QStringLiteral(":iid"), chargedIid}})
+                            : sql::exec(data.main(), columns.arg(QStringLiteral("tjkh= :tjkh")),
+                                        {{QStringLiteral(":tjkh"), number}});
         if (q.next() && number == charged) {
-            card = LockedCard{q.value(0).toLongLong(), sql::toText(q.value(2)), sql::toText(q.value(3)),
-                              sql::toText(q.value(4))};
+            card = LockedCard{q.value(0).toLongLong(), sql::toText(q.value(1)), sql::toText(q.value(2)),
+                              sql::toText(q.value(3)), sql::toText(q.value(4))};
         }
     }
     return card;
 }
 
-// The stored version of the sheet under number that an edit replaces, locked before its
-// deduction is read: another desk's re-save or delete of it waits, and then finds it gone.
-// Refused when it is no longer stored, or was replaced since the form loaded it (storedIid).
-StoredSheet lockStoredSheet(const Tdbhouse &data, const QString &number, qint64 storedIid)
+// The stored version of the sheet under number that an edit replaces, as stored before
+// anything is locked: its card is locked first. Refused when it is no longer stored, or
+// was replaced since the form loaded it (storedIid).
+StoredSheet readStoredSheet(const QSqlDatabase &main, const QString &number, qint64 storedIid)
 {
-    const Dialect dialect = data.dialect();
-    QSqlQuery q = sql::exec(data.main(),
-                            QStringLiteral("select iid, tjkh, kzkkje from %1 where djh= :djh %2")
-                                .arg(dialect.lockedTable(QStringLiteral("t_xhhzb")), dialect.forUpdate()),
+    QSqlQuery q = sql::exec(main, QStringLiteral("select iid, tjkh, kzkkje from t_xhhzb where djh= :djh "),
                             {{QStringLiteral(":djh"), number}});
-    if (!q.next() || (storedIid != 0 && q.value(0).toLongLong() != storedIid)) {
-        throw Refused(QStringLiteral("体检单%1已被其他收费台删除或重新保存，本次修改没有保存！"
-                                     "请关闭后重新打开这张体检单。")
-                          .arg(number));
-    }
+    if (!q.next() || (storedIid != 0 && q.value(0).toLongLong() != storedIid))
+        throw editedSheetGone(number);
     return StoredSheet{q.value(0).toLongLong(), sql::toText(q.value(1)), sql::toDouble(q.value(2))};
 }
 
-// Locks the cards of the sheet and of its stored version and checks the one to be charged:
-// it exists, is in state "正常" (or the edit takes no more from the card the stored sheet
-// was charged to), and has the sheet's serial and holder.
-LockedCard lockCheckedCard(const Tdbhouse &data, const Sheet &s, const Amounts &a,
-                           const std::optional<StoredSheet> &stored)
+// Locks that stored version, after its card, before its deduction is read again: another
+// desk's re-save or delete of it waits, or has replaced or removed it and it is refused.
+StoredSheet lockStoredSheet(const Tdbhouse &data, const QString &number, const StoredSheet &read)
 {
-    QStringList cardNumbers{s.cardNo};
-    if (stored)
-        cardNumbers << stored->card;
-    const std::optional<LockedCard> card = lockCards(data, cardNumbers, s.cardNo);
+    const Dialect dialect = data.dialect();
+    QSqlQuery q = sql::exec(data.main(),
+                            QStringLiteral("select iid, tjkh, kzkkje from %1 where iid= :iid %2")
+                                .arg(dialect.lockedTable(QStringLiteral("t_xhhzb")), dialect.forUpdate()),
+                            {{QStringLiteral(":iid"), read.iid}});
+    if (!q.next())
+        throw editedSheetGone(number);
+    return StoredSheet{q.value(0).toLongLong(), sql::toText(q.value(1)), sql::toDouble(q.value(2))};
+}
+
+// Checks the locked card to be charged: it is the card the form looked up and still
+// carries the sheet's number, serial and holder; it exists, is in state "正常" (or the edit
+// takes no more from the card the stored sheet was charged to), and has the sheet's serial
+// and holder.
+LockedCard checkCard(const Sheet &s, const Amounts &a, const std::optional<StoredSheet> &stored,
+                     const std::optional<LockedCard> &card)
+{
+    if (s.cardIid != 0
+        && (!card || card->number != s.cardNo || text::trim(card->serial) != text::trim(s.serial)
+            || text::trim(card->name) != text::trim(s.name))) {
+        throw Refused(QStringLiteral("体检卡“%1”（卡编号“%2”，姓名“%3”）查询之后已被其他收费台修改，"
+                                     "体检单没有保存！请重新查询体检卡。")
+                          .arg(s.cardNo, s.serial, s.name),
+                      QStringLiteral("cardNo"));
+    }
     // The card's state counts for new charges: the edit of a sheet already charged to a card
     // disabled since then is saved when it takes no more from the card than the stored sheet.
     const bool chargedBefore = stored && stored->card == s.cardNo;
@@ -305,13 +332,22 @@ SaveResult write(Tdbhouse &data, const Sheet &s, QString &number, const QDate &d
 
     std::optional<StoredSheet> stored;
     if (editing) {
-        stored = lockStoredSheet(data, number, s.storedIid);
+        stored = readStoredSheet(main, number, s.storedIid);
     } else {
         // Another desk saved a sheet under this number since the reset.
         number = FreeDocNo(
             number, [&](const QString &n) { return numberStored(main, n); }, [&] { return NextChargeDocNo(data); });
     }
-    const LockedCard card = lockCheckedCard(data, s, a, stored);
+    // Cards first, then the sheet, as every path locks them: two desks never hold one each.
+    QStringList cardNumbers{s.cardNo};
+    if (stored)
+        cardNumbers << stored->card;
+    const std::optional<LockedCard> locked = lockCards(data, cardNumbers, s.cardNo, s.cardIid);
+    if (cardsLocked)
+        cardsLocked();
+    if (stored)
+        stored = lockStoredSheet(data, number, *stored);
+    const LockedCard card = checkCard(s, a, stored, locked);
 
     if (beforeWrite)
         beforeWrite();
@@ -458,10 +494,16 @@ void setBeforeWriteHook(std::function<void()> hook)
     beforeWrite = std::move(hook);
 }
 
+void setCardsLockedHook(std::function<void()> hook)
+{
+    cardsLocked = std::move(hook);
+}
+
 void insertBlankLines(const QSqlDatabase &local, const QString &djh, int count)
 {
-    QSqlQuery blank = sql::prepare(local, QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,xmmc) \n"
-                                                         " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:xmmc)"));
+    QSqlQuery blank = sql::prepare(local,
+                                   QStringLiteral("insert into t_xhmxb(djh,drq,tjkh,kbh,xm,lxdh,sl,dj,je,xmmc) \n"
+                                                  " values(:djh,:drq,:tjkh,:kbh,:xm,:lxdh,:sl,:dj,:je,:xmmc)"));
     const QVariant noDate(QMetaType::fromType<QDate>());
     const QVariant noNumber(QMetaType::fromType<double>());
     for (int i = 0; i < count; ++i) {
@@ -492,8 +534,9 @@ void openScratchLines(Tdbhouse &data)
 QStringList doctorNames(const Tdbhouse &data)
 {
     QStringList names;
-    QSqlQuery q = sql::exec(data.main(), QStringLiteral("select * from jf_ygb order by %1 ")
-                                             .arg(data.dialect().orderByPinyin(QStringLiteral("ygxm"))));
+    QSqlQuery q = sql::exec(
+        data.main(),
+        QStringLiteral("select * from jf_ygb order by %1 ").arg(data.dialect().orderByPinyin(QStringLiteral("ygxm"))));
     const int field = q.record().indexOf(QStringLiteral("ygxm"));
     while (q.next())
         names << sql::toText(q.value(field));

@@ -38,6 +38,9 @@ struct Sheet {
     // The stored sheet an edit replaces: the iid of its header as read when the form
     // loaded it. 0 leaves it open: then the sheet stored under `number` is replaced.
     qint64 storedIid = 0;
+    // The card the form looked up (its iid): charged only while it still carries cardNo,
+    // serial and name. 0: the card carrying cardNo (the card an edited sheet was stored with).
+    qint64 cardIid = 0;
 };
 
 // A sheet the checks or the data refuse, with nothing written. field() names what the
@@ -93,7 +96,10 @@ struct SaveResult {
 // opened (storedIid), a stored deduction that reaches no card, a card whose serial and
 // holder are not those on the sheet, a deduction above the card's balance as stored at the
 // save, and a card not in state "正常" - except the edit of a sheet already charged to that
-// card that takes no more from it than the stored sheet did. After the commit the
+// card that takes no more from it than the stored sheet did. A card looked up by the form
+// (cardIid) is charged only while it still carries the sheet's number, serial and holder;
+// otherwise the card changed since the look-up and the save is refused. The cards are
+// locked before the stored sheet, as every path locks them. After the commit the
 // uncounted scratch lines are removed.
 // Throws Refused (a field missing, not converting or out of range; or the data does not
 // allow it: card, holder, balance, the edited sheet gone or replaced, a refund reaching no
@@ -107,6 +113,9 @@ qint64 storedIid(Tdbhouse &data, const QString &number);
 // and locked, before the first write, so a test can let another desk act exactly there.
 // An empty function switches it off.
 void setBeforeWriteHook(std::function<void()> hook);
+// Test seam: called inside save's transaction once the cards are locked, before the stored
+// sheet of an edit is locked (cards are always locked before sheets).
+void setCardsLockedHook(std::function<void()> hook);
 
 // Adds count blank scratch lines of sheet djh to the local t_xhmxb, inside the caller's
 // transaction. Throws sql::Error.

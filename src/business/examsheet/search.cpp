@@ -118,6 +118,7 @@ Card cardAt(const Dataset &cards, int row)
 {
     auto text = [&](const char *field) { return sql::toText(cards.value(row, QLatin1String(field))); };
     Card card;
+    card.iid = cards.value(row, QStringLiteral("iid")).toLongLong();
     card.tjkh = text("tjkh");
     card.kbh = text("kbh");
     card.xm = text("xm");

@@ -30,14 +30,15 @@ Statement cardSearch(const Dialect &dialect, const QString &text);
 
 // A card as a picker hands it back.
 struct Card {
-    QString tjkh;  // 体检卡号
-    QString kbh;   // 卡编号
-    QString xm;    // 姓名
-    QString xb;    // 性别
-    QString nl;    // 年龄
-    QString lxdh;  // 联系电话
-    QString dwmc;  // 单位名称
-    double ye = 0; // 卡中余额
+    qint64 iid = 0; // the card's own key: the card looked up, whatever number it carries later
+    QString tjkh;   // 体检卡号
+    QString kbh;    // 卡编号
+    QString xm;     // 姓名
+    QString xb;     // 性别
+    QString nl;     // 年龄
+    QString lxdh;   // 联系电话
+    QString dwmc;   // 单位名称
+    double ye = 0;  // 卡中余额
 };
 // An exam item or package as a picker hands it back.
 struct Item {

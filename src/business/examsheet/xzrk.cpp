@@ -256,6 +256,7 @@ examsheet::Sheet TFormxzrk::sheet() const
     s.cash = Edit30->text();
     s.change = Edit31->text();
     s.storedIid = m_editing ? m_storedIid : 0;
+    s.cardIid = m_cardIid;
     return s;
 }
 
@@ -278,6 +279,7 @@ void TFormxzrk::zeroFillMoney()
 
 void TFormxzrk::clearHeader()
 {
+    m_cardIid = 0;
     Edit1->setText(desktop::today().toString(QStringLiteral("yyyy-MM-dd")));
     for (QLineEdit *e : {Edit9, Edit17, Edit19, Edit22, Edit23, Edit24, Edit25, Edit20})
         e->clear();
@@ -426,6 +428,7 @@ void TFormxzrk::BitBtn3Click()
 
 void TFormxzrk::takeCard(const lookups::Card &card)
 {
+    m_cardIid = card.iid;
     Edit9->setText(card.tjkh);
     Edit17->setText(card.kbh);
     Edit19->setText(card.xm);

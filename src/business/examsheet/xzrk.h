@@ -129,5 +129,6 @@ private:
 
     bool m_editing = false;
     qint64 m_storedIid = 0;
+    qint64 m_cardIid = 0; // the card looked up; 0 after a reset or for the card of a stored sheet
     bool m_movingWithinRow = false;
 };

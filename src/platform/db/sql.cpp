@@ -107,7 +107,9 @@ bool connectionGone(const QSqlDatabase &db)
 
 // Whether a statement failed because another connection held a lock past the wait allowed:
 // SQLite's busy time-out (SQLITE_BUSY and its extended codes; SQLITE_LOCKED is a conflict
-// within one connection) or PostgreSQL's lock_timeout (55P03).
+// within one connection) or PostgreSQL's lock_timeout (55P03). A deadlock the server broke
+// by ending this transaction (PostgreSQL's 40P01, SQL Server's 1205 among the ODBC
+// records' codes) is such a wait too: the transaction is rolled back, nothing was written.
 bool isLockWait(const QSqlDatabase &db, const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
@@ -116,7 +118,9 @@ bool isLockWait(const QSqlDatabase &db, const QSqlError &error)
         const int n = code.toInt(&ok);
         return ok && (n & 0xff) == 5;
     }
-    return code == QLatin1String("55P03");
+    if (db.driverName() == QLatin1String("QODBC"))
+        return code.split(QLatin1Char(';')).contains(QLatin1String("1205"));
+    return code == QLatin1String("55P03") || code == QLatin1String("40P01");
 }
 
 QSqlDatabase databaseOf(const QSqlDriver *driver)
