@@ -412,6 +412,43 @@ private slots:
                                                                 "本次修改没有保存！请重新查询后再修改。"));
     }
 
+    // A card may hold a thousand million or more; a total the operator left as shown is the
+    // card's own, and only the total typed must be an amount of money.
+    void correctionOfALargeCard_data()
+    {
+        QTest::addColumn<QString>("zczje");
+        QTest::addColumn<QString>("zxhje");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<Amounts>("after");
+        QTest::newRow("only the charges typed")
+            << "1200000000"
+            << "150" << QString() << Amounts{1200000000, 150, 1200000000 - 150};
+        QTest::newRow("the large total typed again otherwise")
+            << "1200000000.0"
+            << "150" << QStringLiteral("总充值金额“1200000000.0”超出了金额的范围（小于1000000000）！")
+            << Amounts{1200000000, 100, 1200000000 - 100};
+        QTest::newRow("another large total typed")
+            << "1300000000"
+            << "100" << QStringLiteral("总充值金额“1300000000”超出了金额的范围（小于1000000000）！")
+            << Amounts{1200000000, 100, 1200000000 - 100};
+    }
+    void correctionOfALargeCard()
+    {
+        QFETCH(QString, zczje);
+        QFETCH(QString, zxhje);
+        QFETCH(QString, refusal);
+        QFETCH(Amounts, after);
+        EXAMDESK_FRESH_DATABASES(db);
+        addCard(db, "K001", "B1", "张三", "139", "正常", 1200000000, 100);
+        try {
+            QVERIFY(finance::correctTotals(*db.data(), shownTotals(db, "K001"), zczje, zxhje));
+            QVERIFY(refusal.isEmpty());
+        } catch (const fieldvalue::InputError &e) {
+            QCOMPARE(e.message(), refusal);
+        }
+        QCOMPARE(cardTotals(db, "K001"), after);
+    }
+
     void correctionIsWhollyUndoneWhenTheBalanceCannotBeWritten()
     {
         EXAMDESK_FRESH_DATABASES(db);

@@ -5,10 +5,13 @@
 #include "data/dbhouse.h"
 #include "common/rounding.h"
 #include "platform/db/sql.h"
+#include "platform/text/money.h"
 
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <cmath>
 
 namespace finance {
 
@@ -47,11 +50,15 @@ void openLines(Tdbhouse &data, const QString &from, const QString &to, const QSt
 }
 
 // A total typed into the correction, or InputError naming it and its field.
-double correctedTotal(const QString &text, bool recharged)
+// A total left as the dialog showed it is the card's own, whatever its size: only a typed one
+// must be an amount of money.
+double correctedTotal(const QString &text, double shown, bool recharged)
 {
     try {
         return fieldvalue::money(text);
     } catch (const fieldvalue::InputError &e) {
+        if (text == money::text(shown) && std::isfinite(shown))
+            return shown;
         throw fieldvalue::InputError((recharged ? QStringLiteral("总充值金额") : QStringLiteral("总消费金额"))
                                          + e.message() + QStringLiteral("！"),
                                      recharged ? QStringLiteral("Edit3") : QStringLiteral("Edit4"));
@@ -147,8 +154,8 @@ void openBalances(Tdbhouse &data, const QString &search)
 
 bool correctTotals(Tdbhouse &data, const CardTotals &shown, const QString &zczje, const QString &zxhje)
 {
-    const double recharged = correctedTotal(zczje, true);
-    const double charged = correctedTotal(zxhje, false);
+    const double recharged = correctedTotal(zczje, shown.zczje, true);
+    const double charged = correctedTotal(zxhje, shown.zxhje, false);
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
     // Another desk's recharge, charge or correction since the dialog was filled changes the
