@@ -147,10 +147,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("no section") << QByteArray("server_name=x\r\n");
-        QTest::newRow("other section only") << QByteArray("[foo]\r\nserver_name=x\r\n");
+        QTest::newRow("other section only, none of the keys") << QByteArray("[foo]\r\nport=LPT1\r\n");
         QTest::newRow("garbage") << QByteArrayLiteral("\x00\xff\xfe[[[=\n=\n");
-        QTest::newRow("unterminated header") << QByteArray("[judge\r\nserver_name=x\r\n");
     }
     void badFilesGiveDefaults()
     {
@@ -162,6 +160,151 @@ private slots:
         QVERIFY(g.SaveSettings());
         TGlobal again(path());
         QCOMPARE(again.server_name, QStringLiteral("127.0.0.1"));
+    }
+
+    // Where the file puts the keys decides what the desk reads: the engine, or a refusal that
+    // names the lines whose keys would go unread. A refused file is never written to.
+    void whereTheKeysStand_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("engine"); // read; empty when the start is refused
+        QTest::addColumn<QString>("named");  // the lines named by the refusal
+        const QByteArray bom("\xEF\xBB\xBF");
+        QTest::newRow("as the program writes it")
+            << QByteArray("[Judge]\r\ndb_engine=postgresql\r\n") << "postgresql" << QString();
+        QTest::newRow("byte-order mark") << bom + "[Judge]\r\ndb_engine=postgresql\r\n"
+                                         << "postgresql" << QString();
+        QTest::newRow("byte-order mark, line feeds, small letters")
+            << bom + "[judge]\nserver_name=db1\ndb_engine=postgresql\n"
+            << "postgresql" << QString();
+        QTest::newRow("byte-order mark, other section first")
+            << bom + "[Printer]\r\nport=LPT1\r\n[Judge]\r\ndb_engine=postgresql\r\n"
+            << "postgresql" << QString();
+        QTest::newRow("no file") << QByteArray() << "sqlite" << QString();
+        QTest::newRow("comments only") << QByteArray("; examdesk\r\n\r\n") << "sqlite" << QString();
+        QTest::newRow("no section line") << QByteArray("db_engine=postgresql\r\nserver_name=db1\r\n") << QString()
+                                         << QStringLiteral("\n第 1 行：db_engine\n第 2 行：server_name\n");
+        QTest::newRow("byte-order mark, no section line") << bom + "db_engine=postgresql\r\n"
+                                                          << QString() << QStringLiteral("\n第 1 行：db_engine\n");
+        QTest::newRow("key in capitals, no section line") << QByteArray("; by hand\nDB_Engine = postgresql\n")
+                                                          << QString() << QStringLiteral("\n第 2 行：db_engine\n");
+        QTest::newRow("keys before the section") << QByteArray("db_engine=postgresql\r\n[Judge]\r\nserver_name=db1\r\n")
+                                                 << QString() << QStringLiteral("\n第 1 行：db_engine\n");
+        QTest::newRow("defaults appended after keys without a section")
+            << QByteArray("db_engine=postgresql\r\n\r\n[Judge]\r\ndb_engine=sqlite\r\n") << QString()
+            << QStringLiteral("\n第 1 行：db_engine\n");
+        QTest::newRow("in another section") << QByteArray("[Printer]\r\ndb_engine=postgresql\r\n") << QString()
+                                            << QStringLiteral("\n第 2 行：db_engine\n");
+        QTest::newRow("misspelt section line") << QByteArray("[Jugde]\r\ndb_engine=postgresql\r\n") << QString()
+                                               << QStringLiteral("\n第 2 行：db_engine\n");
+        QTest::newRow("broken section line") << QByteArray("[Judge\r\ndb_engine=postgresql\r\n") << QString()
+                                             << QStringLiteral("\n第 2 行：db_engine\n");
+        QTest::newRow("second section of the same name")
+            << QByteArray("[Judge]\r\ndb_engine=postgresql\r\n[Other]\r\nx=1\r\n[judge]\r\nserver_name=db2\r\n")
+            << QString() << QStringLiteral("\n第 6 行：server_name\n");
+        QTest::newRow("key read only, outside") << QByteArray("strjfz2=7\r\n[Judge]\r\ndb_engine=postgresql\r\n")
+                                                << QString() << QStringLiteral("\n第 1 行：strjfz2\n");
+        QTest::newRow("UTF-16") << QByteArrayLiteral("\xFF\xFE[\0J\0u\0d\0g\0e\0]\0\r\0\n\0") << QString()
+                                << QStringLiteral("UTF-16");
+    }
+    void whereTheKeysStand()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, engine);
+        QFETCH(QString, named);
+        if (!content.isEmpty())
+            write(content);
+        {
+            TGlobal g(path());
+            if (engine.isEmpty()) {
+                QVERIFY2(g.loadError().contains(named), qPrintable(g.loadError()));
+                QVERIFY(g.loadError().startsWith(QStringLiteral("设置文件 %1 ").arg(path())));
+                QVERIFY(!g.SaveSettings());
+                QCOMPARE(g.lastError(), g.loadError());
+            } else {
+                QCOMPARE(g.loadError(), QString());
+                QCOMPARE(g.db_engine, engine);
+                g.s_czy = QStringLiteral("zhang");
+                QVERIFY(g.SaveSettings());
+            }
+        }
+        if (engine.isEmpty()) {
+            QCOMPARE(read(), content);
+            return;
+        }
+        // Saved into the section read, which the file holds once.
+        const QByteArray after = read();
+        QCOMPARE(after.startsWith("\xEF\xBB\xBF"), content.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(after.toLower().count("[judge]"), 1);
+        QCOMPARE(after.count("db_engine="), 1);
+        TGlobal again(path());
+        QCOMPARE(again.loadError(), QString());
+        QCOMPARE(again.db_engine, engine);
+        QCOMPARE(again.s_czy, QStringLiteral("zhang"));
+    }
+
+    void keysOutsideTheSectionAreNamed()
+    {
+        write("db_engine=postgresql\r\nserver_name=db1\r\n");
+        TGlobal g(path());
+        QCOMPARE(
+            g.loadError(),
+            QStringLiteral("设置文件 %1 中下列设置不在程序读取的 [Judge] 节内，程序读不到它们，不能启动：\n"
+                           "第 1 行：db_engine\n第 2 行：server_name\n"
+                           "请用文本编辑器把它们移到文件中第一个 [Judge] 节内（文件中没有这一节时，在它们前面加一行 "
+                           "[Judge]），每个设置只写一次，然后再启动。")
+                .arg(path()));
+    }
+
+    // An editor's "UTF-8 with BOM" file holds UTF-8 text: read as such and written back so.
+    void fileWithByteOrderMarkStaysUtf8()
+    {
+        const QByteArray name = QStringLiteral("体检中心").toUtf8();
+        write("\xEF\xBB\xBF[Judge]\r\ns_gsmc=" + name + "\r\ndb_engine=postgresql\r\n");
+        {
+            TGlobal g(path());
+            QCOMPARE(g.s_gsmc, QStringLiteral("体检中心"));
+            g.s_gsdz = QStringLiteral("滨江路 8 号");
+            QVERIFY(g.SaveSettings());
+        }
+        const QByteArray after = read();
+        QVERIFY(after.startsWith("\xEF\xBB\xBF[Judge]\r\ns_gsmc=" + name + "\r\ndb_engine=postgresql\r\n"));
+        QVERIFY(after.contains("\r\ns_gsdz=" + QStringLiteral("滨江路 8 号").toUtf8() + "\r\n"));
+        TGlobal again(path());
+        QCOMPARE(again.s_gsdz, QStringLiteral("滨江路 8 号"));
+    }
+
+    // A line the program does not change keeps its bytes, also those that are no GBK text;
+    // a line whose key changed is written from the new value.
+    void unchangedLinesKeepTheirBytes_data()
+    {
+        QTest::addColumn<bool>("changeIt");
+        QTest::newRow("key not changed") << false;
+        QTest::newRow("key changed") << true;
+    }
+    void unchangedLinesKeepTheirBytes()
+    {
+        QFETCH(bool, changeIt);
+        const QByteArray odd = "s_gsdz=\x80\xFF\xA1 \xD6\xD0 ";
+        write("[Judge]\r\n" + odd + "\r\nserver_name=db1\r\n");
+        {
+            TGlobal g(path());
+            g.server_name = QStringLiteral("db2");
+            if (changeIt)
+                g.s_gsdz = QStringLiteral("中心");
+            QVERIFY(g.SaveSettings());
+        }
+        const QByteArray after = read();
+        QVERIFY(after.contains("\r\nserver_name=db2\r\n"));
+        if (changeIt)
+            QVERIFY(after.contains("\r\ns_gsdz=" + gbk::encode(QStringLiteral("中心")) + "\r\n"));
+        else
+            QVERIFY(after.startsWith("[Judge]\r\n" + odd + "\r\n"));
+        // A second run changes nothing further.
+        {
+            TGlobal g(path());
+        }
+        QCOMPARE(read(), after);
     }
 
     void malformedLinesInSectionAreKept()
