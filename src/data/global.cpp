@@ -210,6 +210,13 @@ void TGlobal::LoadSettings()
         this->*(table[k].field) = QString::fromUtf8(table[k].defaultValue);
     m_loadError.clear();
     const QString file = QDir::toNativeSeparators(IniFileName);
+    // Defaults in place of a file that is there would move the desk to the embedded database.
+    if (!ini.error.isEmpty()) {
+        m_loadError = QStringLiteral("设置文件 %1 读不出来（%2），程序不能启动。\n"
+                                     "请让启动程序的系统账户能读这个文件后再启动。")
+                          .arg(file, ini.error);
+        return;
+    }
     if (ini.utf16) {
         m_loadError = QStringLiteral("设置文件 %1 是 UTF-16（Unicode）编码的，程序读不了它，不能启动。\n"
                                      "请用文本编辑器把它另存为 ANSI（GBK）或 UTF-8 编码后再启动。")
@@ -354,8 +361,13 @@ bool TGlobal::SaveSettings()
         }
     }
 
+    // Never readable by others; a group the centre let read it (two system accounts of one
+    // desk) keeps reading it.
+    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (QFile::permissions(IniFileName) & QFileDevice::ReadGroup)
+        permissions |= QFileDevice::ReadGroup;
     QSaveFile file(IniFileName);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(permissions)) {
         m_lastError = file.errorString();
         return false;
     }

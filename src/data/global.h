@@ -18,12 +18,14 @@ public:
     // must not start on it, when a saved key's value in the file holds a control character
     // (a tab typed into it: it could never be written back), or a key of the program's
     // stands outside the first "judge" section (before any section line, in another
-    // section), where it would go unread; likewise for a file in UTF-16.
+    // section), where it would go unread; likewise for a file in UTF-16 or one that is
+    // there but cannot be read.
     void LoadSettings();
     QString loadError() const { return m_loadError; }
     // Writes every saved key; other keys and sections of the file stay as they are, and so
     // does the line of a key whose value it already holds, byte for byte. The file is
-    // readable by its owner only (it holds db_password). Returns false (with the reason in
+    // readable by its owner only (it holds db_password), and by its group when it was
+    // before. Returns false (with the reason in
     // lastError()) when the file cannot be written, when a key holds a control character,
     // or when the load refused the file: then nothing is written.
     [[nodiscard]] bool SaveSettings();

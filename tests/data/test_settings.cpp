@@ -2,6 +2,7 @@
 #include "platform/text/gbk.h"
 #include "support/fakedesktop.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -335,24 +336,48 @@ private slots:
 
     // The file holds db_password: others on the machine must not read it, whether the
     // program makes the file or rewrites one that was readable by all.
+    // A group the centre let read it (two system accounts of one desk) keeps reading it.
     void fileIsReadableByItsOwnerOnly_data()
     {
+        using P = QFileDevice;
         QTest::addColumn<bool>("existing");
-        QTest::newRow("new file") << false;
-        QTest::newRow("file readable by all") << true;
+        QTest::addColumn<QFileDevice::Permissions>("before");
+        QTest::addColumn<QFileDevice::Permissions>("after");
+        const QFileDevice::Permissions owner = P::ReadOwner | P::WriteOwner;
+        QTest::newRow("new file") << false << QFileDevice::Permissions() << owner;
+        QTest::newRow("file readable by all")
+            << true << (owner | P::ReadGroup | P::ReadOther) << (owner | P::ReadGroup);
+        QTest::newRow("file the group may write")
+            << true << (owner | P::ReadGroup | P::WriteGroup | P::WriteOther) << (owner | P::ReadGroup);
+        QTest::newRow("file others may read") << true << (owner | P::ReadOther) << owner;
     }
     void fileIsReadableByItsOwnerOnly()
     {
         QFETCH(bool, existing);
+        QFETCH(QFileDevice::Permissions, before);
+        QFETCH(QFileDevice::Permissions, after);
         if (existing) {
             write("[judge]\r\nserver_name=db1\r\n");
-            QVERIFY(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                      | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            QVERIFY(QFile::setPermissions(path(), before));
         }
         TGlobal g(path());
         QVERIFY(g.SaveSettings());
-        QCOMPARE(QFile::permissions(path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFile::permissions(path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), after);
+    }
+
+    // A file that is there but cannot be read stops the start: defaults in its place would
+    // move the desk to the embedded database.
+    void fileThatCannotBeReadIsRefused()
+    {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("examdesk.ini")));
+        const auto cleanup = qScopeGuard([&] { QDir(dir.path()).rmdir(QStringLiteral("examdesk.ini")); });
+        TGlobal g(path());
+        QVERIFY2(g.loadError().startsWith(QStringLiteral("设置文件 %1 读不出来（").arg(path())),
+                 qPrintable(g.loadError()));
+        QVERIFY(
+            g.loadError().endsWith(QStringLiteral("），程序不能启动。\n请让启动程序的系统账户能读这个文件后再启动。")));
+        QVERIFY(!g.SaveSettings());
+        QVERIFY(QFileInfo(path()).isDir());
     }
 
     void controlCharactersAreNeverWritten_data()
