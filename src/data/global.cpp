@@ -361,11 +361,11 @@ bool TGlobal::SaveSettings()
         }
     }
 
-    // Never readable by others; a group the centre let read it (two system accounts of one
-    // desk) keeps reading it.
-    QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (QFile::permissions(IniFileName) & QFileDevice::ReadGroup)
-        permissions |= QFileDevice::ReadGroup;
+    // Never readable by others; a group the centre let read and write it (two system
+    // accounts of one desk) keeps doing so.
+    const QFileDevice::Permissions group = QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    const QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | (QFile::permissions(IniFileName) & group);
     QSaveFile file(IniFileName);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(permissions)) {
         m_lastError = file.errorString();

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TestSettings : public QObject {
@@ -336,7 +339,7 @@ private slots:
 
     // The file holds db_password: others on the machine must not read it, whether the
     // program makes the file or rewrites one that was readable by all.
-    // A group the centre let read it (two system accounts of one desk) keeps reading it.
+    // A group the centre let read and write it (two system accounts of one desk) keeps that.
     void fileIsReadableByItsOwnerOnly_data()
     {
         using P = QFileDevice;
@@ -348,7 +351,7 @@ private slots:
         QTest::newRow("file readable by all")
             << true << (owner | P::ReadGroup | P::ReadOther) << (owner | P::ReadGroup);
         QTest::newRow("file the group may write")
-            << true << (owner | P::ReadGroup | P::WriteGroup | P::WriteOther) << (owner | P::ReadGroup);
+            << true << (owner | P::ReadGroup | P::WriteGroup | P::WriteOther) << (owner | P::ReadGroup | P::WriteGroup);
         QTest::newRow("file others may read") << true << (owner | P::ReadOther) << owner;
     }
     void fileIsReadableByItsOwnerOnly()
@@ -363,6 +366,51 @@ private slots:
         TGlobal g(path());
         QVERIFY(g.SaveSettings());
         QCOMPARE(QFile::permissions(path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), after);
+    }
+
+    // Two system accounts of one desk in one group, the file readable and writable by the
+    // group: each reads what the other saved.
+    void twoAccountsShareTheFile()
+    {
+        if (geteuid() != 0)
+            QSKIP("two system accounts need root to be played");
+        const uid_t first = 65533;
+        const uid_t second = 65534;
+        const gid_t group = 65533;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+        write("[Judge]\r\ndb_engine=postgresql\r\ns_czy=admin\r\n");
+        QVERIFY(::chown(QFile::encodeName(path()).constData(), first, group) == 0);
+        QVERIFY(::chmod(QFile::encodeName(path()).constData(), 0660) == 0);
+        // Reads the file as uid (group: the shared one), checks the last operator and saves
+        // its own; the exit status says what went wrong.
+        const auto runAs = [&](uid_t uid, const char *expected, const char *operatorCode) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(uid) != 0)
+                    ::_exit(10);
+                int rc = 0;
+                {
+                    TGlobal g(path());
+                    if (!g.loadError().isEmpty())
+                        rc = 11;
+                    else if (g.db_engine != QLatin1String("postgresql") || g.s_czy != QLatin1String(expected))
+                        rc = 12;
+                    g.s_czy = QString::fromLatin1(operatorCode);
+                    if (rc == 0 && !g.SaveSettings())
+                        rc = 13;
+                }
+                ::_exit(rc);
+            }
+            int status = -1;
+            ::waitpid(pid, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        QCOMPARE(runAs(second, "admin", "li"), 0);
+        QCOMPARE(QFileInfo(path()).ownerId(), second);
+        QCOMPARE(runAs(first, "li", "wang"), 0);
+        QCOMPARE(runAs(second, "wang", "li"), 0);
+        QCOMPARE(QFile::permissions(path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::WriteGroup);
     }
 
     // A file that is there but cannot be read stops the start: defaults in its place would
