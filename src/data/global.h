@@ -25,9 +25,9 @@ public:
     // Writes every saved key; other keys and sections of the file stay as they are, and so
     // does the line of a key whose value it already holds, byte for byte. The file is
     // readable by its owner only (it holds db_password); a group keeps the read and write
-    // access it had. Returns false (with the reason in
-    // lastError()) when the file cannot be written, when a key holds a control character,
-    // or when the load refused the file: then nothing is written.
+    // access it had. Returns false (with the reason in lastError()) when the file cannot be
+    // written, when a key holds a control character, or when the load refused the file:
+    // then nothing is written.
     [[nodiscard]] bool SaveSettings();
     QString lastError() const { return m_lastError; }
     // SaveSettings, and on failure an error box naming the file and the reason. For every
