@@ -161,23 +161,31 @@ QString localFileFault(const QString &path)
 }
 
 // Runs copy while the local connection is closed, then opens it again. Throws
-// Error(failed) when the copy failed or the local file would not open again.
-void withLocalClosed(Tdbhouse &data, const std::function<void()> &copy, const QString &failed)
+// Error(failed) when the copy failed or the local file would not open again; with
+// giveReason, the system's reason follows on a line of its own.
+void withLocalClosed(Tdbhouse &data, const std::function<void()> &copy, const QString &failed, bool giveReason = false)
 {
     data.closeLocal();
+    QStringList reasons;
     bool done = true;
     try {
         copy();
-    } catch (const Error &) {
+    } catch (const Error &e) {
         done = false;
+        reasons << e.message();
     }
     try {
         data.openLocal();
-    } catch (const UserError &) {
+    } catch (const UserError &e) {
         done = false;
+        reasons << e.message();
     }
-    if (!done)
-        throw Error(failed);
+    if (!done) {
+        reasons.removeAll(QString());
+        throw Error(giveReason && !reasons.isEmpty()
+                        ? failed + QStringLiteral("\n原因：") + reasons.join(QLatin1Char('\n'))
+                        : failed);
+    }
 }
 
 // rename(2): replaces target as a directory entry. A symbolic link there is replaced
@@ -198,16 +206,27 @@ void copyToTemporary(const QString &source, QTemporaryFile &out, QFileDevice::Pe
         throw Error(in.errorString());
     if (!out.open() || !out.setPermissions(permissions))
         throw Error(out.errorString());
+    // Written through the descriptor: after a short write (a disk filling up) QFile gives
+    // no reason, write(2) does.
+    const auto systemError = [] { return Error(QString::fromLocal8Bit(std::strerror(errno))); };
     char buffer[1 << 16];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0 || (n > 0 && out.write(buffer, n) != n))
-            throw Error(n < 0 ? in.errorString() : out.errorString());
+        if (n < 0)
+            throw Error(in.errorString());
         if (n == 0)
             break;
+        for (qint64 done = 0; done < n;) {
+            const ssize_t w = ::write(out.handle(), buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                throw systemError();
+            done += w;
+        }
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0)
-        throw Error(out.errorString());
+    if (::fsync(out.handle()) != 0)
+        throw systemError();
     out.close();
 }
 
@@ -266,7 +285,7 @@ void backUp(Tdbhouse &data, const QString &folder)
     if (QFileInfo(target).isSymLink())
         throw Error(QStringLiteral("备份路径下的 kvqdemo.db 是一个符号链接，不能备份到那里！"));
     withLocalClosed(
-        data, [&] { copyReplacing(live, target); }, QStringLiteral("数据备份出错，请确定退出了所有应用程序！"));
+        data, [&] { copyReplacing(live, target); }, QStringLiteral("数据备份出错，请确定退出了所有应用程序！"), true);
 }
 
 void restore(Tdbhouse &data, const QString &source)

@@ -25,7 +25,8 @@ public:
 // Copies the live file into folder under its own name, replacing an earlier backup there.
 // A symbolic link under that name is refused, never followed. Throws Error: the folder is
 // not there and could not be made (one level), is the folder of the live file itself, holds
-// a symbolic link under the file's name, or the copy failed.
+// a symbolic link under the file's name, or the copy failed (with the system's reason on a
+// line of its own; an earlier backup there stays whole).
 void backUp(Tdbhouse &data, const QString &folder);
 // Replaces the live file by a copy of source, which must be a sound local file of this
 // program (SQLite's integrity check passing, each table of schema/local.sql present with

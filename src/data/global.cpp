@@ -62,10 +62,17 @@ bool keyValue(const QByteArray &line, QByteArray *key, QByteArray *value)
     return true;
 }
 
-// A value as written: quoted when the reader would otherwise lose blanks or quotes.
-QByteArray encodeValue(const QString &value)
+// A file beginning with a UTF-8 byte-order mark (an editor's "UTF-8 with BOM") holds UTF-8
+// text and is written back so; any other file is GBK.
+QString decodeValue(const QByteArray &bytes, bool utf8)
 {
-    QByteArray bytes = gbk::encodeGb18030(value);
+    return utf8 ? QString::fromUtf8(bytes) : gbk::decode(bytes);
+}
+
+// A value as written: quoted when the reader would otherwise lose blanks or quotes.
+QByteArray encodeValue(const QString &value, bool utf8)
+{
+    QByteArray bytes = utf8 ? value.toUtf8() : gbk::encodeGb18030(value);
     bool needsQuotes =
         !bytes.isEmpty()
         && (static_cast<unsigned char>(bytes.front()) <= 0x20 || static_cast<unsigned char>(bytes.back()) <= 0x20
@@ -75,10 +82,14 @@ QByteArray encodeValue(const QString &value)
     return bytes;
 }
 
+const QByteArray utf8Bom("\xEF\xBB\xBF");
+
 struct IniFile {
-    std::vector<QByteArray> lines; // without line ends
+    std::vector<QByteArray> lines; // without line ends (and without a byte-order mark)
     QByteArray lineEnd = "\r\n";
-    QString error; // set when the file exists but could not be read
+    bool utf8 = false;  // began with the UTF-8 byte-order mark
+    bool utf16 = false; // began with a UTF-16 byte-order mark: no line of it can be read
+    QString error;      // set when the file exists but could not be read
 };
 
 IniFile readIni(const QString &path)
@@ -90,7 +101,13 @@ IniFile readIni(const QString &path)
             ini.error = file.errorString();
         return ini;
     }
-    const QByteArray all = file.readAll();
+    QByteArray all = file.readAll();
+    if (all.startsWith(utf8Bom)) {
+        ini.utf8 = true;
+        all.remove(0, utf8Bom.size());
+    } else if (all.startsWith("\xFF\xFE") || all.startsWith("\xFE\xFF")) {
+        ini.utf16 = true;
+    }
     if (all.contains("\r\n"))
         ini.lineEnd = "\r\n";
     else if (all.contains('\n'))
@@ -192,31 +209,66 @@ void TGlobal::LoadSettings()
     for (int k = 0; k < n; ++k)
         this->*(table[k].field) = QString::fromUtf8(table[k].defaultValue);
     m_loadError.clear();
-    if (begin < 0)
+    const QString file = QDir::toNativeSeparators(IniFileName);
+    // Defaults in place of a file that is there would move the desk to the embedded database.
+    if (!ini.error.isEmpty()) {
+        m_loadError = QStringLiteral("设置文件 %1 读不出来（%2），程序不能启动。\n"
+                                     "请让启动程序的系统账户能读这个文件后再启动。")
+                          .arg(file, ini.error);
         return;
+    }
+    if (ini.utf16) {
+        m_loadError = QStringLiteral("设置文件 %1 是 UTF-16（Unicode）编码的，程序读不了它，不能启动。\n"
+                                     "请用文本编辑器把它另存为 ANSI（GBK）或 UTF-8 编码后再启动。")
+                          .arg(file);
+        return;
+    }
+    const auto keyIndex = [&](const QByteArray &key) {
+        const QByteArray lower = key.toLower();
+        for (int k = 0; k < n; ++k) {
+            if (lower == table[k].name)
+                return k;
+        }
+        return -1;
+    };
     std::vector<bool> seen(size_t(n), false);
     QStringList badLines;
-    for (int i = begin + 1; i < end; ++i) {
+    QStringList outsideLines;
+    for (int i = 0; i < int(ini.lines.size()); ++i) {
         QByteArray key, value;
         if (!keyValue(ini.lines[size_t(i)], &key, &value))
             continue;
-        const QByteArray lower = key.toLower();
-        for (int k = 0; k < n; ++k) {
-            if (!seen[size_t(k)] && lower == table[k].name) {
-                this->*(table[k].field) = gbk::decode(value);
-                seen[size_t(k)] = true;
-                if (table[k].saved && holdsControlCharacter(this->*(table[k].field)))
-                    badLines << QStringLiteral("第 %1 行：%2").arg(i + 1).arg(QString::fromLatin1(table[k].name));
-                break;
-            }
+        const int k = keyIndex(key);
+        if (k < 0)
+            continue;
+        const QString where = QStringLiteral("第 %1 行：%2").arg(i + 1).arg(QString::fromLatin1(table[k].name));
+        // A key of the program's outside the section it reads (before any section line, in
+        // another section, in a second section of the same name) would go unread.
+        if (i <= begin || i >= end) {
+            outsideLines << where;
+            continue;
         }
+        if (seen[size_t(k)])
+            continue;
+        this->*(table[k].field) = decodeValue(value, ini.utf8);
+        seen[size_t(k)] = true;
+        if (table[k].saved && holdsControlCharacter(this->*(table[k].field)))
+            badLines << where;
     }
+    QStringList errors;
     if (!badLines.isEmpty()) {
-        m_loadError = QStringLiteral(
-                          "设置文件 %1 中下列设置的值含有制表符或其他控制字符，不能再保存，程序不能启动：\n%2\n"
-                          "请用文本编辑器改正这些行（或删去它们，使用默认值）后再启动。")
-                          .arg(QDir::toNativeSeparators(IniFileName), badLines.join(QLatin1Char('\n')));
+        errors << QStringLiteral("设置文件 %1 中下列设置的值含有制表符或其他控制字符，不能再保存，程序不能启动：\n%2\n"
+                                 "请用文本编辑器改正这些行（或删去它们，使用默认值）后再启动。")
+                      .arg(file, badLines.join(QLatin1Char('\n')));
     }
+    if (!outsideLines.isEmpty()) {
+        errors << QStringLiteral(
+                      "设置文件 %1 中下列设置不在程序读取的 [Judge] 节内，程序读不到它们，不能启动：\n%2\n"
+                      "请用文本编辑器把它们移到文件中第一个 [Judge] 节内（文件中没有这一节时，在它们前面加一行 "
+                      "[Judge]），每个设置只写一次，然后再启动。")
+                      .arg(file, outsideLines.join(QLatin1Char('\n')));
+    }
+    m_loadError = errors.join(QStringLiteral("\n\n"));
 }
 
 bool TGlobal::saveAndReport()
@@ -259,10 +311,19 @@ bool TGlobal::SaveSettings()
             return false;
         }
     }
+    // A file the load refused stays as it is for the centre to mend: nothing is added to it.
+    if (!m_loadError.isEmpty()) {
+        m_lastError = m_loadError;
+        return false;
+    }
     IniFile ini = readIni(IniFileName);
     // A file that exists but cannot be read is never replaced: its other keys would be lost.
     if (!ini.error.isEmpty()) {
         m_lastError = ini.error;
+        return false;
+    }
+    if (ini.utf16) {
+        m_lastError = QStringLiteral("设置文件是 UTF-16（Unicode）编码的，程序不能改写它。");
         return false;
     }
     auto [begin, end] = findSection(ini);
@@ -280,27 +341,38 @@ bool TGlobal::SaveSettings()
     for (int k = 0; k < n; ++k) {
         if (!table[k].saved)
             continue;
-        const QByteArray line = QByteArray(table[k].name) + '=' + encodeValue(this->*(table[k].field));
-        bool replaced = false;
+        const QString &field = this->*(table[k].field);
+        bool found = false;
         for (int i = begin + 1; i < insertAt; ++i) {
             QByteArray key, value;
             if (keyValue(ini.lines[size_t(i)], &key, &value) && key.toLower() == table[k].name) {
-                ini.lines[size_t(i)] = line;
-                replaced = true;
+                // A line that already reads as the value stays byte for byte (bytes that are
+                // no text of the file's encoding would not come back from the value).
+                if (decodeValue(value, ini.utf8) != field)
+                    ini.lines[size_t(i)] = QByteArray(table[k].name) + '=' + encodeValue(field, ini.utf8);
+                found = true;
                 break;
             }
         }
-        if (!replaced) {
+        if (!found) {
+            const QByteArray line = QByteArray(table[k].name) + '=' + encodeValue(field, ini.utf8);
             ini.lines.insert(ini.lines.begin() + insertAt, line);
             ++insertAt;
         }
     }
 
+    // Never readable by others; a group the centre let read and write it (two system
+    // accounts of one desk) keeps doing so.
+    const QFileDevice::Permissions group = QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+    const QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | (QFile::permissions(IniFileName) & group);
     QSaveFile file(IniFileName);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(permissions)) {
         m_lastError = file.errorString();
         return false;
     }
+    if (ini.utf8)
+        file.write(utf8Bom);
     for (const QByteArray &line : ini.lines) {
         file.write(line);
         file.write(ini.lineEnd);

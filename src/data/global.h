@@ -4,7 +4,8 @@
 #include <QString>
 
 // The program's settings, held in memory from the settings file beside the program
-// (section "judge", GBK text). Loaded once on creation, saved on demand and when freed.
+// (section "judge", GBK text; a file that begins with a UTF-8 byte-order mark is UTF-8 and
+// stays so). Loaded once on creation, saved on demand and when freed.
 class TGlobal {
 public:
     // The file beside the executable, named after it with ".ini"; or the given file.
@@ -13,15 +14,20 @@ public:
     TGlobal(const TGlobal &) = delete;
     TGlobal &operator=(const TGlobal &) = delete;
 
-    // Reads every key. A saved key whose value in the file holds a control character (a tab
-    // typed into it) could never be written back: loadError() then names the file, the line
-    // and the key, and the program must not start on it.
+    // Reads every key. loadError() names the file, the lines and the keys, and the program
+    // must not start on it, when a saved key's value in the file holds a control character
+    // (a tab typed into it: it could never be written back), or a key of the program's
+    // stands outside the first "judge" section (before any section line, in another
+    // section), where it would go unread; likewise for a file in UTF-16 or one that is
+    // there but cannot be read.
     void LoadSettings();
     QString loadError() const { return m_loadError; }
-    // Writes every saved key; other keys and sections of the file stay as they are. The file
-    // is readable by its owner only (it holds db_password). Returns false (with the reason
-    // in lastError()) when the file cannot be written, or when a key holds a control
-    // character: then nothing is written.
+    // Writes every saved key; other keys and sections of the file stay as they are, and so
+    // does the line of a key whose value it already holds, byte for byte. The file is
+    // readable by its owner only (it holds db_password); a group keeps the read and write
+    // access it had. Returns false (with the reason in lastError()) when the file cannot be
+    // written, when a key holds a control character, or when the load refused the file:
+    // then nothing is written.
     [[nodiscard]] bool SaveSettings();
     QString lastError() const { return m_lastError; }
     // SaveSettings, and on failure an error box naming the file and the reason. For every

@@ -20,6 +20,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray contents(const QString &path)
@@ -63,6 +70,8 @@ private slots:
     void backUpNeverFollowsLink();
     void copyReplacesLinkItself();
     void failedCopyLeavesTarget();
+    void backUpOntoAFullDisk_data();
+    void backUpOntoAFullDisk();
     void restoreSources_data();
     void restoreSources();
     void restoreReplacesLiveFile();
@@ -90,7 +99,9 @@ void TestBackup::backUpFolders_data()
     QTest::newRow("the dat folder, another form") << "backup/../dat/" << wrong;
     QTest::newRow("empty") << "" << missing;
     // A folder under the backup file's name: the copy cannot take its place.
-    QTest::newRow("copy fails") << "blocked" << QStringLiteral("数据备份出错，请确定退出了所有应用程序！");
+    QTest::newRow("copy fails") << "blocked"
+                                << QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n原因：")
+                                       + QString::fromLocal8Bit(std::strerror(EISDIR));
 }
 
 void TestBackup::backUpFolders()
@@ -189,6 +200,68 @@ void TestBackup::failedCopyLeavesTarget()
              }).isEmpty());
     QCOMPARE(contents(target), QByteArray("earlier"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System), QStringList{QStringLiteral("target")});
+}
+
+// A disk that fills up during the copy: the system's reason is shown, the earlier backup
+// stays whole and nothing is left beside it.
+void TestBackup::backUpOntoAFullDisk_data()
+{
+    QTest::addColumn<int>("free"); // bytes left on a small disk; -1: a file size limit stops the copy
+    QTest::addColumn<int>("error");
+    QTest::newRow("full disk") << 0 << ENOSPC;
+    QTest::newRow("disk filling up during the copy") << 8192 << ENOSPC;
+    QTest::newRow("file size limit") << -1 << EFBIG;
+}
+
+void TestBackup::backUpOntoAFullDisk()
+{
+    QFETCH(int, free);
+    QFETCH(int, error);
+    const bool fullDisk = free >= 0;
+    EXAMDESK_FRESH_DATABASES(db);
+    const QString folder = db.folder() + QStringLiteral("/disk");
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray disk = QFile::encodeName(folder);
+    if (fullDisk) {
+        // A small disk of its own, in a mount namespace of this process only.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", disk.constData(), "tmpfs", 0, "size=256k") != 0)
+            QSKIP("mounting a small disk needs root (CAP_SYS_ADMIN)");
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (fullDisk)
+            ::umount2(disk.constData(), MNT_DETACH);
+    });
+    writeFile(folder + QStringLiteral("/kvqdemo.db"), "earlier backup");
+    if (fullDisk) {
+        QFile filler(folder + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {}
+        QVERIFY(filler.resize(filler.size() - free));
+    }
+    const QByteArray live = contents(db.data()->localFilePath());
+    QVERIFY(live.size() > qMax(free, 4096));
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto sigxfsz = std::signal(SIGXFSZ, SIG_IGN);
+    if (!fullDisk) {
+        struct rlimit limit = before;
+        limit.rlim_cur = 4096;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+    }
+    const QString message = thrownMessage<backup::Error>([&] { backup::backUp(*db.data(), folder); });
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, sigxfsz);
+    QCOMPARE(message, QStringLiteral("数据备份出错，请确定退出了所有应用程序！\n原因：")
+                          + QString::fromLocal8Bit(std::strerror(error)));
+    QCOMPARE(contents(folder + QStringLiteral("/kvqdemo.db")), QByteArray("earlier backup"));
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::System);
+    left.removeAll(QStringLiteral("filler"));
+    QCOMPARE(left, QStringList{QStringLiteral("kvqdemo.db")});
+    QCOMPARE(contents(db.data()->localFilePath()), live);
+    QVERIFY(db.local().isOpen());
+    markLocal(db, QStringLiteral("after"));
 }
 
 void TestBackup::restoreSources_data()

@@ -40,7 +40,26 @@ bool ProcessLock::tryLock()
     for (int attempt = 0; attempt < 10; ++attempt) {
         // Never through a symbolic link, which would point the lock (and its content) at
         // some other file.
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        bool writable = true;
+        if (fd >= 0) {
+            // Readable by every account whatever the umask, so that one left behind never
+            // keeps another account from taking the lock.
+            static_cast<void>(::fchmod(fd, 0644));
+        } else if (errno == EEXIST) {
+            fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            // A file another system account made is not ours to write; flock needs no write
+            // access, so the lock is taken on a read-only open of it (the holder not written).
+            if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+                const int e = errno;
+                fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                if (fd < 0 && errno != ENOENT)
+                    throw Error(systemError(e));
+                writable = false;
+            }
+            if (fd < 0 && errno == ENOENT)
+                continue; // removed by its holder meanwhile
+        }
         if (fd < 0)
             throw Error(systemError(errno));
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -62,7 +81,7 @@ bool ProcessLock::tryLock()
         const QByteArray holder = QByteArray::number(qint64(::getpid())) + '\n'
                                   + QCoreApplication::applicationName().toUtf8() + '\n'
                                   + QSysInfo::machineHostName().toUtf8() + '\n';
-        const bool written = ::ftruncate(fd, 0) == 0
+        const bool written = writable && ::ftruncate(fd, 0) == 0
                              && ::write(fd, holder.constData(), size_t(holder.size())) == holder.size();
         Q_UNUSED(written);
         m_fd = fd;

@@ -8,7 +8,8 @@
 // lock (flock) on the open file, which ends with the process however the process ends
 // (a power cut, a kill), so a lock file left behind, empty or garbled, never blocks. The
 // file holds the holder's process id, program name and host, one a line; it is removed
-// when the lock is released.
+// when the lock is released. A lock file another system account made (and this one may
+// not write) is locked all the same, through a read-only open; its content then stays.
 class ProcessLock {
 public:
     // The lock file could not be made or opened; message() is the system's reason.
