@@ -334,6 +334,34 @@ private slots:
             QVERIFY(db.data()->qtcmx->isEmpty());
     }
 
+    // An item another desk saved again after the list of items was read cannot be ticked.
+    void tickOfAnItemSavedElsewhereIsRefused()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeItems(db.main());
+        packages::startComposing(*db.data());
+        {
+            auto other = db.secondDesk();
+            sql::Transaction t(other->main());
+            sql::exec(other->main(), "delete from t_jcxmb where tjmc='血常规'");
+            addItem(other->main(), "血常规", 35);
+            t.commit();
+        }
+        Dataset &list = *db.data()->qxzxm;
+        tick(list, {"胸透"});
+        QString refused;
+        try {
+            tick(list, {"血常规"});
+        } catch (const InputRefused &e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused,
+                 QStringLiteral("收费项目“血常规”已被其他收费台修改或删除，没有勾选！请关闭本窗口后重新新增套餐。"));
+        QCOMPARE(packages::tickedItems(list).size(), 1);
+        QCOMPARE(packages::tickedItems(list).first().name, QStringLiteral("胸透"));
+        QCOMPARE(tickedRows(db.main(), "t_jcxmb"), 1);
+    }
+
     // Desk A modifies or deletes the package its list shows after desk B saved it again or
     // deleted it.
     void writeFromStaleList_data()

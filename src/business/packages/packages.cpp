@@ -87,13 +87,29 @@ void showTicks(Dataset *list, const QString &table)
     list->setPoster(rowUpdater(table, QStringLiteral("iid"), {QStringLiteral("sfxz")}));
 }
 
+// A tick of the price list is stored in the row the list showed while it is still stored:
+// an item another desk saved again or deleted is not offered under its old price.
+void postPriceListTick(Dataset &list, int row)
+{
+    const QString name = sql::toText(list.value(row, QStringLiteral("tjmc")));
+    if (sql::affected(list.database(),
+                      QStringLiteral("update t_jcxmb set sfxz= :sfxz where iid= :iid and tjmc= :tjmc "),
+                      {{QStringLiteral(":sfxz"), list.value(row, QStringLiteral("sfxz"))},
+                       {QStringLiteral(":iid"), list.value(row, QStringLiteral("iid"))},
+                       {QStringLiteral(":tjmc"), sql::text(name)}})
+        != 1)
+        throw InputRefused(
+            QStringLiteral("收费项目“%1”已被其他收费台修改或删除，没有勾选！请关闭本窗口后重新新增套餐。").arg(name));
+}
+
 } // namespace
 
 void startComposing(Tdbhouse &data)
 {
     sql::exec(data.main(), QStringLiteral("update t_jcxmb set sfxz= :t0 "), {{QStringLiteral(":t0"), false}});
     Dataset *items = data.qxzxm;
-    showTicks(items, QStringLiteral("t_jcxmb"));
+    items->setCheckableFields({QStringLiteral("sfxz")});
+    items->setPoster(postPriceListTick);
     items->open(data.main(), itemsStatement.arg(data.dialect().orderByPinyin(QStringLiteral("tjmc"))),
                 {{QStringLiteral(":lb"), singleItemKind()}});
 }
