@@ -179,6 +179,15 @@ void remove(const QSqlDatabase &db, const QString &code)
     transaction.commit();
 }
 
+namespace {
+std::function<void()> beforePasswordWrite;
+} // namespace
+
+void setBeforePasswordWriteHook(std::function<void()> hook)
+{
+    beforePasswordWrite = std::move(hook);
+}
+
 bool changePassword(const QSqlDatabase &db, const QString &code, const QString &oldPassword, const QString &newPassword)
 {
     QSqlQuery q = sql::exec(db, QStringLiteral("select pd from userk where dm=:sm"), {{QStringLiteral(":sm"), code}});
@@ -186,6 +195,8 @@ bool changePassword(const QSqlDatabase &db, const QString &code, const QString &
         return false;
     const QVariant checked = q.value(0);
     q.finish();
+    if (beforePasswordWrite)
+        beforePasswordWrite();
     // Only over the password the old one was checked against.
     return sql::affected(db, QStringLiteral("update userk set pd=:aaspd where dm=:qdsm and pd=:checked"),
                          {{QStringLiteral(":aaspd"), password::hash(newPassword)},

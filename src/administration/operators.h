@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 class Dialect;
 
 // The operators of userk: checks and writes of the operator screen and its dialogs.
@@ -88,6 +90,10 @@ void remove(const QSqlDatabase &db, const QString &code);
 // changed after it was checked.
 bool changePassword(const QSqlDatabase &db, const QString &code, const QString &oldPassword,
                     const QString &newPassword);
+
+// Runs hook (none: nothing) between the password change's check of the old password and its
+// write, so a test can let another desk act there.
+void setBeforePasswordWriteHook(std::function<void()> hook);
 
 // Writes a new display name, as typed (empty too), into the operator the list showed; throws
 // Changed, and writes nothing, when the row stored under shown.code no longer holds the

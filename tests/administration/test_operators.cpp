@@ -91,6 +91,7 @@ private slots:
     void writeFromStaleList();
     void screenSaveFromStaleList();
     void screenRenameOfChangedCode();
+    void passwordChangeOverAnotherDesksChange();
 };
 
 void TestOperators::checkRefuses_data()
@@ -835,6 +836,27 @@ void TestOperators::screenRenameOfChangedCode()
     QCOMPARE(sql::number(db.main(), QStringLiteral("select count(*) from userk where loginuser='张老三'")), 0.0);
     QCOMPARE(operators::stored(db.main(), QStringLiteral("zs2")).name, QStringLiteral("张三"));
     QVERIFY(!list->locate(QStringLiteral("dm"), QStringLiteral("zs")));
+}
+
+// Another desk sets a new password between this desk's check of the old one and its write.
+void TestOperators::passwordChangeOverAnotherDesksChange()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), password::hash(QStringLiteral("1")));
+    auto other = db.secondDesk();
+    bool acted = false;
+    operators::setBeforePasswordWriteHook([&] {
+        // The other desk's own change passes the hook too.
+        if (std::exchange(acted, true))
+            return;
+        QVERIFY(
+            operators::changePassword(other->main(), QStringLiteral("zs"), QStringLiteral("1"), QStringLiteral("2")));
+    });
+    const bool changed = operators::changePassword(db.main(), QStringLiteral("zs"), QStringLiteral("1"),
+                                                   QStringLiteral("3"));
+    operators::setBeforePasswordWriteHook({});
+    QVERIFY(!changed);
+    QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("zs")), QStringLiteral("2")));
 }
 
 QTEST_MAIN(TestOperators)
