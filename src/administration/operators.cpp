@@ -64,47 +64,52 @@ auto refusingTakenCode(const Dialect &dialect, Write write)
     }
 }
 
-bool updateRow(const QSqlDatabase &db, const QString &originalCode, const Operator &row, const QString &password,
-               bool passwordMustMatch)
+enum class Compared { NameAndId, AlsoPassword };
+
+// Locks the operator stored under shown.code until the transaction ends and throws Changed
+// (message) unless it still holds what the list showed; returns the stored password value.
+QVariant lockShown(const QSqlDatabase &db, const Dialect &dialect, const Listed &shown, Compared compared,
+                   const QString &message)
+{
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("select loginuser, userid, pd from %1 where dm=:dm %2")
+                                .arg(dialect.lockedTable(QStringLiteral("userk")), dialect.forUpdate()),
+                            {{QStringLiteral(":dm"), shown.code}});
+    if (!q.next() || sql::toText(q.value(0)) != shown.name || sql::toText(q.value(1)) != shown.id
+        || (compared == Compared::AlsoPassword && sql::toText(q.value(2)) != shown.pd))
+        throw Changed(message.arg(shown.code));
+    return q.value(2);
+}
+
+QString changedMessage()
+{
+    return QStringLiteral("用户“%1”已被其他收费台修改或删除，本次修改没有保存！请看重新列出的用户后再改。");
+}
+
+bool updateRow(const QSqlDatabase &db, const Dialect &dialect, const Listed &shown, const Operator &row,
+               const QString &password, bool passwordMustMatch)
 {
     const QString hashed = password::hash(password);
     sql::Transaction transaction(db);
-    // The stored value the password was checked against: the update below changes the row
-    // only while it still holds that value.
-    QVariant stored;
-    if (passwordMustMatch) {
-        QSqlQuery q = sql::exec(db, QStringLiteral("select pd from userk where dm=:old"),
-                                {{QStringLiteral(":old"), originalCode}});
-        if (q.next()) {
-            stored = q.value(0);
-            if (!password::verify(sql::toText(stored), password))
-                return false;
-        }
-    }
-    const int changed =
-        passwordMustMatch
-            ? sql::affected(db,
-                            QStringLiteral("update userk set dm=:dm, loginuser=:loginuser, pd=:pd, userid=:userid\n"
-                                           "where dm=:old and pd=:stored"),
-                            {{QStringLiteral(":dm"), row.code},
-                             {QStringLiteral(":loginuser"), sql::text(row.name)},
-                             {QStringLiteral(":pd"), hashed},
-                             {QStringLiteral(":userid"), sql::text(row.id)},
-                             {QStringLiteral(":old"), originalCode},
-                             {QStringLiteral(":stored"), stored}})
-            : sql::affected(db,
-                            QStringLiteral("update userk set dm=:dm, loginuser=:loginuser, pd=:pd, userid=:userid\n"
-                                           "where dm=:old"),
-                            {{QStringLiteral(":dm"), row.code},
-                             {QStringLiteral(":loginuser"), sql::text(row.name)},
-                             {QStringLiteral(":pd"), hashed},
-                             {QStringLiteral(":userid"), sql::text(row.id)},
-                             {QStringLiteral(":old"), originalCode}});
+    // The save writes the password too: a password another desk set since the list was read
+    // is a change it would overwrite.
+    const QVariant stored = lockShown(db, dialect, shown, Compared::AlsoPassword, changedMessage());
+    if (passwordMustMatch && !password::verify(sql::toText(stored), password))
+        return false;
+    const int changed = sql::affected(
+        db,
+        QStringLiteral("update userk set dm=:dm, loginuser=:loginuser, pd=:pd, userid=:userid\n"
+                       "where dm=:old"),
+        {{QStringLiteral(":dm"), row.code},
+         {QStringLiteral(":loginuser"), sql::text(row.name)},
+         {QStringLiteral(":pd"), hashed},
+         {QStringLiteral(":userid"), sql::text(row.id)},
+         {QStringLiteral(":old"), shown.code}});
     if (changed != 1)
-        throw sql::Error(QStringLiteral("没有找到用户 %1").arg(originalCode));
-    if (row.code != originalCode)
+        throw sql::Error(QStringLiteral("没有找到用户 %1").arg(shown.code));
+    if (row.code != shown.code)
         sql::exec(db, QStringLiteral("update yhqxb set loginuser=:dm where loginuser=:old"),
-                  {{QStringLiteral(":dm"), row.code}, {QStringLiteral(":old"), originalCode}});
+                  {{QStringLiteral(":dm"), row.code}, {QStringLiteral(":old"), shown.code}});
     transaction.commit();
     return true;
 }
@@ -130,15 +135,40 @@ bool maySetPasswordWithoutOld(const QString &actor, const QString &code)
     return isSuperUser(actor) || actor == code;
 }
 
-bool update(const QSqlDatabase &db, const Dialect &dialect, const QString &originalCode, const Operator &row,
+bool update(const QSqlDatabase &db, const Dialect &dialect, const Listed &shown, const Operator &row,
             const QString &password, bool passwordMustMatch)
 {
-    return refusingTakenCode(dialect, [&] { return updateRow(db, originalCode, row, password, passwordMustMatch); });
+    return refusingTakenCode(dialect, [&] { return updateRow(db, dialect, shown, row, password, passwordMustMatch); });
+}
+
+Listed stored(const QSqlDatabase &db, const QString &code)
+{
+    QSqlQuery q = sql::exec(db, QStringLiteral("select loginuser, userid, pd from userk where dm=:dm"),
+                            {{QStringLiteral(":dm"), code}});
+    if (!q.next())
+        return {code, QString(), QString(), QString()};
+    return {code, sql::toText(q.value(0)), sql::toText(q.value(1)), sql::toText(q.value(2))};
+}
+
+bool update(const QSqlDatabase &db, const Dialect &dialect, const QString &code, const Operator &row,
+            const QString &password, bool passwordMustMatch)
+{
+    return update(db, dialect, stored(db, code), row, password, passwordMustMatch);
 }
 
 int count(const QSqlDatabase &db)
 {
     return int(sql::number(db, QStringLiteral("select count(*) from userk")));
+}
+
+void remove(const QSqlDatabase &db, const Dialect &dialect, const Listed &shown)
+{
+    sql::Transaction transaction(db);
+    lockShown(db, dialect, shown, Compared::NameAndId,
+              QStringLiteral("用户“%1”已被其他收费台修改或删除，没有删除！请看重新列出的用户后再删。"));
+    sql::exec(db, QStringLiteral("delete from userk where dm=:dm"), {{QStringLiteral(":dm"), shown.code}});
+    sql::exec(db, QStringLiteral("delete from yhqxb where loginuser=:dm"), {{QStringLiteral(":dm"), shown.code}});
+    transaction.commit();
 }
 
 void remove(const QSqlDatabase &db, const QString &code)
@@ -149,21 +179,39 @@ void remove(const QSqlDatabase &db, const QString &code)
     transaction.commit();
 }
 
+namespace {
+std::function<void()> beforePasswordWrite;
+} // namespace
+
+void setBeforePasswordWriteHook(std::function<void()> hook)
+{
+    beforePasswordWrite = std::move(hook);
+}
+
 bool changePassword(const QSqlDatabase &db, const QString &code, const QString &oldPassword, const QString &newPassword)
 {
     QSqlQuery q = sql::exec(db, QStringLiteral("select pd from userk where dm=:sm"), {{QStringLiteral(":sm"), code}});
     if (!q.next() || !password::verify(sql::toText(q.value(0)), oldPassword))
         return false;
+    const QVariant checked = q.value(0);
     q.finish();
-    sql::exec(db, QStringLiteral("update userk set pd=:aaspd where dm=:qdsm"),
-              {{QStringLiteral(":aaspd"), password::hash(newPassword)}, {QStringLiteral(":qdsm"), code}});
-    return true;
+    if (beforePasswordWrite)
+        beforePasswordWrite();
+    // Only over the password the old one was checked against.
+    return sql::affected(db, QStringLiteral("update userk set pd=:aaspd where dm=:qdsm and pd=:checked"),
+                         {{QStringLiteral(":aaspd"), password::hash(newPassword)},
+                          {QStringLiteral(":qdsm"), code},
+                          {QStringLiteral(":checked"), checked}})
+           == 1;
 }
 
-void rename(const QSqlDatabase &db, const QString &code, const QString &name)
+void rename(const QSqlDatabase &db, const Dialect &dialect, const Listed &shown, const QString &name)
 {
+    sql::Transaction transaction(db);
+    lockShown(db, dialect, shown, Compared::NameAndId, changedMessage());
     sql::exec(db, QStringLiteral("update userk set loginuser= :t0 where dm= :dm "),
-              {{QStringLiteral(":t0"), sql::text(name)}, {QStringLiteral(":dm"), code}});
+              {{QStringLiteral(":t0"), sql::text(name)}, {QStringLiteral(":dm"), shown.code}});
+    transaction.commit();
 }
 
 } // namespace operators

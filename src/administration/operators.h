@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 class Dialect;
 
 // The operators of userk: checks and writes of the operator screen and its dialogs.
@@ -28,6 +30,22 @@ public:
     using InputRefused::InputRefused;
 };
 
+// An operator row as the list showed it (dm, loginuser, userid and the stored password
+// value). A write from the list changes the row stored under code only while it still
+// holds these values.
+struct Listed {
+    QString code;
+    QString name;
+    QString id;
+    QString pd;
+};
+
+// The row changed or went away since the list was read: nothing was written.
+class Changed : public Refused {
+public:
+    using Refused::Refused;
+};
+
 // The refusal of a code another operator has; the screen says the same when a row with
 // nothing changed is saved.
 Refused codeTaken();
@@ -44,25 +62,42 @@ void add(const QSqlDatabase &db, const Dialect &dialect, const Operator &row, co
 // knowing the old one: the super user may for everyone, the others only for themselves.
 bool maySetPasswordWithoutOld(const QString &actor, const QString &code);
 
-// Rewrites the operator stored under originalCode, its password included; a changed code
+// Rewrites the operator the list showed (shown), its password included; a changed code
 // takes the operator's rights along. With passwordMustMatch, password must be the one
 // stored (it then stays the operator's password); false, and nothing written, when it is
-// not. One transaction; throws codeTaken() for a code another operator has, sql::Error
-// otherwise (also when no operator is stored under originalCode, or its password changed
-// meanwhile); nothing is changed then.
-bool update(const QSqlDatabase &db, const Dialect &dialect, const QString &originalCode, const Operator &row,
+// not. One transaction, under the row's lock; throws Changed when the row stored under
+// shown.code no longer holds the name, id and password listed (or is gone), codeTaken() for
+// a code another operator has, sql::Error otherwise; nothing is changed then.
+bool update(const QSqlDatabase &db, const Dialect &dialect, const Listed &shown, const Operator &row,
+            const QString &password, bool passwordMustMatch = false);
+
+// The operator stored under code as a list read now would show it (empty fields when none).
+Listed stored(const QSqlDatabase &db, const QString &code);
+// The same change of the operator as stored now, for a caller with no list behind it.
+bool update(const QSqlDatabase &db, const Dialect &dialect, const QString &code, const Operator &row,
             const QString &password, bool passwordMustMatch = false);
 
 int count(const QSqlDatabase &db);
-// Deletes an operator and its rights in one transaction.
+// Deletes the operator the list showed and its rights in one transaction; throws Changed,
+// and deletes nothing, when the row stored under shown.code no longer holds the name and id
+// listed (or is gone).
+void remove(const QSqlDatabase &db, const Dialect &dialect, const Listed &shown);
+// Deletes the operator as stored now, for a caller with no list behind it.
 void remove(const QSqlDatabase &db, const QString &code);
 
 // Replaces the password of code when oldPassword matches the stored one; false (and
-// nothing written) when it does not or there is no such operator.
+// nothing written) when it does not, there is no such operator, or the stored password
+// changed after it was checked.
 bool changePassword(const QSqlDatabase &db, const QString &code, const QString &oldPassword,
                     const QString &newPassword);
 
-// Writes a new display name, as typed (empty too).
-void rename(const QSqlDatabase &db, const QString &code, const QString &name);
+// Runs hook (none: nothing) between the password change's check of the old password and its
+// write, so a test can let another desk act there.
+void setBeforePasswordWriteHook(std::function<void()> hook);
+
+// Writes a new display name, as typed (empty too), into the operator the list showed; throws
+// Changed, and writes nothing, when the row stored under shown.code no longer holds the
+// name and id listed (or is gone).
+void rename(const QSqlDatabase &db, const Dialect &dialect, const Listed &shown, const QString &name);
 
 } // namespace operators

@@ -1,6 +1,7 @@
 #include "rights.h"
 
 #include "data/dbhouse.h"
+#include "platform/db/dialect.h"
 #include "platform/db/sql.h"
 #include "platform/text/trim.h"
 
@@ -29,6 +30,20 @@ QString menuCaption(const QSqlDatabase &db, const QString &menu)
     return sql::toText(q.value(0));
 }
 
+// Locks the operator's row until the transaction ends; throws Changed unless it still holds
+// the name and id the screen showed.
+void lockGrantee(const QSqlDatabase &db, const Dialect &dialect, const Grantee &shown)
+{
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("select loginuser, userid from %1 where dm=:dm %2")
+                                .arg(dialect.lockedTable(QStringLiteral("userk")), dialect.forUpdate()),
+                            {{QStringLiteral(":dm"), shown.code}});
+    if (!q.next() || sql::toText(q.value(0)) != shown.name || sql::toText(q.value(1)) != shown.id)
+        throw Changed(
+            QStringLiteral("用户“%1”已被其他收费台修改或删除，权限没有改动！请关闭本窗口再打开，重新选择用户。")
+                .arg(shown.code));
+}
+
 struct Entry {
     QString name;
     QString caption;
@@ -43,6 +58,15 @@ std::vector<Entry> readEntries(QSqlQuery q)
 }
 
 } // namespace
+
+Grantee grantee(const QSqlDatabase &db, const QString &code)
+{
+    QSqlQuery q = sql::exec(db, QStringLiteral("select loginuser, userid from userk where dm=:dm"),
+                            {{QStringLiteral(":dm"), code}});
+    if (!q.next())
+        return {code, QString(), QString()};
+    return {code, sql::toText(q.value(0)), sql::toText(q.value(1))};
+}
 
 bool isProtected(const QString &code)
 {
@@ -113,21 +137,20 @@ void openGranted(Tdbhouse &data, const QString &code)
                        {{QStringLiteral(":tj"), code}});
 }
 
-void grantMenu(const QSqlDatabase &db, const QString &code, const QString &menu)
+namespace {
+
+void grantMenuTo(const QSqlDatabase &db, const QString &code, const QString &menu)
 {
-    sql::Transaction transaction(db);
     replaceRight(db, code, menu, menuCaption(db, menu));
     const auto items = readEntries(
         sql::exec(db, QStringLiteral("select funcename, funccname from scd where ownerename=:o order by iid"),
                   {{QStringLiteral(":o"), menu}}));
     for (const Entry &item : items)
         replaceRight(db, code, item.name, item.caption);
-    transaction.commit();
 }
 
-void grantItem(const QSqlDatabase &db, const QString &code, const QString &menu, const QString &item)
+void grantItemTo(const QSqlDatabase &db, const QString &code, const QString &menu, const QString &item)
 {
-    sql::Transaction transaction(db);
     replaceRight(db, code, menu, menuCaption(db, menu));
     QSqlQuery q = sql::exec(db, QStringLiteral("select funccname from scd where ownerename=:o and funcename=:f"),
                             {{QStringLiteral(":o"), menu}, {QStringLiteral(":f"), item}});
@@ -136,24 +159,17 @@ void grantItem(const QSqlDatabase &db, const QString &code, const QString &menu,
     const QString caption = sql::toText(q.value(0));
     q.finish();
     replaceRight(db, code, item, caption);
-    transaction.commit();
 }
 
-void revoke(const QSqlDatabase &db, const QVariant &iid)
-{
-    sql::exec(db, QStringLiteral("delete from yhqxb where iid=:iid"), {{QStringLiteral(":iid"), iid}});
-}
-
-void revokeAll(const QSqlDatabase &db, const QString &code)
+void revokeAllOf(const QSqlDatabase &db, const QString &code)
 {
     sql::exec(db, QStringLiteral("delete from yhqxb where loginuser=:ssw2"), {{QStringLiteral(":ssw2"), code}});
 }
 
-void grantAll(const QSqlDatabase &db, const QString &code)
+// Written straight under the operator's code, so no other operator is touched.
+void grantAllTo(const QSqlDatabase &db, const QString &code)
 {
-    // Written straight under the operator's code, so no other operator is touched.
-    sql::Transaction transaction(db);
-    revokeAll(db, code);
+    revokeAllOf(db, code);
     auto entries = readEntries(sql::exec(db, QStringLiteral("select ownerename, ownercname from fcd order by iid")));
     const auto items = readEntries(sql::exec(db, QStringLiteral("select funcename, funccname from scd order by iid")));
     entries.insert(entries.end(), items.begin(), items.end());
@@ -164,7 +180,69 @@ void grantAll(const QSqlDatabase &db, const QString &code)
                   {{QStringLiteral(":t0"), code},
                    {QStringLiteral(":t1"), entry.name},
                    {QStringLiteral(":t2"), sql::text(entry.caption)}});
+}
+
+// Runs write in one transaction, for the operator shown when dialect is given (its row locked
+// and compared first), else for the operator stored under its code.
+template <typename Write>
+void forOperator(const QSqlDatabase &db, const Dialect *dialect, const Grantee &shown, Write write)
+{
+    sql::Transaction transaction(db);
+    if (dialect)
+        lockGrantee(db, *dialect, shown);
+    write(shown.code);
     transaction.commit();
+}
+
+} // namespace
+
+void grantMenu(const QSqlDatabase &db, const Dialect &dialect, const Grantee &shown, const QString &menu)
+{
+    forOperator(db, &dialect, shown, [&](const QString &code) { grantMenuTo(db, code, menu); });
+}
+
+void grantItem(const QSqlDatabase &db, const Dialect &dialect, const Grantee &shown, const QString &menu,
+               const QString &item)
+{
+    forOperator(db, &dialect, shown, [&](const QString &code) { grantItemTo(db, code, menu, item); });
+}
+
+void revokeAll(const QSqlDatabase &db, const Dialect &dialect, const Grantee &shown)
+{
+    forOperator(db, &dialect, shown, [&](const QString &code) { revokeAllOf(db, code); });
+}
+
+void grantAll(const QSqlDatabase &db, const Dialect &dialect, const Grantee &shown)
+{
+    forOperator(db, &dialect, shown, [&](const QString &code) { grantAllTo(db, code); });
+}
+
+void revoke(const QSqlDatabase &db, const QVariant &iid, const QString &code)
+{
+    if (sql::affected(db, QStringLiteral("delete from yhqxb where iid=:iid and loginuser=:code"),
+                      {{QStringLiteral(":iid"), iid}, {QStringLiteral(":code"), code}})
+        != 1)
+        throw Changed(QStringLiteral("这项权限已被其他收费台收回或改动，没有改动！请看重新列出的权限。"));
+}
+
+void grantMenu(const QSqlDatabase &db, const QString &code, const QString &menu)
+{
+    forOperator(db, nullptr, {code, {}, {}}, [&](const QString &c) { grantMenuTo(db, c, menu); });
+}
+
+void grantItem(const QSqlDatabase &db, const QString &code, const QString &menu, const QString &item)
+{
+    forOperator(db, nullptr, {code, {}, {}}, [&](const QString &c) { grantItemTo(db, c, menu, item); });
+}
+
+void revokeAll(const QSqlDatabase &db, const QString &code)
+{
+    forOperator(db, nullptr, {code, {}, {}}, [&](const QString &c) { revokeAllOf(db, c); });
+}
+
+void grantAll(const QSqlDatabase &db, const QString &code)
+{
+    forOperator(db, nullptr, {code, {}, {}}, [&](const QString &c) { grantAllTo(db, c); });
 }
 
 } // namespace rights

@@ -1,14 +1,35 @@
 #pragma once
 
+#include "platform/text/usererror.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+class Dialect;
 class Tdbhouse;
 
 // Rights of operators to the entries of the main menu (yhqxb), granted from the catalogue
 // of top menus (fcd) and their items (scd). Each operator holds at most one row per entry.
 namespace rights {
+
+// An operator as the rights screen showed it when it was chosen. A write for it changes
+// rights only while the operator stored under code still has the name and id shown.
+struct Grantee {
+    QString code;
+    QString name;
+    QString id;
+};
+
+// The operator or the right changed or went away since the screen showed it: nothing was
+// written.
+class Changed : public InputRefused {
+public:
+    using InputRefused::InputRefused;
+};
+
+// The operator stored under code now (empty name and id when there is none).
+Grantee grantee(const QSqlDatabase &db, const QString &code);
 
 // Codes whose rights are never withdrawn: "admin" or "ADMIN" once trimmed.
 bool isProtected(const QString &code);
@@ -30,14 +51,24 @@ void showItemsOfCurrentMenu(Tdbhouse &data);
 // Opens yhgrant on the rights of code.
 void openGranted(Tdbhouse &data, const QString &code);
 
+// The writes below hold the operator's row locked until they commit and throw Changed, writing
+// nothing, when it no longer holds what the screen showed.
 // Grants a top menu and every item of it. One transaction; throws sql::Error.
-void grantMenu(const QSqlDatabase &db, const QString &code, const QString &menu);
+void grantMenu(const QSqlDatabase &db, const Dialect &dialect, const Grantee &shown, const QString &menu);
 // Grants one item of a top menu together with the top menu. One transaction.
+void grantItem(const QSqlDatabase &db, const Dialect &dialect, const Grantee &shown, const QString &menu,
+               const QString &item);
+void revokeAll(const QSqlDatabase &db, const Dialect &dialect, const Grantee &shown);
+// Replaces the rights of the operator by the whole catalogue. One transaction.
+void grantAll(const QSqlDatabase &db, const Dialect &dialect, const Grantee &shown);
+// Withdraws one right: the yhqxb row of that iid while it is still code's; throws Changed
+// when it is gone or now another operator's.
+void revoke(const QSqlDatabase &db, const QVariant &iid, const QString &code);
+
+// The same for the code as it stands, checking nothing: for a caller with no screen behind it.
+void grantMenu(const QSqlDatabase &db, const QString &code, const QString &menu);
 void grantItem(const QSqlDatabase &db, const QString &code, const QString &menu, const QString &item);
-// Withdraws one right (the yhqxb row of that iid).
-void revoke(const QSqlDatabase &db, const QVariant &iid);
 void revokeAll(const QSqlDatabase &db, const QString &code);
-// Replaces the rights of code by the whole catalogue. One transaction.
 void grantAll(const QSqlDatabase &db, const QString &code);
 
 } // namespace rights

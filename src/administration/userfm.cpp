@@ -36,6 +36,12 @@ protected:
     }
 };
 
+operators::Listed listedRow(const Dataset &list, int row)
+{
+    return {sql::toText(list.value(row, dm)), sql::toText(list.value(row, loginuser)),
+            sql::toText(list.value(row, userid)), sql::toText(list.value(row, QStringLiteral("pd")))};
+}
+
 } // namespace
 
 Tuserfm::Tuserfm(Tdbhouse &data, QWidget *parent)
@@ -136,6 +142,17 @@ void Tuserfm::showCurrentRow()
     DBEdit2->setText(list->text(loginuser));
     DBEdit3->setText(list->text(userid));
     m_originalCode = list->currentRow() < 0 ? QString() : list->text(dm);
+    m_shown = list->currentRow() < 0 ? operators::Listed{} : listedRow(*list, list->currentRow());
+}
+
+void Tuserfm::showStoredAfter(bool changedElsewhere)
+{
+    if (!changedElsewhere)
+        return;
+    setFieldsEditable(false);
+    setMode(Mode::Browse);
+    reportErrors([this] { reopenList(); });
+    showCurrentRow();
 }
 
 void Tuserfm::setFieldsEditable(bool editable)
@@ -211,17 +228,24 @@ void Tuserfm::BitBtn3Click()
         BitBtn6Click();
         return;
     }
-    const QString code = list->text(dm);
-    if (operators::isSuperUser(code)) {
+    const operators::Listed shown = listedRow(*list, list->currentRow());
+    if (operators::isSuperUser(shown.code)) {
         desktop::information(QStringLiteral("超级用户，不能删除!"));
         return;
     }
+    bool changedElsewhere = false;
     reportErrors([&] {
-        operators::remove(m_data->main(), code);
+        try {
+            operators::remove(m_data->main(), m_data->dialect(), shown);
+        } catch (const operators::Changed &) {
+            changedElsewhere = true;
+            throw;
+        }
         setMode(Mode::Browse);
         reopenList();
         showCurrentRow();
     });
+    showStoredAfter(changedElsewhere);
 }
 
 void Tuserfm::BitBtn6Click()
@@ -255,19 +279,26 @@ void Tuserfm::BitBtn1Click()
     const bool mustKnowPassword = m_mode != Mode::Add
                                   && !operators::maySetPasswordWithoutOld(m_data->CurrentUserCode, m_originalCode);
     bool saved = true;
+    bool changedElsewhere = false;
     const bool written = reportErrors(
         [&] {
             if (!isPending())
                 throw operators::codeTaken();
-            if (m_mode == Mode::Add)
+            if (m_mode == Mode::Add) {
                 operators::add(m_data->main(), m_data->dialect(), row, password);
-            else
-                saved = operators::update(m_data->main(), m_data->dialect(), m_originalCode, row, password,
-                                          mustKnowPassword);
+                return;
+            }
+            try {
+                saved = operators::update(m_data->main(), m_data->dialect(), m_shown, row, password, mustKnowPassword);
+            } catch (const operators::Changed &) {
+                changedElsewhere = true;
+                throw;
+            }
         },
         this, fields);
     if (!written) {
         setMode(Mode::Browse);
+        showStoredAfter(changedElsewhere);
         return;
     }
     if (!saved) {
@@ -305,17 +336,25 @@ void Tuserfm::BitBtn8Click()
     Dataset *list = m_data->quserk;
     if (!hasRows(list))
         return;
+    const operators::Listed shown = listedRow(*list, list->currentRow());
     TFormxgxm dialog(*m_data, this);
-    dialog.Edit1->setText(list->text(dm));
-    dialog.Edit2->setText(list->text(loginuser));
+    dialog.Edit1->setText(shown.code);
+    dialog.Edit2->setText(shown.name);
     if (desktop::execDialog(&dialog) != QDialog::Accepted)
         return;
+    bool changedElsewhere = false;
     reportErrors([&] {
-        operators::rename(m_data->main(), dialog.Edit1->text(), dialog.Edit2->text());
+        try {
+            operators::rename(m_data->main(), m_data->dialect(), shown, dialog.Edit2->text());
+        } catch (const operators::Changed &) {
+            changedElsewhere = true;
+            throw;
+        }
         list->requery(dm);
         if (m_mode == Mode::Browse)
             showCurrentRow();
     });
+    showStoredAfter(changedElsewhere);
 }
 
 void Tuserfm::DBGrid1CellClick(int row)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operators.h"
 #include "screens/screen.h"
 
 #include "ui_userfm.h"
@@ -68,9 +69,12 @@ private:
     void showCurrentRow();
     void setFieldsEditable(bool editable);
     void setMode(Mode mode);
+    // Shows what is stored after a write refused because the row changed elsewhere.
+    void showStoredAfter(bool changedElsewhere);
 
     Mode m_mode = Mode::Browse;
-    bool m_changed = false; // a field of the current row was typed into
-    QString m_originalCode; // stored code of the row being changed
+    bool m_changed = false;    // a field of the current row was typed into
+    QString m_originalCode;    // stored code of the row being changed
+    operators::Listed m_shown; // the row being changed, as the list showed it
     QString m_clickedUserCode;
 };

@@ -106,6 +106,12 @@ QString Tyhsqglfm::chosenCode() const
     return ComboBox1->currentIndex() < 0 ? QString() : ComboBox1->currentText();
 }
 
+rights::Grantee Tyhsqglfm::chosenGrantee() const
+{
+    const QString code = chosenCode();
+    return m_grantee.code == code ? m_grantee : rights::grantee(m_data->main(), code);
+}
+
 void Tyhsqglfm::markActive(ActiveList list)
 {
     m_active = list;
@@ -152,7 +158,10 @@ void Tyhsqglfm::ComboBox1Change()
         return;
     if (!reloadGranted())
         return;
-    reportErrors([&] { Edit1->setText(rights::operatorName(*m_data, code)); });
+    reportErrors([&] {
+        Edit1->setText(rights::operatorName(*m_data, code));
+        m_grantee = rights::grantee(m_data->main(), code);
+    });
     Look1->setCursor(Qt::PointingHandCursor);
     look3->setCursor(Qt::PointingHandCursor);
 }
@@ -197,9 +206,9 @@ void Tyhsqglfm::grant(bool item)
     const QString entry = m_data->subfunk->text(funcename);
     reportErrors([&] {
         if (item)
-            rights::grantItem(m_data->main(), code, menu, entry);
+            rights::grantItem(m_data->main(), m_data->dialect(), chosenGrantee(), menu, entry);
         else
-            rights::grantMenu(m_data->main(), code, menu);
+            rights::grantMenu(m_data->main(), m_data->dialect(), chosenGrantee(), menu);
     });
     reloadGranted();
 }
@@ -254,8 +263,9 @@ void Tyhsqglfm::withdraw(bool protectedAsBox)
     if (!granted->isOpen() || granted->isEmpty())
         return;
     const QVariant iid = granted->field(QStringLiteral("iid"));
-    if (reportErrors([&] { rights::revoke(m_data->main(), iid); }))
-        reloadGranted();
+    const QString holder = granted->text(QStringLiteral("loginuser"));
+    reportErrors([&] { rights::revoke(m_data->main(), iid, holder); });
+    reloadGranted();
 }
 
 void Tyhsqglfm::SB3Click()
@@ -279,7 +289,7 @@ void Tyhsqglfm::SB4Click()
         desktop::information(QStringLiteral("超级用户不能修改!"));
         return;
     }
-    if (!reportErrors([&] { rights::revokeAll(m_data->main(), code); }))
+    if (!reportErrors([&] { rights::revokeAll(m_data->main(), m_data->dialect(), chosenGrantee()); }))
         return;
     desktop::message(QStringLiteral("用户权限删除成功！"));
     reloadGranted();
@@ -292,7 +302,7 @@ void Tyhsqglfm::sb2Click()
         desktop::message(QStringLiteral("代号不能为空！"));
         return;
     }
-    reportErrors([&] { rights::grantAll(m_data->main(), code); });
+    reportErrors([&] { rights::grantAll(m_data->main(), m_data->dialect(), chosenGrantee()); });
     reloadGranted();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rights.h"
 #include "screens/screen.h"
 
 #include "ui_yhsqglfm.h"
@@ -52,6 +53,8 @@ protected:
 
 private:
     QString chosenCode() const;
+    // The operator chosen, as it was read when chosen.
+    rights::Grantee chosenGrantee() const;
     void markActive(ActiveList list);
     void setGranting(bool granting);
     // Grants the current top menu (items: false) or the current item with its top menu.
@@ -61,4 +64,5 @@ private:
     bool reloadGranted();
 
     ActiveList m_active = ActiveList::None;
+    rights::Grantee m_grantee; // the operator last chosen, as read then
 };

@@ -7,7 +7,9 @@
 #include "support/fakedesktop.h"
 #include "support/testdb.h"
 
+#include "data/dbhouse.h"
 #include "data/password.h"
+#include "platform/db/dialect.h"
 #include "platform/db/sql.h"
 
 #include <QLineEdit>
@@ -37,6 +39,11 @@ void addPlain(const QSqlDatabase &db, const QString &code, const QString &id, co
                {QStringLiteral(":n"), QStringLiteral("张三")},
                {QStringLiteral(":pd"), pd},
                {QStringLiteral(":id"), id}});
+}
+
+operators::Listed listedOf(const QSqlDatabase &db, const QString &code)
+{
+    return operators::stored(db, code);
 }
 
 // A modal dialog answered by typing into its fields and pressing its first button.
@@ -79,6 +86,12 @@ private slots:
     void screenPasswordWithoutOld_data();
     void screenPasswordWithoutOld();
     void screenKeepsTypedTextOverRestore();
+
+    void writeFromStaleList_data();
+    void writeFromStaleList();
+    void screenSaveFromStaleList();
+    void screenRenameOfChangedCode();
+    void passwordChangeOverAnotherDesksChange();
 };
 
 void TestOperators::checkRefuses_data()
@@ -208,16 +221,16 @@ void TestOperators::updateMovesRightsWithCode()
     addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
     sql::exec(db.main(),
               QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
-    operators::update(db.main(), db.data()->dialect(), QStringLiteral("zs"),
+    operators::update(db.main(), db.data()->dialect(), listedOf(db.main(), QStringLiteral("zs")),
                       {QStringLiteral("zs2"), QStringLiteral("张三丰"), QStringLiteral("06")}, QStringLiteral("77"));
     QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), 0);
     QCOMPARE(rightsOf(db.main(), QStringLiteral("zs2")), 1);
     QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("zs2")), QStringLiteral("77")));
     // A code that is taken fails and leaves both operators as they were.
-    QVERIFY_THROWS_EXCEPTION(operators::Refused,
-                             operators::update(db.main(), db.data()->dialect(), QStringLiteral("zs2"),
-                                               {QStringLiteral("admin"), QStringLiteral("x"), QStringLiteral("06")},
-                                               QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(
+        operators::Refused,
+        operators::update(db.main(), db.data()->dialect(), listedOf(db.main(), QStringLiteral("zs2")),
+                          {QStringLiteral("admin"), QStringLiteral("x"), QStringLiteral("06")}, QStringLiteral("1")));
     QCOMPARE(rightsOf(db.main(), QStringLiteral("zs2")), 1);
     QCOMPARE(operators::count(db.main()), 2);
 }
@@ -225,10 +238,10 @@ void TestOperators::updateMovesRightsWithCode()
 void TestOperators::updateOfMissingOperatorWritesNothing()
 {
     EXAMDESK_FRESH_DATABASES(db);
-    QVERIFY_THROWS_EXCEPTION(sql::Error,
-                             operators::update(db.main(), db.data()->dialect(), QStringLiteral("gone"),
-                                               {QStringLiteral("gone"), QStringLiteral("x"), QStringLiteral("09")},
-                                               QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(
+        operators::Changed,
+        operators::update(db.main(), db.data()->dialect(), listedOf(db.main(), QStringLiteral("gone")),
+                          {QStringLiteral("gone"), QStringLiteral("x"), QStringLiteral("09")}, QStringLiteral("1")));
     QCOMPARE(operators::count(db.main()), 1);
 }
 
@@ -238,7 +251,7 @@ void TestOperators::removeTakesRights()
     addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), QStringLiteral("1"));
     sql::exec(db.main(),
               QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
-    operators::remove(db.main(), QStringLiteral("zs"));
+    operators::remove(db.main(), db.data()->dialect(), listedOf(db.main(), QStringLiteral("zs")));
     QCOMPARE(operators::count(db.main()), 1);
     QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), 0);
     QVERIFY(rightsOf(db.main(), QStringLiteral("admin")) > 0);
@@ -617,9 +630,6 @@ void TestOperators::screenPasswordWithoutOld()
     }
 }
 
-QTEST_MAIN(TestOperators)
-#include "test_operators.moc"
-
 // Minimising an MDI screen hides it and restoring shows it again: what was typed stays.
 void TestOperators::screenKeepsTypedTextOverRestore()
 {
@@ -638,3 +648,216 @@ void TestOperators::screenKeepsTypedTextOverRestore()
     QCOMPARE(form.DBEdit2->text(), QStringLiteral("李四"));
     QVERIFY(!form.Timer1->isActive());
 }
+
+// What desk A does from its list, after desk B changed the operator it shows.
+enum class FromList { Save, Rename, Delete };
+enum class Meanwhile { Rename, NewCode, CodeGivenAgain, NewPassword };
+
+void TestOperators::writeFromStaleList_data()
+{
+    QTest::addColumn<int>("meanwhile");
+    QTest::addColumn<int>("write");
+    QTest::addColumn<QString>("refusal"); // empty: written
+
+    const QString changed = QStringLiteral(
+        "用户“zs”已被其他收费台修改或删除，本次修改没有保存！请看重新列出的用户后再改。");
+    const QString notDeleted = QStringLiteral("用户“zs”已被其他收费台修改或删除，没有删除！请看重新列出的用户后再删。");
+    const auto row = [](const char *name, Meanwhile m, FromList w, const QString &refusal) {
+        QTest::newRow(name) << int(m) << int(w) << refusal;
+    };
+    row("save over a rename", Meanwhile::Rename, FromList::Save, changed);
+    row("save of a changed code", Meanwhile::NewCode, FromList::Save, changed);
+    row("save of a code given again", Meanwhile::CodeGivenAgain, FromList::Save, changed);
+    row("save over a new password", Meanwhile::NewPassword, FromList::Save, changed);
+    row("rename over a rename", Meanwhile::Rename, FromList::Rename, changed);
+    row("rename of a changed code", Meanwhile::NewCode, FromList::Rename, changed);
+    row("rename of a code given again", Meanwhile::CodeGivenAgain, FromList::Rename, changed);
+    row("rename after a new password", Meanwhile::NewPassword, FromList::Rename, QString());
+    row("delete after a rename", Meanwhile::Rename, FromList::Delete, notDeleted);
+    row("delete of a code given again", Meanwhile::CodeGivenAgain, FromList::Delete, notDeleted);
+    row("delete after a new password", Meanwhile::NewPassword, FromList::Delete, QString());
+}
+
+void TestOperators::writeFromStaleList()
+{
+    QFETCH(int, meanwhile);
+    QFETCH(int, write);
+    QFETCH(QString, refusal);
+    EXAMDESK_FRESH_DATABASES(db);
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), password::hash(QStringLiteral("1")));
+    sql::exec(db.main(),
+              QStringLiteral("insert into yhqxb (loginuser, funcename, funccname) values ('zs', 'N25', '办卡登记')"));
+    // Desk A's list is read first.
+    const operators::Listed shown = listedOf(db.main(), QStringLiteral("zs"));
+    QCOMPARE(shown.name, QStringLiteral("张三"));
+
+    // Desk B changes the operator on its own connections.
+    {
+        auto other = db.secondDesk();
+        const QSqlDatabase b = other->main();
+        const Dialect &dialect = other->dialect();
+        switch (Meanwhile(meanwhile)) {
+        case Meanwhile::Rename:
+            operators::rename(b, dialect, operators::stored(b, QStringLiteral("zs")), QStringLiteral("张三丰"));
+            break;
+        case Meanwhile::NewCode:
+            operators::update(b, dialect, operators::stored(b, QStringLiteral("zs")),
+                              {QStringLiteral("zs2"), QStringLiteral("张三"), QStringLiteral("05")},
+                              QStringLiteral("1"));
+            break;
+        case Meanwhile::CodeGivenAgain:
+            operators::update(b, dialect, operators::stored(b, QStringLiteral("zs")),
+                              {QStringLiteral("zs2"), QStringLiteral("张三"), QStringLiteral("05")},
+                              QStringLiteral("1"));
+            operators::add(b, dialect, {QStringLiteral("zs"), QStringLiteral("张三"), QStringLiteral("07")},
+                           QStringLiteral("2"));
+            break;
+        case Meanwhile::NewPassword:
+            QVERIFY(operators::changePassword(b, QStringLiteral("zs"), QStringLiteral("1"), QStringLiteral("3")));
+            break;
+        }
+    }
+    const auto snapshot = [&] {
+        QStringList rows;
+        QSqlQuery q = sql::exec(db.main(), QStringLiteral("select dm, loginuser, userid, pd from userk order by dm"));
+        while (q.next())
+            rows << QStringList{sql::toText(q.value(0)), sql::toText(q.value(1)), sql::toText(q.value(2)),
+                                sql::toText(q.value(3))}
+                        .join(QLatin1Char('|'));
+        q = sql::exec(db.main(),
+                      QStringLiteral("select loginuser, funcename from yhqxb order by loginuser, funcename"));
+        while (q.next())
+            rows << sql::toText(q.value(0)) + QLatin1Char('/') + sql::toText(q.value(1));
+        return rows;
+    };
+    const QStringList before = snapshot();
+
+    QString refused;
+    try {
+        switch (FromList(write)) {
+        case FromList::Save:
+            operators::update(db.main(), db.data()->dialect(), shown,
+                              {QStringLiteral("zs"), QStringLiteral("张老三"), QStringLiteral("05")},
+                              QStringLiteral("9"));
+            break;
+        case FromList::Rename:
+            operators::rename(db.main(), db.data()->dialect(), shown, QStringLiteral("张老三"));
+            break;
+        case FromList::Delete:
+            operators::remove(db.main(), db.data()->dialect(), shown);
+            break;
+        }
+    } catch (const operators::Changed &e) {
+        refused = e.message();
+    }
+    QCOMPARE(refused, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(snapshot(), before);
+    } else if (FromList(write) == FromList::Rename) {
+        QCOMPARE(operators::stored(db.main(), QStringLiteral("zs")).name, QStringLiteral("张老三"));
+        // The other desk's password stays.
+        QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("zs")), QStringLiteral("3")));
+    } else {
+        QCOMPARE(operators::count(db.main()), 1);
+        QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), 0);
+    }
+}
+
+// The second desk renames the operator while the save's password dialog is open.
+void TestOperators::screenSaveFromStaleList()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), password::hash(QStringLiteral("1")));
+    FakeDesktop desk;
+    Tuserfm form(*db.data());
+    form.show();
+    form.Timer1Timer();
+    Dataset *list = db.data()->quserk;
+    QVERIFY(list->locate(QStringLiteral("dm"), QStringLiteral("zs")));
+    form.DBGrid1CellClick(list->currentRow());
+    form.spSkinButton2->click();
+    QCOMPARE(form.mode(), Tuserfm::Mode::Modify);
+    form.DBEdit2->setFocus();
+    QTest::keyClicks(form.DBEdit2, QStringLiteral("x"));
+    form.DBEdit2->setText(QStringLiteral("张老三"));
+    QVERIFY(form.isPending());
+    auto other = db.secondDesk();
+    desk.dialogHandler = [&](QDialog *dialog) {
+        operators::rename(other->main(), other->dialect(), operators::stored(other->main(), QStringLiteral("zs")),
+                          QStringLiteral("张三丰"));
+        return typeAndConfirm({QStringLiteral("9")})(dialog);
+    };
+    form.spSkinButton5->click();
+    QCOMPARE(desk.texts(), QStringList{QStringLiteral(
+                               "用户“zs”已被其他收费台修改或删除，本次修改没有保存！请看重新列出的用户后再改。")});
+    const operators::Listed stored = operators::stored(db.main(), QStringLiteral("zs"));
+    QCOMPARE(stored.name, QStringLiteral("张三丰"));
+    QVERIFY(password::verify(stored.pd, QStringLiteral("1")));
+    // The list shows what is stored now.
+    QCOMPARE(form.mode(), Tuserfm::Mode::Browse);
+    QVERIFY(list->locate(QStringLiteral("dm"), QStringLiteral("zs")));
+    QCOMPARE(form.DBEdit2->text(), QStringLiteral("张三丰"));
+
+    // Saved again from the list as it is now, the change is written.
+    desk.clear();
+    desk.dialogHandler = typeAndConfirm({QStringLiteral("9")});
+    form.spSkinButton2->click();
+    form.DBEdit2->setFocus();
+    QTest::keyClicks(form.DBEdit2, QStringLiteral("x"));
+    form.DBEdit2->setText(QStringLiteral("张老三"));
+    form.spSkinButton5->click();
+    QVERIFY2(desk.texts().isEmpty(), qPrintable(desk.texts().join(';')));
+    QCOMPARE(operators::stored(db.main(), QStringLiteral("zs")).name, QStringLiteral("张老三"));
+}
+
+// The second desk gives the operator another code while the rename dialog is open.
+void TestOperators::screenRenameOfChangedCode()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), password::hash(QStringLiteral("1")));
+    FakeDesktop desk;
+    Tuserfm form(*db.data());
+    form.show();
+    form.Timer1Timer();
+    Dataset *list = db.data()->quserk;
+    QVERIFY(list->locate(QStringLiteral("dm"), QStringLiteral("zs")));
+    auto other = db.secondDesk();
+    desk.dialogHandler = [&](QDialog *dialog) {
+        operators::update(other->main(), other->dialect(), operators::stored(other->main(), QStringLiteral("zs")),
+                          {QStringLiteral("zs2"), QStringLiteral("张三"), QStringLiteral("05")}, QStringLiteral("1"));
+        auto *rename = qobject_cast<TFormxgxm *>(dialog);
+        rename->Edit2->setText(QStringLiteral("张老三"));
+        rename->BitBtn1->click();
+        return rename->result();
+    };
+    form.BitBtn8->click();
+    QCOMPARE(desk.texts(), QStringList{QStringLiteral(
+                               "用户“zs”已被其他收费台修改或删除，本次修改没有保存！请看重新列出的用户后再改。")});
+    QCOMPARE(sql::number(db.main(), QStringLiteral("select count(*) from userk where loginuser='张老三'")), 0.0);
+    QCOMPARE(operators::stored(db.main(), QStringLiteral("zs2")).name, QStringLiteral("张三"));
+    QVERIFY(!list->locate(QStringLiteral("dm"), QStringLiteral("zs")));
+}
+
+// Another desk sets a new password between this desk's check of the old one and its write.
+void TestOperators::passwordChangeOverAnotherDesksChange()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), password::hash(QStringLiteral("1")));
+    auto other = db.secondDesk();
+    bool acted = false;
+    operators::setBeforePasswordWriteHook([&] {
+        // The other desk's own change passes the hook too.
+        if (std::exchange(acted, true))
+            return;
+        QVERIFY(
+            operators::changePassword(other->main(), QStringLiteral("zs"), QStringLiteral("1"), QStringLiteral("2")));
+    });
+    const bool changed = operators::changePassword(db.main(), QStringLiteral("zs"), QStringLiteral("1"),
+                                                   QStringLiteral("3"));
+    operators::setBeforePasswordWriteHook({});
+    QVERIFY(!changed);
+    QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("zs")), QStringLiteral("2")));
+}
+
+QTEST_MAIN(TestOperators)
+#include "test_operators.moc"

@@ -5,6 +5,7 @@
 #include "support/testdb.h"
 
 #include "app/loginfm.h"
+#include "data/dbhouse.h"
 #include "platform/db/sql.h"
 
 #include <QComboBox>
@@ -62,6 +63,10 @@ private slots:
     void grantAppliesAtNextLogin();
     void withdrawingAllClosesEveryItem();
     void screenRefusals();
+
+    void writeForStaleOperator_data();
+    void writeForStaleOperator();
+    void screenGrantToChangedCode();
 };
 
 void TestRights::isProtected_data()
@@ -121,7 +126,8 @@ void TestRights::grants()
             rights::revoke(db.main(),
                            sql::scalar(db.main(),
                                        QStringLiteral("select iid from yhqxb where loginuser=:c and funcename=:f"),
-                                       {{QStringLiteral(":c"), code}, {QStringLiteral(":f"), arg}}));
+                                       {{QStringLiteral(":c"), code}, {QStringLiteral(":f"), arg}}),
+                           code);
         else if (step == QLatin1String("revokeall"))
             rights::revokeAll(db.main(), code);
     }
@@ -350,6 +356,151 @@ void TestRights::screenRefusals()
     form.SB4->click();
     QCOMPARE(desk.texts(), QStringList(3, QStringLiteral("超级用户不能修改!")));
     QCOMPARE(rightsOf(db.main(), QStringLiteral("admin")).size(), adminRights);
+}
+
+// What the rights screen does for the operator it showed, after another desk changed it.
+enum class ForShown { GrantMenu, GrantItem, GrantAll, RevokeAll, RevokeOne };
+enum class Meanwhile { NewCode, CodeGivenAgain, Rename, RightRevoked, RightRevokedAndGranted, Nothing };
+
+void TestRights::writeForStaleOperator_data()
+{
+    QTest::addColumn<int>("meanwhile");
+    QTest::addColumn<int>("write");
+    QTest::addColumn<QString>("refusal"); // empty: written
+
+    const QString changed = QStringLiteral(
+        "用户“zs”已被其他收费台修改或删除，权限没有改动！请关闭本窗口再打开，重新选择用户。");
+    const QString rightGone = QStringLiteral("这项权限已被其他收费台收回或改动，没有改动！请看重新列出的权限。");
+    const auto row = [](const char *name, Meanwhile m, ForShown w, const QString &refusal) {
+        QTest::newRow(name) << int(m) << int(w) << refusal;
+    };
+    row("grant a menu to a changed code", Meanwhile::NewCode, ForShown::GrantMenu, changed);
+    row("grant an item to a code given again", Meanwhile::CodeGivenAgain, ForShown::GrantItem, changed);
+    row("grant all to a renamed operator", Meanwhile::Rename, ForShown::GrantAll, changed);
+    row("grant all to a code given again", Meanwhile::CodeGivenAgain, ForShown::GrantAll, changed);
+    row("withdraw all of a changed code", Meanwhile::NewCode, ForShown::RevokeAll, changed);
+    row("withdraw one moved with its operator", Meanwhile::NewCode, ForShown::RevokeOne, rightGone);
+    row("withdraw one already withdrawn", Meanwhile::RightRevoked, ForShown::RevokeOne, rightGone);
+    row("withdraw one withdrawn and granted again", Meanwhile::RightRevokedAndGranted, ForShown::RevokeOne, rightGone);
+    row("grant a menu, nothing changed", Meanwhile::Nothing, ForShown::GrantMenu, QString());
+    row("withdraw one, nothing changed", Meanwhile::Nothing, ForShown::RevokeOne, QString());
+}
+
+void TestRights::writeForStaleOperator()
+{
+    QFETCH(int, meanwhile);
+    QFETCH(int, write);
+    QFETCH(QString, refusal);
+    EXAMDESK_FRESH_DATABASES(db);
+    addOperator(db.main(), QStringLiteral("zs"), QStringLiteral("张三"));
+    rights::grantItem(db.main(), QStringLiteral("zs"), QStringLiteral("m_rccl"), QStringLiteral("N25"));
+    // Desk A's screen shows zs and its rights.
+    const rights::Grantee shown = rights::grantee(db.main(), QStringLiteral("zs"));
+    QCOMPARE(shown.name, QStringLiteral("张三"));
+    const QVariant shownRight = sql::scalar(
+        db.main(), QStringLiteral("select iid from yhqxb where loginuser='zs' and funcename='N25'"));
+
+    {
+        auto other = db.secondDesk();
+        const QSqlDatabase b = other->main();
+        const auto newCode = [&] {
+            sql::Transaction t(b);
+            sql::exec(b, QStringLiteral("update userk set dm='zs2' where dm='zs'"));
+            sql::exec(b, QStringLiteral("update yhqxb set loginuser='zs2' where loginuser='zs'"));
+            t.commit();
+        };
+        switch (Meanwhile(meanwhile)) {
+        case Meanwhile::NewCode:
+            newCode();
+            break;
+        case Meanwhile::CodeGivenAgain:
+            newCode();
+            addOperator(b, QStringLiteral("zs"), QStringLiteral("李四"));
+            break;
+        case Meanwhile::Rename:
+            sql::exec(b, QStringLiteral("update userk set loginuser='张三丰' where dm='zs'"));
+            break;
+        case Meanwhile::RightRevoked:
+            rights::revoke(b, shownRight, QStringLiteral("zs"));
+            break;
+        case Meanwhile::RightRevokedAndGranted:
+            rights::revoke(b, shownRight, QStringLiteral("zs"));
+            rights::grantItem(b, other->dialect(), rights::grantee(b, QStringLiteral("zs")), QStringLiteral("m_rccl"),
+                              QStringLiteral("N25"));
+            break;
+        case Meanwhile::Nothing:
+            break;
+        }
+    }
+    const auto snapshot = [&] {
+        QStringList rows;
+        QSqlQuery q = sql::exec(db.main(), QStringLiteral("select iid, loginuser, funcename from yhqxb order by iid"));
+        while (q.next())
+            rows << sql::toText(q.value(0)) + QLatin1Char('/') + sql::toText(q.value(1)) + QLatin1Char('/')
+                        + sql::toText(q.value(2));
+        return rows;
+    };
+    const QStringList before = snapshot();
+
+    QString refused;
+    try {
+        switch (ForShown(write)) {
+        case ForShown::GrantMenu:
+            rights::grantMenu(db.main(), db.data()->dialect(), shown, QStringLiteral("m_xtwh"));
+            break;
+        case ForShown::GrantItem:
+            rights::grantItem(db.main(), db.data()->dialect(), shown, QStringLiteral("m_xtwh"),
+                              QStringLiteral("s_csh"));
+            break;
+        case ForShown::GrantAll:
+            rights::grantAll(db.main(), db.data()->dialect(), shown);
+            break;
+        case ForShown::RevokeAll:
+            rights::revokeAll(db.main(), db.data()->dialect(), shown);
+            break;
+        case ForShown::RevokeOne:
+            rights::revoke(db.main(), shownRight, shown.code);
+            break;
+        }
+    } catch (const rights::Changed &e) {
+        refused = e.message();
+    }
+    QCOMPARE(refused, refusal);
+    if (!refusal.isEmpty())
+        QCOMPARE(snapshot(), before);
+    else if (ForShown(write) == ForShown::GrantMenu)
+        QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")),
+                 (QStringList{"N25", "m_rccl", "m_xtwh", "s_csh", "s_sjbf"}));
+    else
+        QCOMPARE(rightsOf(db.main(), QStringLiteral("zs")), QStringList{"m_rccl"});
+}
+
+// Another desk gives zs another code and the freed code to a new operator while the screen
+// shows zs: the grant gives the new operator nothing.
+void TestRights::screenGrantToChangedCode()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    addOperator(db.main(), QStringLiteral("zs"), QStringLiteral("张三"));
+    FakeDesktop desk;
+    Tyhsqglfm form(*db.data());
+    form.show();
+    form.ComboBox1->setCurrentIndex(form.ComboBox1->findText(QStringLiteral("zs")));
+    form.ComboBox1Change();
+    QCOMPARE(form.Edit1->text(), QStringLiteral("张三"));
+    {
+        auto other = db.secondDesk();
+        const QSqlDatabase b = other->main();
+        sql::exec(b, QStringLiteral("update userk set dm='zs2' where dm='zs'"));
+        addOperator(b, QStringLiteral("zs"), QStringLiteral("李四"));
+    }
+    form.Look1Enter();
+    form.SB1->click();
+    form.sb2->click();
+    QCOMPARE(desk.texts(),
+             QStringList(2, QStringLiteral(
+                                "用户“zs”已被其他收费台修改或删除，权限没有改动！请关闭本窗口再打开，重新选择用户。")));
+    QVERIFY(rightsOf(db.main(), QStringLiteral("zs")).isEmpty());
+    QVERIFY(rightsOf(db.main(), QStringLiteral("zs2")).isEmpty());
 }
 
 QTEST_MAIN(TestRights)

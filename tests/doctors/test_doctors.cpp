@@ -9,6 +9,7 @@
 #include "support/filereaders.h"
 #include "xlwtwriter.h"
 
+#include "data/dbhouse.h"
 #include "platform/db/sql.h"
 #include "platform/grid/listgrid.h"
 
@@ -77,6 +78,10 @@ private slots:
     void modifyDialog();
     void importDialog();
     void exportToSpreadsheet();
+
+    void writeFromStaleList_data();
+    void writeFromStaleList();
+    void screenModifyFromStaleList();
 };
 
 void TestDoctors::search_data()
@@ -149,10 +154,10 @@ void TestDoctors::modifyByRow()
     EXAMDESK_FRESH_DATABASES(db);
     store(db.main(), {"张伟=1=zw", "李四=2=ls"});
     const QVariant iid = sql::scalar(db.main(), "select iid from jf_ygb where ygxm= :n", {{":n", "李四"}});
-    doctors::modifyDoctor(db.main(), iid, QString(), "x", "y");
+    doctors::modifyDoctor(db.main(), iid, {"李四", "2", ""}, {QString(), "x", "y"});
     QCOMPARE(doctorRows(db.main()), QStringList({"张伟=1=", "=x=y"}));
     QCOMPARE(sql::number(db.main(), "select count(*) from jf_ygb where ygxm= :n", {{":n", ""}}), 1.0);
-    doctors::modifyDoctor(db.main(), iid, "张伟", "", "外科");
+    doctors::modifyDoctor(db.main(), iid, {"", "x", "y"}, {"张伟", "", "外科"});
     QCOMPARE(doctorRows(db.main()), QStringList({"张伟=1=", "张伟==外科"}));
 }
 
@@ -375,6 +380,100 @@ void TestDoctors::exportToSpreadsheet()
         for (const readers::XlsCell &cell : row)
             cells << cell.value.toString();
     QCOMPARE(cells, QStringList({"医生姓名", "联系方式", "备注说明", "张伟", "13800000001", ""}));
+}
+
+// What desk A does from its list after desk B changed the doctor it shows.
+enum class FromList { Modify, Delete };
+enum class Meanwhile { Modified, Deleted, AddedAgain, Nothing };
+
+void TestDoctors::writeFromStaleList_data()
+{
+    QTest::addColumn<int>("meanwhile");
+    QTest::addColumn<int>("write");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QStringList>("after");
+
+    const QString changed = "医生“李四”已被其他收费台修改或删除，本次修改没有保存！请重新查询后再修改。";
+    const QString notDeleted = "医生“李四”已被其他收费台修改或删除，没有删除！请重新查询后再操作。";
+    QTest::newRow("modify over a modify")
+        << int(Meanwhile::Modified) << int(FromList::Modify) << changed << QStringList{"张伟=1=", "李四=3=外科"};
+    QTest::newRow("modify of a deleted doctor")
+        << int(Meanwhile::Deleted) << int(FromList::Modify) << changed << QStringList{"张伟=1="};
+    QTest::newRow("modify of a doctor added again")
+        << int(Meanwhile::AddedAgain) << int(FromList::Modify) << changed << QStringList{"张伟=1=", "李四=2="};
+    QTest::newRow("delete after a modify")
+        << int(Meanwhile::Modified) << int(FromList::Delete) << notDeleted << QStringList{"张伟=1=", "李四=3=外科"};
+    QTest::newRow("delete of a deleted doctor")
+        << int(Meanwhile::Deleted) << int(FromList::Delete) << notDeleted << QStringList{"张伟=1="};
+    QTest::newRow("modify, nothing changed")
+        << int(Meanwhile::Nothing) << int(FromList::Modify) << QString() << QStringList{"张伟=1=", "李四=9=内科"};
+    QTest::newRow("delete, nothing changed")
+        << int(Meanwhile::Nothing) << int(FromList::Delete) << QString() << QStringList{"张伟=1="};
+}
+
+void TestDoctors::writeFromStaleList()
+{
+    QFETCH(int, meanwhile);
+    QFETCH(int, write);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, after);
+    EXAMDESK_FRESH_DATABASES(db);
+    store(db.main(), {"张伟=1=zw", "李四=2=ls"});
+    // Desk A's list shows 李四.
+    const QVariant iid = sql::scalar(db.main(), "select iid from jf_ygb where ygxm= :n", {{":n", "李四"}});
+    const doctors::Doctor shown{"李四", "2", ""};
+    {
+        auto other = db.secondDesk();
+        const QSqlDatabase b = other->main();
+        switch (Meanwhile(meanwhile)) {
+        case Meanwhile::Modified:
+            doctors::modifyDoctor(b, iid, shown, {"李四", "3", "外科"});
+            break;
+        case Meanwhile::Deleted:
+            doctors::deleteDoctor(b, iid, shown);
+            break;
+        case Meanwhile::AddedAgain:
+            QCOMPARE(doctors::addDoctor(b, "李四", "2", ""), QString());
+            break;
+        case Meanwhile::Nothing:
+            break;
+        }
+    }
+    QString refused;
+    try {
+        if (FromList(write) == FromList::Modify)
+            doctors::modifyDoctor(db.main(), iid, shown, {"李四", "9", "内科"});
+        else
+            doctors::deleteDoctor(db.main(), iid, shown);
+    } catch (const InputRefused &e) {
+        refused = e.message();
+    }
+    QCOMPARE(refused, refusal);
+    QCOMPARE(doctorRows(db.main()), after);
+}
+
+// Another desk changes the doctor while the modify dialog is open.
+void TestDoctors::screenModifyFromStaleList()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    store(db.main(), {"张伟=1=zw", "李四=2=ls"});
+    TFormygcx form(*db.data());
+    form.show();
+    Dataset *list = db.data()->qygcx;
+    QVERIFY(list->locate("ygxm", "李四"));
+    auto other = db.secondDesk();
+    fake.dialogHandler = [&](QDialog *d) {
+        doctors::modifyDoctor(other->main(), list->field("iid"), {"李四", "2", ""}, {"李四", "3", ""});
+        auto *f = qobject_cast<TFormxgysxx *>(d);
+        f->Edit4->setText("外科");
+        f->BitBtn1->click();
+        return f->result();
+    };
+    form.spSkinButton2Click();
+    QCOMPARE(fake.texts(), QStringList{"医生“李四”已被其他收费台修改或删除，本次修改没有保存！请重新查询后再修改。"});
+    QCOMPARE(doctorRows(db.main()), QStringList({"张伟=1=", "李四=3="}));
+    QCOMPARE(list->text("lxdh"), QStringLiteral("3"));
 }
 
 QTEST_MAIN(TestDoctors)

@@ -9,6 +9,7 @@
 #include "support/filereaders.h"
 #include "xlwtwriter.h"
 
+#include "data/dbhouse.h"
 #include "platform/db/sql.h"
 #include "platform/grid/listgrid.h"
 
@@ -86,6 +87,10 @@ private slots:
     void importDialog();
     void listReconnectsAClosedConnection();
     void listExport();
+
+    void writeFromStaleList_data();
+    void writeFromStaleList();
+    void screenModifyFromStaleList();
 };
 
 void TestItems::saveItem_data()
@@ -498,6 +503,105 @@ void TestItems::listExport()
     QCOMPARE(rows.at(1).at(0).value.toString(), QStringLiteral("血常规"));
     QCOMPARE(rows.at(1).at(1).value.toDouble(), 15.5);
     QCOMPARE(rows.at(1).at(2).value.toString(), QStringLiteral("xcg"));
+}
+
+// What desk A does from its list after desk B acted on the item it shows.
+enum class FromList { Modify, Delete };
+enum class Meanwhile { Saved, Deleted, Ticked, Nothing };
+
+void TestItems::writeFromStaleList_data()
+{
+    QTest::addColumn<int>("meanwhile");
+    QTest::addColumn<int>("write");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QStringList>("after");
+
+    const QString changed = "收费项目“血常规”已被其他收费台修改或删除，本次修改没有保存！请重新查询后再修改。";
+    const QString notDeleted = "收费项目“血常规”已被其他收费台修改或删除，没有删除！请重新查询后再操作。";
+    const QStringList saved{"尿常规=15=ncg=非套餐", "血常规=30=xcg=非套餐"};
+    QTest::newRow("modify over a save") << int(Meanwhile::Saved) << int(FromList::Modify) << changed << saved;
+    QTest::newRow("modify of a deleted item")
+        << int(Meanwhile::Deleted) << int(FromList::Modify) << changed << QStringList{"尿常规=15=ncg=非套餐"};
+    QTest::newRow("delete after a save") << int(Meanwhile::Saved) << int(FromList::Delete) << notDeleted << saved;
+    QTest::newRow("delete of a deleted item")
+        << int(Meanwhile::Deleted) << int(FromList::Delete) << notDeleted << QStringList{"尿常规=15=ncg=非套餐"};
+    // A package's tick is no change of the item.
+    QTest::newRow("modify after a tick") << int(Meanwhile::Ticked) << int(FromList::Modify) << QString()
+                                         << QStringList{"尿常规=15=ncg=非套餐", "血常规=25=xcg=非套餐"};
+    QTest::newRow("modify, nothing changed") << int(Meanwhile::Nothing) << int(FromList::Modify) << QString()
+                                             << QStringList{"尿常规=15=ncg=非套餐", "血常规=25=xcg=非套餐"};
+    QTest::newRow("delete, nothing changed")
+        << int(Meanwhile::Nothing) << int(FromList::Delete) << QString() << QStringList{"尿常规=15=ncg=非套餐"};
+}
+
+void TestItems::writeFromStaleList()
+{
+    QFETCH(int, meanwhile);
+    QFETCH(int, write);
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, after);
+    EXAMDESK_FRESH_DATABASES(db);
+    store(db.main(), {"血常规=20=xcg=非套餐", "尿常规=15=ncg=非套餐"});
+    // Desk A's list shows 血常规.
+    const items::Listed shown{iidOf(db.main(), "血常规"), "血常规"};
+    {
+        auto other = db.secondDesk();
+        const QSqlDatabase b = other->main();
+        switch (Meanwhile(meanwhile)) {
+        case Meanwhile::Saved:
+            QVERIFY(items::saveItem(b, "血常规", "xcg", "30", items::Listed{shown}).replaced);
+            break;
+        case Meanwhile::Deleted:
+            items::deleteItem(b, shown);
+            break;
+        case Meanwhile::Ticked:
+            sql::exec(b, "update t_jcxmb set sfxz= :t where iid= :iid", {{":t", true}, {":iid", shown.iid}});
+            break;
+        case Meanwhile::Nothing:
+            break;
+        }
+    }
+    QString refused;
+    try {
+        if (FromList(write) == FromList::Modify)
+            QVERIFY(items::saveItem(db.main(), "血常规", "xcg", "25", shown).replaced);
+        else
+            items::deleteItem(db.main(), shown);
+    } catch (const InputRefused &e) {
+        refused = e.message();
+    }
+    QCOMPARE(refused, refusal);
+    QStringList stored = priceList(db.main());
+    stored.sort();
+    QCOMPARE(stored, after);
+}
+
+// Another desk saves the item again while the modify dialog is open.
+void TestItems::screenModifyFromStaleList()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    store(db.main(), {"血常规=20=xcg=非套餐"});
+    TFormsfxmgl list(*db.data());
+    list.show();
+    QVERIFY(db.data()->qsfxmcx->locate("tjmc", "血常规"));
+    auto other = db.secondDesk();
+    int result = -1;
+    fake.dialogHandler = [&](QDialog *d) {
+        items::saveItem(other->main(), "血常规", "xcg", "30");
+        auto *f = qobject_cast<TFormxzsfxm *>(d);
+        f->Edit3->setText("25");
+        f->BitBtn1Click();
+        result = f->result();
+        return int(QDialog::Rejected);
+    };
+    list.BitBtn6Click();
+    QCOMPARE(fake.texts(),
+             QStringList{"收费项目“血常规”已被其他收费台修改或删除，本次修改没有保存！请重新查询后再修改。"});
+    QCOMPARE(result, 0);
+    QCOMPARE(priceList(db.main()), QStringList{"血常规=30=xcg=非套餐"});
+    // The list shows what is stored now.
+    QCOMPARE(db.data()->qsfxmcx->number("je"), 30.0);
 }
 
 QTEST_MAIN(TestItems)

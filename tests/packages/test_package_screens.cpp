@@ -255,6 +255,39 @@ private slots:
         QCOMPARE(contents(db.main(), "入职套餐"), QStringList{"血常规 30"});
         QCOMPARE(priceListRows(db.main(), "入职套餐"), QStringList{"是套餐 30"});
     }
+
+    // Another desk saves the package again while the modify dialog is open.
+    void modifyFromStaleListIsRefused()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addItem(db.main(), "血常规", 30);
+        addItem(db.main(), "胸透", 45.5);
+        addPackage(db.main(), "入职套餐", 30, {{"血常规", 30}});
+        TFormtcgl list(*db.data());
+        list.show();
+        auto other = db.secondDesk();
+        bool stayedOpen = false;
+        desk.dialogHandler = [&](QDialog *d) {
+            auto *form = static_cast<TFormxgtc *>(d);
+            showActive(form);
+            packages::save(*other, {"入职套餐", "", {{"胸透", 45.5}}}, false);
+            form->dbgrid1->setFocus();
+            clickTick(form->dbgrid1, "胸透");
+            form->BitBtn1Click();
+            stayedOpen = form->isVisible();
+            form->BitBtn2Click();
+            return int(form->result());
+        };
+        list.BitBtn6Click();
+        QVERIFY(stayedOpen);
+        QCOMPARE(desk.texts(),
+                 QStringList{"体检套餐“入职套餐”已被其他收费台修改或删除，本次修改没有保存！请重新查询后再修改。"});
+        QCOMPARE(contents(db.main(), "入职套餐"), QStringList{"胸透 45.5"});
+        QCOMPARE(headerPrices(db.main(), "入职套餐"), QList<double>{45.5});
+        // The list is searched again and shows the stored package.
+        QCOMPARE(list.DBGridEh1->footerText("dj"), QStringLiteral("45.5"));
+    }
 };
 
 QTEST_MAIN(TestPackageScreens)

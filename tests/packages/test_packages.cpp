@@ -3,6 +3,7 @@
 #include "packagerows.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
+#include "platform/text/usererror.h"
 #include "support/testdb.h"
 
 #include <QtTest>
@@ -292,10 +293,12 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         addPackage(db.main(), "入职套餐", 75.5, {{"血常规", 30}, {"胸透", 45.5}});
         const QVariant iid = sql::scalar(db.main(), "select iid from t_tchzb where tcmc='入职套餐'");
-        // The header cannot be deleted: the price-list row and the items deleted before it come back.
+        // The price-list row cannot be deleted: the header and the items deleted before it come back.
         QSqlQuery rename(db.main());
-        QVERIFY(rename.exec("alter table t_tchzb rename column iid to iid_old"));
+        QVERIFY(rename.exec("alter table t_jcxmb rename column lb to lb_old"));
         QVERIFY_THROWS_EXCEPTION(sql::Error, packages::remove(*db.data(), iid, "入职套餐"));
+        QVERIFY(rename.exec("alter table t_jcxmb rename column lb_old to lb"));
+        QCOMPARE(headerPrices(db.main(), "入职套餐"), QList<double>{75.5});
         QCOMPARE(contents(db.main(), "入职套餐"), (QStringList{"血常规 30", "胸透 45.5"}));
         QCOMPARE(priceListRows(db.main(), "入职套餐"), QStringList{"是套餐 75.5"});
     }
@@ -329,6 +332,89 @@ private slots:
             QCOMPARE(db.data()->qtcmx->count(), int(contents(db.main(), found.first()).size()));
         else
             QVERIFY(db.data()->qtcmx->isEmpty());
+    }
+
+    // An item another desk saved again after the list of items was read cannot be ticked.
+    void tickOfAnItemSavedElsewhereIsRefused()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeItems(db.main());
+        packages::startComposing(*db.data());
+        {
+            auto other = db.secondDesk();
+            sql::Transaction t(other->main());
+            sql::exec(other->main(), "delete from t_jcxmb where tjmc='血常规'");
+            addItem(other->main(), "血常规", 35);
+            t.commit();
+        }
+        Dataset &list = *db.data()->qxzxm;
+        tick(list, {"胸透"});
+        QString refused;
+        try {
+            tick(list, {"血常规"});
+        } catch (const InputRefused &e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused,
+                 QStringLiteral("收费项目“血常规”已被其他收费台修改或删除，没有勾选！请关闭本窗口后重新新增套餐。"));
+        QCOMPARE(packages::tickedItems(list).size(), 1);
+        QCOMPARE(packages::tickedItems(list).first().name, QStringLiteral("胸透"));
+        QCOMPARE(tickedRows(db.main(), "t_jcxmb"), 1);
+    }
+
+    // Desk A modifies or deletes the package its list shows after desk B saved it again or
+    // deleted it.
+    void writeFromStaleList_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // saved, deleted, nothing
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("after"); // contents of 入职套餐 afterwards
+
+        const QString changed = "体检套餐“入职套餐”已被其他收费台修改或删除，本次修改没有保存！请重新查询后再修改。";
+        const QString notDeleted = "体检套餐“入职套餐”已被其他收费台修改或删除，没有删除！请重新查询后再操作。";
+        QTest::newRow("modify over a save") << "saved" << false << changed << QStringList{"彩超 100"};
+        QTest::newRow("modify of a deleted package") << "deleted" << false << changed << QStringList{};
+        QTest::newRow("delete after a save") << "saved" << true << notDeleted << QStringList{"彩超 100"};
+        QTest::newRow("delete of a deleted package") << "deleted" << true << notDeleted << QStringList{};
+        QTest::newRow("modify, nothing changed") << "nothing" << false << QString() << QStringList{"胸透 45.5"};
+        QTest::newRow("delete, nothing changed") << "nothing" << true << QString() << QStringList{};
+    }
+
+    void writeFromStaleList()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, deleting);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, after);
+        EXAMDESK_FRESH_DATABASES(db);
+        addThreeItems(db.main());
+        addPackage(db.main(), "入职套餐", 30, {{"血常规", 30}});
+        // Desk A's list shows the package.
+        const packages::Listed shown{sql::scalar(db.main(), "select iid from t_tchzb where tcmc='入职套餐'"),
+                                     "入职套餐"};
+        {
+            auto other = db.secondDesk();
+            if (meanwhile == "saved")
+                QVERIFY(packages::save(*other, {"入职套餐", "", {{"彩超", 100}}}, false, shown));
+            else if (meanwhile == "deleted")
+                packages::remove(*other, shown.iid, shown.name);
+        }
+        QString refused;
+        try {
+            if (deleting)
+                packages::remove(*db.data(), shown.iid, shown.name);
+            else
+                QVERIFY(packages::save(*db.data(), {"入职套餐", "", {{"胸透", 45.5}}}, false, shown));
+        } catch (const InputRefused &e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, refusal);
+        QCOMPARE(contents(db.main(), "入职套餐"), after);
+        // Header, contents and price-list row stay together.
+        const int headers = headerPrices(db.main(), "入职套餐").size();
+        QCOMPARE(headers, after.isEmpty() ? 0 : 1);
+        QCOMPARE(priceListRows(db.main(), "入职套餐").size(), headers);
     }
 };
 

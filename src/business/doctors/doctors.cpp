@@ -48,16 +48,42 @@ QString addDoctor(const QSqlDatabase &db, const QString &name, const QString &co
     return {};
 }
 
-void modifyDoctor(const QSqlDatabase &db, const QVariant &iid, const QString &name, const QString &contact,
-                  const QString &remark)
+namespace {
+
+// The row's shown values, compared in the statement that writes it (an empty text shown
+// stands for a stored empty text or NULL).
+const QString stillShown = QStringLiteral(" where iid= :iid and coalesce(ygxm,'')= :o1 and coalesce(lxdh,'')= :o2 "
+                                          "and coalesce(bzsm,'')= :o3 ");
+
+QVariantMap shownParams(const QVariant &iid, const Doctor &shown)
 {
-    sql::exec(db, QStringLiteral("update jf_ygb set ygxm= :ygxm,lxdh= :lxdh,bzsm= :bzsm where iid= :iid "),
-              {{":ygxm", sql::text(name)}, {":lxdh", sql::text(contact)}, {":bzsm", sql::text(remark)}, {":iid", iid}});
+    return {{":iid", iid},
+            {":o1", sql::text(shown.name)},
+            {":o2", sql::text(shown.contact)},
+            {":o3", sql::text(shown.remark)}};
 }
 
-void deleteDoctor(const QSqlDatabase &db, const QVariant &iid)
+} // namespace
+
+void modifyDoctor(const QSqlDatabase &db, const QVariant &iid, const Doctor &shown, const Doctor &typed)
 {
-    sql::exec(db, QStringLiteral("delete from jf_ygb where iid= :iid "), {{":iid", iid}});
+    QVariantMap params = shownParams(iid, shown);
+    params.insert(":ygxm", sql::text(typed.name));
+    params.insert(":lxdh", sql::text(typed.contact));
+    params.insert(":bzsm", sql::text(typed.remark));
+    if (sql::exec(db, QStringLiteral("update jf_ygb set ygxm= :ygxm,lxdh= :lxdh,bzsm= :bzsm") + stillShown, params)
+            .numRowsAffected()
+        != 1)
+        throw InputRefused(
+            QStringLiteral("医生“%1”已被其他收费台修改或删除，本次修改没有保存！请重新查询后再修改。").arg(shown.name));
+}
+
+void deleteDoctor(const QSqlDatabase &db, const QVariant &iid, const Doctor &shown)
+{
+    if (sql::exec(db, QStringLiteral("delete from jf_ygb") + stillShown, shownParams(iid, shown)).numRowsAffected()
+        != 1)
+        throw InputRefused(
+            QStringLiteral("医生“%1”已被其他收费台修改或删除，没有删除！请重新查询后再操作。").arg(shown.name));
 }
 
 void deleteAllDoctors(const QSqlDatabase &db)

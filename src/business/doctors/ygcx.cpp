@@ -94,17 +94,20 @@ void TFormygcx::spSkinButton2Click()
     Dataset *list = m_data->qygcx;
     if (!hasRows(list))
         return;
+    const QVariant iid = list->field(QStringLiteral("iid"));
+    const doctors::Doctor shown{list->text(QStringLiteral("ygxm")), list->text(QStringLiteral("lxdh")),
+                                list->text(QStringLiteral("bzsm"))};
     TFormxgysxx form(*m_data, this);
-    form.Edit1->setText(list->text(QStringLiteral("ygxm")));
-    form.Edit3->setText(list->text(QStringLiteral("lxdh")));
-    form.Edit4->setText(list->text(QStringLiteral("bzsm")));
+    form.Edit1->setText(shown.name);
+    form.Edit3->setText(shown.contact);
+    form.Edit4->setText(shown.remark);
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
     reportErrors([&] {
-        doctors::modifyDoctor(m_data->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
-                              form.Edit3->text(), form.Edit4->text());
-        list->requery(QStringLiteral("iid"));
+        doctors::modifyDoctor(m_data->main(), iid, shown, {form.Edit1->text(), form.Edit3->text(), form.Edit4->text()});
     });
+    // Refused or not, the list shows what is stored now.
+    reportErrors([&] { list->requery(QStringLiteral("iid")); });
 }
 
 void TFormygcx::spSkinButton3Click()
@@ -114,10 +117,10 @@ void TFormygcx::spSkinButton3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除选中的记录吗？")))
         return;
-    reportErrors([list, this] {
-        doctors::deleteDoctor(m_data->main(), list->field(QStringLiteral("iid")));
-        list->requery();
-    });
+    const doctors::Doctor shown{list->text(QStringLiteral("ygxm")), list->text(QStringLiteral("lxdh")),
+                                list->text(QStringLiteral("bzsm"))};
+    reportErrors([&] { doctors::deleteDoctor(m_data->main(), list->field(QStringLiteral("iid")), shown); });
+    reportErrors([list] { list->requery(); });
 }
 
 void TFormygcx::spSkinButton7Click()

@@ -6,6 +6,7 @@
 #include "common/pinyin.h"
 #include "platform/db/sql.h"
 #include "platform/text/money.h"
+#include "platform/text/usererror.h"
 
 namespace items {
 
@@ -33,7 +34,8 @@ void query(Tdbhouse &data, const QString &search)
                        {{":tjmc", contains}, {":pyzjh", contains}, {":lb", SingleItem}});
 }
 
-SaveResult saveItem(const QSqlDatabase &db, const QString &name, const QString &mnemonic, const QString &priceText)
+SaveResult saveItem(const QSqlDatabase &db, const QString &name, const QString &mnemonic, const QString &priceText,
+                    const std::optional<Listed> &shown)
 {
     if (name.isEmpty())
         return {QStringLiteral("收费项目不能为空！")};
@@ -42,6 +44,14 @@ SaveResult saveItem(const QSqlDatabase &db, const QString &name, const QString &
     const double price = fieldvalue::amount(priceText);
 
     sql::Transaction transaction(db);
+    // Locks the row shown; a desk that saves or deletes it meanwhile has given it up.
+    if (shown
+        && sql::affected(db, QStringLiteral("update t_jcxmb set tjmc=tjmc where iid= :iid and tjmc= :tjmc "),
+                         {{":iid", shown->iid}, {":tjmc", shown->name}})
+               != 1)
+        throw InputRefused(
+            QStringLiteral("收费项目“%1”已被其他收费台修改或删除，本次修改没有保存！请重新查询后再修改。")
+                .arg(shown->name));
     const double found = sql::number(db, QStringLiteral("select count(*) as expr1001 from t_jcxmb where tjmc= :tjmc  "),
                                      {{":tjmc", name}});
     replaceItem(db, name, mnemonic, price);
@@ -51,9 +61,13 @@ SaveResult saveItem(const QSqlDatabase &db, const QString &name, const QString &
     return result;
 }
 
-void deleteItem(const QSqlDatabase &db, const QVariant &iid)
+void deleteItem(const QSqlDatabase &db, const Listed &shown)
 {
-    sql::exec(db, QStringLiteral("delete from t_jcxmb where iid= :iid "), {{":iid", iid}});
+    if (sql::affected(db, QStringLiteral("delete from t_jcxmb where iid= :iid and tjmc= :tjmc "),
+                      {{":iid", shown.iid}, {":tjmc", shown.name}})
+        != 1)
+        throw InputRefused(
+            QStringLiteral("收费项目“%1”已被其他收费台修改或删除，没有删除！请重新查询后再操作。").arg(shown.name));
 }
 
 void deleteAllSingleItems(const QSqlDatabase &db)

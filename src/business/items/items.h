@@ -2,6 +2,8 @@
 
 #include "common/workbookimport.h"
 
+#include <optional>
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -25,13 +27,24 @@ struct SaveResult {
     bool stored() const { return refusal.isEmpty(); }
 };
 
+// A price-list row as the list showed it. Every save replaces the rows of a name, so a row
+// another desk saved or deleted since no longer has this iid.
+struct Listed {
+    QVariant iid;
+    QString name;
+};
+
 // Stores an item as the edit dialog holds it: the name, the mnemonic shown and the price
 // text. Refuses an empty name or price before writing, and throws fieldvalue::InputError
 // for a price that is not a number; then replaces every row of that name in one
-// transaction. Throws sql::Error.
-SaveResult saveItem(const QSqlDatabase &db, const QString &name, const QString &mnemonic, const QString &priceText);
+// transaction. A dialog filled from the list (shown) stores only while the row it showed is
+// still stored, held locked until the commit; throws InputRefused, writing nothing, when it
+// is not. Throws sql::Error.
+SaveResult saveItem(const QSqlDatabase &db, const QString &name, const QString &mnemonic, const QString &priceText,
+                    const std::optional<Listed> &shown = std::nullopt);
 
-void deleteItem(const QSqlDatabase &db, const QVariant &iid);
+// Deletes the row the list showed; throws InputRefused when it is no longer stored.
+void deleteItem(const QSqlDatabase &db, const Listed &shown);
 // Deletes every single item; packages stay.
 void deleteAllSingleItems(const QSqlDatabase &db);
 

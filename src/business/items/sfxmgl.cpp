@@ -63,7 +63,10 @@ void TFormsfxmgl::BitBtn6Click()
     form.Edit1->setText(list->text(QStringLiteral("tjmc")));
     form.Edit2->setText(list->text(QStringLiteral("pyzjh")));
     form.Edit3->setText(money::text(list->number(QStringLiteral("je"))));
+    form.setListed({list->field(QStringLiteral("iid")), list->text(QStringLiteral("tjmc"))});
     desktop::execDialog(&form);
+    if (form.savedName().isEmpty())
+        reportErrors([this] { m_data->qsfxmcx->requery(QStringLiteral("iid")); });
     showSaved(form.savedName());
 }
 
@@ -84,8 +87,9 @@ void TFormsfxmgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    if (reportErrors([list, this] { items::deleteItem(m_data->main(), list->field(QStringLiteral("iid"))); }))
-        BitBtn1Click();
+    const items::Listed shown{list->field(QStringLiteral("iid")), list->text(QStringLiteral("tjmc"))};
+    reportErrors([&] { items::deleteItem(m_data->main(), shown); });
+    BitBtn1Click();
 }
 
 void TFormsfxmgl::BitBtn4Click()

@@ -46,7 +46,8 @@ void TFormxzsfxm::Edit1Change()
 void TFormxzsfxm::BitBtn1Click()
 {
     items::SaveResult result;
-    if (!reportErrors([&] { result = items::saveItem(m_data->main(), Edit1->text(), Edit2->text(), Edit3->text()); }))
+    if (!reportErrors(
+            [&] { result = items::saveItem(m_data->main(), Edit1->text(), Edit2->text(), Edit3->text(), m_listed); }))
         return;
     if (!result.stored()) {
         desktop::message(result.refusal);
@@ -54,6 +55,8 @@ void TFormxzsfxm::BitBtn1Click()
         return;
     }
     m_savedName = Edit1->text();
+    // What follows in the dialog is a new item.
+    m_listed.reset();
     if (result.replaced) {
         desktop::message(QStringLiteral("修改成功！"));
         accept();

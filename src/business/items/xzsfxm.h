@@ -1,5 +1,7 @@
 #pragma once
 
+#include "business/items/items.h"
+
 #include "screens/screen.h"
 #include "ui_xzsfxm.h"
 
@@ -22,6 +24,9 @@ public:
 
     // The name of the item stored last; empty when none was.
     QString savedName() const { return m_savedName; }
+    // The list's row the fields were filled from: the save then changes the item only while
+    // that row is still stored.
+    void setListed(const items::Listed &shown) { m_listed = shown; }
 
 public slots:
     void Edit1Change();
@@ -37,4 +42,5 @@ private:
     static bool Edit3KeyPress(const QKeyEvent *event);
 
     QString m_savedName;
+    std::optional<items::Listed> m_listed;
 };

@@ -2,7 +2,9 @@
 
 #include "data/dbhouse.h"
 #include "platform/db/dataset.h"
+#include "platform/db/dialect.h"
 #include "platform/db/sql.h"
+#include "platform/text/usererror.h"
 
 #include <QSet>
 
@@ -85,25 +87,58 @@ void showTicks(Dataset *list, const QString &table)
     list->setPoster(rowUpdater(table, QStringLiteral("iid"), {QStringLiteral("sfxz")}));
 }
 
+// A tick of the price list is stored in the row the list showed while it is still stored:
+// an item another desk saved again or deleted is not offered under its old price.
+void postPriceListTick(Dataset &list, int row)
+{
+    const QString name = sql::toText(list.value(row, QStringLiteral("tjmc")));
+    if (sql::affected(list.database(),
+                      QStringLiteral("update t_jcxmb set sfxz= :sfxz where iid= :iid and tjmc= :tjmc "),
+                      {{QStringLiteral(":sfxz"), list.value(row, QStringLiteral("sfxz"))},
+                       {QStringLiteral(":iid"), list.value(row, QStringLiteral("iid"))},
+                       {QStringLiteral(":tjmc"), sql::text(name)}})
+        != 1)
+        throw InputRefused(
+            QStringLiteral("收费项目“%1”已被其他收费台修改或删除，没有勾选！请关闭本窗口后重新新增套餐。").arg(name));
+}
+
 } // namespace
 
 void startComposing(Tdbhouse &data)
 {
     sql::exec(data.main(), QStringLiteral("update t_jcxmb set sfxz= :t0 "), {{QStringLiteral(":t0"), false}});
     Dataset *items = data.qxzxm;
-    showTicks(items, QStringLiteral("t_jcxmb"));
+    items->setCheckableFields({QStringLiteral("sfxz")});
+    items->setPoster(postPriceListTick);
     items->open(data.main(), itemsStatement.arg(data.dialect().orderByPinyin(QStringLiteral("tjmc"))),
                 {{QStringLiteral(":lb"), singleItemKind()}});
 }
 
 namespace {
 
-void store(Tdbhouse &data, const Package &package, bool clearTicks)
+void store(Tdbhouse &data, const Package &package, bool clearTicks, const std::optional<Listed> &shown)
 {
     const QString &name = package.name;
     const double price = priceOf(package.items);
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
+    if (shown) {
+        const Dialect &dialect = data.dialect();
+        if (!sql::exec(db,
+                       QStringLiteral("select iid from %1 where iid= :iid and tcmc= :tcmc %2")
+                           .arg(dialect.lockedTable(QStringLiteral("t_tchzb")), dialect.forUpdate()),
+                       {{QStringLiteral(":iid"), shown->iid}, {QStringLiteral(":tcmc"), sql::text(shown->name)}})
+                 .next())
+            throw InputRefused(
+                QStringLiteral("体检套餐“%1”已被其他收费台修改或删除，本次修改没有保存！请重新查询后再修改。")
+                    .arg(shown->name));
+    }
+    // Header, contents, price-list row: the order every package write takes its locks in.
+    sql::exec(db, QStringLiteral("delete from t_tchzb where tcmc= :tcmc "), {{QStringLiteral(":tcmc"), name}});
+    sql::exec(db, QStringLiteral("insert into t_tchzb(tcmc,tcje,bzsm)\n values(:tcmc,:tcje,:bzsm)"),
+              {{QStringLiteral(":tcmc"), name},
+               {QStringLiteral(":tcje"), price},
+               {QStringLiteral(":bzsm"), sql::text(package.remark)}});
     sql::exec(db, QStringLiteral("delete from t_tcmxb where tcmc= :tcmc "), {{QStringLiteral(":tcmc"), name}});
     for (const Item &item : package.items) {
         sql::exec(db, QStringLiteral("insert into t_tcmxb(tcmc,xmmc,dj)\n values(:tcmc,:xmmc,:dj) "),
@@ -111,11 +146,6 @@ void store(Tdbhouse &data, const Package &package, bool clearTicks)
                    {QStringLiteral(":xmmc"), sql::text(item.name)},
                    {QStringLiteral(":dj"), item.price}});
     }
-    sql::exec(db, QStringLiteral("delete from t_tchzb where tcmc= :tcmc "), {{QStringLiteral(":tcmc"), name}});
-    sql::exec(db, QStringLiteral("insert into t_tchzb(tcmc,tcje,bzsm)\n values(:tcmc,:tcje,:bzsm)"),
-              {{QStringLiteral(":tcmc"), name},
-               {QStringLiteral(":tcje"), price},
-               {QStringLiteral(":bzsm"), sql::text(package.remark)}});
     sql::exec(db, QStringLiteral("delete from t_jcxmb where tjmc= :tjmc "), {{QStringLiteral(":tjmc"), name}});
     sql::exec(db, QStringLiteral("insert into t_jcxmb(tjmc,je,bzsm,lb,sfxz)\n values(:tjmc,:je,:bzsm,:lb,:sfxz) "),
               {{QStringLiteral(":tjmc"), name},
@@ -135,12 +165,12 @@ void store(Tdbhouse &data, const Package &package, bool clearTicks)
 
 } // namespace
 
-bool save(Tdbhouse &data, const Package &package, bool clearTicks)
+bool save(Tdbhouse &data, const Package &package, bool clearTicks, const std::optional<Listed> &shown)
 {
     if (!refusal(package).isEmpty())
         return false;
     try {
-        store(data, package, clearTicks);
+        store(data, package, clearTicks, shown);
     } catch (const sql::Error &) {
         // Rolled back: the offered items show the stored ticks again for another try.
         if (clearTicks && data.qxzxm->isOpen())
@@ -154,12 +184,18 @@ void remove(Tdbhouse &data, const QVariant &iid, const QString &tcmc)
 {
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
+    // The header the list showed: a package another desk saved again or deleted has no longer
+    // got it.
+    if (sql::affected(db, QStringLiteral("delete from t_tchzb where iid= :iid and tcmc= :tcmc "),
+                      {{QStringLiteral(":iid"), iid}, {QStringLiteral(":tcmc"), sql::text(tcmc)}})
+        != 1)
+        throw InputRefused(
+            QStringLiteral("体检套餐“%1”已被其他收费台修改或删除，没有删除！请重新查询后再操作。").arg(tcmc));
+    sql::exec(db, QStringLiteral("delete from t_tcmxb where tcmc= :tcmc "),
+              {{QStringLiteral(":tcmc"), sql::text(tcmc)}});
     // Only the package's own price-list row: a single item given the same name later stays.
     sql::exec(db, QStringLiteral("delete from t_jcxmb where tjmc= :tjmc and lb= :lb "),
               {{QStringLiteral(":tjmc"), sql::text(tcmc)}, {QStringLiteral(":lb"), packageKind()}});
-    sql::exec(db, QStringLiteral("delete from t_tcmxb where tcmc= :tcmc "),
-              {{QStringLiteral(":tcmc"), sql::text(tcmc)}});
-    sql::exec(db, QStringLiteral("delete from t_tchzb where iid= :iid "), {{QStringLiteral(":iid"), iid}});
     transaction.commit();
 }
 

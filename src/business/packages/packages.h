@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class Dataset;
 class Tdbhouse;
 
@@ -47,16 +49,26 @@ QString noItemMessage();
 // clearing every tick of t_jcxmb. A toggled tick is stored in t_jcxmb when the row posts.
 void startComposing(Tdbhouse &data);
 
+// A package as the list showed it (its t_tchzb row). Every save replaces the header of a
+// name, so a package another desk saved or deleted since no longer has this iid.
+struct Listed {
+    QVariant iid;
+    QString name;
+};
+
 // Stores the package under its name in one transaction: its items and header replace the
 // stored ones of that name, and every price-list row of that name (of either kind) is
 // replaced by the package's row, priced at the sum of its items. With clearTicks, the
 // ticks of t_jcxmb are cleared in the same transaction and the items offered in qxzxm, when
 // open, are read again before it commits, so that they show this desk's (no) ticks. Nothing
 // is written unless refusal() is empty. Returns false, writing nothing, when it is not.
-bool save(Tdbhouse &data, const Package &package, bool clearTicks);
+// A package changed from the list (shown) is stored only while the header the list showed is
+// still stored, locked until the commit; InputRefused is thrown, writing nothing, when not.
+bool save(Tdbhouse &data, const Package &package, bool clearTicks, const std::optional<Listed> &shown = std::nullopt);
 
 // Deletes the package shown in row iid of t_tchzb, with its items and its price-list row,
-// in one transaction.
+// in one transaction; throws InputRefused, deleting nothing, when that row is no longer
+// stored under tcmc.
 void remove(Tdbhouse &data, const QVariant &iid, const QString &tcmc);
 
 // Refills the working list t_jcxmlsb of the local file with every single item of the price

@@ -119,6 +119,7 @@ void TFormtcgl::BitBtn6Click()
         form.Edit1->setText(tcmc);
         form.Edit2->setText(money::text(list->number(QStringLiteral("tcje"))));
         form.Edit3->setText(list->text(QStringLiteral("bzsm")));
+        form.setListed({list->field(QStringLiteral("iid")), tcmc});
         desktop::execDialog(&form);
     }
     searchAgain(tcmc);
@@ -131,9 +132,10 @@ void TFormtcgl::BitBtn3Click()
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条套餐名称的所有体检项目记录吗？")))
         return;
     const Dataset *list = m_data->qtchz;
-    if (reportErrors(
-            [&] { packages::remove(*m_data, list->field(QStringLiteral("iid")), list->text(QStringLiteral("tcmc"))); }))
-        BitBtn1Click();
+    reportErrors(
+        [&] { packages::remove(*m_data, list->field(QStringLiteral("iid")), list->text(QStringLiteral("tcmc"))); });
+    // Deleted or refused, the list shows what is stored now.
+    BitBtn1Click();
 }
 
 void TFormtcgl::BitBtn4Click()

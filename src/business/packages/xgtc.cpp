@@ -23,7 +23,7 @@ void TFormxgtc::BitBtn1Click()
     if (!acceptable(package))
         return;
     // A failed save changes nothing: the dialog stays open with its ticks.
-    if (!reportErrors([&] { packages::save(*m_data, package, false); }))
+    if (!reportErrors([&] { packages::save(*m_data, package, false, m_listed); }))
         return;
     reportErrors([this] { packages::clearWorkingTicks(*m_data); });
     desktop::message(QStringLiteral("修改保存成功！"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "business/packages/packagedialog.h"
+#include "business/packages/packages.h"
 
 class Tdbhouse;
 
@@ -11,8 +12,14 @@ class TFormxgtc : public PackageDialog {
     Q_OBJECT
 public:
     explicit TFormxgtc(Tdbhouse &data, QWidget *parent = nullptr);
+    // The list's package the dialog was filled from: the save changes it only while the list's
+    // row is still stored.
+    void setListed(const packages::Listed &shown) { m_listed = shown; }
 
 public slots:
     void FormShow() override;
     void BitBtn1Click() override;
+
+private:
+    std::optional<packages::Listed> m_listed;
 };
