@@ -19,6 +19,21 @@
 #include <QScreen>
 #include <QTimer>
 
+namespace {
+
+std::function<void()> &beforeHashWriteHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void setBeforeHashWriteHook(std::function<void()> hook)
+{
+    beforeHashWriteHook() = std::move(hook);
+}
+
 LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code, const QString &password,
                   QString *refusal, const schemaupgrade::Waiting &waiting)
 {
@@ -30,8 +45,7 @@ LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const 
     settings.server_name = host;
     settings.saveAndReport();
 
-    const schemaupgrade::Outcome upgrade =
-        schemaupgrade::bringUpToDate(data.main(), data.dialect().engine(), waiting);
+    const schemaupgrade::Outcome upgrade = schemaupgrade::bringUpToDate(data.main(), data.dialect().engine(), waiting);
     if (!upgrade.ok) {
         if (refusal)
             *refusal = upgrade.message;
@@ -56,11 +70,29 @@ LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const 
         return LoginResult::WrongPassword;
     if (plain) {
         // A password from before hashing: store its hash now (the schema upgrade made room
-        // for it). An error goes to the caller, and the login fails with it.
+        // for it), only over the plain password just checked. An error goes to the caller,
+        // and the login fails with it.
         const QString hashed = password::hash(password);
-        sql::exec(data.main(), QStringLiteral("update userk set pd=:pd where dm=:dm"),
-                  {{QStringLiteral(":pd"), hashed}, {QStringLiteral(":dm"), data.CurrentUserCode}});
-        data.CurrentUserPassword = hashed;
+        if (beforeHashWriteHook())
+            beforeHashWriteHook()();
+        if (sql::affected(data.main(), QStringLiteral("update userk set pd=:pd where dm=:dm and pd=:checked"),
+                          {{QStringLiteral(":pd"), hashed},
+                           {QStringLiteral(":dm"), data.CurrentUserCode},
+                           {QStringLiteral(":checked"), stored}})
+            == 1) {
+            data.CurrentUserPassword = hashed;
+        } else {
+            // Another desk changed (or removed) the operator meanwhile: its change stands,
+            // and the password typed must match what is stored now.
+            QSqlQuery q = sql::exec(data.main(), QStringLiteral("select pd from userk where dm=:dm"),
+                                    {{QStringLiteral(":dm"), data.CurrentUserCode}});
+            if (!q.next())
+                return LoginResult::UnknownUser;
+            const QString now = sql::toText(q.value(0));
+            if (!password::verify(now, password, &plain))
+                return LoginResult::WrongPassword;
+            data.CurrentUserPassword = now;
+        }
     }
     data.LoginSucceeded = true;
     return LoginResult::LoggedIn;
@@ -127,8 +159,8 @@ public:
             // The login dialog takes no second click while this one waits.
             m_box->setWindowModality(Qt::WindowModal);
         }
-        m_box->setLabelText(QStringLiteral("另一台收费台正在升级主数据库，本台等它升级完就登录……\n已等待 %1 秒")
-                                .arg(seconds));
+        m_box->setLabelText(
+            QStringLiteral("另一台收费台正在升级主数据库，本台等它升级完就登录……\n已等待 %1 秒").arg(seconds));
         m_box->show();
         QEventLoop pause;
         QTimer::singleShot(500, &pause, &QEventLoop::quit);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -31,6 +32,9 @@ enum class LoginResult { NoConnection, SchemaOutdated, UnknownUser, WrongPasswor
 // do. Throws sql::Error when the lookup fails.
 LoginResult logIn(Tdbhouse &data, TGlobal &settings, const QString &host, const QString &code, const QString &password,
                   QString *refusal = nullptr, const schemaupgrade::Waiting &waiting = {});
+
+// Tests: runs between the password's check and the write of its hash (a plain password only).
+void setBeforeHashWriteHook(std::function<void()> hook);
 
 // The menu entries granted to an operator (yhqxb.funcename of its rows).
 QStringList grantedEntries(Tdbhouse &data, const QString &userCode);

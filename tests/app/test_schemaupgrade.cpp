@@ -321,6 +321,56 @@ private slots:
                  LoginResult::LoggedIn);
     }
 
+    // The login read a plain password and checked it; another desk acts before its hash is
+    // stored: the hash goes only over the password checked, and the other desk's change stands.
+    void plainPasswordHashedOnlyOverWhatWasChecked_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("storedVerifies");
+        QTest::newRow("nothing") << "" << int(LoginResult::LoggedIn) << "1";
+        QTest::newRow("password changed to 2") << "change" << int(LoginResult::WrongPassword) << "2";
+        QTest::newRow("hashed by another desk's login") << "hash" << int(LoginResult::LoggedIn) << "1";
+        QTest::newRow("operator deleted") << "delete" << int(LoginResult::UnknownUser) << "";
+    }
+    void plainPasswordHashedOnlyOverWhatWasChecked()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, result);
+        QFETCH(QString, storedVerifies);
+        EXAMDESK_FRESH_DATABASES(db);
+        sql::exec(db.main(), QStringLiteral("update userk set pd='1' where dm='admin'"));
+        auto other = db.secondDesk();
+        QString otherHash;
+        setBeforeHashWriteHook([&] {
+            if (meanwhile == QLatin1String("change")) {
+                sql::exec(other->main(), QStringLiteral("update userk set pd=:pd where dm='admin'"),
+                          {{QStringLiteral(":pd"), password::hash(QStringLiteral("2"))}});
+            } else if (meanwhile == QLatin1String("hash")) {
+                otherHash = password::hash(QStringLiteral("1"));
+                sql::exec(other->main(), QStringLiteral("update userk set pd=:pd where dm='admin'"),
+                          {{QStringLiteral(":pd"), otherHash}});
+            } else if (meanwhile == QLatin1String("delete")) {
+                sql::exec(other->main(), QStringLiteral("delete from userk where dm='admin'"));
+            }
+        });
+        const auto unhook = qScopeGuard([] { setBeforeHashWriteHook({}); });
+        QCOMPARE(int(logIn(*db.data(), *db.settings(), db.settings()->server_name, QStringLiteral("admin"),
+                           QStringLiteral("1"))),
+                 result);
+        const QVariant stored = sql::scalar(db.main(), QStringLiteral("select pd from userk where dm='admin'"));
+        if (storedVerifies.isEmpty()) {
+            QVERIFY(stored.isNull());
+            return;
+        }
+        QVERIFY(password::isHash(sql::toText(stored)));
+        QVERIFY(password::verify(sql::toText(stored), storedVerifies));
+        if (!otherHash.isEmpty())
+            QCOMPARE(sql::toText(stored), otherHash);
+        if (result == int(LoginResult::LoggedIn))
+            QCOMPARE(db.data()->CurrentUserPassword, sql::toText(stored));
+    }
+
     void upgradeRunsOnce()
     {
         EXAMDESK_FRESH_DATABASES(db);

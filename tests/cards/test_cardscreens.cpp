@@ -55,6 +55,8 @@ private slots:
     void initTestCase() { EXAMDESK_REQUIRE_DATABASE(); }
 
     void stockScreenNewModifyDelete();
+    void stockWriteFromARowChangedMeanwhile_data();
+    void stockWriteFromARowChangedMeanwhile();
     void stockImportDialog();
     void stockImportRefusesUnreadableFile();
     void templateWorkbooksImport_data();
@@ -148,6 +150,70 @@ void TestCardScreens::stockScreenNewModifyDelete()
     deleteClosed();
     QVERIFY(form.isNull());
     QVERIFY(!db.data()->qkty->isOpen());
+}
+
+// The list shows K1/S1; another desk acts on that row before the operator's modify (while
+// its dialog is open) or delete: only a row still holding what the list showed is written.
+void TestCardScreens::stockWriteFromARowChangedMeanwhile_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QStringList>("texts");
+    const QString modifyRefused = QStringLiteral(
+        "卡库中的卡号“K1”已被其他收费台修改或删除，本次修改没有保存！请重新查询后再修改。");
+    const QString deleteRefused = QStringLiteral(
+        "卡库中的卡号“K1”已被其他收费台修改或删除，没有删除！请重新查询后再删除。");
+    const QString ask = QStringLiteral("您确定要删除你选择的这条记录吗？");
+    QTest::newRow("modify, nothing") << false << "" << QStringList{"K9=S9"} << QStringList{};
+    QTest::newRow("modify, serial changed")
+        << false << "update t_kwhb set kbh='S2'" << QStringList{"K1=S2"} << QStringList{modifyRefused};
+    QTest::newRow("modify, deleted") << false << "delete from t_kwhb" << QStringList{} << QStringList{modifyRefused};
+    QTest::newRow("modify, deleted and the number stored again")
+        << false << "delete from t_kwhb; insert into t_kwhb(tjkh,kbh) values('K1','S1')" << QStringList{"K1=S1"}
+        << QStringList{modifyRefused};
+    QTest::newRow("delete, nothing") << true << "" << QStringList{} << QStringList{ask};
+    QTest::newRow("delete, number changed")
+        << true << "update t_kwhb set tjkh='K2'" << QStringList{"K2=S1"} << QStringList{ask, deleteRefused};
+    QTest::newRow("delete, deleted") << true << "delete from t_kwhb" << QStringList{}
+                                     << QStringList{ask, deleteRefused};
+}
+
+void TestCardScreens::stockWriteFromARowChangedMeanwhile()
+{
+    QFETCH(bool, deleting);
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, texts);
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    cards::addStockRow(db.main(), "K1", "S1");
+    TFormkpkgl form(*db.data());
+    form.show();
+    QCOMPARE(db.data()->qkty->count(), 1);
+    auto other = db.secondDesk();
+    const auto actMeanwhile = [&] {
+        for (const QString &statement : meanwhile.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            sql::exec(other->main(), statement);
+    };
+    if (deleting) {
+        actMeanwhile();
+        fake.answers = {true};
+        form.BitBtn3Click();
+    } else {
+        fake.dialogHandler = [&](QDialog *d) {
+            auto *f = qobject_cast<TFormxgkwh *>(d);
+            actMeanwhile();
+            f->Edit1->setText("K9");
+            f->Edit2->setText("S9");
+            return int(QDialog::Accepted);
+        };
+        form.BitBtn6Click();
+    }
+    QCOMPARE(fake.texts(), texts);
+    QCOMPARE(stockRows(db.main()), after);
+    // The list shows what is stored now.
+    QCOMPARE(db.data()->qkty->count(), after.size());
 }
 
 void TestCardScreens::stockImportDialog()

@@ -420,9 +420,8 @@ private slots:
         QTest::addColumn<QString>("zxhje");
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<Amounts>("after");
-        QTest::newRow("only the charges typed")
-            << "1200000000"
-            << "150" << QString() << Amounts{1200000000, 150, 1200000000 - 150};
+        QTest::newRow("only the charges typed") << "1200000000"
+                                                << "150" << QString() << Amounts{1200000000, 150, 1200000000 - 150};
         QTest::newRow("the large total typed again otherwise")
             << "1200000000.0"
             << "150" << QStringLiteral("总充值金额“1200000000.0”超出了金额的范围（小于1000000000）！")

@@ -93,15 +93,33 @@ void addStockRow(const QSqlDatabase &db, const QString &tjkh, const QString &kbh
     transaction.commit();
 }
 
-void updateStockRow(const QSqlDatabase &db, const QVariant &iid, const QString &tjkh, const QString &kbh)
+void updateStockRow(const QSqlDatabase &db, const StockRow &shown, const QString &tjkh, const QString &kbh)
 {
-    sql::exec(db, QStringLiteral("update t_kwhb set tjkh= :tjkh,kbh= :kbh where iid= :iid "),
-              {{":tjkh", sql::text(tjkh)}, {":kbh", sql::text(kbh)}, {":iid", iid}});
+    if (sql::affected(db,
+                      QStringLiteral("update t_kwhb set tjkh= :tjkh,kbh= :kbh where iid= :iid "
+                                     "and coalesce(tjkh,'')= :tjkh0 and coalesce(kbh,'')= :kbh0 "),
+                      {{":tjkh", sql::text(tjkh)},
+                       {":kbh", sql::text(kbh)},
+                       {":iid", shown.iid},
+                       {":tjkh0", sql::text(shown.tjkh)},
+                       {":kbh0", sql::text(shown.kbh)}})
+        != 1) {
+        throw InputRefused(
+            QStringLiteral("卡库中的卡号“%1”已被其他收费台修改或删除，本次修改没有保存！请重新查询后再修改。")
+                .arg(shown.tjkh));
+    }
 }
 
-void deleteStockRow(const QSqlDatabase &db, const QVariant &iid)
+void deleteStockRow(const QSqlDatabase &db, const StockRow &shown)
 {
-    sql::exec(db, QStringLiteral("delete from t_kwhb where iid= :iid "), {{":iid", iid}});
+    if (sql::affected(db,
+                      QStringLiteral("delete from t_kwhb where iid= :iid and coalesce(tjkh,'')= :tjkh0 "
+                                     "and coalesce(kbh,'')= :kbh0 "),
+                      {{":iid", shown.iid}, {":tjkh0", sql::text(shown.tjkh)}, {":kbh0", sql::text(shown.kbh)}})
+        != 1) {
+        throw InputRefused(
+            QStringLiteral("卡库中的卡号“%1”已被其他收费台修改或删除，没有删除！请重新查询后再删除。").arg(shown.tjkh));
+    }
 }
 
 void emptyStock(const QSqlDatabase &db)

@@ -28,8 +28,16 @@ inline const QString StateAll = QStringLiteral("所有");
 void queryStock(Tdbhouse &data, const QString &search);
 // A new stock row, replacing any row with the same number; values stored as typed.
 void addStockRow(const QSqlDatabase &db, const QString &tjkh, const QString &kbh);
-void updateStockRow(const QSqlDatabase &db, const QVariant &iid, const QString &tjkh, const QString &kbh);
-void deleteStockRow(const QSqlDatabase &db, const QVariant &iid);
+// A stock row as a list showed it.
+struct StockRow {
+    QVariant iid;
+    QString tjkh, kbh;
+};
+// Change or delete the listed row, when it still holds the number and serial shown: checked
+// in the writing statement. Else throws InputRefused (another desk changed or deleted it)
+// with nothing written.
+void updateStockRow(const QSqlDatabase &db, const StockRow &shown, const QString &tjkh, const QString &kbh);
+void deleteStockRow(const QSqlDatabase &db, const StockRow &shown);
 void emptyStock(const QSqlDatabase &db);
 // Stores one row of a stock workbook: column A the number, column B the serial.
 void importStockRow(const QSqlDatabase &db, const workbookimport::Row &row);

@@ -47,21 +47,39 @@ void TFormkpkgl::BitBtn2Click()
     desktop::execDialog(&form);
 }
 
+namespace {
+
+cards::StockRow listedStockRow(Dataset *list)
+{
+    return {list->field(QStringLiteral("iid")), list->text(QStringLiteral("tjkh")), list->text(QStringLiteral("kbh"))};
+}
+
+} // namespace
+
 void TFormkpkgl::BitBtn6Click()
 {
     Dataset *list = m_data->qkty;
     if (!hasRows(list))
         return;
+    const cards::StockRow shown = listedStockRow(list);
     TFormxgkwh form(*m_data, this);
-    form.Edit1->setText(list->text(QStringLiteral("tjkh")));
-    form.Edit2->setText(list->text(QStringLiteral("kbh")));
+    form.Edit1->setText(shown.tjkh);
+    form.Edit2->setText(shown.kbh);
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
+    // A row another desk changed or deleted is refused; the list then shows it as it is.
+    bool refused = false;
     reportErrors([&] {
-        cards::updateStockRow(m_data->main(), list->field(QStringLiteral("iid")), form.Edit1->text(),
-                              form.Edit2->text());
+        try {
+            cards::updateStockRow(m_data->main(), shown, form.Edit1->text(), form.Edit2->text());
+        } catch (const InputRefused &) {
+            refused = true;
+            throw;
+        }
         list->requery(QStringLiteral("iid"));
     });
+    if (refused)
+        BitBtn1Click();
 }
 
 void TFormkpkgl::BitBtn3Click()
@@ -71,7 +89,17 @@ void TFormkpkgl::BitBtn3Click()
         return;
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
-    if (reportErrors([list, this] { cards::deleteStockRow(m_data->main(), list->field(QStringLiteral("iid"))); }))
+    const cards::StockRow shown = listedStockRow(list);
+    bool refused = false;
+    const bool deleted = reportErrors([&] {
+        try {
+            cards::deleteStockRow(m_data->main(), shown);
+        } catch (const InputRefused &) {
+            refused = true;
+            throw;
+        }
+    });
+    if (deleted || refused)
         BitBtn1Click();
 }
 
