@@ -164,9 +164,16 @@ int count(const QSqlDatabase &db)
 void remove(const QSqlDatabase &db, const Dialect &dialect, const Listed &shown)
 {
     sql::Transaction transaction(db);
+    // Every operator row is locked first, so that two desks deleting the last two operators
+    // take turns and the second sees that one is left.
+    sql::exec(
+        db,
+        QStringLiteral("select dm from %1 %2").arg(dialect.lockedTable(QStringLiteral("userk")), dialect.forUpdate()));
     lockShown(db, dialect, shown, Compared::NameAndId,
               QStringLiteral("用户“%1”已被其他收费台修改或删除，没有删除！请看重新列出的用户后再删。"));
     sql::exec(db, QStringLiteral("delete from userk where dm=:dm"), {{QStringLiteral(":dm"), shown.code}});
+    if (count(db) == 0)
+        throw Refused(QStringLiteral("系统至少要有一条用户登录记录!"), QString(), Refused::Box::Information);
     sql::exec(db, QStringLiteral("delete from yhqxb where loginuser=:dm"), {{QStringLiteral(":dm"), shown.code}});
     transaction.commit();
 }

@@ -92,6 +92,7 @@ private slots:
     void screenSaveFromStaleList();
     void screenRenameOfChangedCode();
     void passwordChangeOverAnotherDesksChange();
+    void lastTwoOperatorsDeletedAtTwoDesks();
 };
 
 void TestOperators::checkRefuses_data()
@@ -857,6 +858,30 @@ void TestOperators::passwordChangeOverAnotherDesksChange()
     operators::setBeforePasswordWriteHook({});
     QVERIFY(!changed);
     QVERIFY(password::verify(storedPassword(db.main(), QStringLiteral("zs")), QStringLiteral("2")));
+}
+
+// Desks A and B both list the last two operators; B deletes one, then A the other: A's
+// delete is refused and one operator stays to log in with.
+void TestOperators::lastTwoOperatorsDeletedAtTwoDesks()
+{
+    EXAMDESK_FRESH_DATABASES(db);
+    sql::exec(db.main(), QStringLiteral("delete from userk"));
+    addPlain(db.main(), QStringLiteral("zs"), QStringLiteral("05"), password::hash(QStringLiteral("1")));
+    addPlain(db.main(), QStringLiteral("ls"), QStringLiteral("06"), password::hash(QStringLiteral("1")));
+    const operators::Listed zs = listedOf(db.main(), QStringLiteral("zs"));
+    const operators::Listed ls = listedOf(db.main(), QStringLiteral("ls"));
+    {
+        auto other = db.secondDesk();
+        operators::remove(other->main(), other->dialect(), ls);
+    }
+    try {
+        operators::remove(db.main(), db.data()->dialect(), zs);
+        QFAIL("the last operator was deleted");
+    } catch (const operators::Refused &e) {
+        QCOMPARE(e.message(), QStringLiteral("系统至少要有一条用户登录记录!"));
+    }
+    QCOMPARE(operators::count(db.main()), 1);
+    QCOMPARE(operators::stored(db.main(), QStringLiteral("zs")).name, zs.name);
 }
 
 QTEST_MAIN(TestOperators)
