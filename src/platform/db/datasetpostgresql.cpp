@@ -525,7 +525,7 @@ void Dataset::loadPostgresRows(PostgresRows &rows)
                 const QMetaType::Type type = m_types[size_t(i)];
                 const int length = lib.getlength(result, r, i);
                 if (length == 0 && lib.getisnull(result, r, i)) {
-                    c.append(QVariant(QMetaType(type)));
+                    c.appendNull(); // its null type is the column's type
                     continue;
                 }
                 readCell(c, type, lib.getvalue(result, r, i), length, wide);
