@@ -1,5 +1,6 @@
 // Times saving a 50-line exam sheet and the card lookup among 100,000 cards, on SQLite and,
 // when EXAMDESK_PG_HOST/PORT/USER name a server, on PostgreSQL. Prints one line per measure.
+// The SQLite file lies in the temporary folder (TMPDIR), whose device it names.
 #include "business/examsheet/dcjcxm.h"
 #include "business/examsheet/examsheet.h"
 #include "platform/db/sql.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -104,6 +106,12 @@ void bench(const char *engine, QTextStream &out)
     load.start();
     addCards(db);
     out << engine << ": " << Cards << " cards stored in " << load.elapsed() << " ms" << Qt::endl;
+    if (db.engine() == Dialect::Engine::SQLite) {
+        // A save's time is mostly the flush of the file, which a memory file system skips.
+        const QStorageInfo device(db.folder());
+        out << engine << ": database file on " << device.device() << " (" << device.fileSystemType()
+            << "; TMPDIR chooses)" << Qt::endl;
+    }
 
     auto number = [](int i) { return QStringLiteral("TJ2403150100%1").arg(i + 1, 2, 10, QLatin1Char('0')); };
     auto fill = [&](int i) { fillScratch(db.local(), number(i)); };

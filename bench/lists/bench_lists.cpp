@@ -1,10 +1,11 @@
 // A year of a busy centre in the item and unit finance screens: loads the charged lines into
 // the real screens (query, list, grid painted) and sets each against bare fetches of the same
 // statement, in paired runs: through QSqlQuery alone and through the engine's own library
-// alone (sqlite3; libpq, whose result keeps every row in memory as the list does).
+// alone (sqlite3 stepping; libpq keeping its whole result), with the peak memory of each.
 // Also times sorting by text columns and checks the footer sum against the database's.
 //
-//     bench_lists [lines]      (default 1,000,000; EXAMDESK_PG_HOST/PORT/USER for PostgreSQL)
+//     taskset -c 3 bench_lists [lines]   (default 1,000,000; EXAMDESK_PG_HOST/PORT/USER for
+//                                        PostgreSQL; one core for the lists and their anchors)
 #include "barefetch.h"
 #include "benchsupport.h"
 
@@ -24,9 +25,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
-
-#include <sqlite3.h>
-#include <libpq-fe.h>
 
 #include <cstdio>
 #include <functional>
@@ -104,66 +102,9 @@ void measure(Measure &m, Step step)
     m.add(t.nsecsElapsed() / 1e6, bench::memoryMb("VmHWM"));
 }
 
+using bench::BarePostgres;
 using bench::bareQt;
 using bench::bareSqlite;
-
-// The same through libpq alone, on a connection of its own to the same database: every row
-// arrives in the result, which keeps them until it is cleared (after the clock stops); every
-// value is looked at once. Parameters go as text, as $1, $2 in the order of their names.
-class BarePostgres {
-public:
-    explicit BarePostgres(const QSqlDatabase &db)
-    {
-        const QByteArray info = QStringLiteral("host='%1' port=%2 user='%3' password='%4' dbname='%5'")
-                                    .arg(db.hostName())
-                                    .arg(db.port())
-                                    .arg(db.userName(), db.password(), db.databaseName())
-                                    .toUtf8();
-        m_conn = PQconnectdb(info.constData());
-        if (PQstatus(m_conn) != CONNECTION_OK)
-            qFatal("libpq: %s", PQerrorMessage(m_conn));
-    }
-    ~BarePostgres() { PQfinish(m_conn); }
-    BarePostgres(const BarePostgres &) = delete;
-    BarePostgres &operator=(const BarePostgres &) = delete;
-
-    // Runs the statement; the rows stay in the result until clear().
-    qint64 fetch(QString statement, const QVariantMap &params)
-    {
-        std::vector<QByteArray> values;
-        int n = 0;
-        for (auto it = params.begin(); it != params.end(); ++it) {
-            statement.replace(it.key(), QStringLiteral("$%1").arg(++n));
-            values.push_back(it.value().typeId() == QMetaType::QDate
-                                 ? it.value().toDate().toString(Qt::ISODate).toUtf8()
-                                 : it.value().toString().toUtf8());
-        }
-        std::vector<const char *> pointers;
-        for (const QByteArray &v : values)
-            pointers.push_back(v.constData());
-        m_result = PQexecParams(m_conn, statement.toUtf8().constData(), n, nullptr, pointers.data(), nullptr, nullptr,
-                                0);
-        if (PQresultStatus(m_result) != PGRES_TUPLES_OK)
-            qFatal("libpq: %s", PQresultErrorMessage(m_result));
-        const int rows = PQntuples(m_result);
-        const int columns = PQnfields(m_result);
-        qint64 touched = 0;
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < columns; ++c)
-                touched += PQgetisnull(m_result, r, c) ? 0 : *PQgetvalue(m_result, r, c) != 0;
-        }
-        return touched;
-    }
-    void clear()
-    {
-        PQclear(m_result);
-        m_result = nullptr;
-    }
-
-private:
-    PGconn *m_conn = nullptr;
-    PGresult *m_result = nullptr;
-};
 
 QVariantMap rangeParams()
 {
@@ -232,24 +173,28 @@ void benchScreen(TestDatabases &db, const char *engine, const char *caption, con
     const double shown = bench::median(screen.ms);
     const double anchor = bench::median(qt.ms);
     // Each round's screen against the anchors of the same round: the machine's pace drifts.
-    auto pairedRatio = [&screen](const Measure &anchors) {
+    auto pairedRatio = [](const Measure &measured, const Measure &anchors) {
         std::vector<double> ratios;
-        for (size_t i = 0; i < screen.ms.size() && i < anchors.ms.size(); ++i)
-            ratios.push_back(screen.ms[i] / anchors.ms[i]);
+        for (size_t i = 0; i < measured.ms.size() && i < anchors.ms.size(); ++i)
+            ratios.push_back(measured.ms[i] / anchors.ms[i]);
         return bench::median(ratios);
     };
     out << engine << ": " << caption << ", " << rows << " lines: loaded and shown in " << qRound(shown) << " ms, peak "
         << qRound(bench::median(screen.peakMb)) << " MB" << Qt::endl;
     out << engine << ":   anchor QSqlQuery fetch " << qRound(anchor) << " ms (peak " << qRound(bench::median(qt.peakMb))
-        << " MB): ratio " << QString::number(pairedRatio(qt), 'f', 2) << Qt::endl;
+        << " MB): ratio " << QString::number(pairedRatio(screen, qt), 'f', 2) << Qt::endl;
     if (!raw.ms.empty()) {
         const double rawMs = bench::median(raw.ms);
         out << engine << ":   anchor " << (db.engine() == Dialect::Engine::SQLite ? "sqlite3" : "libpq") << " fetch "
             << qRound(rawMs) << " ms (peak " << qRound(bench::median(raw.peakMb)) << " MB): ratio "
-            << QString::number(pairedRatio(raw), 'f', 2) << Qt::endl;
+            << QString::number(pairedRatio(screen, raw), 'f', 2) << Qt::endl;
     }
     out << engine << ":   the list alone (Dataset::open) " << qRound(bench::median(open.ms)) << " ms, peak "
-        << qRound(bench::median(open.peakMb)) << " MB" << Qt::endl;
+        << qRound(bench::median(open.peakMb)) << " MB";
+    if (!raw.ms.empty())
+        out << ": ratio " << QString::number(pairedRatio(open, raw), 'f', 2) << " to the "
+            << (db.engine() == Dialect::Engine::SQLite ? "sqlite3" : "libpq") << " fetch";
+    out << Qt::endl;
     for (int s = 0; s < sortFields.size(); ++s) {
         out << engine << ":   sort by " << sortFields.at(s) << ": " << qRound(bench::median(sortTimes[size_t(s * 2)]))
             << " ms, reversed " << qRound(bench::median(sortTimes[size_t(s * 2 + 1)])) << " ms" << Qt::endl;

@@ -2,9 +2,13 @@
 // (its statement read into the list) is compared, in paired rounds, with the same statement
 // run bare (every value of every row through QSqlQuery and, on SQLite, through sqlite3), and
 // with the plain LIKE statement that reads the whole table. Each ratio is the median of the
-// rounds' own.
+// rounds' own. A broad search ("13", the head of every mobile number: nearly every card) is
+// set against its statement through the engine's C library alone (sqlite3 stepping; libpq
+// keeping its result, on a session of its own), with the peak memory of each.
 //
-//     bench_pickers [cards]    (default 1,000,000; EXAMDESK_PG_HOST/PORT/USER for PostgreSQL)
+//     taskset -c 3 bench_pickers [cards]    (default 1,000,000; EXAMDESK_PG_HOST/PORT/USER for
+//                                           PostgreSQL; one core for the list and its anchor;
+//                                           EXAMDESK_BENCH_BROAD_ONLY=1: the broad search alone)
 #include "barefetch.h"
 #include "benchsupport.h"
 
@@ -16,11 +20,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
 
+#include <sched.h>
+
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -173,6 +181,65 @@ void compare(TestDatabases &db, QTextStream &out, const char *engine, const QStr
         << Qt::endl;
 }
 
+// The machine's load and the cores this process may run on.
+QString conditions()
+{
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    QString load = loadavg.open(QIODevice::ReadOnly) ? QString::fromLatin1(loadavg.readAll()).section(u' ', 0, 2)
+                                                     : QStringLiteral("?");
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int cores = sched_getaffinity(0, sizeof(cpus), &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    return QStringLiteral("load %1, on %2 core(s)").arg(load).arg(cores);
+}
+
+// The card picker's broad search, against its statement through the engine's C library in
+// paired rounds; each side's peak memory above what the process held before it.
+void broadSearch(TestDatabases &db, QTextStream &out, const char *engine, const QString &text)
+{
+    const bool sqlite = db.engine() == Dialect::Engine::SQLite;
+    const lookups::Statement statement = lookups::cardSearch(db.data()->dialect(), text);
+    std::unique_ptr<bench::BarePostgres> bare;
+    if (!sqlite) {
+        // A new session reads the catalog at its first statement: not part of the fetch.
+        bare = std::make_unique<bench::BarePostgres>(db.main());
+        bare->fetch(statement.text, statement.params);
+        bare->clear();
+    }
+    Dataset *list = db.data()->qdcty;
+    const int rounds = db.data()->qdcty->count() > 500000 ? 5 : 11;
+    std::vector<double> pickerMs, bareMs, ratio, pickerMb, bareMb;
+    int found = 0;
+    for (int round = 0; round < rounds; ++round) {
+        list->close();
+        bench::resetPeak();
+        double before = bench::memoryMb("VmRSS");
+        pickerMs.push_back(msOf([&] { lookups::searchCards(*db.data(), text); }));
+        pickerMb.push_back(bench::memoryMb("VmHWM") - before);
+        found = list->count();
+        list->close();
+        bench::resetPeak();
+        before = bench::memoryMb("VmRSS");
+        if (sqlite) {
+            bareMs.push_back(msOf([&] { bench::bareSqlite(db.main(), statement.text, statement.params); }));
+        } else {
+            bareMs.push_back(msOf([&] { bare->fetch(statement.text, statement.params); }));
+        }
+        bareMb.push_back(bench::memoryMb("VmHWM") - before);
+        if (bare)
+            bare->clear();
+        ratio.push_back(pickerMs.back() / bareMs.back());
+    }
+    out << engine << ": card picker by \"" << text << "\" (" << found << " rows, " << rounds << " paired rounds, "
+        << conditions() << "): " << ms(bench::median(pickerMs)) << ", peak +" << qRound(bench::median(pickerMb))
+        << " MB; its statement through " << (sqlite ? "sqlite3 stepping " : "libpq keeping its result ")
+        << ms(bench::median(bareMs)) << ", peak +" << qRound(bench::median(bareMb)) << " MB; ratio "
+        << QString::number(bench::median(ratio), 'f', 2) << " (rounds "
+        << QString::number(*std::min_element(ratio.begin(), ratio.end()), 'f', 2) << "–"
+        << QString::number(*std::max_element(ratio.begin(), ratio.end()), 'f', 2) << ")" << Qt::endl;
+    list->close();
+}
+
 void run(const char *engine, int cards, QTextStream &out)
 {
     qputenv("EXAMDESK_TEST_ENGINE", engine);
@@ -185,6 +252,10 @@ void run(const char *engine, int cards, QTextStream &out)
     load.start();
     addCards(db, cards);
     out << engine << ": " << cards << " cards stored in " << load.elapsed() << " ms" << Qt::endl;
+    lookups::searchCards(*db.data(), QStringLiteral("13")); // the first statement of the session reads the catalog
+    broadSearch(db, out, engine, QStringLiteral("13"));
+    if (qEnvironmentVariableIsSet("EXAMDESK_BENCH_BROAD_ONLY"))
+        return;
     const struct {
         const char *what;
         QString text;

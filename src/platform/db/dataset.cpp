@@ -29,20 +29,26 @@ void Dataset::open(const QSqlDatabase &db, const QString &statement, const QVari
     q.setForwardOnly(true);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(it.key(), it.value());
-    const std::shared_ptr<PostgresRows> rows = runOnPostgres(db, q);
-    if (!rows)
-        sql::run(q);
-    m_connection = db.connectionName();
-    m_statement = statement;
-    m_params = params;
     beginResetModel();
     try {
+        // On PostgreSQL the rows arrive while they are read: between the run and the reading
+        // nothing may use the connection, so the views hear of the reset before.
+        const std::shared_ptr<PostgresRows> rows = runOnPostgres(db, q);
+        if (!rows)
+            sql::run(q);
+        m_connection = db.connectionName();
+        m_statement = statement;
+        m_params = params;
         if (rows)
             loadPostgresRows(*rows);
         else
             load(q);
     } catch (...) {
+        // Closed: an empty column for each field, as close() leaves them.
         m_columns.clear();
+        for (qsizetype i = 0; i < m_fields.size(); ++i)
+            m_columns.push_back(std::make_unique<Column>(QMetaType()));
+        m_types.resize(size_t(m_fields.size()), QMetaType::UnknownType);
         m_rowCount = 0;
         rebuildVisibleIndex();
         endResetModel();

@@ -135,7 +135,7 @@ private:
     // to QSqlQuery. Throws sql::Error.
     class PostgresRows;
     std::shared_ptr<PostgresRows> runOnPostgres(const QSqlDatabase &db, QSqlQuery &query);
-    void loadPostgresRows(const PostgresRows &rows);
+    void loadPostgresRows(PostgresRows &rows);
     bool isNumericField(int index) const;
     int visibleIndex(int column) const; // field index of a view column, -1 if none
     void rebuildVisibleIndex();

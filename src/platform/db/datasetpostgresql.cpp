@@ -8,8 +8,6 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
-#include <atomic>
 #include <charconv>
 
 namespace {
@@ -28,7 +26,9 @@ struct LibPq {
     decltype(&::PQnparams) nparams = nullptr;
     decltype(&::PQftype) ftype = nullptr;
     decltype(&::PQparamtype) paramtype = nullptr;
-    decltype(&::PQexecPrepared) execPrepared = nullptr;
+    decltype(&::PQsendQueryPrepared) sendQueryPrepared = nullptr;
+    decltype(&::PQsetSingleRowMode) setSingleRowMode = nullptr;
+    decltype(&::PQgetResult) getResult = nullptr;
     decltype(&::PQntuples) ntuples = nullptr;
     decltype(&::PQfname) fname = nullptr;
     decltype(&::PQgetlength) getlength = nullptr;
@@ -56,7 +56,8 @@ const LibPq *loadedLibPq()
                               && take(l.resultStatus, "PQresultStatus") && take(l.prepare, "PQprepare")
                               && take(l.describePrepared, "PQdescribePrepared") && take(l.nfields, "PQnfields")
                               && take(l.nparams, "PQnparams") && take(l.ftype, "PQftype")
-                              && take(l.paramtype, "PQparamtype") && take(l.execPrepared, "PQexecPrepared")
+                              && take(l.paramtype, "PQparamtype") && take(l.sendQueryPrepared, "PQsendQueryPrepared")
+                              && take(l.setSingleRowMode, "PQsetSingleRowMode") && take(l.getResult, "PQgetResult")
                               && take(l.ntuples, "PQntuples") && take(l.fname, "PQfname")
                               && take(l.getlength, "PQgetlength") && take(l.getisnull, "PQgetisnull")
                               && take(l.getvalue, "PQgetvalue");
@@ -72,26 +73,6 @@ const LibPq &pq()
 }
 
 } // namespace
-
-// On PostgreSQL the prepared statement runs through libpq on the driver's own connection
-// (so inside whatever transaction is open there), its values bound as parameters in text,
-// and the cells are read from the result as QSqlQuery::value() would give them (the
-// driver's mapping of the server's types, numbers as doubles as sql::query() asks), without
-// a variant and a string per cell. Statements with values or columns of other types run
-// through QSqlQuery.
-class Dataset::PostgresRows {
-public:
-    explicit PostgresRows(PGresult *result)
-        : m_result(result)
-    {}
-    ~PostgresRows() { pq().clear(m_result); }
-    PostgresRows(const PostgresRows &) = delete;
-    PostgresRows &operator=(const PostgresRows &) = delete;
-    const PGresult *result() const { return m_result; }
-
-private:
-    PGresult *m_result;
-};
 
 namespace {
 
@@ -236,7 +217,16 @@ bool paramText(const QVariant &v, Oid type, QByteArray &text, bool &null)
     }
 }
 
-// The error of a failed libpq call, as the driver words it, thrown as a failed statement.
+// Takes the results of the statement sent on conn that are still to come, so that the
+// connection is ready for the next one.
+void drain(PGconn *conn)
+{
+    while (PGresult *result = pq().getResult(conn))
+        pq().clear(result);
+}
+
+// The error of a failed libpq call, as the driver words it, thrown as a failed statement
+// once the rest of the statement's results are taken.
 [[noreturn]] void fail(const QSqlDatabase &db, PGconn *conn, PGresult *result)
 {
     QString message = QString::fromUtf8(pq().errorMessage(conn));
@@ -246,6 +236,7 @@ bool paramText(const QVariant &v, Oid type, QByteArray &text, bool &null)
         message += QStringLiteral("(%1)").arg(code);
         pq().clear(result);
     }
+    drain(conn);
     sql::throwError(
         db, QSqlError(QStringLiteral("QPSQL: Unable to create query"), message, QSqlError::StatementError, code));
 }
@@ -257,11 +248,6 @@ PGresult *checked(const QSqlDatabase &db, PGconn *conn, PGresult *result, ExecSt
         fail(db, conn, result);
     return result;
 }
-
-struct Cleared {
-    PGresult *result;
-    ~Cleared() { pq().clear(result); }
-};
 
 // Well-formed UTF-8 to UTF-16 as QString::fromUtf8 reads it; -1 for anything else
 // (malformed bytes, a leading byte-order mark, noncharacters), which goes through it.
@@ -338,6 +324,76 @@ bool isoDay(const char *s, int n, qint64 &day)
 
 } // namespace
 
+// On PostgreSQL the prepared statement runs through libpq on the driver's own connection
+// (so inside whatever transaction is open there), its values bound as parameters in text,
+// and the cells are read as QSqlQuery::value() would give them (the driver's mapping of the
+// server's types, numbers as doubles as sql::query() asks), without a variant and a string
+// per cell. The rows arrive one at a time (libpq's single-row mode) and go into the columns
+// as they come, so that the list never holds a whole result beside its columns, and
+// receiving a row, building libpq's result of it and converting it all stay in one
+// processor's cache. Statements with values or columns of other types run through QSqlQuery.
+class Dataset::PostgresRows {
+public:
+    PostgresRows(const QSqlDatabase &db, PGconn *conn, PGresult *described)
+        : m_db(db)
+        , m_conn(conn)
+        , m_described(described)
+    {}
+    ~PostgresRows()
+    {
+        pq().clear(m_rows);
+        pq().clear(m_described);
+        if (m_sent)
+            drain(m_conn);
+    }
+    PostgresRows(const PostgresRows &) = delete;
+    PostgresRows &operator=(const PostgresRows &) = delete;
+
+    // The statement's columns, as described before it ran.
+    const PGresult *described() const { return m_described; }
+    // Sends the statement; its rows are then read with next().
+    void send(int count, const char *const *values)
+    {
+        if (!pq().sendQueryPrepared(m_conn, "", count, values, nullptr, nullptr, 0))
+            failed(nullptr);
+        m_sent = true;
+        pq().setSingleRowMode(m_conn); // without it the rows come in one result, read the same way
+    }
+    // The next result holding rows (one in single-row mode), nullptr after the last. Throws
+    // when the statement fails, also after some rows came.
+    const PGresult *next()
+    {
+        pq().clear(m_rows);
+        m_rows = nullptr;
+        while (PGresult *result = pq().getResult(m_conn)) {
+            const ExecStatusType status = pq().resultStatus(result);
+            if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK)
+                failed(result);
+            if (pq().ntuples(result) > 0) {
+                m_rows = result;
+                return m_rows;
+            }
+            pq().clear(result); // the empty result that ends single-row mode
+        }
+        m_sent = false;
+        return nullptr;
+    }
+
+private:
+    // fail() takes what is left of the results and may reconnect, which frees m_conn.
+    [[noreturn]] void failed(PGresult *result)
+    {
+        m_sent = false;
+        fail(m_db, m_conn, result);
+    }
+
+    QSqlDatabase m_db;
+    PGconn *m_conn;
+    PGresult *m_described;
+    PGresult *m_rows = nullptr;
+    bool m_sent = false;
+};
+
 std::shared_ptr<Dataset::PostgresRows> Dataset::runOnPostgres(const QSqlDatabase &db, QSqlQuery &q)
 {
     if (!q.driver() || q.driver()->dbmsType() != QSqlDriver::PostgreSQL
@@ -359,42 +415,42 @@ std::shared_ptr<Dataset::PostgresRows> Dataset::runOnPostgres(const QSqlDatabase
     // The unnamed statement of the session: described first, so that one whose values or
     // columns are left to the driver has not run yet when it goes there.
     pq().clear(checked(db, conn, pq().prepare(conn, "", statement.constData(), 0, nullptr), PGRES_COMMAND_OK));
-    const Cleared described{checked(db, conn, pq().describePrepared(conn, ""), PGRES_COMMAND_OK)};
-    const int columns = pq().nfields(described.result);
-    if (columns == 0 || pq().nparams(described.result) != count)
+    auto rows = std::make_shared<PostgresRows>(db, conn,
+                                               checked(db, conn, pq().describePrepared(conn, ""), PGRES_COMMAND_OK));
+    const PGresult *described = rows->described();
+    const int columns = pq().nfields(described);
+    if (columns == 0 || pq().nparams(described) != count)
         return nullptr;
     for (int i = 0; i < columns; ++i) {
-        if (columnType(pq().ftype(described.result, i)) == QMetaType::UnknownType)
+        if (columnType(pq().ftype(described, i)) == QMetaType::UnknownType)
             return nullptr;
     }
     std::vector<QByteArray> texts(static_cast<size_t>(count));
     std::vector<const char *> values(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         bool null = false;
-        if (!paramText(bound.at(i), pq().paramtype(described.result, i), texts[size_t(i)], null))
+        if (!paramText(bound.at(i), pq().paramtype(described, i), texts[size_t(i)], null))
             return nullptr;
         values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
     }
-    PGresult *result = pq().execPrepared(conn, "", count, values.data(), nullptr, nullptr, 0);
-    return std::make_shared<PostgresRows>(checked(db, conn, result, PGRES_TUPLES_OK));
+    rows->send(count, values.data());
+    return rows;
 }
 
-void Dataset::loadPostgresRows(const PostgresRows &rows)
+void Dataset::loadPostgresRows(PostgresRows &rows)
 {
-    const PGresult *result = rows.result();
-    const int columns = pq().nfields(result);
-    const int count = pq().ntuples(result);
+    const PGresult *described = rows.described();
+    const int columns = pq().nfields(described);
     m_fields.clear();
     m_types.clear();
     m_columns.clear();
     dropRanks();
     m_rowCount = 0;
     for (int i = 0; i < columns; ++i) {
-        const QMetaType::Type type = columnType(pq().ftype(result, i));
-        m_fields << QString::fromUtf8(pq().fname(result, i));
+        const QMetaType::Type type = columnType(pq().ftype(described, i));
+        m_fields << QString::fromUtf8(pq().fname(described, i));
         m_types.push_back(type);
         m_columns.push_back(std::make_unique<Column>(QMetaType(type)));
-        m_columns.back()->reserve(size_t(count));
     }
     // One cell as QSqlQuery::value() reads it, stored without a variant where it can be.
     auto readCell = [](Column &c, QMetaType::Type type, const char *value, int length, std::vector<char16_t> &wide) {
@@ -458,25 +514,25 @@ void Dataset::loadPostgresRows(const PostgresRows &rows)
             break;
         }
     };
-    // Each column on its own: the columns of many rows are shared out among a few threads.
-    std::atomic<int> next = 0;
     const LibPq &lib = pq();
-    auto readColumns = [&](int) {
-        std::vector<char16_t> wide(256); // a text in UTF-16 has no more units than bytes in UTF-8
-        for (int i = next++; i < columns; i = next++) {
-            Column &c = *m_columns[size_t(i)];
-            const QMetaType::Type type = m_types[size_t(i)];
-            for (int r = 0; r < count; ++r) {
+    std::vector<char16_t> wide(256); // a text in UTF-16 has no more units than bytes in UTF-8
+    int count = 0;
+    while (const PGresult *result = rows.next()) {
+        const int n = lib.ntuples(result);
+        for (int r = 0; r < n; ++r) {
+            for (int i = 0; i < columns; ++i) {
+                Column &c = *m_columns[size_t(i)];
+                const QMetaType::Type type = m_types[size_t(i)];
                 const int length = lib.getlength(result, r, i);
                 if (length == 0 && lib.getisnull(result, r, i)) {
-                    c.append(QVariant(QMetaType(type)));
+                    c.appendNull(); // its null type is the column's type
                     continue;
                 }
                 readCell(c, type, lib.getvalue(result, r, i), length, wide);
             }
         }
-    };
-    runOnThreads(sharingThreads(size_t(count), columns), readColumns);
+        count += n;
+    }
     m_rowCount = count;
     rebuildVisibleIndex();
 }

@@ -2,6 +2,9 @@
 
 #include "datasetstorage.h"
 
+#include <QCoreApplication>
+#include <QSqlError>
+
 #include <sqlite3.h>
 
 // On SQLite the rows are read from the driver's statement itself, which stands on the
@@ -52,9 +55,16 @@ bool Dataset::loadSqliteRows(QSqlQuery &q, int columns)
         ++rows;
     }
     if (status != SQLITE_DONE) {
-        const QString reason = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+        // As the driver reports a step that failed: the code of the failure (for a generic
+        // error, the one the reset gives), so that a busy database reads as a lock wait.
+        sqlite3 *handle = sqlite3_db_handle(stmt);
+        int code = status;
+        if (status == SQLITE_ERROR)
+            code = sqlite3_reset(stmt);
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(handle));
         sqlite3_reset(stmt);
-        throw sql::Error(reason);
+        sql::throwError(database(), QSqlError(QCoreApplication::translate("QSQLiteResult", "Unable to fetch row"),
+                                              reason, QSqlError::ConnectionError, QString::number(code)));
     }
     sqlite3_reset(stmt);
     m_rowCount = rows;

@@ -239,6 +239,16 @@ public:
         }
     }
 
+    // The same as append(QVariant(nullType)) for the column's null type, without a variant
+    // where the column stores none.
+    void appendNull()
+    {
+        if (m_kind == Kind::Variant)
+            m_variants.push_back(QVariant(m_nullType));
+        else
+            pushDefault();
+        pushNull(true);
+    }
     // The same as append() for values the drivers read, without a QVariant where the
     // column already holds that type.
     void appendText(QStringView s)
@@ -484,21 +494,26 @@ private:
     }
 
     // Texts repeat down a list (a sheet's lines share its date, card and holder; units and
-    // items recur): a value equal to a recent one is stored once and shared.
+    // items recur): a value equal to a recent one is stored once and shared. The recent
+    // values keep their hashes, so that a value met for the first time (a card number) is
+    // told apart without reading the pool.
     quint32 intern(QStringView s)
     {
         const size_t n = size_t(s.size());
         if (n == 0)
             return 0;
-        const size_t slot = qHash(s) & (m_recent.size() - 1);
-        const quint32 recent = m_recent[slot];
-        const Span r = m_texts[recent];
-        if (r.size == n && std::equal(s.utf16(), s.utf16() + n, m_chars.data() + r.start))
-            return recent;
+        const quint64 hash = qHash(s);
+        const auto tag = quint32(hash >> 32);
+        Recent &recent = m_recent[hash & (m_recent.size() - 1)];
+        if (recent.tag == tag) {
+            const Span r = m_texts[recent.index];
+            if (r.size == n && std::equal(s.utf16(), s.utf16() + n, m_chars.data() + r.start))
+                return recent.index;
+        }
         const auto added = quint32(m_texts.size());
         m_texts.push_back({quint32(m_chars.size()), quint32(n)});
         m_chars.append(reinterpret_cast<const char16_t *>(s.utf16()), n);
-        m_recent[slot] = added;
+        recent = {added, tag};
         return added;
     }
 
@@ -532,5 +547,9 @@ private:
     Buffer<Span> m_texts;
     Buffer<char16_t> m_chars;
     std::vector<QVariant> m_variants;
-    std::array<quint32, 1024> m_recent{}; // indexes of recently stored texts
+    struct Recent {
+        quint32 index = 0; // in m_texts
+        quint32 tag = 0;   // high half of its hash
+    };
+    std::array<Recent, 1024> m_recent{}; // recently stored texts
 };

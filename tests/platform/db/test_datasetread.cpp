@@ -147,11 +147,24 @@ private slots:
         // t rolls back: the row was never stored.
     }
 
+    // A failure at the first row, or after many rows came: the list stays closed and the
+    // connection reads the next list.
+    void failsAsAPlainQueryFails_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("at the first row")
+            << (onPostgres() ? QStringLiteral("select 1 / (iid - iid) as x from t_jcxmb")
+                             : QStringLiteral("select abs(-9223372036854775807 - 1) as x from t_jcxmb"));
+        QTest::newRow("after 30,000 rows")
+            << (onPostgres()
+                    ? QStringLiteral("select g, 1 / (30000 - g) as x from generate_series(1, 40000) as g")
+                    : QStringLiteral("with recursive s(g) as (select 1 union all select g + 1 from s where g < "
+                                     "40000) select g, case when g = 30000 then abs(-9223372036854775807 - "
+                                     "1) end as x from s"));
+    }
     void failsAsAPlainQueryFails()
     {
-        const QString statement = onPostgres()
-                                      ? QStringLiteral("select 1 / (iid - iid) as x from t_jcxmb")
-                                      : QStringLiteral("select abs(-9223372036854775807 - 1) as x from t_jcxmb");
+        QFETCH(QString, statement);
         Dataset list(QStringLiteral("list"));
         const auto read = failureOf([&] { list.open(m_db->main(), statement); });
         const auto plain = failureOf([&] {
@@ -165,6 +178,8 @@ private slots:
         QCOMPARE(read->cause(), sql::Error::Cause::Refused);
         QVERIFY(!list.isOpen());
         QCOMPARE(list.count(), 0);
+        list.open(m_db->main(), "select tjkh from t_fkb order by iid");
+        QCOMPARE(list.count(), 3);
     }
 
     // A row another desk holds: the wait is bounded and reads as a lock wait.
@@ -187,16 +202,26 @@ private slots:
         QCOMPARE(error->nativeCode(), QStringLiteral("55P03"));
     }
 
-    // The session ends while the list's statement runs: the link is reported lost, the
-    // desk reconnects, and the next list reads again.
+    // The session ends while the list's statement runs, before any row or after many: the
+    // link is reported lost, the desk reconnects, and the next list reads again.
+    void lostLinkIsReportedAndRecovered_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("before any row") << QStringLiteral("select pg_terminate_backend(pg_backend_pid()) as gone");
+        QTest::newRow("after 30,000 rows")
+            << QStringLiteral("select g, case when g = 30000 then pg_terminate_backend(pg_backend_pid()) end as gone"
+                              " from generate_series(1, 40000) as g");
+    }
     void lostLinkIsReportedAndRecovered()
     {
         if (!onPostgres())
             QSKIP("an embedded file has no connection to lose");
+        QFETCH(QString, statement);
         Dataset list(QStringLiteral("list"));
-        const auto error = failureOf(
-            [&] { list.open(m_db->main(), "select pg_terminate_backend(pg_backend_pid()) as gone"); });
+        const auto error = failureOf([&] { list.open(m_db->main(), statement); });
         QVERIFY(error);
+        QVERIFY(!list.isOpen());
+        QCOMPARE(list.count(), 0);
         QVERIFY(error->connectionLost());
         QVERIFY2(error->message().contains(QStringLiteral("现已重新连接")), qPrintable(error->message()));
         QVERIFY(m_db->data()->isMainConnected());
