@@ -150,12 +150,6 @@ Listed stored(const QSqlDatabase &db, const QString &code)
     return {code, sql::toText(q.value(0)), sql::toText(q.value(1)), sql::toText(q.value(2))};
 }
 
-bool update(const QSqlDatabase &db, const Dialect &dialect, const QString &code, const Operator &row,
-            const QString &password, bool passwordMustMatch)
-{
-    return update(db, dialect, stored(db, code), row, password, passwordMustMatch);
-}
-
 int count(const QSqlDatabase &db)
 {
     return int(sql::number(db, QStringLiteral("select count(*) from userk")));
@@ -175,14 +169,6 @@ void remove(const QSqlDatabase &db, const Dialect &dialect, const Listed &shown)
     if (count(db) == 0)
         throw Refused(QStringLiteral("系统至少要有一条用户登录记录!"), QString(), Refused::Box::Information);
     sql::exec(db, QStringLiteral("delete from yhqxb where loginuser=:dm"), {{QStringLiteral(":dm"), shown.code}});
-    transaction.commit();
-}
-
-void remove(const QSqlDatabase &db, const QString &code)
-{
-    sql::Transaction transaction(db);
-    sql::exec(db, QStringLiteral("delete from userk where dm=:dm"), {{QStringLiteral(":dm"), code}});
-    sql::exec(db, QStringLiteral("delete from yhqxb where loginuser=:dm"), {{QStringLiteral(":dm"), code}});
     transaction.commit();
 }
 

@@ -73,17 +73,12 @@ bool update(const QSqlDatabase &db, const Dialect &dialect, const Listed &shown,
 
 // The operator stored under code as a list read now would show it (empty fields when none).
 Listed stored(const QSqlDatabase &db, const QString &code);
-// The same change of the operator as stored now, for a caller with no list behind it.
-bool update(const QSqlDatabase &db, const Dialect &dialect, const QString &code, const Operator &row,
-            const QString &password, bool passwordMustMatch = false);
 
 int count(const QSqlDatabase &db);
 // Deletes the operator the list showed and its rights in one transaction; throws Changed,
 // and deletes nothing, when the row stored under shown.code no longer holds the name and id
-// listed (or is gone).
+// listed (or is gone), and operators::Refused when it is the last operator.
 void remove(const QSqlDatabase &db, const Dialect &dialect, const Listed &shown);
-// Deletes the operator as stored now, for a caller with no list behind it.
-void remove(const QSqlDatabase &db, const QString &code);
 
 // Replaces the password of code when oldPassword matches the stored one; false (and
 // nothing written) when it does not, there is no such operator, or the stored password

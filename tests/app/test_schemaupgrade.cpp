@@ -312,8 +312,8 @@ private slots:
         QCOMPARE(db.data()->CurrentUserPassword, stored);
 
         operators::add(db.main(), db.data()->dialect(), {"li", "李四", "02"}, QStringLiteral("123"));
-        operators::update(db.main(), db.data()->dialect(), QStringLiteral("li"), {"li", "李四四", "02"},
-                          QStringLiteral("1234567"));
+        operators::update(db.main(), db.data()->dialect(), operators::stored(db.main(), QStringLiteral("li")),
+                          {"li", "李四四", "02"}, QStringLiteral("1234567"));
         QVERIFY(operators::changePassword(db.main(), QStringLiteral("li"), QStringLiteral("1234567"),
                                           QStringLiteral("7654321")));
         QCOMPARE(logIn(*db.data(), *db.settings(), db.settings()->server_name, QStringLiteral("li"),

@@ -199,7 +199,7 @@ void addDoctors(TestDatabases &db)
 void addOperator(TestDatabases &db)
 {
     operators::add(db.main(), db.data()->dialect(), {"zs", "张三", "05"}, "123");
-    rights::grantMenu(db.main(), "zs", "m_sjtj");
+    rights::grantMenu(db.main(), db.data()->dialect(), rights::grantee(db.main(), "zs"), "m_sjtj");
 }
 
 feedocs::Search wideSearch()
@@ -308,19 +308,22 @@ QMap<QString, Case> cases()
                                               return done();
                                           },
                                           2 + 1 + 50 + 1};
-    c["exam sheet re-save"] = {[](TestDatabases &db) {
-                                   storedSheet(db);
-                                   chargelist::prepareScratch(*db.data(), SheetNo, 3);
-                               },
-                               [](TestDatabases &db) { return saveSheet(db, "30", true); }, 2};
+    c["exam sheet re-save"] = {
+        [](TestDatabases &db) {
+            storedSheet(db);
+            QVERIFY(chargelist::prepareEdit(*db.data(), examsheet::storedIid(*db.data(), SheetNo), 3));
+        },
+        [](TestDatabases &db) { return saveSheet(db, "30", true); }, 2};
     c["exam sheet delete"] = {storedSheet, [](TestDatabases &db) {
                                   return chargelist::remove(*db.data(), examsheet::storedIid(*db.data(), SheetNo))
                                              ? done()
                                              : refused("not removed");
                               }};
     c["exam sheet opened for modification"] = {storedSheet, [](TestDatabases &db) {
-                                                   chargelist::prepareScratch(*db.data(), SheetNo, 3);
-                                                   return done();
+                                                   return chargelist::prepareEdit(
+                                                              *db.data(), examsheet::storedIid(*db.data(), SheetNo), 3)
+                                                              ? done()
+                                                              : refused("not opened");
                                                }};
     c["print-table fill"] = {[](TestDatabases &db) { fillScratch(db, SheetNo); },
                              [](TestDatabases &db) {
@@ -364,11 +367,12 @@ QMap<QString, Case> cases()
                             cards::modifyCard(*db.data(), lastIid(db, "t_fkb"), shown, f);
                             return done();
                         }};
-    c["card state change"] = {[](TestDatabases &db) { addCard(db, "K1", 500); },
-                              [](TestDatabases &db) {
-                                  cards::setCardState(db.main(), "K1", cards::StateDisabled);
-                                  return done();
-                              }};
+    c["card state change"] = {
+        [](TestDatabases &db) { addCard(db, "K1", 500); },
+        [](TestDatabases &db) {
+            cards::setCardState(db.main(), {lastIid(db, "t_fkb"), "K1", cards::StateNormal}, cards::StateDisabled);
+            return done();
+        }};
     c["card stock row"] = {
         [](TestDatabases &db) { sql::exec(db.main(), "insert into t_kwhb (tjkh, kbh) values ('K1', 'old')"); },
         [](TestDatabases &db) {
@@ -439,7 +443,8 @@ QMap<QString, Case> cases()
         }};
     // Operators, rights and initialisation.
     c["operator save"] = {addOperator, [](TestDatabases &db) {
-                              operators::update(db.main(), db.data()->dialect(), "zs", {"zs2", "张三丰", "06"}, "456");
+                              operators::update(db.main(), db.data()->dialect(), operators::stored(db.main(), "zs"),
+                                                {"zs2", "张三丰", "06"}, "456");
                               return done();
                           }};
     c["operator add"] = {addOperator, [](TestDatabases &db) {
@@ -447,19 +452,22 @@ QMap<QString, Case> cases()
                              return done();
                          }};
     c["operator delete"] = {addOperator, [](TestDatabases &db) {
-                                operators::remove(db.main(), "zs");
+                                operators::remove(db.main(), db.data()->dialect(), operators::stored(db.main(), "zs"));
                                 return done();
                             }};
     c["rights grant of a top menu"] = {addOperator, [](TestDatabases &db) {
-                                           rights::grantMenu(db.main(), "zs", "m_xtwh");
+                                           rights::grantMenu(db.main(), db.data()->dialect(),
+                                                             rights::grantee(db.main(), "zs"), "m_xtwh");
                                            return done();
                                        }};
     c["rights grant of an item"] = {addOperator, [](TestDatabases &db) {
-                                        rights::grantItem(db.main(), "zs", "m_rccl", "N25");
+                                        rights::grantItem(db.main(), db.data()->dialect(),
+                                                          rights::grantee(db.main(), "zs"), "m_rccl", "N25");
                                         return done();
                                     }};
     c["rights grant of everything"] = {addOperator, [](TestDatabases &db) {
-                                           rights::grantAll(db.main(), "zs");
+                                           rights::grantAll(db.main(), db.data()->dialect(),
+                                                            rights::grantee(db.main(), "zs"));
                                            return done();
                                        }};
     c["initialisation"] = {[](TestDatabases &db) {
