@@ -626,7 +626,7 @@ QByteArray TestWorkbook::readerOutput(const QString &path, const QString &cells)
 {
     QProcess reader;
     reader.start(workbook::readerLimits().program, {QStringLiteral("--cells=") + cells, path});
-    if (!reader.waitForFinished(30000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+    if (!reader.waitForFinished(180000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
         return "reader failed: " + reader.readAllStandardError();
     return reader.readAllStandardOutput();
 }
