@@ -10,25 +10,19 @@
 #include <QJsonObject>
 #include <QVariantMap>
 
+#include "support/filereaders.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
+#include <cstdio>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace xlwtwriter {
 
 namespace {
 
 const char *script = R"PY(
-import json, re, struct, sys, traceback, xlwt
+import json, re, struct, sys, xlwt
 from xlwt import CompoundDoc
 
 def records(data):
@@ -93,16 +87,8 @@ def write_book(book_data):
     exec(book_data['patch'])
     CompoundDoc.XlsDoc().save(book_data['path'], bytes(stream))
 
-# One line of books in, one line of answer out, until the test ends.
-for line in sys.stdin:
-    try:
-        for book_data in json.loads(line):
-            write_book(book_data)
-        answer = 'ok'
-    except Exception:
-        answer = 'failed ' + json.dumps(traceback.format_exc())
-    sys.stdout.write(answer + '\n')
-    sys.stdout.flush()
+for book_data in json.load(sys.stdin):
+    write_book(book_data)
 )PY";
 
 } // namespace
@@ -155,117 +141,6 @@ QJsonObject bookObject(const Book &book)
 
 namespace {
 
-// The writer, started once per test process and fed one line of books at a time, so that
-// a test of many cases starts python3 once, not once per case.
-class Writer {
-public:
-    ~Writer() { end(); }
-
-    // Writes the books; an empty string, or why it failed.
-    QString write(const QJsonArray &books)
-    {
-        if (m_pid <= 0) {
-            const QString why = start();
-            if (!why.isEmpty())
-                return why;
-        }
-        const QByteArray line = QJsonDocument(books).toJson(QJsonDocument::Compact) + '\n';
-        for (qsizetype done = 0; done < line.size();) {
-            const ssize_t n = ::write(m_in, line.constData() + done, size_t(line.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return stop(QStringLiteral("python3 ended before it read the workbooks"));
-            done += n;
-        }
-        QByteArray answer;
-        QElapsedTimer clock;
-        clock.start();
-        while (!answer.endsWith('\n')) {
-            pollfd ready{m_out, POLLIN, 0};
-            const int left = int(qMax<qint64>(0, WaitMs - clock.elapsed()));
-            const int rc = ::poll(&ready, 1, left);
-            if (rc < 0 && errno == EINTR)
-                continue;
-            if (rc == 0)
-                return stop(QStringLiteral("python3 did not write the workbooks within %1 s").arg(WaitMs / 1000));
-            char buffer[4096];
-            const ssize_t n = ::read(m_out, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return stop(QStringLiteral("python3 ended while writing the workbooks"));
-            answer.append(buffer, n);
-        }
-        if (answer == "ok\n")
-            return {};
-        // A book the writer refused: the message is its traceback.
-        return QJsonDocument::fromJson("[" + answer.mid(7) + "]").array().at(0).toString();
-    }
-
-private:
-    // Generous: python3 and xlwt start slowly on a loaded machine.
-    static constexpr qint64 WaitMs = 300000;
-
-    QString start()
-    {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0)
-            return QStringLiteral("no pipe for python3");
-        if (::pipe2(out, O_CLOEXEC) != 0) {
-            ::close(in[0]);
-            ::close(in[1]);
-            return QStringLiteral("no pipe for python3");
-        }
-        ::signal(SIGPIPE, SIG_IGN); // a writer that died shows as a failed write
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        const QByteArray program = QByteArrayLiteral("/usr/bin/python3");
-        const QByteArray code = QByteArray(script);
-        char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>("-c"),
-                        const_cast<char *>(code.constData()), nullptr};
-        const int rc = ::posix_spawn(&m_pid, program.constData(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        m_in = in[1];
-        m_out = out[0];
-        if (rc != 0) {
-            m_pid = 0;
-            return stop(QStringLiteral("python3 did not start: %1").arg(QString::fromLocal8Bit(std::strerror(rc))));
-        }
-        return {};
-    }
-
-    // Ends the writer: at the end of its input it ends by itself.
-    void end()
-    {
-        if (m_in >= 0)
-            ::close(m_in);
-        if (m_out >= 0)
-            ::close(m_out);
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-        m_pid = 0;
-        m_in = m_out = -1;
-    }
-
-    // Ends a writer that failed; the next books start another.
-    QString stop(const QString &why)
-    {
-        if (m_pid > 0)
-            ::kill(m_pid, SIGKILL);
-        end();
-        return why;
-    }
-
-    pid_t m_pid = 0;
-    int m_in = -1;
-    int m_out = -1;
-};
-
 // Where written workbooks are kept by their content, for every later test of the build:
 // the same rows give the same file, so a workbook is written once per build, not once per
 // test or per engine.
@@ -288,7 +163,6 @@ bool copyOver(const QString &from, const QString &to)
 
 QString writeBooks(const QList<Book> &books)
 {
-    static Writer writer;
     const QString folder = cacheFolder();
     QJsonArray missing;
     QList<std::pair<QString, QString>> copies;  // cached file, path
@@ -301,18 +175,21 @@ QString writeBooks(const QList<Book> &books)
         key.addData(QJsonDocument(o).toJson(QJsonDocument::Compact));
         const QString cached = folder + QLatin1Char('/') + QString::fromLatin1(key.result().toHex()) + ".xls";
         copies.append({cached, book.path});
-        if (QFile::exists(cached))
+        if (QFile::exists(cached)
+            || std::any_of(written.begin(), written.end(), [&cached](const auto &w) { return w.second == cached; }))
             continue;
         const QString part = cached
                              + QStringLiteral(".%1-%2").arg(QCoreApplication::applicationPid()).arg(written.size());
-        if (std::any_of(written.begin(), written.end(), [&cached](const auto &w) { return w.second == cached; }))
-            continue;
         o.insert(QStringLiteral("path"), part);
         missing.append(o);
         written.append({part, cached});
     }
     if (!missing.isEmpty()) {
-        const QString why = writer.write(missing);
+        const readers::PythonRun run = readers::runPython(QString::fromUtf8(script), {},
+                                                          QJsonDocument(missing).toJson(QJsonDocument::Compact));
+        const QString why = run.result.status != readers::Result::Ok ? run.result.why
+                            : run.exitCode != 0                      ? run.err
+                                                                     : QString();
         if (!why.isEmpty()) {
             for (const auto &[part, cached] : written)
                 QFile::remove(part);

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QVariantList>
 
-// Workbooks written by a program nobody here wrote: Debian's python3-xlwt (BIFF8). One
-// python3 per test process writes them, and each workbook is kept in the build folder by
+// Workbooks written by a program nobody here wrote: Debian's python3-xlwt (BIFF8). The
+// python3 of the test process (readers::runPython) writes them, and each workbook is kept in the build folder by
 // its content (tests/workbooks), so the same rows are written once per build.
 namespace xlwtwriter {
 
