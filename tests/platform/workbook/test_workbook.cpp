@@ -758,7 +758,8 @@ void TestWorkbook::readerFailuresNameTheFile()
     QVERIFY(!path.isEmpty());
     const workbook::ReaderLimits saved = workbook::readerLimits();
     workbook::ReaderLimits limits = saved;
-    limits.timeoutMs = 1500;
+    // Short only for the reader that hangs: the others end by themselves, on a loaded machine too.
+    limits.timeoutMs = reader.startsWith(QLatin1String("sleep")) ? 1500 : 60000;
     if (memory > 0)
         limits.memoryBytes = memory << 20;
     if (!reader.isEmpty()) {
