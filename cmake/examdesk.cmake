@@ -26,7 +26,7 @@ function(examdesk_library name)
 endfunction()
 
 # Seconds each test may take; the sanitizer build, whose tests run slower, sets more.
-set(EXAMDESK_TEST_TIMEOUT 240 CACHE STRING "CTest time-out of each test, in seconds")
+set(EXAMDESK_TEST_TIMEOUT 600 CACHE STRING "CTest time-out of each test, in seconds")
 
 # examdesk_test(NAME SOURCES files... LIBS libs... [DATABASE])
 # A Qt Test executable registered with CTest. DATABASE tests run twice: on

@@ -263,11 +263,14 @@ void appendExportText(QByteArray &out, QStringView text)
 }
 
 // Whether a spreadsheet opening the file would take the text for a formula: it begins with
-// "=" or "@", or with "+" or "-" and is no plain figure. A figure (a sign and a digit, then
-// digits, blanks and "+-.,()/" only) stays as it is: a phone such as "+86 138 0000 0000",
-// an amount such as "-12.5". A sign alone is text to a spreadsheet too.
+// "=" or "@", or with "+" or "-" and is no plain figure, tabs and carriage returns before
+// them left aside (a spreadsheet drops them). A figure (one sign at its start and a digit,
+// then digits, blanks and ".,()/" only) stays as it is: a phone such as "+86 138 0000 0000",
+// an amount such as "-12.5"; "+1+2" is a sum. A sign alone is text to a spreadsheet too.
 bool readsAsFormula(QStringView text)
 {
+    while (!text.isEmpty() && (text.front() == QLatin1Char('\t') || text.front() == QLatin1Char('\r')))
+        text = text.mid(1);
     if (text.isEmpty())
         return false;
     const char16_t first = text.front().unicode();
@@ -280,8 +283,8 @@ bool readsAsFormula(QStringView text)
         return true;
     return std::any_of(text.begin() + 2, text.end(), [](QChar ch) {
         const char16_t u = ch.unicode();
-        return !((u >= u'0' && u <= u'9') || u == u' ' || u == u'+' || u == u'-' || u == u'.' || u == u',' || u == u'('
-                 || u == u')' || u == u'/');
+        return !((u >= u'0' && u <= u'9') || u == u' ' || u == u'.' || u == u',' || u == u'(' || u == u')'
+                 || u == u'/');
     });
 }
 

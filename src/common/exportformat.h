@@ -165,7 +165,8 @@ const QList<ListExporter> &listExporters();
 // code page of the centre's files: GBK, and GB18030's four-byte codes for the few
 // characters GBK lacks, so nothing turns into '?'. A field holding the separator, a quote
 // or a line break goes in quotes with its quotes doubled. A text that a spreadsheet would
-// take for a formula ("=…", "@…", "+" or "-" before anything but a figure) begins with "'".
+// take for a formula ("=…", "@…", "+" or "-" before anything but a figure with one sign at
+// its start, also after tabs or carriage returns) begins with "'".
 // Throws ExportError.
 void writeDelimitedFile(const ExportTable &table, QChar separator, const QString &fileName);
 

@@ -16,7 +16,9 @@ QList<Row> dataRows(const workbook::Sheet &sheet)
     for (int r = 1; r < sheet.rowCount(); ++r) {
         if (sheet.cell(r, 0).isEmpty() && sheet.refusal(r, 0).isEmpty())
             continue;
-        Row row{r, sheet.row(r), {}, sheet.refusals(r)};
+        // Not padded to the sheet's width: one stray cell in the last column would make
+        // every row 256 cells.
+        Row row{r, sheet.heldCells(r), {}, sheet.refusals(r)};
         for (int c = 0; c < row.cells.size(); ++c) {
             if (const std::optional<double> n = sheet.number(r, c))
                 row.numbers.emplace(c, *n);

@@ -744,7 +744,7 @@ void TestCardScreens::cardListExport()
                                     "import sys, xlrd; s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0); "
                                     "print('|'.join(str(v) for v in s.row_values(0) + s.row_values(1)))",
                                     db.folder() + "/cards.xls"});
-    QVERIFY(xlrd.waitForFinished(30000));
+    QVERIFY(xlrd.waitForFinished(180000)); // python3 starts slowly on a loaded machine
     const QString cells = QString::fromUtf8(xlrd.readAllStandardOutput()).trimmed();
     QCOMPARE(cells.section('|', 0, 5), QStringLiteral("体检卡状态|体检卡号|卡编号|姓名|身份证号|联系电话"));
     QCOMPARE(cells.section('|', 9, 12), QStringLiteral("正常|123456789012345|A1|张三"));

@@ -689,8 +689,23 @@ private slots:
                                            << "+86 138 0000 0000";
         QTest::newRow("phone in one piece") << "+8613800000000"
                                             << "+8613800000000";
-        QTest::newRow("phone with hyphens and brackets") << "+86(571)8888-6666"
-                                                         << "+86(571)8888-6666";
+        QTest::newRow("phone with brackets") << "+86(571)88886666"
+                                             << "+86(571)88886666";
+        // A sign inside makes a sum of it.
+        QTest::newRow("phone with a hyphen") << "+86(571)8888-6666"
+                                             << "'+86(571)8888-6666";
+        QTest::newRow("sum of two figures") << "+1+2"
+                                            << "'+1+2";
+        QTest::newRow("difference") << "-3+4"
+                                    << "'-3+4";
+        QTest::newRow("negative figure") << "-5"
+                                         << "-5";
+        QTest::newRow("tab before equals sign") << "\t=1+1"
+                                                << "'\t=1+1";
+        QTest::newRow("carriage return before plus") << "\r+cmd|' /C calc'!A0"
+                                                     << "'\r+cmd|' /C calc'!A0";
+        QTest::newRow("tab before a figure") << "\t-5"
+                                             << "\t-5";
         QTest::newRow("negative amount as text") << "-12.50"
                                                  << "-12.50";
         QTest::newRow("sign alone") << "-"

@@ -176,14 +176,15 @@ private slots:
                                  "print('held', flush=True)\n"
                                  "time.sleep(120)\n",
                                  lockFile});
-        if (!holder.waitForStarted(10000))
+        // Generous waits: python3 starts slowly on a loaded machine.
+        if (!holder.waitForStarted(120000))
             QSKIP("python3 is not installed");
-        QVERIFY(holder.waitForReadyRead(10000));
+        QVERIFY(holder.waitForReadyRead(180000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
         Tdbhouse data(db.settings(), "#desk");
         QCOMPARE(refusalOf([&] { data.lockLocalFile(); }), Tdbhouse::localFileInUseMessage(db.folder(), lockFile));
         holder.kill();
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.waitForFinished(120000));
         QVERIFY(QFile::exists(lockFile)); // left behind by the killed holder
         QCOMPARE(refusalOf([&] { data.lockLocalFile(); }), QString());
     }

@@ -35,6 +35,19 @@ Result readRtf(const QString &path, TextRows *rows);
 // not among the test dependencies: where it is not installed the reader is Missing.
 Result readGnumeric(const QString &path, TextRows *rows);
 
+// What a Python script printed and how it ended.
+struct PythonRun {
+    Result result;    // Missing without python3, Failed when the interpreter itself failed
+    int exitCode = 0; // the script's sys.exit code; 1 for an exception it raised
+    QByteArray out;   // its standard output
+    QString err;      // its standard error (a traceback)
+};
+
+// Runs a script with args (its sys.argv[1:]) and input as its standard input, on one
+// python3 started once per test process: a test of many files starts the interpreter
+// once, not once per file. Each script runs in a namespace of its own.
+PythonRun runPython(const QString &script, const QStringList &args, const QByteArray &input = QByteArray());
+
 } // namespace readers
 
 // Skips the test when the reader is missing here, fails it when the reader fails.

@@ -35,6 +35,12 @@ QStringList Sheet::row(int row) const
     return cells;
 }
 
+QStringList Sheet::heldCells(int row) const
+{
+    const auto it = m_rows.find(row);
+    return it == m_rows.end() ? QStringList() : it->second.text;
+}
+
 std::optional<double> Sheet::number(int row, int column) const
 {
     const auto it = m_rows.find(row);
@@ -421,6 +427,13 @@ Sheet readFirstSheet(const QString &path, const Watch &watch)
                                                     : QStringLiteral("文件中没有保存它的计算结果");
             sheet.setRefusal(row, column,
                              QStringLiteral("单元格 %1 是公式，%2。").arg(cellName(row, column), result) + retype);
+        } else if (kind == "nultext") {
+            position(words, &row, &column);
+            sheet.setRefusal(
+                row, column,
+                QStringLiteral("单元格 %1 的文字中有空字符（NUL），电子表格程序中显示的可能只是它前面的部分。")
+                        .arg(cellName(row, column))
+                    + QStringLiteral("请在电子表格程序中重新输入这一格的文字后再导入"));
         } else if (kind == "notxls") {
             if (words.value(1) == "zip")
                 fail(QStringLiteral("它不是 Excel 97-2003 工作簿(*.xls)，看来是 Excel 2007 以后的 .xlsx 工作簿，"

@@ -42,12 +42,16 @@ public:
     QString cell(int row, int column) const;
     // The cells of one row (as many as the sheet has columns); empty outside the sheet.
     QStringList row(int row) const;
+    // The cells of one row up to the last one that holds something, without the blank
+    // ones row() adds up to the sheet's width.
+    QStringList heldCells(int row) const;
     // The number a number cell holds, whatever its format shows; none for other cells.
     std::optional<double> number(int row, int column) const;
     // Why a cell's value cannot be taken as it stands, naming the cell ("单元格 B3 是错误值
     // #N/A。..."): true/false and error cells, formulas without a usable result, numbers
-    // above 2^53, numbers in a format that cannot be applied, date or time formats on
-    // numbers that are none. Empty for every other cell.
+    // above 2^53, numbers in a format that cannot be applied (or whose code cannot be
+    // read), date or time formats on numbers that are none, texts holding a NUL. Empty
+    // for every other cell.
     QString refusal(int row, int column) const;
     // The refused cells of one row, by column.
     std::map<int, QString> refusals(int row) const;

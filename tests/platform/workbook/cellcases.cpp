@@ -9,6 +9,7 @@ namespace cellcases {
 QList<CellCase> cellCases()
 {
     using xlwtwriter::formatted;
+    using xlwtwriter::formula;
     const QString asText = QStringLiteral("请把这一列设为文本格式");
     const QString notADate = QStringLiteral("不是 1900-01-01 到 9999-12-31 之间的日期");
     QList<CellCase> cases{
@@ -67,6 +68,21 @@ QList<CellCase> cellCases()
         {"1904 count, day 0", formatted(0, QStringLiteral("yyyy-mm-dd")), "1904-01-01", "", true},
         {"1904 count, 9999-12-31", formatted(2957003, QStringLiteral("yyyy-mm-dd")), "9999-12-31", "", true},
         {"1904 count, after 9999-12-31", formatted(2957004, QStringLiteral("yyyy-mm-dd")), "", notADate, true},
+        // A formula's stored number is shown through its cell's format as any number.
+        {"formula =A2+1 in 00000000", formula(QStringLiteral("A2+1"), 123.0, QStringLiteral("00000000")), "00000123",
+         ""},
+        {"formula DATE(2024,1,1) in yyyy-mm-dd",
+         formula(QStringLiteral("DATE(2024,1,1)"), 45292.0, QStringLiteral("yyyy-mm-dd")), "2024-01-01", ""},
+        {"formula in \"K\"000", formula(QStringLiteral("2+1"), 3.0, QStringLiteral("\"K\"000")), "K003", ""},
+        {"formula giving 10000001 in a date column",
+         formula(QStringLiteral("10000000+1"), 10000001.0, QStringLiteral("yyyy-mm-dd")), "", notADate},
+        {"formula in an exponent format", formula(QStringLiteral("1000+234.5"), 1234.5, QStringLiteral("0.00E+00")), "",
+         asText},
+        // The workbook library ends a text at a NUL.
+        {"text with a NUL", QString(QStringLiteral("K") + QChar(0) + QStringLiteral("001")), "",
+         QStringLiteral("空字符")},
+        {"Chinese text with a NUL", QString(QStringLiteral("血常规") + QChar(0) + QStringLiteral("(复查)")), "",
+         QStringLiteral("空字符")},
     };
     return cases;
 }

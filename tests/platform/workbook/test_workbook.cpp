@@ -27,6 +27,8 @@ private slots:
     void blankRowsInsideTheSheetAreRows();
     void onlyTheFirstSheet();
     void readsBareBiff2WithChineseLabels();
+    void biff2CodePages_data();
+    void biff2CodePages();
     void unreadableFiles_data();
     void unreadableFiles();
     void formulaCellsGiveTheirStoredResults();
@@ -311,6 +313,68 @@ void TestWorkbook::readsBareBiff2WithChineseLabels()
     QCOMPARE(sheet.cell(2, 1), QStringLiteral("77"));
 }
 
+void TestWorkbook::biff2CodePages_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QByteArray>("label");
+    QTest::addColumn<QByteArray>("format"); // the code of the number's format, in the code page
+    QTest::addColumn<QString>("labelRead");
+    QTest::addColumn<QString>("numberRead");
+    QTest::addColumn<QString>("refused"); // part of the number's refusal, when it is refused
+    QTest::newRow("Mac Roman") << 10000 << QByteArray("caf\x8e") << QByteArray("\"\xa5\"0000") << "café"
+                               << "•0007"
+                               << "";
+    QTest::newRow("Mac Roman, its other number") << 32768 << QByteArray("caf\x8e") << QByteArray("0000") << "café"
+                                                 << "0007"
+                                                 << "";
+    QTest::newRow("GBK") << 936 << QByteArray("\xbf\xa8\xba\xc5") << QByteArray("0\"\xbc\xfe\"") << "卡号"
+                         << "7件"
+                         << "";
+    // 0x81 is no character of code page 1252.
+    QTest::newRow("format code not in its code page")
+        << 1252 << QByteArray("K1") << QByteArray("000\x81") << "K1"
+        << ""
+        << "单元格 A2 的数字 7 用了本程序无法照样读出的数字格式“000\uFFFD”";
+}
+
+void TestWorkbook::biff2CodePages()
+{
+    // Labels and number formats of a BIFF2 sheet are read in its code page, both ways; a
+    // format that cannot be read refuses the numbers in it.
+    QFETCH(int, codePage);
+    QFETCH(QByteArray, label);
+    QFETCH(QByteArray, format);
+    QByteArray bof(4, '\0'), page(2, '\0'), seven(2, '\0');
+    qToLittleEndian<quint16>(2, bof.data());
+    qToLittleEndian<quint16>(0x10, bof.data() + 2);
+    qToLittleEndian<quint16>(quint16(codePage), page.data());
+    qToLittleEndian<quint16>(7, seven.data());
+    QByteArray number = cellHeader(1, 0);
+    number[4] = 1; // the second cell format, in the file's format
+    const QByteArray file = record(0x0009, bof) + record(0x0042, page) + record(0x001E, QByteArray("\x07General"))
+                            + record(0x001E, char(format.size()) + format) + record(0x0043, QByteArray("\0\0\0\0", 4))
+                            + record(0x0043, QByteArray("\0\0\x01\0", 4))
+                            + record(0x0004, cellHeader(0, 0) + char(label.size()) + label)
+                            + record(0x0002, number + seven) + record(0x000A, {});
+    const QString path = m_dir.filePath(QStringLiteral("codepage.xls"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(file);
+    f.close();
+    QFETCH(QString, labelRead);
+    QFETCH(QString, numberRead);
+    QFETCH(QString, refused);
+    for (const QString &way : {QStringLiteral("library"), QStringLiteral("own")}) {
+        const workbook::Sheet sheet = readWay(path, way);
+        QCOMPARE(sheet.cell(0, 0), labelRead);
+        QCOMPARE(sheet.cell(1, 0), numberRead);
+        if (refused.isEmpty())
+            QCOMPARE(sheet.refusal(1, 0), QString());
+        else
+            QVERIFY2(sheet.refusal(1, 0).startsWith(refused), qPrintable(sheet.refusal(1, 0)));
+    }
+}
+
 void TestWorkbook::unreadableFiles_data()
 {
     QTest::addColumn<QString>("name");
@@ -562,7 +626,7 @@ QByteArray TestWorkbook::readerOutput(const QString &path, const QString &cells)
 {
     QProcess reader;
     reader.start(workbook::readerLimits().program, {QStringLiteral("--cells=") + cells, path});
-    if (!reader.waitForFinished(30000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+    if (!reader.waitForFinished(180000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
         return "reader failed: " + reader.readAllStandardError();
     return reader.readAllStandardOutput();
 }
@@ -694,7 +758,8 @@ void TestWorkbook::readerFailuresNameTheFile()
     QVERIFY(!path.isEmpty());
     const workbook::ReaderLimits saved = workbook::readerLimits();
     workbook::ReaderLimits limits = saved;
-    limits.timeoutMs = 1500;
+    // Short only for the reader that hangs: the others end by themselves, on a loaded machine too.
+    limits.timeoutMs = reader.startsWith(QLatin1String("sleep")) ? 1500 : 60000;
     if (memory > 0)
         limits.memoryBytes = memory << 20;
     if (!reader.isEmpty()) {

@@ -1,10 +1,21 @@
 #include "xlwtwriter.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVariantMap>
-#include <QProcess>
+
+#include "support/filereaders.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace xlwtwriter {
 
@@ -41,20 +52,25 @@ def write_book(book_data):
     book.dates_1904 = book_data['dates1904']
     results = []
     styles = {}
+    def style(format):
+        if format not in styles:
+            styles[format] = xlwt.easyxf(num_format_str=format)
+        return styles[format]
     for index, sheet in enumerate(book_data['sheets']):
         ws = book.add_sheet(sheet['name'])
         for r, row in enumerate(sheet['rows']):
             for c, value in enumerate(row):
-                if isinstance(value, dict) and 'format' in value:
-                    if value['format'] not in styles:
-                        styles[value['format']] = xlwt.easyxf(num_format_str=value['format'])
-                    ws.write(r, c, value['number'], styles[value['format']])
-                elif isinstance(value, dict) and 'error' in value:
-                    ws.row(r).set_cell_error(c, value['error'])
-                elif isinstance(value, dict):
-                    ws.write(r, c, xlwt.Formula(value['formula']))
+                if isinstance(value, dict) and 'formula' in value:
+                    if 'format' in value:
+                        ws.write(r, c, xlwt.Formula(value['formula']), style(value['format']))
+                    else:
+                        ws.write(r, c, xlwt.Formula(value['formula']))
                     if index == 0 and 'result' in value:
                         results.append((r, c, value['result']))
+                elif isinstance(value, dict) and 'format' in value:
+                    ws.write(r, c, value['number'], style(value['format']))
+                elif isinstance(value, dict) and 'error' in value:
+                    ws.row(r).set_cell_error(c, value['error'])
                 elif value is not None:
                     ws.write(r, c, value)
     stream = bytearray(book.get_biff_data())
@@ -77,11 +93,16 @@ for book_data in json.load(sys.stdin):
 
 } // namespace
 
-QVariant formula(const QString &text, const QVariant &result)
+QVariant formula(const QString &text, const QVariant &result, const QString &format)
 {
     QVariantMap cell{{QStringLiteral("formula"), text}};
     if (result.isValid())
         cell.insert(QStringLiteral("result"), result);
+    // A number result is the cell's number, as a formatted() cell's.
+    if (result.typeId() == QMetaType::Double || result.typeId() == QMetaType::Int)
+        cell.insert(QStringLiteral("number"), result);
+    if (!format.isEmpty())
+        cell.insert(QStringLiteral("format"), format);
     return cell;
 }
 
@@ -118,23 +139,72 @@ QJsonObject bookObject(const Book &book)
 
 } // namespace
 
+namespace {
+
+// Where written workbooks are kept by their content, for every later test of the build:
+// the same rows give the same file, so a workbook is written once per build, not once per
+// test or per engine.
+QString cacheFolder()
+{
+    const QString build = qEnvironmentVariable("EXAMDESK_BINARY_DIR");
+    const QString folder = build.isEmpty() ? QDir::tempPath() + QStringLiteral("/examdesk-workbooks-%1").arg(getuid())
+                                           : build + QStringLiteral("/tests/workbooks");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool copyOver(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+} // namespace
+
 QString writeBooks(const QList<Book> &books)
 {
-    QJsonArray array;
-    for (const Book &book : books)
-        array.append(bookObject(book));
-    const QByteArray input = QJsonDocument(array).toJson();
-
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script)});
-    if (!p.waitForStarted(10000))
-        return QStringLiteral("python3 did not start");
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("python3 did not finish");
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QString::fromUtf8(p.readAllStandardError());
+    const QString folder = cacheFolder();
+    QJsonArray missing;
+    QList<std::pair<QString, QString>> copies;  // cached file, path
+    QList<std::pair<QString, QString>> written; // file being written, cached file
+    for (const Book &book : books) {
+        QJsonObject o = bookObject(book);
+        o.remove(QStringLiteral("path"));
+        QCryptographicHash key(QCryptographicHash::Sha1);
+        key.addData(QByteArray(script));
+        key.addData(QJsonDocument(o).toJson(QJsonDocument::Compact));
+        const QString cached = folder + QLatin1Char('/') + QString::fromLatin1(key.result().toHex()) + ".xls";
+        copies.append({cached, book.path});
+        if (QFile::exists(cached)
+            || std::any_of(written.begin(), written.end(), [&cached](const auto &w) { return w.second == cached; }))
+            continue;
+        const QString part = cached
+                             + QStringLiteral(".%1-%2").arg(QCoreApplication::applicationPid()).arg(written.size());
+        o.insert(QStringLiteral("path"), part);
+        missing.append(o);
+        written.append({part, cached});
+    }
+    if (!missing.isEmpty()) {
+        const readers::PythonRun run = readers::runPython(QString::fromUtf8(script), {},
+                                                          QJsonDocument(missing).toJson(QJsonDocument::Compact));
+        const QString why = run.result.status != readers::Result::Ok ? run.result.why
+                            : run.exitCode != 0                      ? run.err
+                                                                     : QString();
+        if (!why.isEmpty()) {
+            for (const auto &[part, cached] : written)
+                QFile::remove(part);
+            return why;
+        }
+        // Renamed at once, so that a test reading the folder at the same time sees whole files.
+        for (const auto &[part, cached] : written) {
+            if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(cached).constData()) != 0)
+                return QStringLiteral("cannot keep %1").arg(cached);
+        }
+    }
+    for (const auto &[cached, path] : copies) {
+        if (!copyOver(cached, path))
+            return QStringLiteral("cannot copy the workbook to %1").arg(path);
+    }
     return {};
 }
 

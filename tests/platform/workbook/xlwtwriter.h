@@ -4,7 +4,9 @@
 #include <QString>
 #include <QVariantList>
 
-// Workbooks written by a program nobody here wrote: Debian's python3-xlwt (BIFF8).
+// Workbooks written by a program nobody here wrote: Debian's python3-xlwt (BIFF8). The
+// python3 of the test process (readers::runPython) writes them, and each workbook is kept in the build folder by
+// its content (tests/workbooks), so the same rows are written once per build.
 namespace xlwtwriter {
 
 // One sheet: rows in order; an empty row stays blank. In a row, a null QVariant leaves
@@ -18,8 +20,10 @@ struct SheetRows {
 
 // A formula cell ("A2+1", without "="). On the first sheet, result is what the file
 // stores as its value: a number, or "bool" (TRUE), "error" (#DIV/0!) or "empty" for those kinds of result;
-// without it the file keeps what xlwt writes (the mark of an empty text).
-QVariant formula(const QString &text, const QVariant &result = QVariant());
+// without it the file keeps what xlwt writes (the mark of an empty text). format is the
+// cell's number format ("00000000", "yyyy-mm-dd"), General when empty. A number result is
+// also the cell's "number", as in a formatted() cell.
+QVariant formula(const QString &text, const QVariant &result = QVariant(), const QString &format = QString());
 
 // A number cell shown in a number format ("yyyy-mm-dd", "hh:mm", ...).
 QVariant formatted(double value, const QString &format);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace biffscan {
@@ -298,7 +299,9 @@ bool codePageToUtf8(const std::string &bytes, unsigned codePage, std::string &ou
 {
     if (codePage == 1200)
         return false;
-    const std::string name = codePage == 367 || codePage == 0 ? "CP1252" : "CP" + std::to_string(codePage);
+    const std::string name = codePage == 367 || codePage == 0         ? "CP1252"
+                             : codePage == 10000 || codePage == 32768 ? "MACINTOSH"
+                                                                      : "CP" + std::to_string(codePage);
     iconv_t cd = iconv_open("UTF-8", name.c_str());
     if (cd == iconv_t(-1))
         return false;
@@ -677,6 +680,8 @@ public:
             std::string utf8;
             if (!unicode16(units, utf8))
                 fail(FREEXL_INVALID_CHARACTER);
+            if (units.find(u'\0') != std::u16string::npos)
+                m_nulStrings.insert(m_strings.size());
             m_strings.push_back(m_keep ? std::optional<std::string>(std::move(utf8)) : std::nullopt);
         }
         return nullptr;
@@ -765,7 +770,10 @@ public:
                 if (!text(d + 8, count, v.text))
                     fail(m_unknownCodePage ? FREEXL_UNSUPPORTED_CHARSET : FREEXL_INVALID_CHARACTER);
             }
+            const bool nul = v.text.find('\0') != std::string::npos;
             put(row, column, std::move(v));
+            if (nul)
+                m_scan.nulText.insert(Cell{row, column});
             return nullptr;
         }
         case RecordLabelSst: {
@@ -779,6 +787,8 @@ public:
             if (m_keep && index < m_strings.size() && m_strings[index])
                 v.text = *m_strings[index];
             put(row, column, std::move(v));
+            if (m_nulStrings.count(index))
+                m_scan.nulText.insert(Cell{row, column});
             return nullptr;
         }
         default:
@@ -928,7 +938,7 @@ private:
             return "UTF-16LE";
         case 0x2710:
         case 0x8000:
-            return "MacRoman";
+            return "MACINTOSH"; // glibc's name for Mac Roman
         case 437:
         case 720:
         case 737:
@@ -1013,7 +1023,8 @@ private:
             read16(s, r.data, index);
             if (m_version == 5) {
                 count = uint8_t(s[r.data + 2]);
-                ok = 3 + count <= r.length && text(s.data() + r.data + 3, count, utf8);
+                at = r.data + 3;
+                ok = 3 + count <= r.length && text(s.data() + at, count, utf8);
             } else {
                 uint16_t units = 0;
                 read16(s, r.data + 2, units);
@@ -1028,6 +1039,18 @@ private:
         }
         if (m_version <= 4 && at + count <= r.data + r.length)
             m_scan.patches.push_back(Patch{at, std::string(count, '0')});
+        if (!ok && m_version <= 5 && count > 0 && at + count <= r.data + r.length) {
+            // A code not valid in the workbook's code page: the cells in it are refused,
+            // named with the code as far as it can be read.
+            utf8.clear();
+            for (size_t i = 0; i < count; ++i) {
+                const uint8_t b = uint8_t(s[at + i]);
+                appendUtf8(utf8, b < 0x80 ? b : 0xFFFD);
+            }
+            if (m_scan.formats.codes.emplace(index, utf8).second)
+                m_scan.formats.unconverted.insert(index);
+            return;
+        }
         if (ok)
             m_scan.formats.codes.emplace(index, utf8); // the library takes the first it was given
     }
@@ -1097,6 +1120,7 @@ private:
     {
         if (value.kind != CellValue::Bool && value.kind != CellValue::Error)
             m_scan.boolErr.erase(Cell{row, column}); // a later record of the cell wins, as in the library
+        m_scan.nulText.erase(Cell{row, column});
         ++m_scan.valueCells;
         m_any = true;
         m_lastRow = std::max(m_lastRow, row);
@@ -1113,6 +1137,7 @@ private:
     bool m_unknownCodePage = false;
     unsigned m_nextFormat = 0;
     std::vector<std::optional<std::string>> m_strings;
+    std::set<size_t> m_nulStrings; // shared strings holding a NUL
     bool m_declared = false;
     uint32_t m_rows = 0;
     uint32_t m_columns = 0;
@@ -1142,6 +1167,8 @@ const numberformat::Format &NumberFormats::of(uint16_t xf) const
     auto it = m_parsed.find(index);
     if (it != m_parsed.end())
         return it->second;
+    if (index < 0x10000 && unconverted.count(uint16_t(index)))
+        return m_parsed.emplace(index, numberformat::Format::unreadable()).first->second;
     return m_parsed.emplace(index, numberformat::Format(code(xf))).first->second;
 }
 
@@ -1324,6 +1351,11 @@ Scan scanFirstSheet(const std::string &file, bool readCells)
             return damaged("a cell beyond the last column");
         const size_t v = r.data + resultAt;
         FormulaResult result;
+        // Its cell format, as a number cell of the same version names it.
+        if (version == 2)
+            result.xf = uint8_t(s[r.data + 4]) & 0x3F;
+        else
+            read16(s, r.data + 4, result.xf);
         if (uint8_t(s[v + 6]) == 0xFF && uint8_t(s[v + 7]) == 0xFF) {
             switch (uint8_t(s[v])) {
             case 0:

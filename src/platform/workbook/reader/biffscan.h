@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,7 @@ struct FormulaResult {
     Kind kind = Unreadable;
     double number = 0.0;
     int code = 0;     // the code of an Error
+    uint16_t xf = 0;  // the cell format its number is shown in
     std::string text; // UTF-8
 };
 
@@ -55,6 +57,7 @@ public:
     bool date1904 = false;
     std::vector<uint16_t> xfFormats;            // the format index of each cell format
     std::map<uint16_t, std::string> codes;      // format codes the file writes (UTF-8)
+    std::set<uint16_t> unconverted;             // codes not valid in the workbook's code page
 
     // The format of a cell format, and its code; General when there is none.
     const numberformat::Format &of(uint16_t xf) const;
@@ -89,6 +92,8 @@ struct Scan {
     // Every number cell: row << 32 | column << 16 | its cell format (XF), in cell order.
     std::vector<uint64_t> numberXf;
     std::map<Cell, CellValue> boolErr;         // true, false and error cells
+    // Text cells holding a NUL, which the library cuts the text at: refused both ways.
+    std::set<Cell> nulText;
     bool obfuscated = false;                   // the workbook has a password
     // Why the library cannot read this workbook as written (shared strings it would
     // misread); empty when it can.

@@ -511,6 +511,14 @@ std::string Format::render(const Section &section, double magnitude, bool minus,
     return s;
 }
 
+Format Format::unreadable()
+{
+    Format format{std::string()};
+    format.m_general = false;
+    format.m_unsupported = true;
+    return format;
+}
+
 Shown Format::show(double value, bool date1904) const
 {
     Shown shown;

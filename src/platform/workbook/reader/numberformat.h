@@ -27,6 +27,8 @@ class Format {
 public:
     // The format of a code in UTF-8; "General" and "@" show numbers in their shortest form.
     explicit Format(const std::string &code);
+    // A format whose code cannot be read: every number in it is Unsupported.
+    static Format unreadable();
 
     bool isGeneral() const { return m_general; }
     bool isDate() const { return m_date || m_time; }

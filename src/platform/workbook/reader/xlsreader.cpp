@@ -23,6 +23,7 @@
 //   unformatted ROW COL HEXDOUBLE LEN\n<format code, UTF-8>   (a format not written here)
 //   baddate ROW COL HEXDOUBLE date|time\n  (a date or time format on a number that is none)
 //   formula ROW COL bool|error CODE|unreadable\n   (a formula whose result cannot be had)
+//   nultext ROW COL\n               (a text holding a NUL)
 //   notxls zip|other\n              damaged WHY\n                     error CODE\n
 //   end\n                           (last line of a complete sheet)
 #include "biffscan.h"
@@ -49,6 +50,10 @@ void writeBytes(const std::string &bytes)
 
 void text(unsigned row, unsigned column, const std::string &utf8)
 {
+    if (utf8.find('\0') != std::string::npos) {
+        std::printf("nultext %u %u\n", row, column);
+        return;
+    }
     std::printf("text %u %u %zu\n", row, column, utf8.size());
     writeBytes(utf8);
 }
@@ -249,6 +254,11 @@ int read(const char *path, Cells way)
                 boolOrError(r, c, special->second);
                 continue;
             }
+            // The library ends a text at a NUL; the whole text is the scan's.
+            if (!scan.nulText.empty() && scan.nulText.count({r, c})) {
+                std::printf("nultext %u %u\n", r, c);
+                continue;
+            }
             FreeXL_CellValue v;
             rc = freexl_get_cell_value(book.handle, r, (unsigned short)c, &v);
             if (rc != FREEXL_OK) {
@@ -288,13 +298,14 @@ int read(const char *path, Cells way)
     return 0;
 }
 
-// The library reads a formula cell as empty: its stored result comes from the scan.
+// The library reads a formula cell as empty: its stored result comes from the scan, a
+// number through the cell's format as any number cell.
 void printFormulas(const biffscan::Scan &scan)
 {
     for (const auto &[cell, result] : scan.formulas) {
         switch (result.kind) {
         case biffscan::FormulaResult::Number:
-            std::printf("number %u %u %a\n", cell.first, cell.second, result.number);
+            number(scan, cell.first, cell.second, result.xf, false, result.number);
             break;
         case biffscan::FormulaResult::Text:
             text(cell.first, cell.second, result.text);
