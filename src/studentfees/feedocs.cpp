@@ -7,7 +7,6 @@
 #include "platform/db/sql.h"
 #include "platform/text/money.h"
 
-
 #include <vector>
 
 namespace feedocs {
@@ -58,7 +57,7 @@ QVariant headerValue(const QString &field, const QVariant &value, const QString 
     } catch (const fieldvalue::InputError &e) {
         throw fieldvalue::InputError(label + e.message() + s("！"));
     }
-    if (amount < 0 && (field == QLatin1String("zysfje") || field == QLatin1String("zwsfje")))
+    if (amount < 0)
         throw fieldvalue::InputError(label + s("不能小于0！"));
     return amount;
 }
@@ -168,7 +167,36 @@ std::vector<ListedDocument> listedDocuments(const Dataset &list)
 
 } // namespace
 
-void postHeader(Dataset &list, int row)
+namespace {
+
+// The values the pending row showed before the operator typed into it. The list keeps them
+// only to put them back, so the typing is cancelled, they are read, and it is done again.
+QVariantMap shownBeforeTyping(Dataset &list, int row, const QStringList &changed)
+{
+    QVariantMap typed;
+    for (const QString &field : changed)
+        typed.insert(field, list.value(row, field));
+    list.cancel();
+    QVariantMap shown;
+    for (const QString &field : changed)
+        shown.insert(field, list.value(row, field));
+    for (const QString &field : changed)
+        list.setValue(row, field, typed.value(field));
+    return shown;
+}
+
+bool sameValue(const QString &field, const QVariant &stored, const QVariant &shown)
+{
+    if (field == QLatin1String("skr"))
+        return sql::toText(stored) == sql::toText(shown);
+    if (field == QLatin1String("sfrq"))
+        return sql::toDate(stored) == sql::toDate(shown);
+    return sql::toDouble(stored) == sql::toDouble(shown);
+}
+
+} // namespace
+
+void postHeader(Tdbhouse &data, Dataset &list, int row)
 {
     static const QStringList columns = {s("sfxz"),   s("zyhje"), s("zyhhje"), s("zysfje"),
                                         s("zwsfje"), s("skr"),   s("sfrq")};
@@ -177,6 +205,7 @@ void postHeader(Dataset &list, int row)
                                                    {s("zysfje"), s("已收费金额")},    {s("zwsfje"), s("未收费金额")},
                                                    {s("skr"), s("收款人")},           {s("sfrq"), s("收费日期")}};
     const QStringList changed = list.changedFields();
+    QStringList written;
     QStringList sets;
     QVariantMap params;
     for (const QString &field : columns) {
@@ -188,12 +217,48 @@ void postHeader(Dataset &list, int row)
         } catch (const fieldvalue::InputError &e) {
             throw Refused(e.message(), field);
         }
+        written << field;
         sets << field + s("= :") + field;
     }
     if (sets.isEmpty())
         return;
-    params.insert(s(":iid"), list.value(row, s("iid")));
-    sql::exec(list.database(), s("update s_sfhzb set ") + sets.join(QLatin1Char(',')) + s(" where iid= :iid "), params);
+    // The tick is a selection every desk sets; what is typed must still be as shown.
+    QStringList typed = written;
+    typed.removeAll(s("sfxz"));
+    const QVariantMap shown = typed.isEmpty() ? QVariantMap() : shownBeforeTyping(list, row, changed);
+    const QVariant iid = list.value(row, s("iid"));
+    const QString djh = sql::toText(list.value(row, s("djh")));
+    params.insert(s(":iid"), iid);
+
+    const QSqlDatabase db = data.main();
+    const Dialect &dialect = data.dialect();
+    sql::Transaction transaction(db);
+    if (!typed.isEmpty()) {
+        // The lock every change of the document's amounts takes first.
+        QSqlQuery q = sql::exec(db,
+                                s("select djh,zyhje,zyhhje,zysfje,zwsfje,skr,sfrq from ")
+                                    + dialect.lockedTable(s("s_sfhzb")) + s(" where iid= :iid ") + dialect.forUpdate(),
+                                {{s(":iid"), iid}});
+        if (!q.next() || sql::toText(q.value(0)) != djh)
+            throw Refused(documentGoneMessage());
+        for (const QString &field : typed) {
+            if (!sameValue(field, q.value(field), shown.value(field)))
+                throw Refused(documentChangedMessage(), field);
+        }
+    }
+    sql::exec(db, s("update s_sfhzb set ") + sets.join(QLatin1Char(',')) + s(" where iid= :iid "), params);
+    beforeCommit();
+    transaction.commit();
+}
+
+QString documentGoneMessage()
+{
+    return s("该单据已被其他站点删除，请重新查询！");
+}
+
+QString documentChangedMessage()
+{
+    return s("这张单据已被其他站点改过，本次修改没有保存。请重新查询后再改。");
 }
 
 bool lockDocument(Tdbhouse &data, const QString &djh)
@@ -250,7 +315,7 @@ void prepareLists(Tdbhouse &data)
     Dataset *headers = data.qyskhz;
     headers->setCheckableFields({s("sfxz")});
     headers->setEditableFields({s("zyhje"), s("zyhhje"), s("zysfje"), s("zwsfje"), s("skr"), s("sfrq")});
-    headers->setPoster(postHeader);
+    headers->setPoster([&data](Dataset &list, int row) { postHeader(data, list, row); });
 
     Dataset *lines = data.qyskcx;
     lines->setCheckableFields({s("sfxz")});
@@ -365,8 +430,7 @@ struct PayStatements {
               db, s("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where djh= :djh ")))
         , header(sql::prepare(
               db, s("update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje,skr= :skr,sfrq= :sfrq where iid= :iid ")))
-    {
-    }
+    {}
     QSqlQuery ticked, line, allLines, header;
 };
 
@@ -499,11 +563,12 @@ struct CheckedLine {
 CheckedLine checked(const LineChange &change)
 {
     const CheckedLine c{
-        lineAmount(change.dj, "收费标准价", "dj"),    lineAmount(change.yhje, "优惠金额", "yhje"),
+        lineAmount(change.dj, "收费标准价", "dj"),       lineAmount(change.yhje, "优惠金额", "yhje"),
         lineAmount(change.yhhje, "优惠后金额", "yhhje"), lineAmount(change.ysfje, "已收款金额", "ysfje"),
         lineAmount(change.wsfje, "未收款金额", "wsfje"), lineDate(change.sfrq)};
     // The price, the discount and the amount received are typed; the others follow from them.
-    // An outstanding amount below 0 comes from the amount received.
+    // None is below 0: an amount after discount below 0 comes from the discount, an
+    // outstanding amount below 0 from the amount received.
     const struct {
         double value;
         const QString &text;
@@ -512,9 +577,9 @@ CheckedLine checked(const LineChange &change)
         bool typed;
         bool notNegative;
         const char *field;
-    } rules[] = {{c.dj, change.dj, change.shown.dj, "收费标准价", true, false, "dj"},
-                 {c.yhje, change.yhje, change.shown.yhje, "优惠金额", true, false, "yhje"},
-                 {c.yhhje, change.yhhje, change.shown.yhhje, "优惠后金额", false, false, "yhhje"},
+    } rules[] = {{c.dj, change.dj, change.shown.dj, "收费标准价", true, true, "dj"},
+                 {c.yhje, change.yhje, change.shown.yhje, "优惠金额", true, true, "yhje"},
+                 {c.yhhje, change.yhhje, change.shown.yhhje, "优惠后金额", false, true, "yhje"},
                  {c.ysfje, change.ysfje, change.shown.ysfje, "已收款金额", true, true, "ysfje"},
                  {c.wsfje, change.wsfje, change.shown.wsfje, "未收款金额", false, true, "ysfje"}};
     for (const auto &r : rules) {

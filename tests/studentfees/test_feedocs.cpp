@@ -341,6 +341,12 @@ private slots:
                                           << "-5" << false;
         QTest::newRow("outstanding below 0") << "zwsfje"
                                              << "-5" << false;
+        QTest::newRow("discount below 0") << "zyhje"
+                                          << "-5" << false;
+        QTest::newRow("after discount below 0") << "zyhhje"
+                                                << "-5" << false;
+        QTest::newRow("after discount") << "zyhhje"
+                                        << "12.5" << true;
         QTest::newRow("payment date") << "sfrq"
                                       << "2024-3-2" << true;
         QTest::newRow("payment date not a date") << "sfrq"
@@ -361,6 +367,7 @@ private slots:
         feedocs::prepareLists(*db.data());
         feedocs::search(*db.data(), wideSearch());
         Dataset *list = db.data()->qyskhz;
+        const QVariant before = header(db, "D001", field);
         list->setValue(0, "sfxz", true);
         list->setValue(0, field, typed);
         if (stored) {
@@ -387,45 +394,184 @@ private slots:
         else if (field == "skr")
             QCOMPARE(value.toString(), stored ? typed : QString());
         else
-            QCOMPARE(value.toDouble(), stored ? 12.5 : 0.0);
+            QCOMPARE(value.toDouble(), stored ? 12.5 : before.toDouble());
     }
 
-    void headerPostKeepsAnotherDesksPayment_data()
+    void headerTypedFromAStaleList_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QVariant>("typed");
-        QTest::newRow("tick") << "sfxz" << QVariant(true);
-        QTest::newRow("payee") << "skr" << QVariant(QStringLiteral("李四"));
-        QTest::newRow("payment date") << "sfrq" << QVariant(QStringLiteral("2024-03-20"));
+        QTest::addColumn<bool>("withLines");    // D1 has one line of 100, or none
+        QTest::addColumn<QString>("meanwhile"); // what another desk did after this desk listed D1
+        QTest::addColumn<QVariantMap>("typed"); // what this desk types into D1's row
+        QTest::addColumn<QString>("refusal");   // empty: written
+        const QVariantMap paid = {{"zysfje", "40"}, {"zwsfje", "60"}};
+        const QString changed = QStringLiteral("这张单据已被其他站点改过，本次修改没有保存。请重新查询后再改。");
+        QTest::newRow("no lines, paid meanwhile, amounts typed") << false << "payment" << paid << changed;
+        QTest::newRow("lines, repaid meanwhile, amounts typed") << true << "repayment" << paid << changed;
+        QTest::newRow("lines, paid meanwhile, payee typed")
+            << true << "payment" << QVariantMap{{"skr", QStringLiteral("李四")}} << changed;
+        QTest::newRow("lines, paid meanwhile, payment date typed")
+            << true << "payment" << QVariantMap{{"sfrq", QStringLiteral("2024-03-20")}} << changed;
+        QTest::newRow("no lines, paid meanwhile, tick")
+            << false << "payment" << QVariantMap{{"sfxz", true}} << QString();
+        QTest::newRow("lines, payee changed meanwhile, discount typed")
+            << true << "payee" << QVariantMap{{"zyhje", "10"}} << QString();
+        QTest::newRow("lines, deleted meanwhile, amounts typed")
+            << true << "deletion" << paid << QStringLiteral("该单据已被其他站点删除，请重新查询！");
+        // One desk alone: the row is written, the lines are not changed.
+        QTest::newRow("lines, nothing meanwhile, amounts typed") << true << "" << paid << QString();
+        QTest::newRow("no lines, nothing meanwhile, amounts typed") << false << "" << paid << QString();
     }
 
-    void headerPostKeepsAnotherDesksPayment()
+    void headerTypedFromAStaleList()
     {
-        // This desk listed the document unpaid; another desk then paid it in full.
-        QFETCH(QString, field);
-        QFETCH(QVariant, typed);
+        QFETCH(bool, withLines);
+        QFETCH(QString, meanwhile);
+        QFETCH(QVariantMap, typed);
+        QFETCH(QString, refusal);
         EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
         Doc d;
         d.djh = "D1";
         d.zyhhje = 100.0;
         d.zwsfje = 100;
         addDoc(db, d);
-        addLine(db, "D1", "学费", 100, 0, 100, 0, true);
+        const qint64 a = withLines ? addLine(db, "D1", "学费", 100, 0, 100, 0, true) : 0;
         feedocs::prepareLists(*db.data());
         feedocs::search(*db.data(), wideSearch());
         auto other = db.secondDesk();
-        feedocs::prepareLists(*other);
-        feedocs::search(*other, wideSearch());
-        feedocs::payAll(*other, {QStringLiteral("王五"), QStringLiteral("2024-03-15")}, {});
+        if (meanwhile == "payment") {
+            feedocs::search(*other, wideSearch());
+            feedocs::payAll(*other, {QStringLiteral("王五"), QStringLiteral("2024-03-15")}, {});
+        } else if (meanwhile == "repayment") {
+            repay(*other, a, 100);
+        } else if (meanwhile == "payee") {
+            sql::exec(other->main(), "update s_sfhzb set skr='王五'");
+        } else if (meanwhile == "deletion") {
+            feedocs::search(*other, wideSearch());
+            sql::exec(other->main(), "update s_sfhzb set sfxz= :t", {{":t", true}});
+            QCOMPARE(feedocs::deleteTicked(*other), 1);
+        }
+        QStringList before;
+        for (const char *column : {"zyhje", "zysfje", "zwsfje", "skr", "sfrq", "sfxz"})
+            before << header(db, "D1", column).toString();
 
         Dataset *list = db.data()->qyskhz;
-        list->setValue(0, field, typed);
-        list->post();
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+            list->setValue(0, it.key(), it.value());
+        const QString result = outcome([&] { list->post(); });
+        QStringList after;
+        for (const char *column : {"zyhje", "zysfje", "zwsfje", "skr", "sfrq", "sfxz"})
+            after << header(db, "D1", column).toString();
+        if (!refusal.isEmpty()) {
+            QCOMPARE(result, QStringLiteral("refused: ") + refusal);
+            QCOMPARE(after, before);
+            // The row shows again what it showed before the typing.
+            QCOMPARE(list->value(0, "zysfje").toDouble(), 0.0);
+            QCOMPARE(list->value(0, "zwsfje").toDouble(), 100.0);
+        } else {
+            QCOMPARE(result, QStringLiteral("done"));
+            for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+                if (it.key() == "sfxz")
+                    QCOMPARE(header(db, "D1", it.key()).toBool(), it.value().toBool());
+                else
+                    QCOMPARE(header(db, "D1", it.key()).toDouble(), it.value().toDouble());
+            }
+        }
+        if (meanwhile == "payment" || meanwhile == "repayment") {
+            // The other desk's payment stays whole.
+            QCOMPARE(header(db, "D1", "zysfje").toDouble(), 100.0);
+            QCOMPARE(header(db, "D1", "zwsfje").toDouble(), 0.0);
+        }
+        if (withLines && meanwhile != "deletion") {
+            QCOMPARE(line(db, a, "ysfje").toDouble(), meanwhile.isEmpty() || meanwhile == "payee" ? 0.0 : 100.0);
+            // Amounts typed into a row with lines stand until the next line change.
+            const bool typedOverLines = refusal.isEmpty() && typed.contains("zysfje");
+            QCOMPARE(headerIsSumOfLines(db, "D1"), !typedOverLines);
+        }
+    }
+
+    void headerTypedAndAnotherDesksTransactionHeldOpen_data()
+    {
+        QTest::addColumn<QString>("held");   // the action held inside its transaction, before its commit
+        QTest::addColumn<QString>("inside"); // what the other desk tries meanwhile, and again after
+        QTest::addColumn<QString>("after");  // what that second try comes to
+        QTest::newRow("typed row held, repayment tries") << "typed"
+                                                         << "repayment"
+                                                         << "done";
+        QTest::newRow("repayment held, typed row tries")
+            << "repayment"
+            << "typed" << QStringLiteral("refused: 这张单据已被其他站点改过，本次修改没有保存。请重新查询后再改。");
+        QTest::newRow("line edit held, typed row tries")
+            << "edit"
+            << "typed" << QStringLiteral("refused: 这张单据已被其他站点改过，本次修改没有保存。请重新查询后再改。");
+    }
+
+    void headerTypedAndAnotherDesksTransactionHeldOpen()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, inside);
+        QFETCH(QString, after);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "D1";
+        d.zyhhje = 100.0;
+        d.zwsfje = 100;
+        addDoc(db, d);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, 0, true);
+        auto other = db.secondDesk();
+        QVERIFY(giveUpOnLocks(*db.data()));
+        QVERIFY(giveUpOnLocks(*other));
+        // This desk listed D1 (nothing received) before either action.
+        feedocs::prepareLists(*db.data());
+        feedocs::search(*db.data(), wideSearch());
+        const feedocs::ShownLine shown = shownNow(*other, "D1", a);
+
+        // The typed row is this desk's, repayments and line edits the other's.
+        const auto act = [&](const QString &what) {
+            return outcome([&] {
+                if (what == "typed") {
+                    db.data()->qyskhz->setValue(0, "zysfje", "40");
+                    db.data()->qyskhz->setValue(0, "zwsfje", "60");
+                    db.data()->qyskhz->post();
+                } else if (what == "edit") {
+                    feedocs::saveLine(*other, a, "D1", remarkOnly(shown, QStringLiteral("100")));
+                } else {
+                    repay(*other, a, 100);
+                }
+            });
+        };
+        QString insideResult;
+        {
+            BeforeCommit hook([&] { insideResult = act(inside); });
+            QCOMPARE(act(held), QStringLiteral("done"));
+            QCOMPARE(hook.runs(), 1);
+        }
+        // Inside, the other desk waited for the document's lock, gave up and wrote nothing.
+        QCOMPARE(insideResult, QStringLiteral("failed"));
+        QCOMPARE(act(inside), after);
+        // Whoever came first, the payment of the line stands and the header holds its sums.
+        QCOMPARE(line(db, a, "ysfje").toDouble(), 100.0);
+        QVERIFY(headerIsSumOfLines(db, "D1"));
         QCOMPARE(header(db, "D1", "zysfje").toDouble(), 100.0);
-        QCOMPARE(header(db, "D1", "zwsfje").toDouble(), 0.0);
-        QCOMPARE(header(db, "D1", "skr").toString(), field == "skr" ? typed.toString() : QStringLiteral("王五"));
-        QCOMPARE(sql::toDate(header(db, "D1", "sfrq")), field == "sfrq" ? QDate(2024, 3, 20) : QDate(2024, 3, 15));
-        QCOMPARE(header(db, "D1", "sfxz").toBool(), field == "sfxz");
+    }
+
+    void anOverpaidDocumentKeepsItsNegativeOutstanding()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "D1";
+        d.zyhhje = 100.0;
+        d.zwsfje = -20;
+        addDoc(db, d);
+        sql::exec(db.main(), "update s_sfhzb set zysfje=120");
+        feedocs::prepareLists(*db.data());
+        feedocs::search(*db.data(), wideSearch());
+        db.data()->qyskhz->setValue(0, "skr", QStringLiteral("李四"));
+        db.data()->qyskhz->post();
+        QCOMPARE(header(db, "D1", "skr").toString(), QStringLiteral("李四"));
+        QCOMPARE(header(db, "D1", "zwsfje").toDouble(), -20.0);
+        QCOMPARE(header(db, "D1", "zysfje").toDouble(), 120.0);
     }
 
     void payTickedKeepsWhatWasReceivedBefore()
@@ -668,6 +814,22 @@ private slots:
                                                     << "1.005"
                                                     << "优惠金额“1.005”最多只能有两位小数！"
                                                     << "yhje";
+        QTest::newRow("price below 0") << 100.0 << "Edit1"
+                                       << "-5"
+                                       << "收费标准价不能小于0！"
+                                       << "dj";
+        QTest::newRow("discount below 0") << 100.0 << "Edit2"
+                                          << "-5"
+                                          << "优惠金额不能小于0！"
+                                          << "yhje";
+        QTest::newRow("discount above the price") << 100.0 << "Edit2"
+                                                  << "120"
+                                                  << "优惠后金额不能小于0！"
+                                                  << "yhje";
+        QTest::newRow("discount of the whole price") << 100.0 << "Edit2"
+                                                     << "100"
+                                                     << ""
+                                                     << "";
         QTest::newRow("received below 0") << 100.0 << "Edit4"
                                           << "-5"
                                           << "已收款金额不能小于0！"
