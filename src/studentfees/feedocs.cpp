@@ -7,6 +7,7 @@
 #include "platform/db/sql.h"
 #include "platform/text/money.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace feedocs {
@@ -152,17 +153,64 @@ QVariant lineDate(const QString &text)
     }
 }
 
+// A document as the header list showed it: its own key, its number, its tick and the
+// amounts a payment or deletion goes by.
 struct ListedDocument {
     QVariant iid;
     QString djh;
+    bool ticked = false;
+    QVariant amounts[3]; // zyhhje, zysfje, zwsfje
 };
 
 std::vector<ListedDocument> listedDocuments(const Dataset &list)
 {
     std::vector<ListedDocument> docs;
     for (int row = 0; row < list.count(); ++row)
-        docs.push_back({list.value(row, s("iid")), sql::toText(list.value(row, s("djh")))});
+        docs.push_back({list.value(row, s("iid")),
+                        sql::toText(list.value(row, s("djh"))),
+                        list.value(row, s("sfxz")).toBool(),
+                        {list.value(row, s("zyhhje")), list.value(row, s("zysfje")), list.value(row, s("zwsfje"))}});
     return docs;
+}
+
+// A listed document as stored now, its header row locked.
+struct StoredDocument {
+    bool listed = false; // the row is still the document listed
+    bool ticked = false;
+    bool asShown = false; // and holds the amounts the list showed
+};
+
+StoredDocument lockListed(Tdbhouse &data, const ListedDocument &doc)
+{
+    const Dialect &dialect = data.dialect();
+    QSqlQuery q = sql::exec(data.main(),
+                            s("select djh,sfxz,zyhhje,zysfje,zwsfje from ") + dialect.lockedTable(s("s_sfhzb"))
+                                + s(" where iid= :iid ") + dialect.forUpdate(),
+                            {{s(":iid"), doc.iid}});
+    StoredDocument stored;
+    if (!q.next() || sql::toText(q.value(0)) != doc.djh)
+        return stored;
+    stored.listed = true;
+    stored.ticked = q.value(1).toBool();
+    stored.asShown = true;
+    for (int i = 0; i < 3; ++i)
+        stored.asShown = stored.asShown && sql::toDouble(q.value(2 + i)) == sql::toDouble(doc.amounts[i]);
+    return stored;
+}
+
+// Locks every listed document in the order of their keys, the same whatever order the list
+// shows (two desks then never wait for each other in a circle), and says how each is stored.
+std::vector<StoredDocument> lockAllListed(Tdbhouse &data, const std::vector<ListedDocument> &docs)
+{
+    std::vector<size_t> order(docs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return docs[a].iid.toLongLong() < docs[b].iid.toLongLong(); });
+    std::vector<StoredDocument> stored(docs.size());
+    for (size_t i : order)
+        stored[i] = lockListed(data, docs[i]);
+    return stored;
 }
 
 } // namespace
@@ -423,23 +471,25 @@ namespace {
 // The statements of one payment run, prepared once and bound per document and line.
 struct PayStatements {
     explicit PayStatements(const QSqlDatabase &db)
-        : ticked(sql::prepare(db, s("select sfxz from s_sfhzb where iid= :iid ")))
-        , line(sql::prepare(
-              db, s("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where iid= :iid ")))
+        : line(sql::prepare(
+            db, s("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where iid= :iid ")))
         , allLines(sql::prepare(
               db, s("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where djh= :djh ")))
         , header(sql::prepare(
               db, s("update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje,skr= :skr,sfrq= :sfrq where iid= :iid ")))
     {}
-    QSqlQuery ticked, line, allLines, header;
+    QSqlQuery line, allLines, header;
 };
 
 using PayDocument = std::function<void(Tdbhouse &data, PayStatements &statements, const ListedDocument &doc,
                                        const QDate &date, const QVariant &payee)>;
 
 // Pays the listed documents one after the other in one transaction, after checking the
-// date and the payee. Each document is locked before it is read.
-void payListed(Tdbhouse &data, const Payment &payment, const Progress &progress, const PayDocument &pay)
+// date and the payee. Each document is locked before it is read, and paid only while it
+// is still the document listed with the amounts listed: otherwise nothing is paid.
+// tickedOnly: only documents ticked (as stored) are paid, and checked.
+void payListed(Tdbhouse &data, const Payment &payment, const Progress &progress, bool tickedOnly,
+               const PayDocument &pay)
 {
     const QDate date = fieldvalue::date(payment.date);
     const QVariant payee = headerValue(s("skr"), payment.payee);
@@ -447,13 +497,19 @@ void payListed(Tdbhouse &data, const Payment &payment, const Progress &progress,
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
     PayStatements statements(db);
-    int step = 0;
-    for (const ListedDocument &doc : docs) {
+    const std::vector<StoredDocument> locked = lockAllListed(data, docs);
+    for (size_t i = 0; i < docs.size(); ++i) {
+        const ListedDocument &doc = docs[i];
+        const StoredDocument &stored = locked[i];
         if (progress)
-            progress(++step, int(docs.size()));
-        if (lockDocument(data, doc.djh))
-            pay(data, statements, doc, date, payee);
+            progress(int(i) + 1, int(docs.size()));
+        if (tickedOnly && (stored.listed ? !stored.ticked : !doc.ticked))
+            continue;
+        if (!stored.asShown)
+            throw Refused(paymentChangedMessage(doc.djh));
+        pay(data, statements, doc, date, payee);
     }
+    beforeCommit();
     transaction.commit();
 }
 
@@ -492,9 +548,14 @@ void writeHeaderPaid(Tdbhouse &data, PayStatements &statements, const ListedDocu
 
 } // namespace
 
+QString paymentChangedMessage(const QString &djh)
+{
+    return s("单据%1已被其他站点改过或删除，本次收费没有保存。请重新查询后再收费。").arg(djh);
+}
+
 void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress)
 {
-    payListed(data, payment, progress,
+    payListed(data, payment, progress, false,
               [](Tdbhouse &data, PayStatements &statements, const ListedDocument &doc, const QDate &date,
                  const QVariant &payee) {
                   QSqlQuery &q = statements.allLines;
@@ -509,17 +570,9 @@ void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress)
 
 void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress)
 {
-    payListed(data, payment, progress,
+    payListed(data, payment, progress, true,
               [](Tdbhouse &data, PayStatements &statements, const ListedDocument &doc, const QDate &date,
                  const QVariant &payee) {
-                  QSqlQuery &header = statements.ticked;
-                  header.bindValue(s(":iid"), doc.iid);
-                  sql::run(header);
-                  const bool documentTicked = header.next() && header.value(0).toBool();
-                  header.finish();
-                  if (!documentTicked)
-                      return;
-
                   std::vector<QVariant> ticked;
                   QSqlQuery lines = sql::exec(data.main(),
                                               s("select iid,sfxz from s_sfmxb where djh= :djh order by iid "),
@@ -703,23 +756,30 @@ void deleteLine(Tdbhouse &data, qint64 iid, const QString &djh, const ShownLine 
     transaction.commit();
 }
 
+QString deletionChangedMessage(const QString &djh)
+{
+    return s("单据%1已被其他站点改过，本次什么也没有删除。请重新查询后再删。").arg(djh);
+}
+
 int deleteTicked(Tdbhouse &data)
 {
     const std::vector<ListedDocument> docs = listedDocuments(*data.qyskhz);
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
+    const std::vector<StoredDocument> locked = lockAllListed(data, docs);
     int deleted = 0;
-    for (const ListedDocument &doc : docs) {
-        const QVariant ticked = sql::scalar(db,
-                                            s("select sfxz from ") + data.dialect().lockedTable(s("s_sfhzb"))
-                                                + s(" where iid= :iid ") + data.dialect().forUpdate(),
-                                            {{s(":iid"), doc.iid}});
-        if (!ticked.toBool())
+    for (size_t i = 0; i < docs.size(); ++i) {
+        const ListedDocument &doc = docs[i];
+        // A document already gone is as the operator wants it.
+        if (!locked[i].listed || !locked[i].ticked)
             continue;
+        if (!locked[i].asShown)
+            throw Refused(deletionChangedMessage(doc.djh));
         sql::exec(db, s("delete from s_sfmxb where djh= :djh "), {{s(":djh"), doc.djh}});
-        sql::exec(db, s("delete from s_sfhzb where djh= :djh "), {{s(":djh"), doc.djh}});
+        sql::exec(db, s("delete from s_sfhzb where iid= :iid "), {{s(":iid"), doc.iid}});
         ++deleted;
     }
+    beforeCommit();
     transaction.commit();
     return deleted;
 }

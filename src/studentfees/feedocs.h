@@ -113,15 +113,20 @@ struct Payment {
 using Progress = std::function<void(int step, int total)>;
 
 // Pays every listed document in full, header and lines, in one transaction, each document
-// locked before it is read. Amounts come from the rows as stored; the header then holds the
-// sums of its stored lines. Throws fieldvalue::InputError for the date or payee before
-// anything is written, sql::Error (rolled back).
+// locked (by its iid) before it is read. Amounts come from the rows as stored; the header then
+// holds the sums of its stored lines. A document no longer listed as it is stored (another
+// desk deleted it, or changed its amount after discount, received or outstanding since the
+// list was read) refuses the whole payment: Refused (paymentChangedMessage()), rolled back.
+// Throws fieldvalue::InputError for the date or payee before anything is written, sql::Error
+// (rolled back).
 void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress);
 
 // Pays the ticked lines of every listed document that is ticked (as stored), in one
 // transaction: the header's received and outstanding amounts are the sums of all its
-// stored lines, those paid before included.
+// stored lines, those paid before included. Refused as payAll when a document to be paid
+// (ticked as stored, or, when it is gone, as listed) no longer holds what the list showed.
 void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress);
+QString paymentChangedMessage(const QString &djh);
 
 // The fee items of a class (s_bjsfxmb), in pinyin order of their names.
 QStringList classItems(Tdbhouse &data, const QString &xxmc, const QString &njmc, const QString &bjmc);
@@ -173,14 +178,17 @@ QString lineGoneMessage();
 QString lineChangedMessage(bool deleting = false);
 
 // Test seam: runs inside the transaction of a line change or deletion, a typed document
-// row, a repayment or a reversal, after its writes and before its commit, so that a test can let another desk
-// try meanwhile. Empty: nothing.
+// row, a payment, a deletion of documents, a repayment or a reversal, after its writes and before its commit, so that a
+// test can let another desk try meanwhile. Empty: nothing.
 void setBeforeCommitHook(std::function<void()> hook);
 void beforeCommit();
 
 // Deletes every listed document that is ticked (as stored) with its lines, in one
-// transaction. Returns the number of documents deleted.
+// transaction, each locked by its iid. A ticked document whose amount after discount,
+// received or outstanding changed since the list was read refuses the whole deletion:
+// Refused (deletionChangedMessage()), rolled back. Returns the number of documents deleted.
 int deleteTicked(Tdbhouse &data);
+QString deletionChangedMessage(const QString &djh);
 
 // Reopens qyskhz with its last search, on document djh (the first whose number begins with
 // it, case ignored, when none matches exactly), and qyskcx on its lines.

@@ -914,8 +914,6 @@ private slots:
         const qint64 l1 = addLine(db, "P1", "学费", 200, 0, 200, 0);
         const qint64 l2 = addLine(db, "P1", "书费", 100, 0, 100, 20);
         feedocs::search(*db.data(), wideSearch());
-        // Another desk changes the amount after the list was read: the stored value is paid.
-        sql::exec(db.main(), "update s_sfhzb set zyhhje=90 where djh='P3'");
         QList<QPair<int, int>> steps;
         feedocs::payAll(*db.data(), {QStringLiteral("王五"), QStringLiteral("2024-3-1")},
                         [&](int step, int total) { steps << qMakePair(step, total); });
@@ -923,13 +921,161 @@ private slots:
         QCOMPARE(header(db, "P1", "zysfje").toDouble(), 300.0);
         QCOMPARE(header(db, "P2", "zysfje").toDouble(), 0.0);
         QCOMPARE(header(db, "P2", "zwsfje").toDouble(), 0.0);
-        QCOMPARE(header(db, "P3", "zysfje").toDouble(), 90.0);
+        QCOMPARE(header(db, "P3", "zysfje").toDouble(), 80.5);
         QCOMPARE(header(db, "P3", "skr").toString(), QStringLiteral("王五"));
         QCOMPARE(sql::toDate(header(db, "P3", "sfrq")), QDate(2024, 3, 1));
         QCOMPARE(line(db, l1, "ysfje").toDouble(), 200.0);
         QCOMPARE(line(db, l2, "ysfje").toDouble(), 100.0);
         QCOMPARE(line(db, l2, "wsfje").toDouble(), 0.0);
         QCOMPARE(sql::toDate(line(db, l2, "sfrq")), QDate(2024, 3, 1));
+    }
+
+    void aPaymentFromAStaleListIsRefused_data()
+    {
+        QTest::addColumn<bool>("tickedOnly");   // 钩选的记录收费 instead of 查询出来的记录全部收费
+        QTest::addColumn<QString>("meanwhile"); // what another desk did to P2 after the list was read
+        QTest::addColumn<bool>("p2Ticked");     // P2 is ticked as stored (P1 always is)
+        QTest::addColumn<bool>("refused");
+        for (bool tickedOnly : {false, true}) {
+            const char *how = tickedOnly ? "ticked" : "all";
+            QTest::addRow("amount changed by hand, %s", how) << tickedOnly << "amount" << true << true;
+            QTest::addRow("repaid, %s", how) << tickedOnly << "repayment" << true << true;
+            QTest::addRow("deleted, %s", how) << tickedOnly << "deletion" << true << true;
+            QTest::addRow("payee changed, %s", how) << tickedOnly << "payee" << true << false;
+        }
+        QTest::newRow("repaid but not ticked, ticked") << true << "repayment" << false << false;
+        QTest::newRow("deleted, listed not ticked, ticked") << true << "deletion" << false << false;
+    }
+
+    void aPaymentFromAStaleListIsRefused()
+    {
+        QFETCH(bool, tickedOnly);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, p2Ticked);
+        QFETCH(bool, refused);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "P1";
+        d.zyhhje = 100.0;
+        d.zwsfje = 100;
+        addDoc(db, d);
+        d.djh = "P2";
+        addDoc(db, d);
+        const qint64 l1 = addLine(db, "P1", "学费", 100, 0, 100, 0, true);
+        const qint64 l2 = addLine(db, "P2", "学费", 100, 0, 100, 0, true);
+        feedocs::prepareLists(*db.data());
+        feedocs::search(*db.data(), wideSearch());
+        Dataset *list = db.data()->qyskhz;
+        list->setValue(0, "sfxz", true);
+        list->post();
+        if (p2Ticked) {
+            list->setValue(1, "sfxz", true);
+            list->post();
+        }
+        auto other = db.secondDesk();
+        if (meanwhile == "amount") {
+            sql::exec(other->main(), "update s_sfhzb set zyhhje=90, zwsfje=90 where djh='P2'");
+        } else if (meanwhile == "repayment") {
+            repayments::Entry e;
+            e.djh = QStringLiteral("P2");
+            e.xsxm = QStringLiteral("张三");
+            e.hkje = QStringLiteral("100");
+            e.djrq = QStringLiteral("2024-03-15");
+            repayments::save(*other, e, {l2});
+        } else if (meanwhile == "deletion") {
+            sql::exec(other->main(), "delete from s_sfmxb where djh='P2'");
+            sql::exec(other->main(), "delete from s_sfhzb where djh='P2'");
+        } else {
+            sql::exec(other->main(), "update s_sfhzb set skr='赵六' where djh='P2'");
+        }
+        const double p2Received = header(db, "P2", "zysfje").toDouble();
+
+        const QString result = outcome([&] {
+            const feedocs::Payment payment{QStringLiteral("王五"), QStringLiteral("2024-03-16")};
+            if (tickedOnly)
+                feedocs::payTicked(*db.data(), payment, {});
+            else
+                feedocs::payAll(*db.data(), payment, {});
+        });
+        if (refused) {
+            QCOMPARE(result,
+                     QStringLiteral("refused: 单据P2已被其他站点改过或删除，本次收费没有保存。请重新查询后再收费。"));
+            // Nothing paid, not even the document that did not change.
+            QCOMPARE(header(db, "P1", "zysfje").toDouble(), 0.0);
+            QCOMPARE(line(db, l1, "ysfje").toDouble(), 0.0);
+            QCOMPARE(header(db, "P1", "skr").toString(), QString());
+        } else {
+            QCOMPARE(result, QStringLiteral("done"));
+            QCOMPARE(header(db, "P1", "zysfje").toDouble(), 100.0);
+            QCOMPARE(line(db, l1, "ysfje").toDouble(), 100.0);
+        }
+        if (meanwhile != "deletion")
+            QCOMPARE(header(db, "P2", "zysfje").toDouble(), refused || !p2Ticked ? p2Received : 100.0);
+    }
+
+    void aPaymentAndAnotherDesksTransactionHeldOpen_data()
+    {
+        QTest::addColumn<QString>("held");  // held inside its transaction; the other action tries meanwhile
+        QTest::addColumn<QString>("after"); // what the other action, tried again, comes to
+        QTest::newRow("payment held, repayment tries")
+            << "payment" << QStringLiteral("refused: 该单据已被修改，请返回重新查询后再补交！");
+        QTest::newRow("repayment held, payment tries")
+            << "repayment"
+            << QStringLiteral("refused: 单据D1已被其他站点改过或删除，本次收费没有保存。请重新查询后再收费。");
+        QTest::newRow("deletion held, payment tries")
+            << "deletion"
+            << QStringLiteral("refused: 单据D1已被其他站点改过或删除，本次收费没有保存。请重新查询后再收费。");
+    }
+
+    void aPaymentAndAnotherDesksTransactionHeldOpen()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, after);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "D1";
+        d.zyhhje = 100.0;
+        d.zwsfje = 100;
+        addDoc(db, d);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, 0, true);
+        auto other = db.secondDesk();
+        QVERIFY(giveUpOnLocks(*db.data()));
+        QVERIFY(giveUpOnLocks(*other));
+        // Both desks listed D1 owing 100 before either action.
+        feedocs::search(*db.data(), wideSearch());
+        feedocs::search(*other, wideSearch());
+        sql::exec(db.main(), "update s_sfhzb set sfxz= :t", {{":t", true}});
+        const QString inside = held == "payment" ? "repayment" : "payment";
+        // Payments run on this desk, repayments and deletions on the other.
+        const auto act = [&](const QString &what) {
+            return outcome([&] {
+                if (what == "payment")
+                    feedocs::payAll(*db.data(), {QStringLiteral("王五"), QStringLiteral("2024-03-16")}, {});
+                else if (what == "deletion")
+                    QCOMPARE(feedocs::deleteTicked(*other), 1);
+                else
+                    repay(*other, a, 100);
+            });
+        };
+        QString insideResult;
+        {
+            BeforeCommit hook([&] { insideResult = act(inside); });
+            QCOMPARE(act(held), QStringLiteral("done"));
+            QCOMPARE(hook.runs(), 1);
+        }
+        QCOMPARE(insideResult, QStringLiteral("failed"));
+        QCOMPARE(act(inside), after);
+        if (held == "deletion") {
+            QVERIFY(header(db, "D1", "djh").isNull());
+            return;
+        }
+        // Paid once, by whoever came first.
+        QCOMPARE(line(db, a, "ysfje").toDouble(), 100.0);
+        QVERIFY(headerIsSumOfLines(db, "D1"));
+        QCOMPARE(sql::number(db.main(), "select count(*) from x_hkb"), held == "repayment" ? 1.0 : 0.0);
+        QCOMPARE(header(db, "D1", "skr").toString(), held == "payment" ? QStringLiteral("王五") : QString());
     }
 
     void payTickedPaysTickedLinesOfTickedDocuments()
@@ -1133,6 +1279,53 @@ private slots:
         QCOMPARE(sql::number(db.main(), "select count(*) from s_sfmxb where djh='D001'"), 0.0);
         QVERIFY(!line(db, kept, "iid").isNull());
         QVERIFY(!header(db, "D004", "djh").isNull()); // ticked but not listed
+    }
+
+    void aDeletionFromAStaleListIsRefused_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // what another desk did to ticked D2 after the list was read
+        QTest::addColumn<int>("deleted");       // -1: refused
+        QTest::newRow("paid") << "payment" << -1;
+        QTest::newRow("deleted") << "deletion" << 1;
+        QTest::newRow("payee changed") << "payee" << 2;
+    }
+
+    void aDeletionFromAStaleListIsRefused()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, deleted);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "D1";
+        addDoc(db, d);
+        d.djh = "D2";
+        addDoc(db, d);
+        addLine(db, "D2", "学费", 300, 0, 300, 0, true);
+        feedocs::search(*db.data(), wideSearch());
+        sql::exec(db.main(), "update s_sfhzb set sfxz= :t", {{":t", true}});
+        auto other = db.secondDesk();
+        if (meanwhile == "payment") {
+            feedocs::search(*other, wideSearch());
+            feedocs::payAll(*other, {QStringLiteral("王五"), QStringLiteral("2024-03-15")}, {});
+            sql::exec(db.main(), "update s_sfhzb set sfxz= :t", {{":t", true}});
+        } else if (meanwhile == "deletion") {
+            sql::exec(other->main(), "delete from s_sfmxb where djh='D2'");
+            sql::exec(other->main(), "delete from s_sfhzb where djh='D2'");
+        } else {
+            sql::exec(other->main(), "update s_sfhzb set skr='赵六' where djh='D2'");
+        }
+        const QString result = outcome([&] { QCOMPARE(feedocs::deleteTicked(*db.data()), deleted); });
+        if (deleted < 0) {
+            QCOMPARE(result, QStringLiteral("refused: 单据D1已被其他站点改过，本次什么也没有删除。请重新查询后再删。"));
+            QVERIFY(!header(db, "D1", "djh").isNull());
+            QVERIFY(!header(db, "D2", "djh").isNull());
+            QCOMPARE(header(db, "D2", "zysfje").toDouble(), 300.0);
+        } else {
+            QCOMPARE(result, QStringLiteral("done"));
+            QVERIFY(header(db, "D1", "djh").isNull());
+            QVERIFY(header(db, "D2", "djh").isNull());
+        }
     }
 
     void showDocumentAgainFindsRememberedDocument_data()
