@@ -198,15 +198,18 @@ StoredDocument lockListed(Tdbhouse &data, const ListedDocument &doc)
     return stored;
 }
 
-// Locks every listed document in the order of their keys, the same whatever order the list
-// shows (two desks then never wait for each other in a circle), and says how each is stored.
+// Locks every listed document in the order of their numbers, the same whatever order the
+// list shows and the same as a print (two desks then never wait for each other in a
+// circle), and says how each is stored.
 std::vector<StoredDocument> lockAllListed(Tdbhouse &data, const std::vector<ListedDocument> &docs)
 {
     std::vector<size_t> order(docs.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return docs[a].iid.toLongLong() < docs[b].iid.toLongLong(); });
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return docs[a].djh != docs[b].djh ? docs[a].djh < docs[b].djh
+                                          : docs[a].iid.toLongLong() < docs[b].iid.toLongLong();
+    });
     std::vector<StoredDocument> stored(docs.size());
     for (size_t i : order)
         stored[i] = lockListed(data, docs[i]);

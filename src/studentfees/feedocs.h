@@ -178,8 +178,9 @@ QString lineGoneMessage();
 QString lineChangedMessage(bool deleting = false);
 
 // Test seam: runs inside the transaction of a line change or deletion, a typed document
-// row, a payment, a deletion of documents, a repayment or a reversal, after its writes and before its commit, so that a
-// test can let another desk try meanwhile. Empty: nothing.
+// row, a payment, a deletion of documents, a print, a repayment or a reversal, after its
+// writes and before its commit, so that a test can let another desk try meanwhile. Empty:
+// nothing.
 void setBeforeCommitHook(std::function<void()> hook);
 void beforeCommit();
 
