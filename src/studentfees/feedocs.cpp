@@ -216,10 +216,6 @@ std::vector<StoredDocument> lockAllListed(Tdbhouse &data, const std::vector<List
     return stored;
 }
 
-} // namespace
-
-namespace {
-
 // The values the pending row showed before the operator typed into it. The list keeps them
 // only to put them back, so the typing is cancelled, they are read, and it is done again.
 QVariantMap shownBeforeTyping(Dataset &list, int row, const QStringList &changed)
@@ -779,7 +775,7 @@ int deleteTicked(Tdbhouse &data)
         if (!locked[i].asShown)
             throw Refused(deletionChangedMessage(doc.djh));
         sql::exec(db, s("delete from s_sfmxb where djh= :djh "), {{s(":djh"), doc.djh}});
-        sql::exec(db, s("delete from s_sfhzb where iid= :iid "), {{s(":iid"), doc.iid}});
+        sql::exec(db, s("delete from s_sfhzb where djh= :djh "), {{s(":djh"), doc.djh}});
         ++deleted;
     }
     beforeCommit();
