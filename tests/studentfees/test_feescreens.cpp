@@ -168,6 +168,15 @@ private slots:
         QTest::newRow("received below 0") << "Edit4"
                                           << "-5"
                                           << "Edit4";
+        QTest::newRow("price below 0") << "Edit1"
+                                       << "-5"
+                                       << "Edit1";
+        QTest::newRow("discount below 0") << "Edit2"
+                                          << "-5"
+                                          << "Edit2";
+        QTest::newRow("discount above the price") << "Edit2"
+                                                  << "120"
+                                                  << "Edit2";
         QTest::newRow("received above the amount") << "Edit4"
                                                    << "120"
                                                    << "Edit4";
