@@ -7,7 +7,7 @@
 #include "platform/db/sql.h"
 #include "platform/text/money.h"
 
-
+#include <algorithm>
 #include <vector>
 
 namespace feedocs {
@@ -58,7 +58,7 @@ QVariant headerValue(const QString &field, const QVariant &value, const QString 
     } catch (const fieldvalue::InputError &e) {
         throw fieldvalue::InputError(label + e.message() + s("！"));
     }
-    if (amount < 0 && (field == QLatin1String("zysfje") || field == QLatin1String("zwsfje")))
+    if (amount < 0)
         throw fieldvalue::InputError(label + s("不能小于0！"));
     return amount;
 }
@@ -153,22 +153,97 @@ QVariant lineDate(const QString &text)
     }
 }
 
+// A document as the header list showed it: its own key, its number, its tick and the
+// amounts a payment or deletion goes by.
 struct ListedDocument {
     QVariant iid;
     QString djh;
+    bool ticked = false;
+    QVariant amounts[3]; // zyhhje, zysfje, zwsfje
 };
 
 std::vector<ListedDocument> listedDocuments(const Dataset &list)
 {
     std::vector<ListedDocument> docs;
     for (int row = 0; row < list.count(); ++row)
-        docs.push_back({list.value(row, s("iid")), sql::toText(list.value(row, s("djh")))});
+        docs.push_back({list.value(row, s("iid")),
+                        sql::toText(list.value(row, s("djh"))),
+                        list.value(row, s("sfxz")).toBool(),
+                        {list.value(row, s("zyhhje")), list.value(row, s("zysfje")), list.value(row, s("zwsfje"))}});
     return docs;
+}
+
+// A listed document as stored now, its header row locked.
+struct StoredDocument {
+    bool listed = false; // the row is still the document listed
+    bool ticked = false;
+    bool asShown = false; // and holds the amounts the list showed
+};
+
+StoredDocument lockListed(Tdbhouse &data, const ListedDocument &doc)
+{
+    const Dialect &dialect = data.dialect();
+    QSqlQuery q = sql::exec(data.main(),
+                            s("select djh,sfxz,zyhhje,zysfje,zwsfje from ") + dialect.lockedTable(s("s_sfhzb"))
+                                + s(" where iid= :iid ") + dialect.forUpdate(),
+                            {{s(":iid"), doc.iid}});
+    StoredDocument stored;
+    if (!q.next() || sql::toText(q.value(0)) != doc.djh)
+        return stored;
+    stored.listed = true;
+    stored.ticked = q.value(1).toBool();
+    stored.asShown = true;
+    for (int i = 0; i < 3; ++i)
+        stored.asShown = stored.asShown && sql::toDouble(q.value(2 + i)) == sql::toDouble(doc.amounts[i]);
+    return stored;
+}
+
+// Locks every listed document in the order of their numbers, the same whatever order the
+// list shows and the same as a print (two desks then never wait for each other in a
+// circle), and says how each is stored.
+std::vector<StoredDocument> lockAllListed(Tdbhouse &data, const std::vector<ListedDocument> &docs)
+{
+    std::vector<size_t> order(docs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return docs[a].djh != docs[b].djh ? docs[a].djh < docs[b].djh
+                                          : docs[a].iid.toLongLong() < docs[b].iid.toLongLong();
+    });
+    std::vector<StoredDocument> stored(docs.size());
+    for (size_t i : order)
+        stored[i] = lockListed(data, docs[i]);
+    return stored;
+}
+
+// The values the pending row showed before the operator typed into it. The list keeps them
+// only to put them back, so the typing is cancelled, they are read, and it is done again.
+QVariantMap shownBeforeTyping(Dataset &list, int row, const QStringList &changed)
+{
+    QVariantMap typed;
+    for (const QString &field : changed)
+        typed.insert(field, list.value(row, field));
+    list.cancel();
+    QVariantMap shown;
+    for (const QString &field : changed)
+        shown.insert(field, list.value(row, field));
+    for (const QString &field : changed)
+        list.setValue(row, field, typed.value(field));
+    return shown;
+}
+
+bool sameValue(const QString &field, const QVariant &stored, const QVariant &shown)
+{
+    if (field == QLatin1String("skr"))
+        return sql::toText(stored) == sql::toText(shown);
+    if (field == QLatin1String("sfrq"))
+        return sql::toDate(stored) == sql::toDate(shown);
+    return sql::toDouble(stored) == sql::toDouble(shown);
 }
 
 } // namespace
 
-void postHeader(Dataset &list, int row)
+void postHeader(Tdbhouse &data, Dataset &list, int row)
 {
     static const QStringList columns = {s("sfxz"),   s("zyhje"), s("zyhhje"), s("zysfje"),
                                         s("zwsfje"), s("skr"),   s("sfrq")};
@@ -177,6 +252,7 @@ void postHeader(Dataset &list, int row)
                                                    {s("zysfje"), s("已收费金额")},    {s("zwsfje"), s("未收费金额")},
                                                    {s("skr"), s("收款人")},           {s("sfrq"), s("收费日期")}};
     const QStringList changed = list.changedFields();
+    QStringList written;
     QStringList sets;
     QVariantMap params;
     for (const QString &field : columns) {
@@ -188,12 +264,48 @@ void postHeader(Dataset &list, int row)
         } catch (const fieldvalue::InputError &e) {
             throw Refused(e.message(), field);
         }
+        written << field;
         sets << field + s("= :") + field;
     }
     if (sets.isEmpty())
         return;
-    params.insert(s(":iid"), list.value(row, s("iid")));
-    sql::exec(list.database(), s("update s_sfhzb set ") + sets.join(QLatin1Char(',')) + s(" where iid= :iid "), params);
+    // The tick is a selection every desk sets; what is typed must still be as shown.
+    QStringList typed = written;
+    typed.removeAll(s("sfxz"));
+    const QVariantMap shown = typed.isEmpty() ? QVariantMap() : shownBeforeTyping(list, row, changed);
+    const QVariant iid = list.value(row, s("iid"));
+    const QString djh = sql::toText(list.value(row, s("djh")));
+    params.insert(s(":iid"), iid);
+
+    const QSqlDatabase db = data.main();
+    const Dialect &dialect = data.dialect();
+    sql::Transaction transaction(db);
+    if (!typed.isEmpty()) {
+        // The lock every change of the document's amounts takes first.
+        QSqlQuery q = sql::exec(db,
+                                s("select djh,zyhje,zyhhje,zysfje,zwsfje,skr,sfrq from ")
+                                    + dialect.lockedTable(s("s_sfhzb")) + s(" where iid= :iid ") + dialect.forUpdate(),
+                                {{s(":iid"), iid}});
+        if (!q.next() || sql::toText(q.value(0)) != djh)
+            throw Refused(documentGoneMessage());
+        for (const QString &field : typed) {
+            if (!sameValue(field, q.value(field), shown.value(field)))
+                throw Refused(documentChangedMessage(), field);
+        }
+    }
+    sql::exec(db, s("update s_sfhzb set ") + sets.join(QLatin1Char(',')) + s(" where iid= :iid "), params);
+    beforeCommit();
+    transaction.commit();
+}
+
+QString documentGoneMessage()
+{
+    return s("该单据已被其他站点删除，请重新查询！");
+}
+
+QString documentChangedMessage()
+{
+    return s("这张单据已被其他站点改过，本次修改没有保存。请重新查询后再改。");
 }
 
 bool lockDocument(Tdbhouse &data, const QString &djh)
@@ -250,7 +362,7 @@ void prepareLists(Tdbhouse &data)
     Dataset *headers = data.qyskhz;
     headers->setCheckableFields({s("sfxz")});
     headers->setEditableFields({s("zyhje"), s("zyhhje"), s("zysfje"), s("zwsfje"), s("skr"), s("sfrq")});
-    headers->setPoster(postHeader);
+    headers->setPoster([&data](Dataset &list, int row) { postHeader(data, list, row); });
 
     Dataset *lines = data.qyskcx;
     lines->setCheckableFields({s("sfxz")});
@@ -358,24 +470,25 @@ namespace {
 // The statements of one payment run, prepared once and bound per document and line.
 struct PayStatements {
     explicit PayStatements(const QSqlDatabase &db)
-        : ticked(sql::prepare(db, s("select sfxz from s_sfhzb where iid= :iid ")))
-        , line(sql::prepare(
-              db, s("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where iid= :iid ")))
+        : line(sql::prepare(
+            db, s("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where iid= :iid ")))
         , allLines(sql::prepare(
               db, s("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,skr= :skr,sfrq= :sfrq where djh= :djh ")))
         , header(sql::prepare(
               db, s("update s_sfhzb set zysfje= :zysfje,zwsfje= :zwsfje,skr= :skr,sfrq= :sfrq where iid= :iid ")))
-    {
-    }
-    QSqlQuery ticked, line, allLines, header;
+    {}
+    QSqlQuery line, allLines, header;
 };
 
 using PayDocument = std::function<void(Tdbhouse &data, PayStatements &statements, const ListedDocument &doc,
                                        const QDate &date, const QVariant &payee)>;
 
 // Pays the listed documents one after the other in one transaction, after checking the
-// date and the payee. Each document is locked before it is read.
-void payListed(Tdbhouse &data, const Payment &payment, const Progress &progress, const PayDocument &pay)
+// date and the payee. Each document is locked before it is read, and paid only while it
+// is still the document listed with the amounts listed: otherwise nothing is paid.
+// tickedOnly: only documents ticked (as stored) are paid, and checked.
+void payListed(Tdbhouse &data, const Payment &payment, const Progress &progress, bool tickedOnly,
+               const PayDocument &pay)
 {
     const QDate date = fieldvalue::date(payment.date);
     const QVariant payee = headerValue(s("skr"), payment.payee);
@@ -383,13 +496,19 @@ void payListed(Tdbhouse &data, const Payment &payment, const Progress &progress,
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
     PayStatements statements(db);
-    int step = 0;
-    for (const ListedDocument &doc : docs) {
+    const std::vector<StoredDocument> locked = lockAllListed(data, docs);
+    for (size_t i = 0; i < docs.size(); ++i) {
+        const ListedDocument &doc = docs[i];
+        const StoredDocument &stored = locked[i];
         if (progress)
-            progress(++step, int(docs.size()));
-        if (lockDocument(data, doc.djh))
-            pay(data, statements, doc, date, payee);
+            progress(int(i) + 1, int(docs.size()));
+        if (tickedOnly && (stored.listed ? !stored.ticked : !doc.ticked))
+            continue;
+        if (!stored.asShown)
+            throw Refused(paymentChangedMessage(doc.djh));
+        pay(data, statements, doc, date, payee);
     }
+    beforeCommit();
     transaction.commit();
 }
 
@@ -428,9 +547,14 @@ void writeHeaderPaid(Tdbhouse &data, PayStatements &statements, const ListedDocu
 
 } // namespace
 
+QString paymentChangedMessage(const QString &djh)
+{
+    return s("单据%1已被其他站点改过或删除，本次收费没有保存。请重新查询后再收费。").arg(djh);
+}
+
 void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress)
 {
-    payListed(data, payment, progress,
+    payListed(data, payment, progress, false,
               [](Tdbhouse &data, PayStatements &statements, const ListedDocument &doc, const QDate &date,
                  const QVariant &payee) {
                   QSqlQuery &q = statements.allLines;
@@ -445,17 +569,9 @@ void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress)
 
 void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress)
 {
-    payListed(data, payment, progress,
+    payListed(data, payment, progress, true,
               [](Tdbhouse &data, PayStatements &statements, const ListedDocument &doc, const QDate &date,
                  const QVariant &payee) {
-                  QSqlQuery &header = statements.ticked;
-                  header.bindValue(s(":iid"), doc.iid);
-                  sql::run(header);
-                  const bool documentTicked = header.next() && header.value(0).toBool();
-                  header.finish();
-                  if (!documentTicked)
-                      return;
-
                   std::vector<QVariant> ticked;
                   QSqlQuery lines = sql::exec(data.main(),
                                               s("select iid,sfxz from s_sfmxb where djh= :djh order by iid "),
@@ -499,11 +615,12 @@ struct CheckedLine {
 CheckedLine checked(const LineChange &change)
 {
     const CheckedLine c{
-        lineAmount(change.dj, "收费标准价", "dj"),    lineAmount(change.yhje, "优惠金额", "yhje"),
+        lineAmount(change.dj, "收费标准价", "dj"),       lineAmount(change.yhje, "优惠金额", "yhje"),
         lineAmount(change.yhhje, "优惠后金额", "yhhje"), lineAmount(change.ysfje, "已收款金额", "ysfje"),
         lineAmount(change.wsfje, "未收款金额", "wsfje"), lineDate(change.sfrq)};
     // The price, the discount and the amount received are typed; the others follow from them.
-    // An outstanding amount below 0 comes from the amount received.
+    // None is below 0: an amount after discount below 0 comes from the discount, an
+    // outstanding amount below 0 from the amount received.
     const struct {
         double value;
         const QString &text;
@@ -512,9 +629,9 @@ CheckedLine checked(const LineChange &change)
         bool typed;
         bool notNegative;
         const char *field;
-    } rules[] = {{c.dj, change.dj, change.shown.dj, "收费标准价", true, false, "dj"},
-                 {c.yhje, change.yhje, change.shown.yhje, "优惠金额", true, false, "yhje"},
-                 {c.yhhje, change.yhhje, change.shown.yhhje, "优惠后金额", false, false, "yhhje"},
+    } rules[] = {{c.dj, change.dj, change.shown.dj, "收费标准价", true, true, "dj"},
+                 {c.yhje, change.yhje, change.shown.yhje, "优惠金额", true, true, "yhje"},
+                 {c.yhhje, change.yhhje, change.shown.yhhje, "优惠后金额", false, true, "yhje"},
                  {c.ysfje, change.ysfje, change.shown.ysfje, "已收款金额", true, true, "ysfje"},
                  {c.wsfje, change.wsfje, change.shown.wsfje, "未收款金额", false, true, "ysfje"}};
     for (const auto &r : rules) {
@@ -638,23 +755,30 @@ void deleteLine(Tdbhouse &data, qint64 iid, const QString &djh, const ShownLine 
     transaction.commit();
 }
 
+QString deletionChangedMessage(const QString &djh)
+{
+    return s("单据%1已被其他站点改过，本次什么也没有删除。请重新查询后再删。").arg(djh);
+}
+
 int deleteTicked(Tdbhouse &data)
 {
     const std::vector<ListedDocument> docs = listedDocuments(*data.qyskhz);
     const QSqlDatabase db = data.main();
     sql::Transaction transaction(db);
+    const std::vector<StoredDocument> locked = lockAllListed(data, docs);
     int deleted = 0;
-    for (const ListedDocument &doc : docs) {
-        const QVariant ticked = sql::scalar(db,
-                                            s("select sfxz from ") + data.dialect().lockedTable(s("s_sfhzb"))
-                                                + s(" where iid= :iid ") + data.dialect().forUpdate(),
-                                            {{s(":iid"), doc.iid}});
-        if (!ticked.toBool())
+    for (size_t i = 0; i < docs.size(); ++i) {
+        const ListedDocument &doc = docs[i];
+        // A document already gone is as the operator wants it.
+        if (!locked[i].listed || !locked[i].ticked)
             continue;
+        if (!locked[i].asShown)
+            throw Refused(deletionChangedMessage(doc.djh));
         sql::exec(db, s("delete from s_sfmxb where djh= :djh "), {{s(":djh"), doc.djh}});
         sql::exec(db, s("delete from s_sfhzb where djh= :djh "), {{s(":djh"), doc.djh}});
         ++deleted;
     }
+    beforeCommit();
     transaction.commit();
     return deleted;
 }

@@ -38,10 +38,15 @@ void prepareLists(Tdbhouse &data);
 
 // Stores the pending row of a document list (qyskhz): only the columns the operator
 // changed, so that what another desk stored meanwhile in the others stays. Amounts, dates
-// and the payee are checked first: an amount of money has at most two decimals and stays
-// below fieldvalue::MoneyLimit, received and outstanding are not negative (Refused naming
-// the column, nothing written).
-void postHeader(Dataset &list, int row);
+// and the payee are checked first: an amount of money has at most two decimals, stays
+// below fieldvalue::MoneyLimit and is not negative (Refused naming the column, nothing
+// written). Typed columns are written under the document's lock and only while each still
+// holds what the row showed: otherwise Refused (documentChangedMessage(), or
+// documentGoneMessage() when the row is no longer that document), nothing written. The
+// tick is written as it is.
+void postHeader(Tdbhouse &data, Dataset &list, int row);
+QString documentGoneMessage();
+QString documentChangedMessage();
 
 // Inside a write transaction: takes the lock of a document's header row, which every
 // change of the document's lines or totals takes first. False when no header has that
@@ -108,15 +113,20 @@ struct Payment {
 using Progress = std::function<void(int step, int total)>;
 
 // Pays every listed document in full, header and lines, in one transaction, each document
-// locked before it is read. Amounts come from the rows as stored; the header then holds the
-// sums of its stored lines. Throws fieldvalue::InputError for the date or payee before
-// anything is written, sql::Error (rolled back).
+// locked (by its iid) before it is read. Amounts come from the rows as stored; the header then
+// holds the sums of its stored lines. A document no longer listed as it is stored (another
+// desk deleted it, or changed its amount after discount, received or outstanding since the
+// list was read) refuses the whole payment: Refused (paymentChangedMessage()), rolled back.
+// Throws fieldvalue::InputError for the date or payee before anything is written, sql::Error
+// (rolled back).
 void payAll(Tdbhouse &data, const Payment &payment, const Progress &progress);
 
 // Pays the ticked lines of every listed document that is ticked (as stored), in one
 // transaction: the header's received and outstanding amounts are the sums of all its
-// stored lines, those paid before included.
+// stored lines, those paid before included. Refused as payAll when a document to be paid
+// (ticked as stored, or, when it is gone, as listed) no longer holds what the list showed.
 void payTicked(Tdbhouse &data, const Payment &payment, const Progress &progress);
+QString paymentChangedMessage(const QString &djh);
 
 // The fee items of a class (s_bjsfxmb), in pinyin order of their names.
 QStringList classItems(Tdbhouse &data, const QString &xxmc, const QString &njmc, const QString &bjmc);
@@ -145,11 +155,11 @@ struct LineChange {
 
 // Checks the texts of a line change as saveLine reads them; throws fieldvalue::InputError
 // for a text that does not convert, Refused for an amount that breaks the money rules, both
-// naming the LineChange member (dj, yhje, yhhje, ysfje, wsfje, sfrq; an outstanding amount below
-// 0 names ysfje, which it comes from). The amounts typed (price, discount,
-// received) are amounts of money (two decimals, below fieldvalue::MoneyLimit); the computed
-// ones stay below the limit; received and outstanding are not negative. An amount that is
-// still the one shown passes as stored, more decimals and all.
+// naming the LineChange member (dj, yhje, yhhje, ysfje, wsfje, sfrq; an amount after discount
+// below 0 names yhje, an outstanding amount below 0 ysfje, which they come from). The amounts
+// typed (price, discount, received) are amounts of money (two decimals, below
+// fieldvalue::MoneyLimit); the computed ones stay below the limit; none is negative. An
+// amount that is still the one shown passes as stored, more decimals and all.
 void checkLine(const LineChange &change);
 
 // Writes one line and recomputes its document's five amounts from its stored lines, in
@@ -167,15 +177,19 @@ void deleteLine(Tdbhouse &data, qint64 iid, const QString &djh, const ShownLine 
 QString lineGoneMessage();
 QString lineChangedMessage(bool deleting = false);
 
-// Test seam: runs inside the transaction of a line change or deletion, a repayment or a
-// reversal, after its writes and before its commit, so that a test can let another desk
-// try meanwhile. Empty: nothing.
+// Test seam: runs inside the transaction of a line change or deletion, a typed document
+// row, a payment, a deletion of documents, a print, a repayment or a reversal, after its
+// writes and before its commit, so that a test can let another desk try meanwhile. Empty:
+// nothing.
 void setBeforeCommitHook(std::function<void()> hook);
 void beforeCommit();
 
 // Deletes every listed document that is ticked (as stored) with its lines, in one
-// transaction. Returns the number of documents deleted.
+// transaction, each locked by its iid. A ticked document whose amount after discount,
+// received or outstanding changed since the list was read refuses the whole deletion:
+// Refused (deletionChangedMessage()), rolled back. Returns the number of documents deleted.
 int deleteTicked(Tdbhouse &data);
+QString deletionChangedMessage(const QString &djh);
 
 // Reopens qyskhz with its last search, on document djh (the first whose number begins with
 // it, case ignored, when none matches exactly), and qyskcx on its lines.

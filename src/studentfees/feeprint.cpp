@@ -1,5 +1,7 @@
 #include "feeprint.h"
 
+#include "feedocs.h"
+
 #include <algorithm>
 
 #include "data/dbhouse.h"
@@ -108,10 +110,22 @@ int label(DocumentLines &document, Lines which, int perBill)
     return labelled;
 }
 
-// Reads and labels the lines of every document, each number once.
-std::vector<DocumentLines> readAndLabel(const QSqlDatabase &main, const QList<Document> &documents, Lines which,
-                                        int perBill, int *labelled)
+// Inside the caller's write transaction: locks the documents, in the order of their numbers
+// as every change of several documents does, then reads and labels the lines of every
+// document, each number once. What is labelled and printed is what is stored until the
+// commit.
+std::vector<DocumentLines> readAndLabel(Tdbhouse &data, const QList<Document> &documents, Lines which, int perBill,
+                                        int *labelled)
 {
+    QStringList numbers;
+    for (const Document &document : documents)
+        numbers << document.djh;
+    numbers.removeDuplicates();
+    std::sort(numbers.begin(), numbers.end());
+    for (const QString &djh : std::as_const(numbers))
+        feedocs::lockDocument(data, djh);
+
+    const QSqlDatabase main = data.main();
     std::vector<DocumentLines> read;
     QSet<QString> seen;
     *labelled = 0;
@@ -248,8 +262,8 @@ int labelPrintGroups(Tdbhouse &data, const QStringList &documents, Lines which, 
     for (const QString &djh : documents)
         list.append({djh, false});
     int labelled = 0;
-    const std::vector<DocumentLines> read = readAndLabel(data.main(), list, which, perBill, &labelled);
     sql::Transaction transaction(data.main());
+    const std::vector<DocumentLines> read = readAndLabel(data, list, which, perBill, &labelled);
     writeLabels(data.main(), read);
     transaction.commit();
     return labelled;
@@ -259,17 +273,16 @@ PrintTables fillPrintTables(Tdbhouse &data, const QList<Document> &documents, Li
 {
     const int perBill = linesPerBill(settings.strdyhs);
     int labelled = 0;
-    const std::vector<DocumentLines> read = readAndLabel(data.main(), documents, which, perBill, &labelled);
+    // The labels and the print tables are stored together or not at all: the labels wait
+    // uncommitted until the local file holds the bills.
+    sql::Transaction labels(data.main());
+    const std::vector<DocumentLines> read = readAndLabel(data, documents, which, perBill, &labelled);
 
     std::vector<Totals> totals(read.size());
     for (size_t i = 0; i < read.size(); ++i) {
         if (read[i].printed)
             totals[i] = totalsOf(read[i], which);
     }
-
-    // The labels and the print tables are stored together or not at all: the labels wait
-    // uncommitted until the local file holds the bills.
-    sql::Transaction labels(data.main());
     writeLabels(data.main(), read);
 
     const QSqlDatabase local = data.local();
@@ -298,6 +311,7 @@ PrintTables fillPrintTables(Tdbhouse &data, const QList<Document> &documents, Li
         }
         transaction.commit();
     }
+    feedocs::beforeCommit();
     try {
         labels.commit();
     } catch (const sql::Error &) {

@@ -45,7 +45,8 @@ public:
 int linesPerBill(const QString &strdyhs);
 
 // The hidden labelling buttons: clears the labels of every listed document and labels its
-// lines (all, or the ticked ones) in iid order, in one transaction on the main database.
+// lines (all, or the ticked ones) in iid order, in one transaction on the main database
+// that locks the documents before reading their lines.
 // Returns the number of lines labelled. Throws Refused (nothing written) or sql::Error
 // (rolled back).
 int labelPrintGroups(Tdbhouse &data, const QStringList &documents, Lines which, const QString &strdyhs);
@@ -57,8 +58,9 @@ struct PrintTables {
 
 // The print: labels the listed documents as labelPrintGroups does, then empties tb_khb and
 // tb_mxb and fills them in one transaction on the local file, documents in list order,
-// bills in group order. The rows written are those just read and labelled, so another
-// desk labelling the same documents meanwhile cannot mix its groups into this print.
+// bills in group order. The documents are locked before their lines are read, and stay
+// locked until the labels are committed: the bills show the lines as stored then, and
+// another desk labelling or changing the same documents meanwhile waits.
 // Reopens qkh in the order written and closes qdd for the report to read afresh.
 // The labels are committed only after the print tables: either both are stored or neither
 // (when the main commit fails last, the print tables are emptied).

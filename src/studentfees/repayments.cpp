@@ -152,6 +152,11 @@ QString otherDocumentMessage()
     return QStringLiteral("这条补交记录列有其他单据的明细，不能删除！");
 }
 
+QString reversedElsewhereMessage()
+{
+    return QStringLiteral("这条补交记录已被其他站点删除，本次什么也没有改。");
+}
+
 QString renumberedMessage(const QString &zddh)
 {
     return QStringLiteral("原自动单号已被其他站点使用，本次补交的单号改为 %1。").arg(zddh);
@@ -237,13 +242,12 @@ void saveOnce(Tdbhouse &data, const Entry &entry, QString &zddh, const QList<qin
     // The number shown was not reserved: one given meanwhile is replaced by the next free
     // one. The unique key of x_hkdh refuses a number that another desk is storing now.
     zddh = FreeDocNo(
-        zddh, [&](const QString &number) { return numberTaken(db, number); },
-        [&] { return NextRepaymentDocNo(data); });
+        zddh, [&](const QString &number) { return numberTaken(db, number); }, [&] { return NextRepaymentDocNo(data); });
     sql::exec(db, QStringLiteral("insert into x_hkdh(zddh) values(:zddh)"), {{QStringLiteral(":zddh"), zddh}});
 
-    QSqlQuery line = sql::prepare(db,
-                              QStringLiteral("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,sfrq= :sfrq  "
-                                             "where iid= :iid "));
+    QSqlQuery line = sql::prepare(
+        db, QStringLiteral("update s_sfmxb set ysfje=coalesce(yhhje,0),wsfje= :wsfje,sfrq= :sfrq  "
+                           "where iid= :iid "));
     QSqlQuery detail = sql::prepare(db, QStringLiteral("insert into x_hkmx(zddh,mxid,je) values(:zddh,:mxid,:je)"));
     QStringList ids;
     for (const PaidLine &p : paid) {
@@ -389,10 +393,10 @@ Reversal reverse(Tdbhouse &data, qint64 iid)
     };
     QList<Line> lines;
     QSqlQuery read = sql::prepare(db, QStringLiteral("select djh, ysfje, sfrq from ")
-                                      + dialect.lockedTable(QStringLiteral("s_sfmxb"))
-                                      + QStringLiteral(" where iid= :iid ") + dialect.forUpdate());
+                                          + dialect.lockedTable(QStringLiteral("s_sfmxb"))
+                                          + QStringLiteral(" where iid= :iid ") + dialect.forUpdate());
     QSqlQuery later = sql::prepare(db, QStringLiteral("select sum(m.je) from x_hkmx m join x_hkb b on b.zddh=m.zddh "
-                                                  "where m.mxid= :mxid and b.iid> :iid "));
+                                                      "where m.mxid= :mxid and b.iid> :iid "));
     for (const PaidLine &p : paid) {
         read.bindValue(QStringLiteral(":iid"), p.iid);
         sql::run(read);
@@ -437,7 +441,7 @@ Reversal reverse(Tdbhouse &data, qint64 iid)
         return {};
     sql::exec(db, QStringLiteral("delete from x_hkmx where zddh= :zddh "), {{QStringLiteral(":zddh"), zddh}});
     QSqlQuery line = sql::prepare(db, QStringLiteral("update s_sfmxb set ysfje=coalesce(ysfje,0)- :je,"
-                                                 "wsfje=coalesce(wsfje,0)+ :je2 where iid= :iid "));
+                                                     "wsfje=coalesce(wsfje,0)+ :je2 where iid= :iid "));
     for (const PaidLine &p : giveBack) {
         line.bindValue(QStringLiteral(":je"), p.amount);
         line.bindValue(QStringLiteral(":je2"), p.amount);

@@ -83,6 +83,8 @@ QString changedMessage();
 QString linesOfAnotherDocumentMessage();
 // Shown when a reversal is refused because its record names another document's lines.
 QString otherDocumentMessage();
+// Shown when a reversal finds its record gone: another desk reversed it first.
+QString reversedElsewhereMessage();
 // Tells the operator the number a repayment was stored under instead of the one shown.
 QString renumberedMessage(const QString &zddh);
 

@@ -95,7 +95,17 @@ TFormsfbjgl::TFormsfbjgl(Tdbhouse &data, QWidget *parent)
                                   QStringLiteral("zwsfje"), QStringLiteral("skr"),    QStringLiteral("sfrq")};
     documents->setCheckableFields({});
     documents->setEditableFields(editable);
-    documents->setPoster(feedocs::postHeader);
+    // The list would show a refusal in an error box: it is shown here, in its own box and
+    // with the focus on its field. The list outlives the screen: the poster keeps nothing of it.
+    documents->setPoster([data = m_data](Dataset &list, int row) {
+        try {
+            feedocs::postHeader(*data, list, row);
+        } catch (const UserError &e) {
+            showError(e);
+            throw;
+        }
+    });
+    dbgrid2->setPostErrorsIgnored(true);
     dbgrid2->setReadOnly(false);
     dbgrid2->setRowSelect(false);
 
@@ -258,7 +268,9 @@ void TFormsfbjgl::BitBtn8Click()
     repayments::Reversal reversal;
     if (!reportErrors([&] { reversal = repayments::reverse(*m_data, iid); }, this))
         return;
-    if (reversal.gaveBackLess())
+    if (!reversal.done)
+        desktop::message(repayments::reversedElsewhereMessage());
+    else if (reversal.gaveBackLess())
         desktop::message(repayments::shortReversalMessage(reversal));
     returnToCurrentDocument();
     reportErrors([records] { records->requery(); });

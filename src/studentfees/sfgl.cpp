@@ -74,9 +74,9 @@ TFormsfgl::TFormsfgl(Tdbhouse &data, QWidget *parent)
     feedocs::prepareLists(*m_data);
     // The list ignores errors of its posts; a refused amount, date or payee is still said.
     // The list outlives the screen: the poster keeps nothing of it.
-    m_data->qyskhz->setPoster([](Dataset &list, int row) {
+    m_data->qyskhz->setPoster([data = m_data](Dataset &list, int row) {
         try {
-            feedocs::postHeader(list, row);
+            feedocs::postHeader(*data, list, row);
         } catch (const feedocs::Refused &e) {
             showError(e);
             throw;

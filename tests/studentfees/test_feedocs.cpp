@@ -341,6 +341,12 @@ private slots:
                                           << "-5" << false;
         QTest::newRow("outstanding below 0") << "zwsfje"
                                              << "-5" << false;
+        QTest::newRow("discount below 0") << "zyhje"
+                                          << "-5" << false;
+        QTest::newRow("after discount below 0") << "zyhhje"
+                                                << "-5" << false;
+        QTest::newRow("after discount") << "zyhhje"
+                                        << "12.5" << true;
         QTest::newRow("payment date") << "sfrq"
                                       << "2024-3-2" << true;
         QTest::newRow("payment date not a date") << "sfrq"
@@ -361,6 +367,7 @@ private slots:
         feedocs::prepareLists(*db.data());
         feedocs::search(*db.data(), wideSearch());
         Dataset *list = db.data()->qyskhz;
+        const QVariant before = header(db, "D001", field);
         list->setValue(0, "sfxz", true);
         list->setValue(0, field, typed);
         if (stored) {
@@ -387,45 +394,184 @@ private slots:
         else if (field == "skr")
             QCOMPARE(value.toString(), stored ? typed : QString());
         else
-            QCOMPARE(value.toDouble(), stored ? 12.5 : 0.0);
+            QCOMPARE(value.toDouble(), stored ? 12.5 : before.toDouble());
     }
 
-    void headerPostKeepsAnotherDesksPayment_data()
+    void headerTypedFromAStaleList_data()
     {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QVariant>("typed");
-        QTest::newRow("tick") << "sfxz" << QVariant(true);
-        QTest::newRow("payee") << "skr" << QVariant(QStringLiteral("李四"));
-        QTest::newRow("payment date") << "sfrq" << QVariant(QStringLiteral("2024-03-20"));
+        QTest::addColumn<bool>("withLines");    // D1 has one line of 100, or none
+        QTest::addColumn<QString>("meanwhile"); // what another desk did after this desk listed D1
+        QTest::addColumn<QVariantMap>("typed"); // what this desk types into D1's row
+        QTest::addColumn<QString>("refusal");   // empty: written
+        const QVariantMap paid = {{"zysfje", "40"}, {"zwsfje", "60"}};
+        const QString changed = QStringLiteral("这张单据已被其他站点改过，本次修改没有保存。请重新查询后再改。");
+        QTest::newRow("no lines, paid meanwhile, amounts typed") << false << "payment" << paid << changed;
+        QTest::newRow("lines, repaid meanwhile, amounts typed") << true << "repayment" << paid << changed;
+        QTest::newRow("lines, paid meanwhile, payee typed")
+            << true << "payment" << QVariantMap{{"skr", QStringLiteral("李四")}} << changed;
+        QTest::newRow("lines, paid meanwhile, payment date typed")
+            << true << "payment" << QVariantMap{{"sfrq", QStringLiteral("2024-03-20")}} << changed;
+        QTest::newRow("no lines, paid meanwhile, tick")
+            << false << "payment" << QVariantMap{{"sfxz", true}} << QString();
+        QTest::newRow("lines, payee changed meanwhile, discount typed")
+            << true << "payee" << QVariantMap{{"zyhje", "10"}} << QString();
+        QTest::newRow("lines, deleted meanwhile, amounts typed")
+            << true << "deletion" << paid << QStringLiteral("该单据已被其他站点删除，请重新查询！");
+        // One desk alone: the row is written, the lines are not changed.
+        QTest::newRow("lines, nothing meanwhile, amounts typed") << true << "" << paid << QString();
+        QTest::newRow("no lines, nothing meanwhile, amounts typed") << false << "" << paid << QString();
     }
 
-    void headerPostKeepsAnotherDesksPayment()
+    void headerTypedFromAStaleList()
     {
-        // This desk listed the document unpaid; another desk then paid it in full.
-        QFETCH(QString, field);
-        QFETCH(QVariant, typed);
+        QFETCH(bool, withLines);
+        QFETCH(QString, meanwhile);
+        QFETCH(QVariantMap, typed);
+        QFETCH(QString, refusal);
         EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
         Doc d;
         d.djh = "D1";
         d.zyhhje = 100.0;
         d.zwsfje = 100;
         addDoc(db, d);
-        addLine(db, "D1", "学费", 100, 0, 100, 0, true);
+        const qint64 a = withLines ? addLine(db, "D1", "学费", 100, 0, 100, 0, true) : 0;
         feedocs::prepareLists(*db.data());
         feedocs::search(*db.data(), wideSearch());
         auto other = db.secondDesk();
-        feedocs::prepareLists(*other);
-        feedocs::search(*other, wideSearch());
-        feedocs::payAll(*other, {QStringLiteral("王五"), QStringLiteral("2024-03-15")}, {});
+        if (meanwhile == "payment") {
+            feedocs::search(*other, wideSearch());
+            feedocs::payAll(*other, {QStringLiteral("王五"), QStringLiteral("2024-03-15")}, {});
+        } else if (meanwhile == "repayment") {
+            repay(*other, a, 100);
+        } else if (meanwhile == "payee") {
+            sql::exec(other->main(), "update s_sfhzb set skr='王五'");
+        } else if (meanwhile == "deletion") {
+            feedocs::search(*other, wideSearch());
+            sql::exec(other->main(), "update s_sfhzb set sfxz= :t", {{":t", true}});
+            QCOMPARE(feedocs::deleteTicked(*other), 1);
+        }
+        QStringList before;
+        for (const char *column : {"zyhje", "zysfje", "zwsfje", "skr", "sfrq", "sfxz"})
+            before << header(db, "D1", column).toString();
 
         Dataset *list = db.data()->qyskhz;
-        list->setValue(0, field, typed);
-        list->post();
+        for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+            list->setValue(0, it.key(), it.value());
+        const QString result = outcome([&] { list->post(); });
+        QStringList after;
+        for (const char *column : {"zyhje", "zysfje", "zwsfje", "skr", "sfrq", "sfxz"})
+            after << header(db, "D1", column).toString();
+        if (!refusal.isEmpty()) {
+            QCOMPARE(result, QStringLiteral("refused: ") + refusal);
+            QCOMPARE(after, before);
+            // The row shows again what it showed before the typing.
+            QCOMPARE(list->value(0, "zysfje").toDouble(), 0.0);
+            QCOMPARE(list->value(0, "zwsfje").toDouble(), 100.0);
+        } else {
+            QCOMPARE(result, QStringLiteral("done"));
+            for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+                if (it.key() == "sfxz")
+                    QCOMPARE(header(db, "D1", it.key()).toBool(), it.value().toBool());
+                else
+                    QCOMPARE(header(db, "D1", it.key()).toDouble(), it.value().toDouble());
+            }
+        }
+        if (meanwhile == "payment" || meanwhile == "repayment") {
+            // The other desk's payment stays whole.
+            QCOMPARE(header(db, "D1", "zysfje").toDouble(), 100.0);
+            QCOMPARE(header(db, "D1", "zwsfje").toDouble(), 0.0);
+        }
+        if (withLines && meanwhile != "deletion") {
+            QCOMPARE(line(db, a, "ysfje").toDouble(), meanwhile.isEmpty() || meanwhile == "payee" ? 0.0 : 100.0);
+            // Amounts typed into a row with lines stand until the next line change.
+            const bool typedOverLines = refusal.isEmpty() && typed.contains("zysfje");
+            QCOMPARE(headerIsSumOfLines(db, "D1"), !typedOverLines);
+        }
+    }
+
+    void headerTypedAndAnotherDesksTransactionHeldOpen_data()
+    {
+        QTest::addColumn<QString>("held");   // the action held inside its transaction, before its commit
+        QTest::addColumn<QString>("inside"); // what the other desk tries meanwhile, and again after
+        QTest::addColumn<QString>("after");  // what that second try comes to
+        QTest::newRow("typed row held, repayment tries") << "typed"
+                                                         << "repayment"
+                                                         << "done";
+        QTest::newRow("repayment held, typed row tries")
+            << "repayment"
+            << "typed" << QStringLiteral("refused: 这张单据已被其他站点改过，本次修改没有保存。请重新查询后再改。");
+        QTest::newRow("line edit held, typed row tries")
+            << "edit"
+            << "typed" << QStringLiteral("refused: 这张单据已被其他站点改过，本次修改没有保存。请重新查询后再改。");
+    }
+
+    void headerTypedAndAnotherDesksTransactionHeldOpen()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, inside);
+        QFETCH(QString, after);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "D1";
+        d.zyhhje = 100.0;
+        d.zwsfje = 100;
+        addDoc(db, d);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, 0, true);
+        auto other = db.secondDesk();
+        QVERIFY(giveUpOnLocks(*db.data()));
+        QVERIFY(giveUpOnLocks(*other));
+        // This desk listed D1 (nothing received) before either action.
+        feedocs::prepareLists(*db.data());
+        feedocs::search(*db.data(), wideSearch());
+        const feedocs::ShownLine shown = shownNow(*other, "D1", a);
+
+        // The typed row is this desk's, repayments and line edits the other's.
+        const auto act = [&](const QString &what) {
+            return outcome([&] {
+                if (what == "typed") {
+                    db.data()->qyskhz->setValue(0, "zysfje", "40");
+                    db.data()->qyskhz->setValue(0, "zwsfje", "60");
+                    db.data()->qyskhz->post();
+                } else if (what == "edit") {
+                    feedocs::saveLine(*other, a, "D1", remarkOnly(shown, QStringLiteral("100")));
+                } else {
+                    repay(*other, a, 100);
+                }
+            });
+        };
+        QString insideResult;
+        {
+            BeforeCommit hook([&] { insideResult = act(inside); });
+            QCOMPARE(act(held), QStringLiteral("done"));
+            QCOMPARE(hook.runs(), 1);
+        }
+        // Inside, the other desk waited for the document's lock, gave up and wrote nothing.
+        QCOMPARE(insideResult, QStringLiteral("failed"));
+        QCOMPARE(act(inside), after);
+        // Whoever came first, the payment of the line stands and the header holds its sums.
+        QCOMPARE(line(db, a, "ysfje").toDouble(), 100.0);
+        QVERIFY(headerIsSumOfLines(db, "D1"));
         QCOMPARE(header(db, "D1", "zysfje").toDouble(), 100.0);
-        QCOMPARE(header(db, "D1", "zwsfje").toDouble(), 0.0);
-        QCOMPARE(header(db, "D1", "skr").toString(), field == "skr" ? typed.toString() : QStringLiteral("王五"));
-        QCOMPARE(sql::toDate(header(db, "D1", "sfrq")), field == "sfrq" ? QDate(2024, 3, 20) : QDate(2024, 3, 15));
-        QCOMPARE(header(db, "D1", "sfxz").toBool(), field == "sfxz");
+    }
+
+    void anOverpaidDocumentKeepsItsNegativeOutstanding()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        Doc d;
+        d.djh = "D1";
+        d.zyhhje = 100.0;
+        d.zwsfje = -20;
+        addDoc(db, d);
+        sql::exec(db.main(), "update s_sfhzb set zysfje=120");
+        feedocs::prepareLists(*db.data());
+        feedocs::search(*db.data(), wideSearch());
+        db.data()->qyskhz->setValue(0, "skr", QStringLiteral("李四"));
+        db.data()->qyskhz->post();
+        QCOMPARE(header(db, "D1", "skr").toString(), QStringLiteral("李四"));
+        QCOMPARE(header(db, "D1", "zwsfje").toDouble(), -20.0);
+        QCOMPARE(header(db, "D1", "zysfje").toDouble(), 120.0);
     }
 
     void payTickedKeepsWhatWasReceivedBefore()
@@ -668,6 +814,22 @@ private slots:
                                                     << "1.005"
                                                     << "优惠金额“1.005”最多只能有两位小数！"
                                                     << "yhje";
+        QTest::newRow("price below 0") << 100.0 << "Edit1"
+                                       << "-5"
+                                       << "收费标准价不能小于0！"
+                                       << "dj";
+        QTest::newRow("discount below 0") << 100.0 << "Edit2"
+                                          << "-5"
+                                          << "优惠金额不能小于0！"
+                                          << "yhje";
+        QTest::newRow("discount above the price") << 100.0 << "Edit2"
+                                                  << "120"
+                                                  << "优惠后金额不能小于0！"
+                                                  << "yhje";
+        QTest::newRow("discount of the whole price") << 100.0 << "Edit2"
+                                                     << "100"
+                                                     << ""
+                                                     << "";
         QTest::newRow("received below 0") << 100.0 << "Edit4"
                                           << "-5"
                                           << "已收款金额不能小于0！"
@@ -752,8 +914,6 @@ private slots:
         const qint64 l1 = addLine(db, "P1", "学费", 200, 0, 200, 0);
         const qint64 l2 = addLine(db, "P1", "书费", 100, 0, 100, 20);
         feedocs::search(*db.data(), wideSearch());
-        // Another desk changes the amount after the list was read: the stored value is paid.
-        sql::exec(db.main(), "update s_sfhzb set zyhhje=90 where djh='P3'");
         QList<QPair<int, int>> steps;
         feedocs::payAll(*db.data(), {QStringLiteral("王五"), QStringLiteral("2024-3-1")},
                         [&](int step, int total) { steps << qMakePair(step, total); });
@@ -761,13 +921,161 @@ private slots:
         QCOMPARE(header(db, "P1", "zysfje").toDouble(), 300.0);
         QCOMPARE(header(db, "P2", "zysfje").toDouble(), 0.0);
         QCOMPARE(header(db, "P2", "zwsfje").toDouble(), 0.0);
-        QCOMPARE(header(db, "P3", "zysfje").toDouble(), 90.0);
+        QCOMPARE(header(db, "P3", "zysfje").toDouble(), 80.5);
         QCOMPARE(header(db, "P3", "skr").toString(), QStringLiteral("王五"));
         QCOMPARE(sql::toDate(header(db, "P3", "sfrq")), QDate(2024, 3, 1));
         QCOMPARE(line(db, l1, "ysfje").toDouble(), 200.0);
         QCOMPARE(line(db, l2, "ysfje").toDouble(), 100.0);
         QCOMPARE(line(db, l2, "wsfje").toDouble(), 0.0);
         QCOMPARE(sql::toDate(line(db, l2, "sfrq")), QDate(2024, 3, 1));
+    }
+
+    void aPaymentFromAStaleListIsRefused_data()
+    {
+        QTest::addColumn<bool>("tickedOnly");   // 钩选的记录收费 instead of 查询出来的记录全部收费
+        QTest::addColumn<QString>("meanwhile"); // what another desk did to P2 after the list was read
+        QTest::addColumn<bool>("p2Ticked");     // P2 is ticked as stored (P1 always is)
+        QTest::addColumn<bool>("refused");
+        for (bool tickedOnly : {false, true}) {
+            const char *how = tickedOnly ? "ticked" : "all";
+            QTest::addRow("amount changed by hand, %s", how) << tickedOnly << "amount" << true << true;
+            QTest::addRow("repaid, %s", how) << tickedOnly << "repayment" << true << true;
+            QTest::addRow("deleted, %s", how) << tickedOnly << "deletion" << true << true;
+            QTest::addRow("payee changed, %s", how) << tickedOnly << "payee" << true << false;
+        }
+        QTest::newRow("repaid but not ticked, ticked") << true << "repayment" << false << false;
+        QTest::newRow("deleted, listed not ticked, ticked") << true << "deletion" << false << false;
+    }
+
+    void aPaymentFromAStaleListIsRefused()
+    {
+        QFETCH(bool, tickedOnly);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, p2Ticked);
+        QFETCH(bool, refused);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "P1";
+        d.zyhhje = 100.0;
+        d.zwsfje = 100;
+        addDoc(db, d);
+        d.djh = "P2";
+        addDoc(db, d);
+        const qint64 l1 = addLine(db, "P1", "学费", 100, 0, 100, 0, true);
+        const qint64 l2 = addLine(db, "P2", "学费", 100, 0, 100, 0, true);
+        feedocs::prepareLists(*db.data());
+        feedocs::search(*db.data(), wideSearch());
+        Dataset *list = db.data()->qyskhz;
+        list->setValue(0, "sfxz", true);
+        list->post();
+        if (p2Ticked) {
+            list->setValue(1, "sfxz", true);
+            list->post();
+        }
+        auto other = db.secondDesk();
+        if (meanwhile == "amount") {
+            sql::exec(other->main(), "update s_sfhzb set zyhhje=90, zwsfje=90 where djh='P2'");
+        } else if (meanwhile == "repayment") {
+            repayments::Entry e;
+            e.djh = QStringLiteral("P2");
+            e.xsxm = QStringLiteral("张三");
+            e.hkje = QStringLiteral("100");
+            e.djrq = QStringLiteral("2024-03-15");
+            repayments::save(*other, e, {l2});
+        } else if (meanwhile == "deletion") {
+            sql::exec(other->main(), "delete from s_sfmxb where djh='P2'");
+            sql::exec(other->main(), "delete from s_sfhzb where djh='P2'");
+        } else {
+            sql::exec(other->main(), "update s_sfhzb set skr='赵六' where djh='P2'");
+        }
+        const double p2Received = header(db, "P2", "zysfje").toDouble();
+
+        const QString result = outcome([&] {
+            const feedocs::Payment payment{QStringLiteral("王五"), QStringLiteral("2024-03-16")};
+            if (tickedOnly)
+                feedocs::payTicked(*db.data(), payment, {});
+            else
+                feedocs::payAll(*db.data(), payment, {});
+        });
+        if (refused) {
+            QCOMPARE(result,
+                     QStringLiteral("refused: 单据P2已被其他站点改过或删除，本次收费没有保存。请重新查询后再收费。"));
+            // Nothing paid, not even the document that did not change.
+            QCOMPARE(header(db, "P1", "zysfje").toDouble(), 0.0);
+            QCOMPARE(line(db, l1, "ysfje").toDouble(), 0.0);
+            QCOMPARE(header(db, "P1", "skr").toString(), QString());
+        } else {
+            QCOMPARE(result, QStringLiteral("done"));
+            QCOMPARE(header(db, "P1", "zysfje").toDouble(), 100.0);
+            QCOMPARE(line(db, l1, "ysfje").toDouble(), 100.0);
+        }
+        if (meanwhile != "deletion")
+            QCOMPARE(header(db, "P2", "zysfje").toDouble(), refused || !p2Ticked ? p2Received : 100.0);
+    }
+
+    void aPaymentAndAnotherDesksTransactionHeldOpen_data()
+    {
+        QTest::addColumn<QString>("held");  // held inside its transaction; the other action tries meanwhile
+        QTest::addColumn<QString>("after"); // what the other action, tried again, comes to
+        QTest::newRow("payment held, repayment tries")
+            << "payment" << QStringLiteral("refused: 该单据已被修改，请返回重新查询后再补交！");
+        QTest::newRow("repayment held, payment tries")
+            << "repayment"
+            << QStringLiteral("refused: 单据D1已被其他站点改过或删除，本次收费没有保存。请重新查询后再收费。");
+        QTest::newRow("deletion held, payment tries")
+            << "deletion"
+            << QStringLiteral("refused: 单据D1已被其他站点改过或删除，本次收费没有保存。请重新查询后再收费。");
+    }
+
+    void aPaymentAndAnotherDesksTransactionHeldOpen()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, after);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "D1";
+        d.zyhhje = 100.0;
+        d.zwsfje = 100;
+        addDoc(db, d);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, 0, true);
+        auto other = db.secondDesk();
+        QVERIFY(giveUpOnLocks(*db.data()));
+        QVERIFY(giveUpOnLocks(*other));
+        // Both desks listed D1 owing 100 before either action.
+        feedocs::search(*db.data(), wideSearch());
+        feedocs::search(*other, wideSearch());
+        sql::exec(db.main(), "update s_sfhzb set sfxz= :t", {{":t", true}});
+        const QString inside = held == "payment" ? "repayment" : "payment";
+        // Payments run on this desk, repayments and deletions on the other.
+        const auto act = [&](const QString &what) {
+            return outcome([&] {
+                if (what == "payment")
+                    feedocs::payAll(*db.data(), {QStringLiteral("王五"), QStringLiteral("2024-03-16")}, {});
+                else if (what == "deletion")
+                    QCOMPARE(feedocs::deleteTicked(*other), 1);
+                else
+                    repay(*other, a, 100);
+            });
+        };
+        QString insideResult;
+        {
+            BeforeCommit hook([&] { insideResult = act(inside); });
+            QCOMPARE(act(held), QStringLiteral("done"));
+            QCOMPARE(hook.runs(), 1);
+        }
+        QCOMPARE(insideResult, QStringLiteral("failed"));
+        QCOMPARE(act(inside), after);
+        if (held == "deletion") {
+            QVERIFY(header(db, "D1", "djh").isNull());
+            return;
+        }
+        // Paid once, by whoever came first.
+        QCOMPARE(line(db, a, "ysfje").toDouble(), 100.0);
+        QVERIFY(headerIsSumOfLines(db, "D1"));
+        QCOMPARE(sql::number(db.main(), "select count(*) from x_hkb"), held == "repayment" ? 1.0 : 0.0);
+        QCOMPARE(header(db, "D1", "skr").toString(), held == "payment" ? QStringLiteral("王五") : QString());
     }
 
     void payTickedPaysTickedLinesOfTickedDocuments()
@@ -971,6 +1279,53 @@ private slots:
         QCOMPARE(sql::number(db.main(), "select count(*) from s_sfmxb where djh='D001'"), 0.0);
         QVERIFY(!line(db, kept, "iid").isNull());
         QVERIFY(!header(db, "D004", "djh").isNull()); // ticked but not listed
+    }
+
+    void aDeletionFromAStaleListIsRefused_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // what another desk did to ticked D2 after the list was read
+        QTest::addColumn<int>("deleted");       // -1: refused
+        QTest::newRow("paid") << "payment" << -1;
+        QTest::newRow("deleted") << "deletion" << 1;
+        QTest::newRow("payee changed") << "payee" << 2;
+    }
+
+    void aDeletionFromAStaleListIsRefused()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, deleted);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "D1";
+        addDoc(db, d);
+        d.djh = "D2";
+        addDoc(db, d);
+        addLine(db, "D2", "学费", 300, 0, 300, 0, true);
+        feedocs::search(*db.data(), wideSearch());
+        sql::exec(db.main(), "update s_sfhzb set sfxz= :t", {{":t", true}});
+        auto other = db.secondDesk();
+        if (meanwhile == "payment") {
+            feedocs::search(*other, wideSearch());
+            feedocs::payAll(*other, {QStringLiteral("王五"), QStringLiteral("2024-03-15")}, {});
+            sql::exec(db.main(), "update s_sfhzb set sfxz= :t", {{":t", true}});
+        } else if (meanwhile == "deletion") {
+            sql::exec(other->main(), "delete from s_sfmxb where djh='D2'");
+            sql::exec(other->main(), "delete from s_sfhzb where djh='D2'");
+        } else {
+            sql::exec(other->main(), "update s_sfhzb set skr='赵六' where djh='D2'");
+        }
+        const QString result = outcome([&] { QCOMPARE(feedocs::deleteTicked(*db.data()), deleted); });
+        if (deleted < 0) {
+            QCOMPARE(result, QStringLiteral("refused: 单据D1已被其他站点改过，本次什么也没有删除。请重新查询后再删。"));
+            QVERIFY(!header(db, "D1", "djh").isNull());
+            QVERIFY(!header(db, "D2", "djh").isNull());
+            QCOMPARE(header(db, "D2", "zysfje").toDouble(), 300.0);
+        } else {
+            QCOMPARE(result, QStringLiteral("done"));
+            QVERIFY(header(db, "D1", "djh").isNull());
+            QVERIFY(header(db, "D2", "djh").isNull());
+        }
     }
 
     void showDocumentAgainFindsRememberedDocument_data()

@@ -23,7 +23,10 @@ using namespace repaydata;
 // payments (all and ticked, also of a document without lines), line edits and deletes from
 // lists read steps before, header ticks, repayments opened on one step and saved on a later
 // one, reversals, and repayments of one line before and after a correction by hand, reversed
-// older or newer first. Afterwards every header holds the sums of its lines, every line's
+// older or newer first; amounts typed into a document row of a list (批量收费管理's or
+// 欠款补交管理's) read steps before, refused exactly when the row no longer holds what the
+// list showed. Afterwards every header holds the sums of its lines (once the next line change
+// has recomputed a row typed into by hand), every line's
 // received plus outstanding is its amount after discount, every live repayment can give back
 // exactly what it paid (unless a correction by hand took that money from its line, which its
 // reversal then says), and no repayment number was given twice.
@@ -144,7 +147,14 @@ private:
     QString saveRepayment(Tdbhouse &data, repayments::Entry &entry, const QList<qint64> &lines);
     repayments::Reversal reverse(Tdbhouse &data, qint64 record);
     bool repaymentsAroundACorrection(Tdbhouse &data, const QString &djh);
+    void listHeaders(Tdbhouse &data, const QString &djh);
+    enum class Typed { Written, Refused, Nothing };
+    Typed typeIntoHeader(Tdbhouse &data);
+    void recomputeTypedHeaders();
     void checkLineless(const char *after);
+    // A document whose lines are all gone and whose row was typed into last: its header is
+    // its only record.
+    bool typedWithoutLines(const QString &djh);
     double liveOnLine(qint64 line);
 
     TestDatabases &m_db;
@@ -154,6 +164,9 @@ private:
     QSet<QString> m_numbers;                  // every repayment number stored
     QSet<QPair<QString, qint64>> m_shortened; // (repayment, line) whose money a correction by hand took
     std::pair<double, double> m_lineless;     // what the document without lines holds
+    // Received and outstanding typed into the row of a document with lines: they stand until
+    // the document's totals are next recomputed from its lines.
+    QMap<QString, std::pair<double, double>> m_typed;
     int m_short = 0;
 };
 
@@ -321,6 +334,138 @@ bool Model::repaymentsAroundACorrection(Tdbhouse &data, const QString &djh)
     return true;
 }
 
+// A desk lists documents as one of the two screens does: 批量收费管理 one student's, or
+// 欠款补交管理 every document of the month.
+void Model::listHeaders(Tdbhouse &data, const QString &djh)
+{
+    if (m_random.bounded(2) == 0) {
+        feedocs::search(data, searchFor(djh));
+        return;
+    }
+    repayments::DocumentSearch search;
+    search.from = QStringLiteral("2024-03-01");
+    search.to = QStringLiteral("2024-03-31");
+    search.xxmc = search.njmc = search.bjmc = search.xqmc = feedocs::anyEntry();
+    search.state = feedocs::PayState::All;
+    repayments::openDocuments(data, search);
+}
+
+// Received and outstanding (or a discount below 0) typed into a row of the desk's document
+// list as it was read, maybe steps before.
+Model::Typed Model::typeIntoHeader(Tdbhouse &data)
+{
+    Dataset &list = *data.qyskhz;
+    const int row = m_random.bounded(list.count());
+    const QString djh = sql::toText(list.value(row, "djh"));
+    const qint64 iid = list.value(row, "iid").toLongLong();
+    if (m_random.bounded(8) == 0) {
+        const double discount = sql::toDouble(
+            sql::scalar(main(), "select zyhje from s_sfhzb where iid= :i", {{":i", iid}}));
+        list.setValue(row, "zyhje", QStringLiteral("-5"));
+        QString refusal;
+        try {
+            list.post();
+        } catch (const feedocs::Refused &e) {
+            refusal = e.message();
+        }
+        [&] { QCOMPARE(refusal, QStringLiteral("优惠金额(减免)不能小于0！")); }();
+        [&] {
+            QCOMPARE(sql::toDouble(sql::scalar(main(), "select zyhje from s_sfhzb where iid= :i", {{":i", iid}})),
+                     discount);
+        }();
+        return Typed::Refused;
+    }
+    const double zyhhje = sql::toDouble(list.value(row, "zyhhje"));
+    const QVariant shown[] = {list.value(row, "zysfje"), list.value(row, "zwsfje")};
+    const double choices[] = {0, std::min(40.0, zyhhje), std::floor(zyhhje / 2), zyhhje};
+    const double received = choices[m_random.bounded(4)];
+    const double typed[] = {received, zyhhje - received};
+    const char *fields[] = {"zysfje", "zwsfje"};
+
+    // Refused exactly when a column typed no longer holds what the list showed.
+    QSqlQuery q = sql::exec(main(), "select djh, zysfje, zwsfje from s_sfhzb where iid= :i", {{":i", iid}});
+    const bool exists = q.next() && sql::toText(q.value(0)) == djh;
+    const double before[] = {exists ? sql::toDouble(q.value(1)) : 0.0, exists ? sql::toDouble(q.value(2)) : 0.0};
+    q.finish();
+    bool unchanged = exists;
+    bool anyTyped = false;
+    // Typing what the cell shows changes nothing.
+    const auto asShown = [&](int i) { return money(typed[i]) == money(sql::toDouble(shown[i])); };
+    for (int i = 0; i < 2; ++i) {
+        if (asShown(i))
+            continue;
+        anyTyped = true;
+        list.setValue(row, fields[i], money(typed[i]));
+        unchanged = unchanged && before[i] == sql::toDouble(shown[i]);
+    }
+    if (!anyTyped)
+        return Typed::Nothing;
+    QString refusal;
+    try {
+        list.post();
+    } catch (const feedocs::Refused &e) {
+        refusal = e.message();
+    }
+    if (!exists)
+        [&] { QCOMPARE(refusal, feedocs::documentGoneMessage()); }();
+    else if (!unchanged)
+        [&] { QCOMPARE(refusal, QStringLiteral("这张单据已被其他站点改过，本次修改没有保存。请重新查询后再改。")); }();
+    else
+        [&] { QCOMPARE(refusal, QString()); }();
+    if (!refusal.isEmpty())
+        return Typed::Refused;
+    const double stored[] = {document(m_db, djh, "zysfje"), document(m_db, djh, "zwsfje")};
+    for (int i = 0; i < 2; ++i) {
+        const double expected = asShown(i) ? before[i] : typed[i];
+        [&] { QCOMPARE(stored[i], expected); }();
+    }
+    if (djh == lineless)
+        m_lineless = {stored[0], stored[1]};
+    else
+        m_typed[djh] = {stored[0], stored[1]};
+    return Typed::Written;
+}
+
+// A row typed into by hand holds its amounts until the document's next line change
+// recomputes them from the lines: here, the remark of its first line, written by desk 0.
+void Model::recomputeTypedHeaders()
+{
+    for (auto it = m_typed.cbegin(); it != m_typed.cend(); ++it) {
+        const QString &djh = it.key();
+        const feedocs::LineSums sums = feedocs::lineSums(main(), djh);
+        const double received = document(m_db, djh, "zysfje"), outstanding = document(m_db, djh, "zwsfje");
+        const bool asLines = std::fabs(received - sums.ysfje) < 0.005 && std::fabs(outstanding - sums.wsfje) < 0.005;
+        if (asLines)
+            continue;
+        // Neither the lines' sums nor what was typed last: a payment lost.
+        QVERIFY2(received == it->first && outstanding == it->second, qPrintable(djh));
+        const qint64 first =
+            sql::scalar(main(), "select min(iid) from s_sfmxb where djh= :d", {{":d", djh}}).toLongLong();
+        if (first == 0)
+            continue; // no line left: the header is the document's only record
+        const feedocs::ShownLine shown = shownNow(*m_desks[0].data, djh, first);
+        feedocs::LineChange c;
+        c.xmmc = sql::toText(shown.xmmc);
+        c.dj = money(sql::toDouble(shown.dj));
+        c.yhje = money(sql::toDouble(shown.yhje));
+        c.yhhje = money(sql::toDouble(shown.dj) - sql::toDouble(shown.yhje));
+        c.ysfje = money(sql::toDouble(shown.ysfje));
+        c.wsfje = money(c.yhhje.toDouble() - c.ysfje.toDouble());
+        const QDate sfrq = sql::toDate(shown.sfrq);
+        c.sfrq = sfrq.isValid() ? fieldvalue::dateText(sfrq) : QString();
+        c.bzsm = QStringLiteral("重算");
+        c.shown = shown;
+        QVERIFY(changeLine(*m_desks[0].data, first, djh, shown, &c));
+    }
+}
+
+bool Model::typedWithoutLines(const QString &djh)
+{
+    return m_typed.contains(djh) && feedocs::lineSums(main(), djh).count == 0
+           && document(m_db, djh, "zysfje") == m_typed[djh].first
+           && document(m_db, djh, "zwsfje") == m_typed[djh].second;
+}
+
 void Model::checkLineless(const char *after)
 {
     QVERIFY2(document(m_db, lineless, "zysfje") == m_lineless.first, after);
@@ -333,7 +478,7 @@ void Model::step()
     Tdbhouse &data = *desk.data;
     const QString djh = documents[m_random.bounded(int(documents.size()))];
     // Payments settle whole documents: rarer, so that repayments find something owed.
-    static const int weights[] = {0, 1, 1, 2, 2, 2, 2, 3, 3, 4, 4, 4, 6, 6, 6, 7, 7, 8, 9, 9, 10};
+    static const int weights[] = {0, 1, 1, 2, 2, 2, 2, 3, 3, 4, 4, 4, 6, 6, 6, 7, 7, 8, 9, 9, 10, 11, 12, 12};
     const int action = weights[m_random.bounded(int(std::size(weights)))];
     QString name;
     bool ok = true;
@@ -485,6 +630,28 @@ void Model::step()
         addLine(m_db, djh, QStringLiteral("补项"), amount, 0, amount);
         sql::exec(main(), "update s_sfhzb set zdj=zdj+ :a, zyhhje=zyhhje+ :b, zwsfje=zwsfje+ :c where djh= :d",
                   {{":a", amount}, {":b", amount}, {":c", amount}, {":d", djh}});
+        if (m_typed.contains(djh))
+            m_typed[djh].second += amount;
+        break;
+    }
+    case 11: {
+        name = "document list";
+        listHeaders(data, djh);
+        break;
+    }
+    case 12: {
+        // Typed into the list this desk read last, whatever happened since.
+        name = "document row typed";
+        if (!data.qyskhz->isOpen() || data.qyskhz->isEmpty()) {
+            name = "document list";
+            listHeaders(data, djh);
+            break;
+        }
+        const Typed typed = typeIntoHeader(data);
+        ok = typed != Typed::Refused;
+        if (typed == Typed::Nothing)
+            name = "document row retyped as shown";
+        checkLineless("document row typed");
         break;
     }
     case 9: {
@@ -499,11 +666,16 @@ void Model::step()
 
 void Model::check()
 {
+    recomputeTypedHeaders();
+    if (QTest::currentTestFailed())
+        return;
     for (const QString &djh : documents) {
         if (djh == lineless) {
             checkLineless("the run");
             continue;
         }
+        if (typedWithoutLines(djh))
+            continue;
         // A repayment rounds the totals it writes to cents.
         const feedocs::LineSums sums = feedocs::lineSums(main(), djh);
         QVERIFY2(std::fabs(document(m_db, djh, "zysfje") - sums.ysfje) < 0.005, qPrintable(djh));
@@ -562,7 +734,7 @@ void Model::reverseEverything()
             return;
     }
     for (const QString &djh : documents) {
-        if (djh == lineless)
+        if (djh == lineless || typedWithoutLines(djh))
             continue;
         const feedocs::LineSums sums = feedocs::lineSums(main(), djh);
         QVERIFY2(std::fabs(document(m_db, djh, "zysfje") - sums.ysfje) < 0.005, qPrintable(djh));

@@ -1,5 +1,7 @@
 #include "studentfees/feeprint.h"
 
+#include "feefixture.h"
+
 #include "platform/db/sql.h"
 #include "platform/db/dataset.h"
 #include "data/printtables.h"
@@ -368,6 +370,59 @@ private slots:
         QVERIFY(write > 5);
         QCOMPARE(lineLabels(db.main(), "F1"), (QStringList{"F1_1", "F1_1"}));
         QCOMPARE(column(db.local(), "select zdjh from tb_mxb"), (QStringList{"F1_1", "F1_1"}));
+    }
+
+    void aPrintAndAnotherDesksLineChange_data()
+    {
+        QTest::addColumn<bool>("printHeld"); // the print held before its commit, or the line change
+        QTest::newRow("print held, line change tries") << true;
+        QTest::newRow("line change held, print tries") << false;
+    }
+
+    // The bills and labels show the lines as stored when the print commits: a line change of
+    // another desk waits for the print, or the print for it.
+    void aPrintAndAnotherDesksLineChange()
+    {
+        QFETCH(bool, printHeld);
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db.main(), "F1", numberedLines(2));
+        const qint64 first = sql::scalar(db.main(), "select min(iid) from s_sfmxb").toLongLong();
+        auto other = db.secondDesk();
+        QVERIFY(feefixture::giveUpOnLocks(*db.data()));
+        QVERIFY(feefixture::giveUpOnLocks(*other));
+        const feedocs::ShownLine shown = feefixture::shownNow(*other, "F1", first);
+        const auto print = [&] {
+            try {
+                fillPrintTables(*db.data(), {{"F1", true}}, Lines::All, *db.settings());
+                return QStringLiteral("done");
+            } catch (const sql::Error &) {
+                return QStringLiteral("failed");
+            }
+        };
+        const auto deleteLine = [&] {
+            try {
+                feedocs::deleteLine(*other, first, "F1", shown);
+                return QStringLiteral("done");
+            } catch (const sql::Error &) {
+                return QStringLiteral("failed");
+            }
+        };
+        QString inside;
+        {
+            feefixture::BeforeCommit hook([&] { inside = printHeld ? deleteLine() : print(); });
+            QCOMPARE(printHeld ? print() : deleteLine(), QStringLiteral("done"));
+            QCOMPARE(hook.runs(), 1);
+        }
+        QCOMPARE(inside, QStringLiteral("failed"));
+        if (printHeld) {
+            QCOMPARE(column(db.local(), "select xmmc from tb_mxb order by ixh"), (QStringList{"项目1", "项目2"}));
+            QCOMPARE(deleteLine(), QStringLiteral("done"));
+        } else {
+            QCOMPARE(print(), QStringLiteral("done"));
+            QCOMPARE(column(db.local(), "select xmmc from tb_mxb order by ixh"), QStringList{"项目2"});
+            QCOMPARE(lineLabels(db.main(), "F1"), QStringList{"F1_1"});
+        }
     }
 
     // An unpaid line has no payment date on its bill rather than a made-up one.

@@ -168,6 +168,15 @@ private slots:
         QTest::newRow("received below 0") << "Edit4"
                                           << "-5"
                                           << "Edit4";
+        QTest::newRow("price below 0") << "Edit1"
+                                       << "-5"
+                                       << "Edit1";
+        QTest::newRow("discount below 0") << "Edit2"
+                                          << "-5"
+                                          << "Edit2";
+        QTest::newRow("discount above the price") << "Edit2"
+                                                  << "120"
+                                                  << "Edit2";
         QTest::newRow("received above the amount") << "Edit4"
                                                    << "120"
                                                    << "Edit4";
@@ -254,6 +263,30 @@ private slots:
         screen->dbgrid2Exit();
         QCOMPARE(desk.texts(), QStringList{QStringLiteral("已收费金额“1.005”最多只能有两位小数！")});
         QCOMPARE(header(db, "E1", "zysfje").toDouble(), 0.0);
+    }
+
+    void documentGridRefusesAnAmountTypedAfterAnotherDeskPaid()
+    {
+        // Listed owing 300 (no lines); another desk pays it in full; this desk types 40 / 260.
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "E1";
+        addDoc(db, d);
+        auto screen = openScreen(db);
+        auto other = db.secondDesk();
+        feedocs::Search all;
+        all.from = QStringLiteral("2024-03-01");
+        all.school = all.grade = all.className = all.term = feedocs::anyEntry();
+        feedocs::search(*other, all);
+        feedocs::payAll(*other, {QStringLiteral("王五"), QStringLiteral("2024-03-15")}, {});
+        db.data()->qyskhz->setValue(0, "zysfje", "40");
+        db.data()->qyskhz->setValue(0, "zwsfje", "260");
+        screen->dbgrid2Exit();
+        QCOMPARE(desk.texts(),
+                 QStringList{QStringLiteral("这张单据已被其他站点改过，本次修改没有保存。请重新查询后再改。")});
+        QCOMPARE(header(db, "E1", "zysfje").toDouble(), 300.0);
+        QCOMPARE(header(db, "E1", "zwsfje").toDouble(), 0.0);
     }
 
     void doubleClickWritesRecomputedLine()

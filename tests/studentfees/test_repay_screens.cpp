@@ -206,9 +206,10 @@ private slots:
                                    << "abc"
                                    << "";
         QTest::newRow("payee of 30") << "skr" << QString(30, QChar(u'王')) << "";
+        // The other desk's payee is kept: the payee shown is no longer stored.
         QTest::newRow("payee") << "skr"
                                << "王五"
-                               << "王五";
+                               << "";
         QTest::newRow("discount") << "zyhje"
                                   << "12.5"
                                   << "12.5";
@@ -247,6 +248,63 @@ private slots:
             QCOMPARE(value.toString(), stored.isEmpty() ? QStringLiteral("李四") : stored);
         QCOMPARE(document(db, "D1", "zysfje"), 100.0);
         QCOMPARE(document(db, "D1", "zwsfje"), 0.0);
+    }
+
+    void aDocumentRowTypedAfterAnotherDeskRepaidIsRefused()
+    {
+        // Listed owing 100; another desk repays it in full; this desk types 40 / 60 into its row.
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        TFormsfbjgl form(*db.data());
+        form.show();
+        auto other = db.secondDesk();
+        repayments::Entry e;
+        e.djh = QStringLiteral("D1");
+        e.xsxm = QStringLiteral("李四");
+        e.hkje = QStringLiteral("100");
+        e.djrq = QStringLiteral("2024-03-15");
+        repayments::save(*other, e, {a});
+
+        Dataset &documents = *db.data()->qyskhz;
+        documents.setValue(0, "zysfje", QStringLiteral("40"));
+        documents.setValue(0, "zwsfje", QStringLiteral("60"));
+        QVERIFY(!form.dbgrid2->postPending());
+        QCOMPARE(desk.texts(),
+                 QStringList{QStringLiteral("这张单据已被其他站点改过，本次修改没有保存。请重新查询后再改。")});
+        QCOMPARE(document(db, "D1", "zysfje"), 100.0);
+        QCOMPARE(document(db, "D1", "zwsfje"), 0.0);
+        QCOMPARE(line(db, a, "ysfje"), 100.0);
+        QCOMPARE(documents.value(0, "zwsfje").toDouble(), 100.0); // as listed
+    }
+
+    void aRecordReversedElsewhereIsSaid()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 100, 0);
+        const qint64 a = addLine(db, "D1", "学费", 100, 100, 0);
+        addDocument(db, "D2", QDate(2024, 3, 1), 100, 100, 0);
+        const qint64 b = addLine(db, "D2", "学费", 100, 100, 0);
+        sql::exec(db.main(), "insert into x_hkb (zddh, qkdh, hkje, bz) values ('HK1', 'D1', 100, :bz)",
+                  {{":bz", QString::number(a)}});
+        TFormsfbjgl form(*db.data());
+        form.show();
+        form.rrball->setChecked(true);
+        form.BitBtn1Click();
+        QCOMPARE(db.data()->qhkmxcx->count(), 1);
+        // Another desk reverses the listed record, and D1 is paid again by hand.
+        QVERIFY(repayments::reverse(*db.secondDesk(), db.data()->qhkmxcx->field("iid").toLongLong()));
+        sql::exec(db.main(), "update s_sfmxb set ysfje=100, wsfje=0");
+        sql::exec(db.main(), "update s_sfhzb set zysfje=100, zwsfje=0");
+        form.BitBtn8Click();
+        QCOMPARE(desk.texts(), (QStringList{QStringLiteral("您确定要删除您选择的这条记录吗？"),
+                                            QStringLiteral("这条补交记录已被其他站点删除，本次什么也没有改。")}));
+        QCOMPARE(line(db, a, "ysfje"), 100.0);
+        QCOMPARE(line(db, b, "ysfje"), 100.0);
+        QCOMPARE(document(db, "D1", "zysfje"), 100.0);
+        QVERIFY(db.data()->qhkmxcx->isEmpty()); // the list shows it gone
     }
 
     void reversalAnsweredNoChangesNothing()

@@ -5,6 +5,7 @@
 #include "common/docno.h"
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
+#include "feefixture.h"
 #include "repaydata.h"
 #include "studentfees/feedocs.h"
 #include "studentfees/repayments.h"
@@ -515,6 +516,43 @@ private slots:
         QVERIFY(repayments::reverse(*db.data(), record));
         QVERIFY(!repayments::reverse(*db.secondDesk(), record));
         QCOMPARE(line(db, a, "wsfje"), 100.0);
+        QCOMPARE(document(db, "D1", "zwsfje"), 100.0);
+    }
+
+    void aReversalWhileAnotherDeskReversesTheSameRecord()
+    {
+        // Both desks list the record; this desk's reversal is held before its commit.
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addDocument(db, "D1", QDate(2024, 3, 1), 100, 0, 100);
+        const qint64 a = addLine(db, "D1", "学费", 100, 0, 100, true);
+        repayments::Entry e = entryFor("D1", 0, 100, "100");
+        repayments::save(*db.data(), e, {a});
+        const qint64 record = sql::scalar(db.main(), "select iid from x_hkb").toLongLong();
+        auto other = db.secondDesk();
+        QVERIFY(feefixture::giveUpOnLocks(*db.data()));
+        QVERIFY(feefixture::giveUpOnLocks(*other));
+        QString inside;
+        repayments::Reversal first;
+        {
+            feefixture::BeforeCommit hook([&] {
+                try {
+                    inside = repayments::reverse(*other, record).done ? "done" : "not done";
+                } catch (const sql::Error &) {
+                    inside = "failed";
+                }
+            });
+            first = repayments::reverse(*db.data(), record);
+            QCOMPARE(hook.runs(), 1);
+        }
+        QVERIFY(first.done);
+        QCOMPARE(inside, QStringLiteral("failed"));
+        // Tried again, the other desk finds the record gone and changes nothing.
+        QVERIFY(!repayments::reverse(*other, record).done);
+        QCOMPARE(repayments::reversedElsewhereMessage(),
+                 QStringLiteral("这条补交记录已被其他站点删除，本次什么也没有改。"));
+        QCOMPARE(line(db, a, "wsfje"), 100.0);
+        QCOMPARE(line(db, a, "ysfje"), 0.0);
         QCOMPARE(document(db, "D1", "zwsfje"), 100.0);
     }
 
