@@ -24,6 +24,17 @@ QVariant nullDate()
     return QVariant(QMetaType(QMetaType::QDate));
 }
 
+// The numbers of the query's next row from column first on, into targets; they stay as they
+// are when there is no row.
+bool readNumbers(QSqlQuery &query, int first, std::initializer_list<double *> targets)
+{
+    if (!query.next())
+        return false;
+    for (double *target : targets)
+        *target = sql::toDouble(query.value(first++));
+    return true;
+}
+
 // The longest payee the header and line tables hold.
 constexpr int payeeLength = 20;
 
@@ -311,14 +322,8 @@ LineSums lineSums(const QSqlDatabase &db, const QString &djh)
                               "where djh= :djh "),
                             {{s(":djh"), djh}});
     LineSums sums;
-    if (q.next()) {
+    if (readNumbers(q, 1, {&sums.dj, &sums.yhje, &sums.yhhje, &sums.ysfje, &sums.wsfje}))
         sums.count = q.value(0).toInt();
-        sums.dj = sql::toDouble(q.value(1));
-        sums.yhje = sql::toDouble(q.value(2));
-        sums.yhhje = sql::toDouble(q.value(3));
-        sums.ysfje = sql::toDouble(q.value(4));
-        sums.wsfje = sql::toDouble(q.value(5));
-    }
     return sums;
 }
 
@@ -387,13 +392,7 @@ Totals openDocuments(Tdbhouse &data, const Search &search, Kinds kinds)
                                 + where,
                             params);
     Totals totals;
-    if (q.next()) {
-        totals.zdj = sql::toDouble(q.value(0));
-        totals.zyhje = sql::toDouble(q.value(1));
-        totals.zyhhje = sql::toDouble(q.value(2));
-        totals.zysfje = sql::toDouble(q.value(3));
-        totals.zwsfje = sql::toDouble(q.value(4));
-    }
+    readNumbers(q, 0, {&totals.zdj, &totals.zyhje, &totals.zyhhje, &totals.zysfje, &totals.zwsfje});
     return totals;
 }
 
