@@ -271,6 +271,37 @@ private slots:
         QCOMPARE(header(db, "E1", "zysfje").toDouble(), 0.0);
     }
 
+    void documentGridSaysWhenItWaitedTooLongForAnotherDesk()
+    {
+        // Another desk's line deletion holds the document's lock while this desk types 40 / 60.
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "E1";
+        d.zyhhje = 100.0;
+        d.zwsfje = 100;
+        addDoc(db, d);
+        const qint64 iid = addLine(db, "E1", "学费", 100, 0, 100, 0);
+        auto screen = openScreen(db);
+        auto other = db.secondDesk();
+        QVERIFY(giveUpOnLocks(*db.data()));
+        const feedocs::ShownLine shown = shownNow(*other, "E1", iid);
+        {
+            BeforeCommit hook([&] {
+                db.data()->qyskhz->setValue(0, "zysfje", "40");
+                db.data()->qyskhz->setValue(0, "zwsfje", "60");
+                screen->dbgrid2Exit();
+            });
+            feedocs::deleteLine(*other, iid, "E1", shown);
+            QCOMPARE(hook.runs(), 1);
+        }
+        QCOMPARE(desk.texts(),
+                 QStringList{QStringLiteral("另一台收费台正在使用同一张卡或同一张单据，本台等它的时间已到。\n"
+                                            "本次操作什么也没有保存，请稍后再做一次。")});
+        QCOMPARE(header(db, "E1", "zysfje").toDouble(), 0.0);
+        QCOMPARE(header(db, "E1", "zwsfje").toDouble(), 0.0);
+    }
+
     void documentGridRefusesAnAmountTypedAfterAnotherDeskPaid()
     {
         // Listed owing 300 (no lines); another desk pays it in full; this desk types 40 / 260.
