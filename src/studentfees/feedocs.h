@@ -87,14 +87,15 @@ struct Totals {
     double zwsfje = 0;
 };
 
-// The document kinds a search lists: the batch kind only (this screen), or every kind.
+// The document kinds a search lists: the batch kind only (批量收费管理), or every kind
+// (欠款补交管理).
 enum class Kinds { Batch, All };
 
 // Opens qyskhz on the documents found, ordered by number, and returns their sums. Throws
 // fieldvalue::InputError for a date that does not convert (before anything runs), sql::Error.
 Totals openDocuments(Tdbhouse &data, const Search &search, Kinds kinds);
 
-// Clears the header ticks of the date range and lookups, opens qyskhz on the documents
+// Clears the header ticks of the date range and lookups, opens qyskhz on the batch documents
 // found and qyskcx on the lines of its first one, and returns the sums of the documents.
 // Throws fieldvalue::InputError for a date that does not convert (before anything runs),
 // sql::Error.

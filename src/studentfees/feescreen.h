@@ -15,7 +15,7 @@ class Tdbhouse;
 // columns, the search fields above the lists and the totals below them.
 namespace feescreen {
 
-// The document list's columns (qyskhz), untitled widths left to the grid.
+// The document list's columns (qyskhz), their widths left to the grid.
 const QList<GridColumn> &documentColumns();
 // The line list's columns (qyskcx), tick first.
 const QList<GridColumn> &lineColumns();
