@@ -24,6 +24,17 @@ QVariant nullDate()
     return QVariant(QMetaType(QMetaType::QDate));
 }
 
+// The numbers of the query's next row from column first on, into targets; they stay as they
+// are when there is no row.
+bool readNumbers(QSqlQuery &query, int first, std::initializer_list<double *> targets)
+{
+    if (!query.next())
+        return false;
+    for (double *target : targets)
+        *target = sql::toDouble(query.value(first++));
+    return true;
+}
+
 // The longest payee the header and line tables hold.
 constexpr int payeeLength = 20;
 
@@ -93,20 +104,6 @@ Conditions conditions(const Search &search)
         }
     }
     return c;
-}
-
-struct Sums {
-    double values[5] = {0, 0, 0, 0, 0};
-};
-
-Sums readSums(QSqlQuery &query)
-{
-    Sums sums;
-    if (query.next()) {
-        for (int i = 0; i < 5; ++i)
-            sums.values[i] = sql::toDouble(query.value(i));
-    }
-    return sums;
 }
 
 // Writes the sums of a document's stored lines into its header (and, from the context
@@ -325,14 +322,8 @@ LineSums lineSums(const QSqlDatabase &db, const QString &djh)
                               "where djh= :djh "),
                             {{s(":djh"), djh}});
     LineSums sums;
-    if (q.next()) {
+    if (readNumbers(q, 1, {&sums.dj, &sums.yhje, &sums.yhhje, &sums.ysfje, &sums.wsfje}))
         sums.count = q.value(0).toInt();
-        sums.dj = sql::toDouble(q.value(1));
-        sums.yhje = sql::toDouble(q.value(2));
-        sums.yhhje = sql::toDouble(q.value(3));
-        sums.ysfje = sql::toDouble(q.value(4));
-        sums.wsfje = sql::toDouble(q.value(5));
-    }
     return sums;
 }
 
@@ -357,10 +348,10 @@ QStringList lookupList(Tdbhouse &data, const QString &listName)
     return entries;
 }
 
-void prepareLists(Tdbhouse &data)
+void prepareLists(Tdbhouse &data, Ticks ticks)
 {
     Dataset *headers = data.qyskhz;
-    headers->setCheckableFields({s("sfxz")});
+    headers->setCheckableFields(ticks == Ticks::DocumentsAndLines ? QStringList{s("sfxz")} : QStringList{});
     headers->setEditableFields({s("zyhje"), s("zyhhje"), s("zysfje"), s("zwsfje"), s("skr"), s("sfrq")});
     headers->setPoster([&data](Dataset &list, int row) { postHeader(data, list, row); });
 
@@ -370,57 +361,53 @@ void prepareLists(Tdbhouse &data)
     lines->setPoster(rowUpdater(s("s_sfmxb"), s("iid"), {s("sfxz")}));
 }
 
-Totals search(Tdbhouse &data, const Search &search)
+Totals openDocuments(Tdbhouse &data, const Search &search, Kinds kinds)
 {
     const Conditions c = conditions(search);
     QStringList rest;
-    QStringList restTotals;
     QVariantMap params = c.params;
     if (!search.student.isEmpty()) {
         rest << s(" and (xsbh %1 :xsbh escape '\\' or xsxm %1 :xsxm escape '\\' ) ").arg(data.dialect().like());
-        restTotals << rest.last();
         const QString student = data.dialect().typedPattern(search.student);
         params.insert(s(":xsbh"), student + s("%"));
         params.insert(s(":xsxm"), student + s("%"));
     }
-    if (search.state == PayState::Paid) {
+    if (search.state == PayState::Paid)
         rest << s(" and zwsfje<= :zwsfje ");
-        restTotals << s("  and zwsfje<= :zwsfje  ");
-        params.insert(s(":zwsfje"), 0.0);
-    } else if (search.state == PayState::Unpaid) {
+    else if (search.state == PayState::Unpaid)
         rest << s(" and zwsfje> :zwsfje ");
-        restTotals << s("  and zwsfje> :zwsfje  ");
+    if (search.state != PayState::All)
         params.insert(s(":zwsfje"), 0.0);
+    if (kinds == Kinds::Batch) {
+        rest << s(" and djlx= :djlx ");
+        params.insert(s(":djlx"), batchKind());
     }
-    rest << s(" and djlx= :djlx ");
-    restTotals << rest.last();
-    params.insert(s(":djlx"), batchKind());
+    const QString where = (QStringList{s(" drq>= :rq0 ")} + c.lookups + rest).join(QLatin1Char('\n'));
 
     const QSqlDatabase db = data.main();
+    data.qyskhz->open(db, s("select * from s_sfhzb where ") + where + s("\n order by djh "), params);
+    QSqlQuery q = sql::exec(db,
+                            s("select sum(zdj) as expr1001,sum(zyhje) as expr1002,sum(zyhhje) as expr1003,"
+                              "sum(zysfje) as expr1004,sum(zwsfje) as expr1005 from s_sfhzb where ")
+                                + where,
+                            params);
+    Totals totals;
+    readNumbers(q, 0, {&totals.zdj, &totals.zyhje, &totals.zyhhje, &totals.zysfje, &totals.zwsfje});
+    return totals;
+}
+
+Totals search(Tdbhouse &data, const Search &search)
+{
+    const Conditions c = conditions(search);
     QVariantMap resetParams = c.params;
     resetParams.insert(s(":sfxz"), false);
     sql::exec(
-        db,
+        data.main(),
         (QStringList{s("update   s_sfhzb set sfxz= :sfxz  where  drq>= :rq0 ")} + c.lookups).join(QLatin1Char('\n')),
         resetParams);
-
-    QStringList totalLookups = c.lookups;
-    if (!search.to.trimmed().isEmpty())
-        totalLookups.first() = s("  and drq<= :rq1  ");
-    const QString totals = (QStringList{
-                                s("select sum(zdj) as expr1001,sum(zyhje) as expr1002,sum(zyhhje) as expr1003,"
-                                  "sum(zysfje) as expr1004,sum(zwsfje) as expr1005 from s_sfhzb where drq>= :rq0 ")}
-                            + totalLookups + restTotals)
-                               .join(QLatin1Char('\n'));
-    const QString list = (QStringList{s("select * from s_sfhzb where  drq>= :rq0 ")} + c.lookups + rest
-                          + QStringList{s(" order by djh ")})
-                             .join(QLatin1Char('\n'));
-
-    data.qyskhz->open(db, list, params);
-    QSqlQuery sum = sql::exec(db, totals, params);
-    const Sums sums = readSums(sum);
+    const Totals totals = openDocuments(data, search, Kinds::Batch);
     openLines(data, data.qyskhz->text(s("djh")));
-    return {sums.values[0], sums.values[1], sums.values[2], sums.values[3], sums.values[4]};
+    return totals;
 }
 
 void openLines(Tdbhouse &data, const QString &djh)

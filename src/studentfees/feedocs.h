@@ -33,8 +33,10 @@ QString anyEntry();
 // The entries of one lookup list of s_fzb ("学校名称", "年级名称", ...), in pinyin order.
 QStringList lookupList(Tdbhouse &data, const QString &listName);
 
+// Which rows of the two lists have a tick box.
+enum class Ticks { DocumentsAndLines, Lines };
 // Tick boxes, editable columns and posters of qyskhz and qyskcx (the screen sets their columns).
-void prepareLists(Tdbhouse &data);
+void prepareLists(Tdbhouse &data, Ticks ticks = Ticks::DocumentsAndLines);
 
 // Stores the pending row of a document list (qyskhz): only the columns the operator
 // changed, so that what another desk stored meanwhile in the others stays. Amounts, dates
@@ -67,13 +69,13 @@ LineSums lineSums(const QSqlDatabase &db, const QString &djh);
 enum class PayState { All, Paid, Unpaid };
 
 struct Search {
-    QString from; // first registration date, "YYYY-MM-DD"; required
-    QString to;   // last registration date; empty: no upper end
-    QString school;
+    QString from;   // first registration date, "YYYY-MM-DD"; required
+    QString to;     // last registration date; empty: no upper end
+    QString school; // school, grade, class, term: anyEntry() filters nothing
     QString grade;
     QString className;
     QString term;
-    QString student; // start of the student number or name
+    QString student; // start of the student number or name; empty: any
     PayState state = PayState::All;
 };
 
@@ -85,7 +87,15 @@ struct Totals {
     double zwsfje = 0;
 };
 
-// Clears the header ticks of the date range and lookups, opens qyskhz on the documents
+// The document kinds a search lists: the batch kind only (批量收费管理), or every kind
+// (欠款补交管理).
+enum class Kinds { Batch, All };
+
+// Opens qyskhz on the documents found, ordered by number, and returns their sums. Throws
+// fieldvalue::InputError for a date that does not convert (before anything runs), sql::Error.
+Totals openDocuments(Tdbhouse &data, const Search &search, Kinds kinds);
+
+// Clears the header ticks of the date range and lookups, opens qyskhz on the batch documents
 // found and qyskcx on the lines of its first one, and returns the sums of the documents.
 // Throws fieldvalue::InputError for a date that does not convert (before anything runs),
 // sql::Error.

@@ -16,57 +16,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace repayments {
 
-feedocs::Totals openDocuments(Tdbhouse &data, const DocumentSearch &search)
+feedocs::Totals openDocuments(Tdbhouse &data, const feedocs::Search &search)
 {
     data.qyskhz->close();
-    QStringList where;
-    QVariantMap params;
-    where << QStringLiteral(" drq>= :rq0 ");
-    params.insert(QStringLiteral(":rq0"), fieldvalue::date(search.from));
-    if (!search.to.isEmpty()) {
-        where << QStringLiteral(" and drq<= :rq1 ");
-        params.insert(QStringLiteral(":rq1"), fieldvalue::date(search.to));
-    }
-    const QList<QPair<QString, QString>> filters = {{QStringLiteral("xxmc"), search.xxmc},
-                                                    {QStringLiteral("njmc"), search.njmc},
-                                                    {QStringLiteral("bjmc"), search.bjmc},
-                                                    {QStringLiteral("xqmc"), search.xqmc}};
-    for (const auto &f : filters) {
-        if (f.second == feedocs::anyEntry())
-            continue;
-        where << QStringLiteral(" and %1= :%1 ").arg(f.first);
-        params.insert(QLatin1Char(':') + f.first, f.second);
-    }
-    if (search.state == feedocs::PayState::Paid)
-        where << QStringLiteral(" and zwsfje<= :zwsfje ");
-    else if (search.state == feedocs::PayState::Unpaid)
-        where << QStringLiteral(" and zwsfje> :zwsfje ");
-    if (search.state != feedocs::PayState::All)
-        params.insert(QStringLiteral(":zwsfje"), 0);
-
-    data.qyskhz->open(data.main(),
-                      QStringLiteral("select * from s_sfhzb where ") + where.join(QLatin1Char('\n'))
-                          + QStringLiteral("\n order by djh "),
-                      params);
-
-    QSqlQuery q = sql::exec(data.main(),
-                            QStringLiteral("select sum(zdj) as expr1001,sum(zyhje) as expr1002,sum(zyhhje) as "
-                                           "expr1003,sum(zysfje) as expr1004,sum(zwsfje) as expr1005 from s_sfhzb "
-                                           "where ")
-                                + where.join(QLatin1Char('\n')),
-                            params);
-    feedocs::Totals totals;
-    if (q.next()) {
-        totals.zdj = sql::toDouble(q.value(0));
-        totals.zyhje = sql::toDouble(q.value(1));
-        totals.zyhhje = sql::toDouble(q.value(2));
-        totals.zysfje = sql::toDouble(q.value(3));
-        totals.zwsfje = sql::toDouble(q.value(4));
-    }
-    return totals;
+    return feedocs::openDocuments(data, search, feedocs::Kinds::All);
 }
 
 void tickUnpaidLines(Tdbhouse &data, const QString &djh)
@@ -334,64 +291,72 @@ QString shortReversalMessage(const Reversal &reversal)
         .arg(money::text(reversal.amount), money::text(reversal.givenBack));
 }
 
-Reversal reverse(Tdbhouse &data, qint64 iid)
-{
-    const QSqlDatabase db = data.main();
-    const Dialect &dialect = data.dialect();
-    sql::Transaction transaction(db);
-    QString qkdh;
-    QString bz;
+namespace {
+
+// A repayment record as stored, its row locked.
+struct Record {
+    QString qkdh; // its document
+    QString bz;   // the ids of the lines it paid, "|"-separated
     QString zddh;
     double hkje = 0;
     QDate djrq;
-    {
-        QSqlQuery q = sql::exec(db,
-                                QStringLiteral("select qkdh, bz, zddh, hkje, djrq from ")
-                                    + dialect.lockedTable(QStringLiteral("x_hkb")) + QStringLiteral(" where iid= :iid ")
-                                    + dialect.forUpdate(),
-                                {{QStringLiteral(":iid"), iid}});
-        if (!q.next())
-            return {};
-        qkdh = sql::toText(q.value(0));
-        bz = sql::toText(q.value(1));
-        zddh = sql::toText(q.value(2));
-        hkje = sql::toDouble(q.value(3));
-        djrq = sql::toDate(q.value(4));
-    }
-    // Every repayment, reversal and line change of the document takes this lock first: what
-    // is read below stays as read until the commit.
-    const bool hasDocument = feedocs::lockDocument(data, qkdh);
+};
 
-    // What the repayment paid on each line. Repayments stored before the amounts were kept
-    // list only line ids: they give back at most the repayment's amount, line by line.
-    QList<PaidLine> paid;
+std::optional<Record> lockRecord(const QSqlDatabase &db, const Dialect &dialect, qint64 iid)
+{
+    QSqlQuery q = sql::exec(db,
+                            QStringLiteral("select qkdh, bz, zddh, hkje, djrq from ")
+                                + dialect.lockedTable(QStringLiteral("x_hkb")) + QStringLiteral(" where iid= :iid ")
+                                + dialect.forUpdate(),
+                            {{QStringLiteral(":iid"), iid}});
+    if (!q.next())
+        return std::nullopt;
+    return Record{sql::toText(q.value(0)), sql::toText(q.value(1)), sql::toText(q.value(2)), sql::toDouble(q.value(3)),
+                  sql::toDate(q.value(4))};
+}
+
+// What a record paid on each line. Records stored before the amounts were kept list only
+// line ids (amount 0): they give back at most the record's amount, line by line.
+struct PaidLines {
+    QList<PaidLine> lines;
     bool amountsKept = false;
-    {
-        QSqlQuery q = sql::exec(db, QStringLiteral("select mxid, je from x_hkmx where zddh= :zddh order by iid "),
-                                {{QStringLiteral(":zddh"), zddh}});
-        while (q.next()) {
-            paid.append({q.value(0).toLongLong(), sql::toDouble(q.value(1))});
-            amountsKept = true;
-        }
-    }
-    if (!amountsKept) {
-        for (const QString &piece : SplitString(bz, QLatin1Char('|'))) {
-            bool isNumber = false;
-            const qint64 line = piece.trimmed().toLongLong(&isNumber);
-            if (isNumber)
-                paid.append({line, 0});
-        }
-    }
+};
 
-    // What each line still holds of this repayment: what it received, less what the live
-    // repayments stored after this one paid on it (they keep their money).
-    struct Line {
-        qint64 iid;
-        double kept;       // the most it can give back
-        bool paidOnTheDay; // its payment date is the record's date
-        double amount;     // what the record paid on it; 0: not kept
-    };
-    QList<Line> lines;
+PaidLines paidLines(const QSqlDatabase &db, const Record &record)
+{
+    PaidLines paid;
+    QSqlQuery q = sql::exec(db, QStringLiteral("select mxid, je from x_hkmx where zddh= :zddh order by iid "),
+                            {{QStringLiteral(":zddh"), record.zddh}});
+    while (q.next()) {
+        paid.lines.append({q.value(0).toLongLong(), sql::toDouble(q.value(1))});
+        paid.amountsKept = true;
+    }
+    if (paid.amountsKept)
+        return paid;
+    for (const QString &piece : SplitString(record.bz, QLatin1Char('|'))) {
+        bool isNumber = false;
+        const qint64 line = piece.trimmed().toLongLong(&isNumber);
+        if (isNumber)
+            paid.lines.append({line, 0});
+    }
+    return paid;
+}
+
+// A line a record paid on, as it is stored now.
+struct HeldLine {
+    qint64 iid;
+    double kept;       // the most it can give back
+    bool paidOnTheDay; // its payment date is the record's date
+    double amount;     // what the record paid on it; 0: not kept
+};
+
+// What each line still holds of record iid, each line locked: what it received, less what
+// the live repayments stored after this one paid on it (they keep their money). Lines
+// deleted since are left out. Refused when a line belongs to another document.
+QList<HeldLine> heldLines(const QSqlDatabase &db, const Dialect &dialect, qint64 iid, const Record &record,
+                          const QList<PaidLine> &paid)
+{
+    QList<HeldLine> lines;
     QSqlQuery read = sql::prepare(db, QStringLiteral("select djh, ysfje, sfrq from ")
                                           + dialect.lockedTable(QStringLiteral("s_sfmxb"))
                                           + QStringLiteral(" where iid= :iid ") + dialect.forUpdate());
@@ -406,25 +371,30 @@ Reversal reverse(Tdbhouse &data, qint64 iid)
         const double ysfje = sql::toDouble(read.value(1));
         const QDate sfrq = sql::toDate(read.value(2));
         read.finish();
-        if (djh != qkdh)
+        if (djh != record.qkdh)
             throw Refused(otherDocumentMessage());
         later.bindValue(QStringLiteral(":mxid"), p.iid);
         later.bindValue(QStringLiteral(":iid"), iid);
         sql::run(later);
         const double laterPaid = later.next() ? sql::toDouble(later.value(0)) : 0.0;
         later.finish();
-        lines.append({p.iid, std::max(ysfje - laterPaid, 0.0), sfrq.isValid() && sfrq == djrq, p.amount});
+        lines.append({p.iid, std::max(ysfje - laterPaid, 0.0), sfrq.isValid() && sfrq == record.djrq, p.amount});
     }
+    return lines;
+}
+
+// What each line gives back: what the record paid on it, or for an older record its amount
+// spread over the lines; never more than a line holds, a line named twice giving back once.
+QList<PaidLine> amountsToGiveBack(QList<HeldLine> lines, bool amountsKept, double hkje)
+{
     // An older record first gives back on the lines it paid itself: those whose payment date
     // is its own (a line it names may have been paid at the counter before).
     if (!amountsKept)
-        std::stable_partition(lines.begin(), lines.end(), [](const Line &l) { return l.paidOnTheDay; });
-
+        std::stable_partition(lines.begin(), lines.end(), [](const HeldLine &l) { return l.paidOnTheDay; });
     QList<PaidLine> giveBack;
-    QHash<qint64, double> given; // a line named twice gives back once what it holds
+    QHash<qint64, double> given;
     double left = hkje;
-    double givenBack = 0;
-    for (const Line &l : lines) {
+    for (const HeldLine &l : lines) {
         double amount = amountsKept ? l.amount : std::max(left, 0.0);
         if (amount > 0)
             amount = std::min(amount, std::max(l.kept - given.value(l.iid), 0.0));
@@ -432,14 +402,13 @@ Reversal reverse(Tdbhouse &data, qint64 iid)
         if (amount != 0) {
             giveBack.append({l.iid, amount});
             given[l.iid] += amount;
-            givenBack += amount;
         }
     }
+    return giveBack;
+}
 
-    // Only the desk whose delete removes the record gives its lines back.
-    if (sql::affected(db, QStringLiteral("delete from x_hkb where iid= :iid "), {{QStringLiteral(":iid"), iid}}) != 1)
-        return {};
-    sql::exec(db, QStringLiteral("delete from x_hkmx where zddh= :zddh "), {{QStringLiteral(":zddh"), zddh}});
+void giveBackOnLines(const QSqlDatabase &db, const QList<PaidLine> &giveBack)
+{
     QSqlQuery line = sql::prepare(db, QStringLiteral("update s_sfmxb set ysfje=coalesce(ysfje,0)- :je,"
                                                      "wsfje=coalesce(wsfje,0)+ :je2 where iid= :iid "));
     for (const PaidLine &p : giveBack) {
@@ -448,11 +417,38 @@ Reversal reverse(Tdbhouse &data, qint64 iid)
         line.bindValue(QStringLiteral(":iid"), p.iid);
         sql::run(line);
     }
+}
+
+} // namespace
+
+Reversal reverse(Tdbhouse &data, qint64 iid)
+{
+    const QSqlDatabase db = data.main();
+    const Dialect &dialect = data.dialect();
+    sql::Transaction transaction(db);
+    const std::optional<Record> record = lockRecord(db, dialect, iid);
+    if (!record)
+        return {};
+    // Every repayment, reversal and line change of the document takes this lock first: what
+    // is read below stays as read until the commit.
+    const bool hasDocument = feedocs::lockDocument(data, record->qkdh);
+    const PaidLines paid = paidLines(db, *record);
+    const QList<PaidLine> giveBack = amountsToGiveBack(heldLines(db, dialect, iid, *record, paid.lines),
+                                                       paid.amountsKept, record->hkje);
+
+    // Only the desk whose delete removes the record gives its lines back.
+    if (sql::affected(db, QStringLiteral("delete from x_hkb where iid= :iid "), {{QStringLiteral(":iid"), iid}}) != 1)
+        return {};
+    sql::exec(db, QStringLiteral("delete from x_hkmx where zddh= :zddh "), {{QStringLiteral(":zddh"), record->zddh}});
+    giveBackOnLines(db, giveBack);
     if (hasDocument)
-        storeLineTotals(db, qkdh, false, nullptr);
+        storeLineTotals(db, record->qkdh, false, nullptr);
     feedocs::beforeCommit();
     transaction.commit();
-    return {true, hkje, givenBack};
+    double givenBack = 0;
+    for (const PaidLine &p : giveBack)
+        givenBack += p.amount;
+    return {true, record->hkje, givenBack};
 }
 
 void writeReceipt(Tdbhouse &data, const Entry &entry, const TGlobal &settings)

@@ -20,19 +20,9 @@ namespace repayments {
 // The filter lists, their "所有" entry and the payee list are the fee-document screen's
 // (feedocs::lookupList, feedocs::anyEntry, feedocs::payees).
 
-struct DocumentSearch {
-    QString from; // first registration date, "YYYY-MM-DD"
-    QString to;   // last one; empty: no upper end
-    QString xxmc; // school, grade, class, term: feedocs::anyEntry() filters nothing
-    QString njmc;
-    QString bjmc;
-    QString xqmc;
-    feedocs::PayState state = feedocs::PayState::Unpaid;
-};
-
-// Opens qyskhz on the documents found, ordered by number, and returns their totals.
-// Throws fieldvalue::InputError for a date that does not convert, sql::Error.
-feedocs::Totals openDocuments(Tdbhouse &data, const DocumentSearch &search);
+// Opens qyskhz on the documents of every kind found (feedocs::openDocuments); the list is
+// closed when the search is refused.
+feedocs::Totals openDocuments(Tdbhouse &data, const feedocs::Search &search);
 
 // Ticks the lines of the document that still have an outstanding amount.
 void tickUnpaidLines(Tdbhouse &data, const QString &djh);

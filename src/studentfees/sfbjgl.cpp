@@ -1,6 +1,7 @@
 #include "sfbjgl.h"
 
 #include "feedocs.h"
+#include "feescreen.h"
 #include "repayments.h"
 #include "xzhk.h"
 
@@ -20,56 +21,12 @@
 
 namespace {
 
-using Columns = QList<GridColumn>;
-
-const Columns &documentColumns()
+const QList<GridColumn> &repaymentColumns()
 {
-    static const Columns columns = {{"djh", "单据号"},
-                                    {"drq", "生成日期(登记)"},
-                                    {"xqmc", "学期"},
-                                    {"xxmc", "学校名称"},
-                                    {"njmc", "年级"},
-                                    {"bjmc", "班级"},
-                                    {"xsbh", "学生编号"},
-                                    {"xsxm", "姓名"},
-                                    {"lxdh", "联系电话"},
-                                    {"zdj", "总金额"},
-                                    {"zyhje", "优惠金额(减免)"},
-                                    {"zyhhje", "优惠后金额"},
-                                    {"zysfje", "已收费金额"},
-                                    {"zwsfje", "未收费金额"},
-                                    {"skr", "收款人"},
-                                    {"kpr", "开票人"},
-                                    {"bzsm", "备注"},
-                                    {"sfrq", "收费日期"}};
+    static const QList<GridColumn> columns = {{"zddh", "自动单号"}, {"qkdh", "单据号"},   {"xsbh", "学生编号"},
+                                              {"xsxm", "学生姓名"}, {"lxdh", "联系电话"}, {"zy", "摘要"},
+                                              {"hkje", "还款金额"}, {"djrq", "日期"},     {"czy", "操作员"}};
     return columns;
-}
-
-const Columns &lineColumns()
-{
-    static const Columns columns = {
-        {"sfxz", "选择"},           {"djh", "单据号"},       {"drq", "生成日期(登记)"}, {"xqmc", "学期"},
-        {"xxmc", "学校名称"},       {"njmc", "年级"},        {"bjmc", "班级"},          {"xsbh", "学生编号"},
-        {"xsxm", "姓名"},           {"lxdh", "联系电话"},    {"xmmc", "收费项目名称"},  {"dj", "标准价"},
-        {"yhje", "优惠金额(减免)"}, {"yhhje", "优惠后金额"}, {"ysfje", "已交费金额"},   {"wsfje", "未交费金额"},
-        {"skr", "收款人"},          {"sfrq", "收费日期"},    {"kpr", "开票人"},         {"bzsm", "备注"}};
-    return columns;
-}
-
-const Columns &repaymentColumns()
-{
-    static const Columns columns = {{"zddh", "自动单号"}, {"qkdh", "单据号"},   {"xsbh", "学生编号"},
-                                    {"xsxm", "学生姓名"}, {"lxdh", "联系电话"}, {"zy", "摘要"},
-                                    {"hkje", "还款金额"}, {"djrq", "日期"},     {"czy", "操作员"}};
-    return columns;
-}
-
-void fillFilter(QComboBox *box, const QStringList &entries)
-{
-    box->clear();
-    box->addItem(feedocs::anyEntry());
-    box->addItems(entries);
-    box->setEditText(feedocs::anyEntry());
 }
 
 } // namespace
@@ -79,44 +36,21 @@ TFormsfbjgl::TFormsfbjgl(Tdbhouse &data, QWidget *parent)
 {
     setupUi(this);
 
-    const QStringList captions = {QStringLiteral("合计金额"), QStringLiteral("总优惠金额"),
-                                  QStringLiteral("合计优惠后金额"), QStringLiteral("合计已收金额"),
-                                  QStringLiteral("合计未收金额")};
-    for (const QString &caption : captions) {
+    for (const QString &caption : feescreen::totalCaptions()) {
         m_panels << new QLabel(caption, sb1) << new QLabel(QStringLiteral("0"), sb1);
         sb1->addWidget(m_panels[m_panels.size() - 2]);
         sb1->addWidget(m_panels.last(), 1);
     }
 
-    Dataset *documents = m_data->qyskhz;
-    dbgrid2->setColumns(documents, documentColumns());
-    dbgrid2->setTitlesCentred(true);
-    const QStringList editable = {QStringLiteral("zyhje"),  QStringLiteral("zyhhje"), QStringLiteral("zysfje"),
-                                  QStringLiteral("zwsfje"), QStringLiteral("skr"),    QStringLiteral("sfrq")};
-    documents->setCheckableFields({});
-    documents->setEditableFields(editable);
-    // The list would show a refusal in an error box: it is shown here, in its own box and
-    // with the focus on its field. The list outlives the screen: the poster keeps nothing of it.
-    documents->setPoster([data = m_data](Dataset &list, int row) {
-        try {
-            feedocs::postHeader(*data, list, row);
-        } catch (const UserError &e) {
-            showError(e);
-            throw;
-        }
-    });
-    dbgrid2->setPostErrorsIgnored(true);
-    dbgrid2->setReadOnly(false);
+    // No document ticks here: a repayment goes by the lines ticked.
+    feedocs::prepareLists(*m_data, feedocs::Ticks::Lines);
+    feescreen::reportHeaderRefusals(*m_data);
+    feescreen::makeEditable(dbgrid2);
+    feescreen::makeEditable(dbgrid1);
+    dbgrid2->setColumns(m_data->qyskhz, feescreen::documentColumns());
     dbgrid2->setRowSelect(false);
-
-    Dataset *lines = m_data->qyskcx;
-    dbgrid1->setColumns(lines, lineColumns());
-    dbgrid1->setTitlesCentred(true);
-    lines->setEditableFields({});
-    lines->setCheckableFields({QStringLiteral("sfxz")});
-    lines->setPoster(rowUpdater(QStringLiteral("s_sfmxb"), QStringLiteral("iid"), {QStringLiteral("sfxz")}));
-    dbgrid1->setReadOnly(false);
-    dbgrid1->setPostErrorsIgnored(true);
+    dbgrid1->setColumns(m_data->qyskcx, feescreen::adjusted(feescreen::lineColumns(),
+                                                            {{"ysfje", "已交费金额"}, {"wsfje", "未交费金额"}}));
 
     DBGrid13->setColumns(m_data->qhkmxcx, repaymentColumns());
     DBGrid13->setTitlesCentred(true);
@@ -138,6 +72,11 @@ TFormsfbjgl::TFormsfbjgl(Tdbhouse &data, QWidget *parent)
     connect(dbgrid1, &ListGrid::exited, this, &TFormsfbjgl::dbgrid1Exit);
 }
 
+feescreen::SearchFields TFormsfbjgl::searchFields() const
+{
+    return {Edit1, Edit2, cbxxmc, cbnjmc, cbbjmc, cbxq, rrbyf, rrbwf};
+}
+
 QString TFormsfbjgl::panelText(int panel) const
 {
     return panel >= 0 && panel < m_panels.size() ? m_panels[panel]->text() : QString();
@@ -145,33 +84,16 @@ QString TFormsfbjgl::panelText(int panel) const
 
 void TFormsfbjgl::FormShow()
 {
-    reportErrors([this] {
-        fillFilter(cbxxmc, feedocs::lookupList(*m_data, QStringLiteral("学校名称")));
-        fillFilter(cbnjmc, feedocs::lookupList(*m_data, QStringLiteral("年级名称")));
-        fillFilter(cbbjmc, feedocs::lookupList(*m_data, QStringLiteral("班级名称")));
-        fillFilter(cbxq, feedocs::lookupList(*m_data, QStringLiteral("学期")));
-    });
+    feescreen::fillFilters(*m_data, searchFields());
     m_dates->setLastDays(30);
     BitBtn1Click();
 }
 
 void TFormsfbjgl::BitBtn1Click()
 {
-    repayments::DocumentSearch search;
-    search.from = Edit1->text();
-    search.to = Edit2->text();
-    search.xxmc = cbxxmc->currentText();
-    search.njmc = cbnjmc->currentText();
-    search.bjmc = cbbjmc->currentText();
-    search.xqmc = cbxq->currentText();
-    search.state = rrbyf->isChecked()   ? feedocs::PayState::Paid
-                   : rrbwf->isChecked() ? feedocs::PayState::Unpaid
-                                        : feedocs::PayState::All;
+    const feedocs::Search search = feescreen::search(searchFields());
     reportErrors([&] {
-        const feedocs::Totals totals = repayments::openDocuments(*m_data, search);
-        const double values[] = {totals.zdj, totals.zyhje, totals.zyhhje, totals.zysfje, totals.zwsfje};
-        for (int i = 0; i < 5; ++i)
-            m_panels[2 * i + 1]->setText(money::text(values[i]));
+        feescreen::showTotals(m_panels, repayments::openDocuments(*m_data, search));
         showDocument(m_data->qyskhz->text(QStringLiteral("djh")), true);
     });
 }

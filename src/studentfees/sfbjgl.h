@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feescreen.h"
 #include "screens/screen.h"
 #include "ui_sfbjgl.h"
 
@@ -61,6 +62,7 @@ public slots:
     void dbgrid1Exit();
 
 private:
+    feescreen::SearchFields searchFields() const;
     void showDocument(const QString &djh, bool tick);
     void returnToCurrentDocument();
 

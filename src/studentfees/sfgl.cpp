@@ -1,6 +1,7 @@
 #include "sfgl.h"
 
 #include "feedocs.h"
+#include "feescreen.h"
 #include "feeprint.h"
 #include "sfts.h"
 #include "xgsfmx.h"
@@ -9,7 +10,6 @@
 #include "data/global.h"
 #include "screens/daterange.h"
 #include "platform/desktop/errors.h"
-#include "screens/fieldvalue.h"
 #include "common/exportgrid.h"
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
@@ -31,104 +31,9 @@ TFormsfgl::TFormsfgl(Tdbhouse &data, QWidget *parent)
     setupUi(this);
     setWindowFlags(windowFlags() & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint));
 
-    const auto action = [this](QMenu *menu, const char *name, const QString &text) {
-        auto *a = menu->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    pop1 = new QMenu(this);
-    pop1->setObjectName(QStringLiteral("pop1"));
-    MenuItem1 = action(pop1, "MenuItem1", QStringLiteral("查询出来的记录全部收费"));
-    MenuItem2 = action(pop1, "MenuItem2", QStringLiteral("钩选的记录收费"));
-    pop2 = new QMenu(this);
-    pop2->setObjectName(QStringLiteral("pop2"));
-    MenuItem3 = action(pop2, "MenuItem3", QStringLiteral("查询出来的记录全部打印"));
-    MenuItem4 = action(pop2, "MenuItem4", QStringLiteral("钩选的记录打印"));
-    N1 = pop2->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    N2 = action(pop2, "N2", QStringLiteral("报表设计"));
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N3 = action(PopupMenu1, "N3", QStringLiteral("删除一条记录"));
-    N4 = PopupMenu1->addSeparator();
-    N4->setObjectName(QStringLiteral("N4"));
-    N5 = action(PopupMenu1, "N5", QStringLiteral("修改一条记录"));
-
-    for (int i = 0; i < 10; ++i) {
-        auto *panel = new QLabel(sb1);
-        panel->setObjectName(QStringLiteral("sb1Panel%1").arg(i));
-        // Captions as wide as their text, amounts wide enough for a total; all ten fit the
-        // screen in a 1024×768 main window.
-        if (i % 2)
-            panel->setMinimumWidth(64);
-        panel->setContentsMargins(4, 0, 4, 0);
-        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        sb1->addWidget(panel);
-        m_panels[i] = panel;
-    }
-    sb1->setSizeGripEnabled(false);
-    const char *captions[] = {"合计金额", "总优惠金额", "合计优惠后金额", "合计已收金额", "合计未收金额"};
-    for (int i = 0; i < 5; ++i)
-        m_panels[2 * i]->setText(QString::fromUtf8(captions[i]));
-
-    feedocs::prepareLists(*m_data);
-    // The list ignores errors of its posts; a refused amount, date or payee is still said.
-    // The list outlives the screen: the poster keeps nothing of it.
-    m_data->qyskhz->setPoster([data = m_data](Dataset &list, int row) {
-        try {
-            feedocs::postHeader(*data, list, row);
-        } catch (const feedocs::Refused &e) {
-            showError(e);
-            throw;
-        }
-    });
-    for (ListGrid *grid : {dbgrid2, dbgrid1}) {
-        grid->setReadOnly(false);
-        grid->setTitlesCentred(true);
-        grid->setPostErrorsIgnored(true);
-    }
-    dbgrid2->setColumns(m_data->qyskhz, {{"sfxz", "选择", 40},
-                                         {"djh", "单据号", 120},
-                                         {"drq", "生成日期(登记)", 90},
-                                         {"xqmc", "学期"},
-                                         {"xxmc", "学校名称"},
-                                         {"njmc", "年级"},
-                                         {"bjmc", "班级"},
-                                         {"xsbh", "学生编号"},
-                                         {"xsxm", "姓名"},
-                                         {"lxdh", "联系电话"},
-                                         {"zdj", "总金额"},
-                                         {"zyhje", "优惠金额(减免)"},
-                                         {"zyhhje", "优惠后金额"},
-                                         {"zysfje", "已收费金额"},
-                                         {"zwsfje", "未收费金额"},
-                                         {"skr", "收款人"},
-                                         {"kpr", "开票人"},
-                                         {"bzsm", "备注"},
-                                         {"sfrq", "收费日期", 90}});
-    dbgrid2->setRowSelect(false);
-    dbgrid1->setColumns(m_data->qyskcx, {{"sfxz", "选择", 40},
-                                         {"djh", "单据号", 120},
-                                         {"drq", "生成日期(登记)", 90},
-                                         {"xqmc", "学期"},
-                                         {"xxmc", "学校名称"},
-                                         {"njmc", "年级"},
-                                         {"bjmc", "班级"},
-                                         {"xsbh", "学生编号"},
-                                         {"xsxm", "姓名"},
-                                         {"lxdh", "联系电话"},
-                                         {"xmmc", "收费项目名称", 140},
-                                         {"dj", "标准价"},
-                                         {"yhje", "优惠金额(减免)"},
-                                         {"yhhje", "优惠后金额"},
-                                         {"ysfje", "已收费金额"},
-                                         {"wsfje", "未收费金额"},
-                                         {"skr", "收款人"},
-                                         {"sfrq", "收费日期", 90},
-                                         {"kpr", "开票人"},
-                                         {"bzsm", "备注"}});
-    dbgrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-
+    addMenus();
+    addStatusPanels();
+    setUpLists();
     m_dates = new DateRange(this, Edit1, BitBtn3, Edit2, BitBtn6);
     closeOnClose(m_data->qyskcx);
     closeOnClose(m_data->qyskhz);
@@ -159,53 +64,90 @@ TFormsfgl::TFormsfgl(Tdbhouse &data, QWidget *parent)
     connect(N5, &QAction::triggered, this, &TFormsfgl::N5Click);
 }
 
-QString TFormsfgl::statusText(int panel) const
+void TFormsfgl::addMenus()
 {
-    return panel >= 0 && panel < 10 ? m_panels[panel]->text() : QString();
+    const auto action = [this](QMenu *menu, const char *name, const QString &text) {
+        auto *a = menu->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    pop1 = new QMenu(this);
+    pop1->setObjectName(QStringLiteral("pop1"));
+    MenuItem1 = action(pop1, "MenuItem1", QStringLiteral("查询出来的记录全部收费"));
+    MenuItem2 = action(pop1, "MenuItem2", QStringLiteral("钩选的记录收费"));
+    pop2 = new QMenu(this);
+    pop2->setObjectName(QStringLiteral("pop2"));
+    MenuItem3 = action(pop2, "MenuItem3", QStringLiteral("查询出来的记录全部打印"));
+    MenuItem4 = action(pop2, "MenuItem4", QStringLiteral("钩选的记录打印"));
+    N1 = pop2->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = action(pop2, "N2", QStringLiteral("报表设计"));
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N3 = action(PopupMenu1, "N3", QStringLiteral("删除一条记录"));
+    N4 = PopupMenu1->addSeparator();
+    N4->setObjectName(QStringLiteral("N4"));
+    N5 = action(PopupMenu1, "N5", QStringLiteral("修改一条记录"));
 }
 
-void TFormsfgl::fillLookup(QComboBox *combo, const QString &listName)
+void TFormsfgl::addStatusPanels()
 {
-    QStringList entries;
-    reportErrors([&] { entries = feedocs::lookupList(*m_data, listName); });
-    combo->clear();
-    combo->addItem(feedocs::anyEntry());
-    combo->addItems(entries);
-    combo->setCurrentIndex(0);
-    combo->setEditText(feedocs::anyEntry());
+    const QStringList captions = feescreen::totalCaptions();
+    for (int i = 0; i < 10; ++i) {
+        auto *panel = new QLabel(i % 2 ? QString() : captions[i / 2], sb1);
+        panel->setObjectName(QStringLiteral("sb1Panel%1").arg(i));
+        // Captions as wide as their text, amounts wide enough for a total; all ten fit the
+        // screen in a 1024×768 main window.
+        if (i % 2)
+            panel->setMinimumWidth(64);
+        panel->setContentsMargins(4, 0, 4, 0);
+        panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        sb1->addWidget(panel);
+        m_panels << panel;
+    }
+    sb1->setSizeGripEnabled(false);
+}
+
+void TFormsfgl::setUpLists()
+{
+    feedocs::prepareLists(*m_data);
+    feescreen::reportHeaderRefusals(*m_data);
+    feescreen::makeEditable(dbgrid2);
+    feescreen::makeEditable(dbgrid1);
+    // This screen's lists tick their rows and give the wide columns room.
+    const QList<GridColumn> widths = {{"sfxz", {}, 40}, {"djh", {}, 120}, {"drq", {}, 90}, {"sfrq", {}, 90}};
+    dbgrid2->setColumns(m_data->qyskhz, QList<GridColumn>{{"sfxz", "选择", 40}}
+                                            + feescreen::adjusted(feescreen::documentColumns(), widths));
+    dbgrid2->setRowSelect(false);
+    dbgrid1->setColumns(m_data->qyskcx,
+                        feescreen::adjusted(feescreen::lineColumns(), widths + QList<GridColumn>{{"xmmc", {}, 140}}));
+    dbgrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+feescreen::SearchFields TFormsfgl::searchFields() const
+{
+    return {Edit1, Edit2, cbxxmc, cbnjmc, cbbjmc, cbxq, rrbyf, rrbwf};
+}
+
+QString TFormsfgl::statusText(int panel) const
+{
+    return panel >= 0 && panel < m_panels.size() ? m_panels[panel]->text() : QString();
 }
 
 void TFormsfgl::FormShow()
 {
     if (!m_data->isMainConnected())
         m_data->ReconnectServer();
-    fillLookup(cbxxmc, QStringLiteral("学校名称"));
-    fillLookup(cbnjmc, QStringLiteral("年级名称"));
-    fillLookup(cbbjmc, QStringLiteral("班级名称"));
-    fillLookup(cbxq, QStringLiteral("学期"));
+    feescreen::fillFilters(*m_data, searchFields());
     m_dates->setLastDays(30);
     BitBtn1Click();
 }
 
 void TFormsfgl::BitBtn1Click()
 {
-    feedocs::Search search;
-    search.from = Edit1->text();
-    search.to = Edit2->text();
-    search.school = cbxxmc->currentText();
-    search.grade = cbnjmc->currentText();
-    search.className = cbbjmc->currentText();
-    search.term = cbxq->currentText();
+    feedocs::Search search = feescreen::search(searchFields());
     search.student = Edit3->text();
-    search.state = rrbyf->isChecked()   ? feedocs::PayState::Paid
-                   : rrbwf->isChecked() ? feedocs::PayState::Unpaid
-                                        : feedocs::PayState::All;
-    reportErrors([&] {
-        const feedocs::Totals totals = feedocs::search(*m_data, search);
-        const double values[] = {totals.zdj, totals.zyhje, totals.zyhhje, totals.zysfje, totals.zwsfje};
-        for (int i = 0; i < 5; ++i)
-            m_panels[2 * i + 1]->setText(money::text(values[i]));
-    });
+    reportErrors([&] { feescreen::showTotals(m_panels, feedocs::search(*m_data, search)); });
 }
 
 void TFormsfgl::BitBtn2Click()
@@ -297,31 +239,18 @@ void TFormsfgl::editLine(bool withClass)
     dbgrid1->postPending();
     const Dataset *header = m_data->qyskhz;
     const Dataset *line = m_data->qyskcx;
-    TFormxgsfmx form(*m_data, this);
+    QStringList items;
+    std::optional<QStringList> classes;
     const bool filled = reportErrors([&] {
-        if (withClass) {
-            form.cbbjmc->clear();
-            form.cbbjmc->addItems(feedocs::lookupList(*m_data, QStringLiteral("班级名称")));
-            form.cbbjmc->setEditText(line->text(QStringLiteral("bjmc")));
-        }
-        form.ComboBox1->clear();
-        form.ComboBox1->addItems(feedocs::classItems(*m_data, header->text(QStringLiteral("xxmc")),
-                                                     header->text(QStringLiteral("njmc")),
-                                                     header->text(QStringLiteral("bjmc"))));
+        if (withClass)
+            classes = feedocs::lookupList(*m_data, QStringLiteral("班级名称"));
+        items = feedocs::classItems(*m_data, header->text(QStringLiteral("xxmc")), header->text(QStringLiteral("njmc")),
+                                    header->text(QStringLiteral("bjmc")));
     });
     if (!filled)
         return;
-    form.ComboBox1->setEditText(line->text(QStringLiteral("xmmc")));
-    form.Edit1->setText(money::text(line->number(QStringLiteral("dj"))));
-    form.Edit2->setText(money::text(line->number(QStringLiteral("yhje"))));
-    form.Edit3->setText(money::text(line->number(QStringLiteral("yhhje"))));
-    form.Edit4->setText(money::text(line->number(QStringLiteral("ysfje"))));
-    form.Edit5->setText(money::text(line->number(QStringLiteral("wsfje"))));
-    // The line's own remark: writing the document's remark back would overwrite it.
-    form.Edit7->setText(line->text(QStringLiteral("bzsm")));
-    const QDate sfrq = sql::toDate(line->field(QStringLiteral("sfrq")));
-    form.Edit6->setText(sfrq.isValid() ? fieldvalue::dateText(sfrq) : QString());
-    form.setShown(feedocs::shownLine(*line, line->currentRow()));
+    TFormxgsfmx form(*m_data, this);
+    form.setLine(feedocs::shownLine(*line, line->currentRow()), items, classes);
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feescreen.h"
 #include "screens/screen.h"
 #include "ui_sfgl.h"
 
@@ -95,7 +96,13 @@ public slots:
     void bitplxzClick();
 
 private:
-    void fillLookup(QComboBox *combo, const QString &listName);
+    // pop1, pop2 and PopupMenu1.
+    void addMenus();
+    // The ten panels of sb1: captions at even places, totals at odd ones.
+    void addStatusPanels();
+    // The document and line lists, their columns and posters.
+    void setUpLists();
+    feescreen::SearchFields searchFields() const;
     // Asks for the payee and date and runs one of the payments; the search runs after it.
     void pay(bool tickedOnly);
     // The line dialog over the current line; withClass also edits the class.
@@ -103,7 +110,7 @@ private:
     void writeLine(const std::function<void()> &write);
 
     DateRange *m_dates;
-    QLabel *m_panels[10];
+    QList<QLabel *> m_panels;
     // The document last clicked in the list; a line change shows it again.
     QString m_currentDocNo;
 };

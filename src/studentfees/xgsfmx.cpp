@@ -3,6 +3,7 @@
 #include "platform/desktop/errors.h"
 #include "screens/fieldvalue.h"
 #include "common/brdate.h"
+#include "platform/db/sql.h"
 #include "platform/text/money.h"
 
 TFormxgsfmx::TFormxgsfmx(Tdbhouse &data, QWidget *owner)
@@ -18,6 +19,30 @@ TFormxgsfmx::TFormxgsfmx(Tdbhouse &data, QWidget *owner)
     connect(BitBtn1, &QPushButton::clicked, this, &TFormxgsfmx::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(BitBtn3, &QPushButton::clicked, this, &TFormxgsfmx::BitBtn3Click);
+}
+
+void TFormxgsfmx::setLine(const feedocs::ShownLine &line, const QStringList &items,
+                          const std::optional<QStringList> &classes)
+{
+    if (classes) {
+        cbbjmc->clear();
+        cbbjmc->addItems(*classes);
+        cbbjmc->setEditText(sql::toText(line.bjmc));
+    }
+    ComboBox1->clear();
+    ComboBox1->addItems(items);
+    ComboBox1->setEditText(sql::toText(line.xmmc));
+    // In this order: each amount recomputes the ones after it.
+    Edit1->setText(money::text(sql::toDouble(line.dj)));
+    Edit2->setText(money::text(sql::toDouble(line.yhje)));
+    Edit3->setText(money::text(sql::toDouble(line.yhhje)));
+    Edit4->setText(money::text(sql::toDouble(line.ysfje)));
+    Edit5->setText(money::text(sql::toDouble(line.wsfje)));
+    // The line's own remark: writing the document's remark back would overwrite it.
+    Edit7->setText(sql::toText(line.bzsm));
+    const QDate sfrq = sql::toDate(line.sfrq);
+    Edit6->setText(sfrq.isValid() ? fieldvalue::dateText(sfrq) : QString());
+    m_shown = line;
 }
 
 feedocs::LineChange TFormxgsfmx::change() const

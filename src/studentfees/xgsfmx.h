@@ -4,10 +4,14 @@
 #include "screens/screen.h"
 #include "ui_xgsfmx.h"
 
+#include <QStringList>
+
+#include <optional>
+
 // "修改": one fee line. The amount after discount and the outstanding amount follow the
 // price, the discount and the amount received; "确定" accepts once the texts convert, and
 // change() gives the line as entered.
-class TFormxgsfmx : public ScreenDialog, public Ui::TFormxgsfmx {
+class TFormxgsfmx : public ScreenDialog, private Ui::TFormxgsfmx {
     Q_OBJECT
 public:
     // Components (from xgsfmx.ui):
@@ -35,9 +39,11 @@ public:
     //   comje      hidden: recomputes Edit3 and Edit5
     explicit TFormxgsfmx(Tdbhouse &data, QWidget *owner = nullptr);
 
-    // The line as the dialog was filled from it: amounts still as shown pass as stored, and
-    // the line is written only while it holds these.
-    void setShown(const feedocs::ShownLine &shown) { m_shown = shown; }
+    // Fills the dialog from a line as the list shows it, with the fee items offered; with
+    // classes also the class list, on the line's class. Amounts still as shown pass as
+    // stored, and the line is written only while it holds these.
+    void setLine(const feedocs::ShownLine &line, const QStringList &items,
+                 const std::optional<QStringList> &classes = std::nullopt);
     // The line as entered; withClass is the caller's.
     feedocs::LineChange change() const;
 

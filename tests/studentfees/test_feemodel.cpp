@@ -342,10 +342,10 @@ void Model::listHeaders(Tdbhouse &data, const QString &djh)
         feedocs::search(data, searchFor(djh));
         return;
     }
-    repayments::DocumentSearch search;
+    feedocs::Search search;
     search.from = QStringLiteral("2024-03-01");
     search.to = QStringLiteral("2024-03-31");
-    search.xxmc = search.njmc = search.bjmc = search.xqmc = feedocs::anyEntry();
+    search.school = search.grade = search.className = search.term = feedocs::anyEntry();
     search.state = feedocs::PayState::All;
     repayments::openDocuments(data, search);
 }

@@ -30,6 +30,12 @@ void addLookup(const TestDatabases &db, const QString &bz, const QString &nr)
     sql::exec(db.main(), "insert into s_fzb (bz, nr) values (:bz, :nr)", {{":bz", bz}, {":nr", nr}});
 }
 
+// A field of a dialog, by its name.
+QLineEdit *edit(QWidget &form, const char *name)
+{
+    return form.findChild<QLineEdit *>(QString::fromLatin1(name));
+}
+
 } // namespace
 
 class TestFeeScreens : public QObject {
@@ -112,15 +118,15 @@ private slots:
         QFETCH(QString, outstanding);
         TestDatabases db(false);
         TFormxgsfmx form(*db.data());
-        form.Edit1->setText("100");
-        form.Edit2->setText("10");
-        form.Edit4->setText(received);
-        form.Edit2->setText(discount);
-        QCOMPARE(form.Edit3->text(), afterDiscount);
-        QCOMPARE(form.Edit5->text(), outstanding);
+        edit(form, "Edit1")->setText("100");
+        edit(form, "Edit2")->setText("10");
+        edit(form, "Edit4")->setText(received);
+        edit(form, "Edit2")->setText(discount);
+        QCOMPARE(edit(form, "Edit3")->text(), afterDiscount);
+        QCOMPARE(edit(form, "Edit5")->text(), outstanding);
         if (discount != "1a") {
-            form.Edit3->setText("7"); // typed into a computed field: replaced at once
-            QCOMPARE(form.Edit3->text(), afterDiscount);
+            edit(form, "Edit3")->setText("7"); // typed into a computed field: replaced at once
+            QCOMPARE(edit(form, "Edit3")->text(), afterDiscount);
         }
     }
 
@@ -128,13 +134,13 @@ private slots:
     {
         TestDatabases db(false);
         TFormxgsfmx form(*db.data());
-        form.Edit1->setText("100");
-        form.Edit2->setText("20");
-        form.Edit4->setText("30");
-        QCOMPARE(form.Edit5->text(), QStringLiteral("50"));
-        form.Edit1->setText("120");
-        QCOMPARE(form.Edit3->text(), QStringLiteral("100"));
-        QCOMPARE(form.Edit5->text(), QStringLiteral("70"));
+        edit(form, "Edit1")->setText("100");
+        edit(form, "Edit2")->setText("20");
+        edit(form, "Edit4")->setText("30");
+        QCOMPARE(edit(form, "Edit5")->text(), QStringLiteral("50"));
+        edit(form, "Edit1")->setText("120");
+        QCOMPARE(edit(form, "Edit3")->text(), QStringLiteral("100"));
+        QCOMPARE(edit(form, "Edit5")->text(), QStringLiteral("70"));
     }
 
     void lineDialogKeepsBadTextOpen()
@@ -142,14 +148,14 @@ private slots:
         FakeDesktop desk;
         TestDatabases db(false);
         TFormxgsfmx form(*db.data());
-        form.Edit1->setText("100");
-        form.Edit2->setText("1a");
+        edit(form, "Edit1")->setText("100");
+        edit(form, "Edit2")->setText("1a");
         form.BitBtn1Click();
         QCOMPARE(form.result(), int(QDialog::Rejected));
         QCOMPARE(desk.shown.size(), 1);
-        QCOMPARE(form.focusWidget(), form.Edit2);
-        form.Edit2->setText("1");
-        form.Edit6->setText("2024-03-01");
+        QCOMPARE(form.focusWidget(), edit(form, "Edit2"));
+        edit(form, "Edit2")->setText("1");
+        edit(form, "Edit6")->setText("2024-03-01");
         form.BitBtn1Click();
         QCOMPARE(form.result(), int(QDialog::Accepted));
     }
@@ -190,9 +196,9 @@ private slots:
         FakeDesktop desk;
         TestDatabases db(false);
         TFormxgsfmx form(*db.data());
-        form.Edit1->setText("100");
-        form.Edit2->setText("0");
-        form.Edit4->setText("0");
+        edit(form, "Edit1")->setText("100");
+        edit(form, "Edit2")->setText("0");
+        edit(form, "Edit4")->setText("0");
         form.findChild<QLineEdit *>(field)->setText(typed);
         form.BitBtn1Click();
         QCOMPARE(form.result(), int(QDialog::Rejected));
@@ -209,11 +215,11 @@ private slots:
         feedocs::ShownLine shown;
         shown.dj = shown.yhhje = shown.wsfje = 33.333;
         shown.yhje = shown.ysfje = 0.0;
-        form.setShown(shown);
-        form.Edit1->setText("33.333");
-        form.Edit2->setText("0");
-        form.Edit4->setText("0");
-        form.Edit7->setText("备注");
+        form.setLine(shown, {});
+        edit(form, "Edit1")->setText("33.333");
+        edit(form, "Edit2")->setText("0");
+        edit(form, "Edit4")->setText("0");
+        edit(form, "Edit7")->setText("备注");
         form.BitBtn1Click();
         QCOMPARE(form.result(), int(QDialog::Accepted));
         QVERIFY(desk.shown.isEmpty());
@@ -238,7 +244,7 @@ private slots:
         feedocs::payAll(*other, {QStringLiteral("王五"), QStringLiteral("2024-03-15")}, {});
         desk.dialogHandler = [&](QDialog *dialog) {
             auto *form = qobject_cast<TFormxgsfmx *>(dialog);
-            form->Edit7->setText("只改了备注");
+            edit(*form, "Edit7")->setText("只改了备注");
             form->BitBtn1Click();
             return form->result();
         };
@@ -263,6 +269,37 @@ private slots:
         screen->dbgrid2Exit();
         QCOMPARE(desk.texts(), QStringList{QStringLiteral("已收费金额“1.005”最多只能有两位小数！")});
         QCOMPARE(header(db, "E1", "zysfje").toDouble(), 0.0);
+    }
+
+    void documentGridSaysWhenItWaitedTooLongForAnotherDesk()
+    {
+        // Another desk's line deletion holds the document's lock while this desk types 40 / 60.
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        Doc d;
+        d.djh = "E1";
+        d.zyhhje = 100.0;
+        d.zwsfje = 100;
+        addDoc(db, d);
+        const qint64 iid = addLine(db, "E1", "学费", 100, 0, 100, 0);
+        auto screen = openScreen(db);
+        auto other = db.secondDesk();
+        QVERIFY(giveUpOnLocks(*db.data()));
+        const feedocs::ShownLine shown = shownNow(*other, "E1", iid);
+        {
+            BeforeCommit hook([&] {
+                db.data()->qyskhz->setValue(0, "zysfje", "40");
+                db.data()->qyskhz->setValue(0, "zwsfje", "60");
+                screen->dbgrid2Exit();
+            });
+            feedocs::deleteLine(*other, iid, "E1", shown);
+            QCOMPARE(hook.runs(), 1);
+        }
+        QCOMPARE(desk.texts(),
+                 QStringList{QStringLiteral("另一台收费台正在使用同一张卡或同一张单据，本台等它的时间已到。\n"
+                                            "本次操作什么也没有保存，请稍后再做一次。")});
+        QCOMPARE(header(db, "E1", "zysfje").toDouble(), 0.0);
+        QCOMPARE(header(db, "E1", "zwsfje").toDouble(), 0.0);
     }
 
     void documentGridRefusesAnAmountTypedAfterAnotherDeskPaid()
@@ -302,7 +339,7 @@ private slots:
         QString shownPrice;
         desk.dialogHandler = [&](QDialog *dialog) {
             auto *form = qobject_cast<TFormxgsfmx *>(dialog);
-            shownPrice = form->Edit3->text() + "/" + form->Edit5->text();
+            shownPrice = edit(*form, "Edit3")->text() + "/" + edit(*form, "Edit5")->text();
             form->BitBtn1Click();
             return form->result();
         };

@@ -89,7 +89,7 @@ private slots:
         addDocument(db, "D5", QDate(2024, 3, 16), 1, 0, 1);
         addDocument(db, "D0", QDate(2024, 2, 1), 9, 0, 9);
 
-        repayments::DocumentSearch search{"2024-02-14", to, school, "所有", "所有", "所有", feedocs::PayState(state)};
+        feedocs::Search search{"2024-02-14", to, school, "所有", "所有", "所有", "", feedocs::PayState(state)};
         const feedocs::Totals totals = repayments::openDocuments(*db.data(), search);
         const Dataset &list = *db.data()->qyskhz;
         QStringList numbers;
@@ -103,7 +103,7 @@ private slots:
     void searchRefusesADateThatDoesNotConvert()
     {
         EXAMDESK_FRESH_DATABASES(db);
-        repayments::DocumentSearch search{"2024-02-30", "", "所有", "所有", "所有", "所有", feedocs::PayState::All};
+        feedocs::Search search{"2024-02-30", "", "所有", "所有", "所有", "所有", "", feedocs::PayState::All};
         QVERIFY_THROWS_EXCEPTION(fieldvalue::InputError, repayments::openDocuments(*db.data(), search));
         QVERIFY(!db.data()->qyskhz->isOpen());
     }
@@ -143,7 +143,7 @@ private slots:
         EXAMDESK_FRESH_DATABASES(db);
         for (const char *djh : {"B3", "A1", "B2"})
             addDocument(db, djh, QDate(2024, 3, 1), 100, 0, 100);
-        repayments::DocumentSearch search{"2024-03-01", "", "所有", "所有", "所有", "所有", feedocs::PayState::All};
+        feedocs::Search search{"2024-03-01", "", "所有", "所有", "所有", "所有", "", feedocs::PayState::All};
         repayments::openDocuments(*db.data(), search);
         db.data()->qyskhz->setCurrentRow(2);
         repayments::reopenDocumentsAtCurrent(*db.data(), remembered);
