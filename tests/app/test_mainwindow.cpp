@@ -64,10 +64,10 @@ T *child(QObject *parent, const char *name)
     return found;
 }
 
-// Fills the login dialog as an operator would and presses "登录".
+// Fills the login dialog as an operator would, once it is shown, and presses "登录".
 void typeLogin(Tloginfm &dialog, const QString &host, const QString &code, const QString &password)
 {
-    dialog.FormShow();
+    dialog.show();
     child<QLineEdit>(&dialog, "Edit3")->setText(host);
     child<QLineEdit>(&dialog, "Edit1")->setText(code);
     child<QLineEdit>(&dialog, "Edit2")->setText(password);
@@ -437,7 +437,6 @@ private slots:
             if (!dialog)
                 return int(QDialog::Rejected);
             if (action == "exit") {
-                dialog->FormShow();
                 child<QPushButton>(dialog, "spSkinButton1")->click();
             } else {
                 typeLogin(*dialog, action == "login" ? host : QStringLiteral("no such host!"), "admin", "1");

@@ -375,7 +375,6 @@ private slots:
         QStringList payees;
         desk.dialogHandler = [&](QDialog *dialog) {
             auto *form = qobject_cast<TFormsfts *>(dialog);
-            form->FormShow();
             for (int i = 0; i < form->ComboBox1->count(); ++i)
                 payees << form->ComboBox1->itemText(i);
             form->ComboBox1->setEditText("王五");

@@ -149,7 +149,6 @@ private slots:
             auto *entry = qobject_cast<TFormxzhk *>(dialog);
             if (!entry)
                 return int(QDialog::Rejected);
-            entry->FormShow();
             payees = entry->ComboBox1->count();
             shownAmount = entry->Edit9->text();
             shownNumber = entry->Edit6->text();

@@ -1,6 +1,7 @@
 #include "fakedesktop.h"
 
 #include <QDialog>
+#include <QPointer>
 
 FakeDesktop::FakeDesktop()
 {
@@ -54,9 +55,19 @@ bool FakeDesktop::inputText(QWidget *, const QString &, const QString &, QString
 
 int FakeDesktop::execDialog(QDialog *dialog)
 {
-    if (dialogHandler)
-        return dialogHandler(dialog);
-    return QDialog::Rejected;
+    // Shown modally as exec() shows it, so its show events (and a screen dialog's FormShow) run
+    // before the handler; hidden afterwards as when it closes, if the handler left it open.
+    const QPointer<QDialog> guard(dialog);
+    const bool wasModal = dialog->testAttribute(Qt::WA_ShowModal);
+    dialog->setAttribute(Qt::WA_ShowModal, true);
+    dialog->setResult(0);
+    dialog->show();
+    const int result = dialogHandler ? dialogHandler(dialog) : int(QDialog::Rejected);
+    if (guard) {
+        dialog->hide();
+        dialog->setAttribute(Qt::WA_ShowModal, wasModal);
+    }
+    return result;
 }
 
 bool FakeDesktop::openLocalPath(const QString &path)

@@ -8,7 +8,7 @@
 #include <functional>
 
 // A desktop for tests: records every message, answers questions and file dialogs from
-// queues, runs modal dialogs through a handler. Installed while it lives.
+// queues, shows modal dialogs and runs them through a handler. Installed while it lives.
 class FakeDesktop : public desktop::Backend {
 public:
     struct Shown {
@@ -27,7 +27,8 @@ public:
     QList<desktop::FileRequest> fileRequests;
     QStringList directories; // folder pickers; empty: cancelled
     QStringList inputs;      // input boxes; empty: cancelled
-    // Runs a modal dialog; the default rejects it at once.
+    // Runs a modal dialog while it is shown (its FormShow has run); the default rejects it at
+    // once. The dialog is hidden when the handler returns.
     std::function<int(QDialog *)> dialogHandler;
     QStringList openedPaths;
     QDateTime clock = QDateTime(QDate(2024, 3, 15), QTime(10, 30, 0));
