@@ -535,17 +535,27 @@ private slots:
         QTest::addColumn<QString>("focus");
         const int message = int(desktop::BoxKind::Plain);
         const int error = int(desktop::BoxKind::Error);
-        QTest::newRow("database error") << "sql" << "click" << false << error << "违反约束" << "grid";
-        QTest::newRow("ignored") << "sql" << "click" << true << -1 << "" << "grid";
-        QTest::newRow("database error as the focus leaves")
-            << "sql" << "focus" << false << error << "违反约束" << "other";
-        QTest::newRow("refusal at a column of the list")
-            << "column" << "focus" << false << message << "金额不能小于0！" << "grid";
-        QTest::newRow("refusal at a field the screen maps")
-            << "mapped" << "click" << false << message << "名称不能为空！" << "other";
-        QTest::newRow("field text refused in an error box")
-            << "errorbox" << "focus" << false << error << "“x”不是有效的数字" << "grid";
-        QTest::newRow("refusal ignored") << "column" << "focus" << true << -1 << "" << "other";
+        QTest::newRow("database error") << "sql"
+                                        << "click" << false << error << "违反约束"
+                                        << "grid";
+        QTest::newRow("ignored") << "sql"
+                                 << "click" << true << -1 << ""
+                                 << "grid";
+        QTest::newRow("database error as the focus leaves") << "sql"
+                                                            << "focus" << false << error << "违反约束"
+                                                            << "other";
+        QTest::newRow("refusal at a column of the list") << "column"
+                                                         << "focus" << false << message << "金额不能小于0！"
+                                                         << "grid";
+        QTest::newRow("refusal at a field the screen maps") << "mapped"
+                                                            << "click" << false << message << "名称不能为空！"
+                                                            << "other";
+        QTest::newRow("field text refused in an error box") << "errorbox"
+                                                            << "focus" << false << error << "“x”不是有效的数字"
+                                                            << "grid";
+        QTest::newRow("refusal ignored") << "column"
+                                         << "focus" << true << -1 << ""
+                                         << "other";
     }
     // A failed post puts the row's values back; the error is shown in its own box and a
     // refusal sends the focus to its field.
