@@ -504,7 +504,7 @@ bool ListGrid::postPending()
             const auto *refused = dynamic_cast<const InputRefused *>(&e);
             if (refused && !fields.contains(refused->field()) && m_dataset->fieldIndex(refused->field()) >= 0)
                 fields.insert(refused->field(), this);
-            showError(e, window(), fields);
+            showError(e, nullptr, fields);
         }
     } catch (const std::exception &e) {
         if (!m_postErrorsIgnored)

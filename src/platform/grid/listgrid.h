@@ -99,7 +99,8 @@ public:
     // was shown unless post errors are ignored; the row's values are back). The error is shown
     // as the error reporter shows it (showError): in its own box, and a refusal sends the focus
     // to its field: the widget setPostFields gives for its key, else this grid for a field of
-    // its dataset, else the widget of that objectName in the grid's window.
+    // its dataset (a grid on an MDI screen has the main window as its window, so no widget is
+    // looked up by objectName there).
     bool postPending();
     void setPostFields(const FieldWidgets &fields) { m_postFields = fields; }
     void setPostErrorsIgnored(bool ignored) { m_postErrorsIgnored = ignored; }
