@@ -39,4 +39,53 @@ void checkSize(double value, const QString &text);
 // not finite, not below MoneyLimit in size, or with more than two decimals.
 void checkMoney(double value, const QString &text);
 
+// How a field text that does not convert is refused when the refusal names its field: the
+// reason put between the field's label and an end ("充值金额" + "“1.005”最多只能有两位小数" + "！"),
+// at the logic's key of the field (empty: none).
+struct Label {
+    QString text;
+    QString field;
+    QString end;
+};
+
+// Runs read (a conversion of this namespace); an InputError it throws is thrown on as
+// Refusal(label.text + its message + label.end, label.field): InputError itself (an error box)
+// or an area's refusal (a plain message).
+template <class Refusal = InputError, class Read>
+auto labelled(const Label &label, Read read)
+{
+    try {
+        return read();
+    } catch (const InputError &e) {
+        throw Refusal(label.text + e.message() + label.end, label.field);
+    }
+}
+
+// The conversions above, refused as labelled() says.
+template <class Refusal = InputError>
+QDate date(const QString &text, const Label &label)
+{
+    return labelled<Refusal>(label, [&] { return date(text); });
+}
+template <class Refusal = InputError>
+double amount(const QString &text, const Label &label)
+{
+    return labelled<Refusal>(label, [&] { return amount(text); });
+}
+template <class Refusal = InputError>
+double money(const QString &text, const Label &label)
+{
+    return labelled<Refusal>(label, [&] { return money(text); });
+}
+template <class Refusal = InputError>
+void checkSize(double value, const QString &text, const Label &label)
+{
+    labelled<Refusal>(label, [&] { checkSize(value, text); });
+}
+template <class Refusal = InputError>
+void checkMoney(double value, const QString &text, const Label &label)
+{
+    labelled<Refusal>(label, [&] { checkMoney(value, text); });
+}
+
 } // namespace fieldvalue

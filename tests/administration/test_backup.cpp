@@ -499,7 +499,7 @@ void TestBackup::autoBackupFolderWithLineBreakIsRefused()
     form->Edit213->setText(QStringLiteral("/tmp/x\n[总部]"));
     desk.clear();
     form->close();
-    QCOMPARE(desk.texts(), QStringList{TGlobal::controlCharacterMessage(QStringLiteral("自动备份目录"))});
+    QCOMPARE(desk.texts(), QStringList{QStringLiteral("自动备份目录不能含有换行符或其他控制字符！")});
     QCOMPARE(db.settings()->strautopath, shown);
     TGlobal reread(db.iniPath());
     QVERIFY(!TGlobal::holdsControlCharacter(reread.strautopath));

@@ -280,7 +280,7 @@ private slots:
                                         << "";
         // The code goes into the settings file after a login, where it would write a line.
         QTest::newRow("code with a line break") << "admin\ndb_engine=sqlite"
-                                                << "1" << TGlobal::controlCharacterMessage(QStringLiteral("用户代码"));
+                                                << "1" << QStringLiteral("用户代码不能含有换行符或其他控制字符！");
     }
     void loginMessages()
     {
@@ -403,7 +403,7 @@ private slots:
         TFormmain window(*db.data());
         Tloginfm dialog(*db.data(), &window);
         typeLogin(dialog, host + QStringLiteral("\n[总部]"), QStringLiteral("admin"), QStringLiteral("1"));
-        QCOMPARE(fake.texts(), QStringList{TGlobal::controlCharacterMessage(QStringLiteral("服务器电脑名称或IP"))});
+        QCOMPARE(fake.texts(), QStringList{QStringLiteral("服务器电脑名称或IP不能含有换行符或其他控制字符！")});
         QCOMPARE(fake.quitCalls, 0);
         QVERIFY(!db.data()->LoginSucceeded);
         QCOMPARE(db.settings()->server_name, host);
@@ -751,7 +751,8 @@ private slots:
         auto *support = openScreenOf<TFormzxbz>(QStringLiteral("TFormzxbz"));
         QVERIFY(support);
         child<QPushButton>(support, "BitBtn6")->click();
-        QCOMPARE(fake.texts(), QStringList{TFormzxbz::noUpgradeMessage()});
+        QCOMPARE(fake.texts(),
+                 QStringList{QStringLiteral("本程序不能自动升级，什么也没有改动。新版本请向供应商索取。")});
         QVERIFY(child<QProgressBar>(support, "pg1")->isHidden());
         QVERIFY(child<QPushButton>(support, "BitBtn3")->isEnabled());
     }

@@ -138,11 +138,11 @@ void TestCards::stockRowRefusals_data()
     QTest::newRow("no number") << ""
                                << "A1"
                                << "体检卡号不能为空！"
-                               << "Edit1";
+                               << "tjkh";
     QTest::newRow("no serial") << "1001"
                                << ""
                                << "卡编号不能为空！"
-                               << "Edit2";
+                               << "kbh";
 }
 
 void TestCards::stockRowRefusals()
@@ -354,13 +354,13 @@ void TestCards::issueRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
     QTest::newRow("no number") << card("", "S", "a") << "体检卡号不能为空！"
-                               << "Edit1";
+                               << "tjkh";
     QTest::newRow("no serial") << card("9", "", "a") << "卡编号不能为空！"
-                               << "Edit2";
+                               << "kbh";
     QTest::newRow("no date") << card("9", "S", "a", "", "") << "办卡日期不能为空！"
-                             << "Edit5";
+                             << "bkrq";
     QTest::newRow("bad date") << card("9", "S", "a", "", "2024-13-01") << "“2024-13-01”不是有效的日期！"
-                              << "Edit5";
+                              << "bkrq";
     QTest::newRow("number issued") << card("100", "S", "a") << "存在相同的体检卡号！"
                                    << "";
 }
@@ -426,11 +426,11 @@ void TestCards::modifyRefusesAnotherCardsNumber()
 
     InputRefused r = refusal([&] { cards::modifyCard(*db.data(), iid, shown, card("100", "A2", "李四改")); });
     QCOMPARE(r.message(), QStringLiteral("存在相同的体检卡号！"));
-    QCOMPARE(r.field(), QStringLiteral("Edit1"));
+    QCOMPARE(r.field(), QStringLiteral("tjkh"));
     QCOMPARE(sql::scalar(db.main(), "select xm from t_fkb where iid=:iid", {{":iid", iid}}).toString(), "李四");
 
     r = refusal([&] { cards::modifyCard(*db.data(), iid, shown, card("200", "A2", "李四", "", "2024-02-30")); });
-    QCOMPARE(r.field(), QStringLiteral("Edit5"));
+    QCOMPARE(r.field(), QStringLiteral("bkrq"));
 
     // Its own number, and a new one, are accepted; the state stays.
     cards::setCardState(db.main(), "200", cards::StateDisabled);
@@ -476,7 +476,7 @@ void TestCards::cardWithRecordsKeepsItsNumber()
     }
     QCOMPARE(r.message(), QStringLiteral("体检卡“K1”已有体检单或充值记录，这些记录记在这个卡号上，卡号不能修改！"
                                          "请把卡号改回“K1”再保存其他资料；要用别的卡号，请另办一张新卡。"));
-    QCOMPARE(r.field(), QStringLiteral("Edit1"));
+    QCOMPARE(r.field(), QStringLiteral("tjkh"));
     QCOMPARE(sql::toText(sql::scalar(db.main(), "select kbh from t_fkb where iid=:i", {{":i", iid}})), "A1");
 
     QCOMPARE(refusal([&] { cards::modifyCard(*db.data(), iid, shown, card("K1", "A9", "张三丰", "138")); }).message(),
@@ -510,7 +510,7 @@ void TestCards::numberCarriedByRecordsGoesToNoOtherCard()
 
     InputRefused r = refusal([&] { cards::issueCard(db.main(), card("K1", "A1", "王五")); });
     QCOMPARE(r.message(), message);
-    QCOMPARE(r.field(), QStringLiteral("Edit1"));
+    QCOMPARE(r.field(), QStringLiteral("tjkh"));
     for (const char *number : {"K2", "K9"}) {
         const QString tjkh = QString::fromLatin1(number);
         const cards::CardFields shown = card(tjkh, tjkh == "K2" ? "A2" : "A1", tjkh == "K2" ? "李四" : "张三");
@@ -518,7 +518,7 @@ void TestCards::numberCarriedByRecordsGoesToNoOtherCard()
         typed.tjkh = "K1";
         r = refusal([&] { cards::modifyCard(*db.data(), iidOf(db.main(), tjkh), shown, typed); });
         QCOMPARE(r.message(), message);
-        QCOMPARE(r.field(), QStringLiteral("Edit1"));
+        QCOMPARE(r.field(), QStringLiteral("tjkh"));
     }
     QCOMPARE(sql::number(db.main(), "select count(*) from t_fkb where tjkh='K1'"), 0.0);
     QCOMPARE(sql::number(db.main(), "select count(*) from t_fkb"), 2.0);

@@ -64,6 +64,8 @@ private slots:
     void issueFromStockThroughThePicker();
     void modifyKeepsTheFormOpenOnADuplicateNumber();
     void modifyOfACardChangedMeanwhileClosesTheForm();
+    void refusalSendsTheFocusToItsField_data();
+    void refusalSendsTheFocusToItsField();
     void issueFormTabOrder_data();
     void issueFormTabOrder();
     void enterInASearchFieldRunsNoQuery_data();
@@ -468,6 +470,119 @@ void TestCardScreens::modifyOfACardChangedMeanwhileClosesTheForm()
     QCOMPARE(fake.texts(), QStringList{"体检卡“200”的资料已被其他收费台修改，本次修改没有保存！请重新查询后再修改。"});
     QCOMPARE(cardValue(db.main(), "200", "xm"), QStringLiteral("李四"));
     QCOMPARE(db.data()->qbkcx->text("lxdh"), QStringLiteral("13700000000"));
+}
+
+void TestCardScreens::refusalSendsTheFocusToItsField_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("tjkh");
+    QTest::addColumn<QString>("kbh");
+    QTest::addColumn<QString>("bkrq");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("new stock row, no number") << "xzkwh"
+                                              << ""
+                                              << "S1"
+                                              << ""
+                                              << "体检卡号不能为空！"
+                                              << "Edit1";
+    QTest::newRow("new stock row, no serial") << "xzkwh"
+                                              << "K1"
+                                              << ""
+                                              << ""
+                                              << "卡编号不能为空！"
+                                              << "Edit2";
+    QTest::newRow("issue, no number") << "xzbk"
+                                      << ""
+                                      << "S1"
+                                      << "2024-01-02"
+                                      << "体检卡号不能为空！"
+                                      << "Edit1";
+    QTest::newRow("issue, no serial") << "xzbk"
+                                      << "K1"
+                                      << ""
+                                      << "2024-01-02"
+                                      << "卡编号不能为空！"
+                                      << "Edit2";
+    QTest::newRow("issue, no date") << "xzbk"
+                                    << "K1"
+                                    << "S1"
+                                    << ""
+                                    << "办卡日期不能为空！"
+                                    << "Edit5";
+    QTest::newRow("issue, bad date") << "xzbk"
+                                     << "K1"
+                                     << "S1"
+                                     << "2024-13-01"
+                                     << "“2024-13-01”不是有效的日期！"
+                                     << "Edit5";
+    QTest::newRow("modify, number taken") << "xgbk"
+                                          << "100"
+                                          << "A2"
+                                          << "2024-01-02"
+                                          << "存在相同的体检卡号！"
+                                          << "Edit1";
+    QTest::newRow("modify, bad date") << "xgbk"
+                                      << "200"
+                                      << "A2"
+                                      << "2024-02-30"
+                                      << "“2024-02-30”不是有效的日期！"
+                                      << "Edit5";
+}
+
+// A refused input leaves the form open with the focus on the field it names.
+void TestCardScreens::refusalSendsTheFocusToItsField()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, tjkh);
+    QFETCH(QString, kbh);
+    QFETCH(QString, bkrq);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    EXAMDESK_FRESH_DATABASES(db);
+    FakeDesktop fake;
+    QString focused;
+    if (form == "xzkwh") {
+        TFormxzkwh f(*db.data());
+        f.show();
+        f.Edit1->setText(tjkh);
+        f.Edit2->setText(kbh);
+        f.BitBtn2->setFocus();
+        f.BitBtn1Click();
+        focused = f.focusWidget()->objectName();
+    } else if (form == "xzbk") {
+        TFormxzbk f(*db.data());
+        f.show();
+        f.Edit1->setText(tjkh);
+        f.Edit2->setText(kbh);
+        f.Edit5->setText(bkrq);
+        f.Memo1->setFocus();
+        f.BitBtn2Click();
+        focused = f.focusWidget()->objectName();
+    } else {
+        issue(db.main(), "100", "A1", "张三");
+        issue(db.main(), "200", "A2", "李四");
+        TFormbkgl list(*db.data());
+        list.show();
+        list.Edit2->setText("2");
+        list.BitBtn1Click();
+        int shown = 0;
+        fake.dialogHandler = [&](QDialog *d) {
+            auto *f = qobject_cast<TFormxgbk *>(d);
+            if (++shown > 1) {
+                focused = f->focusWidget()->objectName();
+                return int(QDialog::Rejected);
+            }
+            f->Edit1->setText(tjkh);
+            f->Edit5->setText(bkrq);
+            f->Memo1->setFocus();
+            return int(QDialog::Accepted);
+        };
+        list.BitBtn6Click();
+        QCOMPARE(shown, 2);
+    }
+    QCOMPARE(fake.texts(), QStringList{message});
+    QCOMPARE(focused, focus);
 }
 
 void TestCardScreens::issueFormTabOrder_data()

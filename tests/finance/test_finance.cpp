@@ -344,27 +344,27 @@ private slots:
         QTest::newRow("minus sign inside") << "5-00"
                                            << "120"
                                            << "总充值金额“5-00”不是有效的数字！"
-                                           << "Edit3";
+                                           << "zczje";
         QTest::newRow("two points") << "500"
                                     << "1.2.0"
                                     << "总消费金额“1.2.0”不是有效的数字！"
-                                    << "Edit4";
+                                    << "zxhje";
         QTest::newRow("a lone minus sign") << "-"
                                            << "0"
                                            << "总充值金额“-”不是有效的数字！"
-                                           << "Edit3";
+                                           << "zczje";
         QTest::newRow("three decimals") << "0.001"
                                         << "0"
                                         << "总充值金额“0.001”最多只能有两位小数！"
-                                        << "Edit3";
+                                        << "zczje";
         QTest::newRow("twenty digits") << "99999999999999999999"
                                        << "0"
                                        << "总充值金额“99999999999999999999”超出了金额的范围（小于1000000000）！"
-                                       << "Edit3";
+                                       << "zczje";
         QTest::newRow("a thousand million") << "0"
                                             << "1000000000"
                                             << "总消费金额“1000000000”超出了金额的范围（小于1000000000）！"
-                                            << "Edit4";
+                                            << "zxhje";
     }
     void correctionRefusesATotalThatIsNoAmount()
     {

@@ -108,8 +108,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("message");
-        const QString nameRefused = TGlobal::controlCharacterMessage(QStringLiteral("体检单抬头名称"));
-        const QString addressRefused = TGlobal::controlCharacterMessage(QStringLiteral("医院地址"));
+        const QString nameRefused = QStringLiteral("体检单抬头名称不能含有换行符或其他控制字符！");
+        const QString addressRefused = QStringLiteral("医院地址不能含有换行符或其他控制字符！");
         QTest::newRow("another key in the name") << "康宁\ndb_engine=sqlite"
                                                  << "路" << nameRefused;
         QTest::newRow("another section in the address") << "康宁"

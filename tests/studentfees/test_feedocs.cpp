@@ -632,7 +632,7 @@ private slots:
             feedocs::saveLine(*db.data(), c, "D1", beforeDeletion);
             QFAIL("a deleted line was saved");
         } catch (const feedocs::Refused &e) {
-            QCOMPARE(e.message(), feedocs::lineGoneMessage());
+            QCOMPARE(e.message(), QStringLiteral("该明细已被其他站点删除，请重新查询！"));
         }
         QVERIFY_THROWS_EXCEPTION(feedocs::Refused, feedocs::saveLine(*db.data(), a, "D2", paid(*db.data(), a, "50")));
         QVERIFY_THROWS_EXCEPTION(feedocs::Refused, feedocs::deleteLine(*db.data(), c, "D1", beforeDeletion.shown));
@@ -691,7 +691,11 @@ private slots:
                 feedocs::saveLine(*db.data(), a, "D1", remarkOnly(shown));
         });
         if (refused) {
-            QCOMPARE(result, QStringLiteral("refused: ") + feedocs::lineChangedMessage(deleting));
+            QCOMPARE(result,
+                     QStringLiteral("refused: ")
+                         + (deleting ? QStringLiteral("这条明细已被其他站点改过，没有删除。请看重新列出的明细后再删。")
+                                     : QStringLiteral(
+                                         "这条明细已被其他站点改过，本次修改没有保存。请看重新列出的明细后再改。")));
             QCOMPARE(stored(db, a), before);
         } else {
             QCOMPARE(result, QStringLiteral("done"));
@@ -719,10 +723,11 @@ private slots:
         QTest::addColumn<QString>("after");  // what that second try comes to
         QTest::newRow("reversal held, line edit tries")
             << "reversal"
-            << "edit" << QStringLiteral("refused: ") + feedocs::lineChangedMessage();
+            << "edit"
+            << QStringLiteral("refused: 这条明细已被其他站点改过，本次修改没有保存。请看重新列出的明细后再改。");
         QTest::newRow("reversal held, line delete tries")
             << "reversal"
-            << "delete" << QStringLiteral("refused: ") + feedocs::lineChangedMessage(true);
+            << "delete" << QStringLiteral("refused: 这条明细已被其他站点改过，没有删除。请看重新列出的明细后再删。");
         QTest::newRow("line edit held, reversal tries") << "edit"
                                                         << "reversal"
                                                         << "done";
@@ -731,7 +736,8 @@ private slots:
             << "repayment" << QStringLiteral("refused: ") + repayments::changedMessage();
         QTest::newRow("repayment held, line edit tries")
             << "repayment"
-            << "edit" << QStringLiteral("refused: ") + feedocs::lineChangedMessage();
+            << "edit"
+            << QStringLiteral("refused: 这条明细已被其他站点改过，本次修改没有保存。请看重新列出的明细后再改。");
     }
 
     void aLineChangeAndAnotherDesksTransactionHeldOpen()

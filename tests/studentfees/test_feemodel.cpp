@@ -226,9 +226,13 @@ bool Model::changeLine(Tdbhouse &data, qint64 iid, const QString &djh, const fee
         refusal = e.message();
     }
     if (!exists)
-        [&] { QCOMPARE(refusal, feedocs::lineGoneMessage()); }();
+        [&] { QCOMPARE(refusal, QStringLiteral("该明细已被其他站点删除，请重新查询！")); }();
     else if (!unchanged)
-        [&] { QCOMPARE(refusal, feedocs::lineChangedMessage(!change)); }();
+        [&] {
+            QCOMPARE(refusal,
+                     change ? QStringLiteral("这条明细已被其他站点改过，本次修改没有保存。请看重新列出的明细后再改。")
+                            : QStringLiteral("这条明细已被其他站点改过，没有删除。请看重新列出的明细后再删。"));
+        }();
     else
         [&] { QCOMPARE(refusal, QString()); }();
     if (!refusal.isEmpty())

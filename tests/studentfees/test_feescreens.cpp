@@ -249,7 +249,8 @@ private slots:
             return form->result();
         };
         screen->dbgrid1DblClick();
-        QCOMPARE(desk.lastText(), feedocs::lineChangedMessage());
+        QCOMPARE(desk.lastText(),
+                 QStringLiteral("这条明细已被其他站点改过，本次修改没有保存。请看重新列出的明细后再改。"));
         QCOMPARE(line(db, iid, "ysfje").toDouble(), 100.0);
         QCOMPARE(line(db, iid, "bzsm").toString(), QStringLiteral("学费备注"));
         QCOMPARE(header(db, "E1", "zwsfje").toDouble(), 0.0);

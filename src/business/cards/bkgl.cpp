@@ -86,7 +86,7 @@ void TFormbkgl::BitBtn6Click()
                     throw;
                 }
             },
-            &form);
+            &form, form.fieldWidgets());
         if (!saved && !changed)
             continue;
         reportErrors([list] { list->requery(QStringLiteral("iid")); });

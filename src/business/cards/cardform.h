@@ -1,6 +1,7 @@
 #pragma once
 
 #include "business/cards/cards.h"
+#include "platform/desktop/errors.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -40,6 +41,13 @@ void setFields(Form &f, const cards::CardFields &c)
     f.Edit5->setText(c.bkrq);
     f.ComboBox2->setEditText(c.dwmc);
     f.Memo1->setPlainText(c.bzsm);
+}
+
+// The widgets of the keys the card logic names in its refusals.
+template <class Form>
+FieldWidgets widgets(const Form &f)
+{
+    return {{QStringLiteral("tjkh"), f.Edit1}, {QStringLiteral("kbh"), f.Edit2}, {QStringLiteral("bkrq"), f.Edit5}};
 }
 
 } // namespace cardform

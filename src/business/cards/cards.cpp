@@ -57,9 +57,10 @@ QVariantMap cardParams(const CardFields &c, const QDate &issued)
             {":xb", sql::text(c.xb)}};
 }
 
-const QString NumberField = QStringLiteral("Edit1");
-const QString SerialField = QStringLiteral("Edit2");
-const QString DateField = QStringLiteral("Edit5");
+// The keys of the fields a refusal sends the operator back to.
+const QString NumberField = QStringLiteral("tjkh");
+const QString SerialField = QStringLiteral("kbh");
+const QString DateField = QStringLiteral("bkrq");
 
 InputRefused badDate(const QString &text)
 {

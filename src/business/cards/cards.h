@@ -19,8 +19,8 @@ inline const QString StateNormal = QStringLiteral("正常");
 inline const QString StateDisabled = QStringLiteral("禁用");
 inline const QString StateAll = QStringLiteral("所有");
 
-// A refused input is thrown as InputRefused naming the field of the card forms to focus:
-// Edit1 the number, Edit2 the serial, Edit5 the issue date (none for a number already issued).
+// A refused input is thrown as InputRefused naming the field to focus by its column: tjkh the
+// number, kbh the serial, bkrq the issue date (none for a number already issued).
 
 // ---- Card stock ----
 

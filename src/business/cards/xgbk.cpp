@@ -26,6 +26,11 @@ void TFormxgbk::setCardFields(const cards::CardFields &card)
     cardform::setFields(*this, card);
 }
 
+FieldWidgets TFormxgbk::fieldWidgets() const
+{
+    return cardform::widgets(*this);
+}
+
 void TFormxgbk::BitBtn4Click()
 {
     lookupStockNumber(*m_data, this, Edit1, Edit2);

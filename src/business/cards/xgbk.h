@@ -1,6 +1,7 @@
 #pragma once
 
 #include "business/cards/cards.h"
+#include "platform/desktop/errors.h"
 #include "screens/screen.h"
 #include "ui_xgbk.h"
 
@@ -24,6 +25,8 @@ public:
     // The fields as typed.
     cards::CardFields cardFields() const;
     void setCardFields(const cards::CardFields &card);
+    // The widgets of the fields the card logic's refusals name.
+    FieldWidgets fieldWidgets() const;
 
 public slots:
     void BitBtn4Click();

@@ -34,16 +34,13 @@ void TFormxgkye::BitBtn1Click()
     for (const auto &[amount, label, shown] : totals) {
         const bool typed = !m_shown || amount->text() != shown;
         const bool ok = reportErrors([&] {
-            try {
-                if (typed) {
-                    fieldvalue::money(amount->text());
-                } else {
-                    const double value = fieldvalue::amount(amount->text());
-                    if (!std::isfinite(value))
-                        fieldvalue::checkSize(value, amount->text());
-                }
-            } catch (const fieldvalue::InputError &e) {
-                throw fieldvalue::InputError(label + e.message() + QStringLiteral("！"));
+            const fieldvalue::Label as{label, {}, QStringLiteral("！")};
+            if (typed) {
+                fieldvalue::money(amount->text(), as);
+            } else {
+                const double value = fieldvalue::amount(amount->text(), as);
+                if (!std::isfinite(value))
+                    fieldvalue::checkSize(value, amount->text(), as);
             }
         });
         if (!ok) {

@@ -44,7 +44,7 @@ void TFormxzbk::BitBtn1Click()
 
 void TFormxzbk::BitBtn2Click()
 {
-    if (!reportErrors([this] { cards::issueCard(m_data->main(), cardFields()); }, this))
+    if (!reportErrors([this] { cards::issueCard(m_data->main(), cardFields()); }, this, cardform::widgets(*this)))
         return;
     emit cardIssued();
     BitBtn1Click();

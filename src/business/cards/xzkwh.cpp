@@ -16,7 +16,8 @@ TFormxzkwh::TFormxzkwh(Tdbhouse &data, QWidget *parent)
 
 void TFormxzkwh::BitBtn1Click()
 {
-    if (!reportErrors([this] { cards::addStockRow(m_data->main(), Edit1->text(), Edit2->text()); }, this))
+    const FieldWidgets fields{{QStringLiteral("tjkh"), Edit1}, {QStringLiteral("kbh"), Edit2}};
+    if (!reportErrors([this] { cards::addStockRow(m_data->main(), Edit1->text(), Edit2->text()); }, this, fields))
         return;
     Edit1->clear();
     Edit2->clear();

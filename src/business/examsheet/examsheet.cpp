@@ -405,12 +405,7 @@ SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
 {
     if (const auto p = missingField(s))
         throw *p;
-    QDate date;
-    try {
-        date = fieldvalue::date(s.date);
-    } catch (const fieldvalue::InputError &e) {
-        throw Refused(QStringLiteral("日期") + e.message(), QStringLiteral("date"));
-    }
+    const QDate date = fieldvalue::date<Refused>(s.date, {QStringLiteral("日期"), QStringLiteral("date"), {}});
 
     Amounts a{};
     enum Check {
@@ -431,17 +426,14 @@ SaveResult save(Tdbhouse &data, const Sheet &s, bool editing)
                    {s.cash, "现金金额", "cash", a.cash, Typed},
                    {s.change, "找零金额", "change", a.change, Bounded}};
     for (const auto &m : amounts) {
-        try {
-            if (m.check == Typed) {
-                m.value = fieldvalue::money(m.text);
-            } else {
-                m.value = fieldvalue::amount(m.text);
-                if (m.check == Bounded)
-                    fieldvalue::checkSize(m.value, m.text);
-                m.value = RoundTo(m.value, 2);
-            }
-        } catch (const fieldvalue::InputError &e) {
-            throw Refused(QString::fromUtf8(m.label) + e.message(), QString::fromLatin1(m.field));
+        const fieldvalue::Label label{QString::fromUtf8(m.label), QString::fromLatin1(m.field), {}};
+        if (m.check == Typed) {
+            m.value = fieldvalue::money<Refused>(m.text, label);
+        } else {
+            m.value = fieldvalue::amount<Refused>(m.text, label);
+            if (m.check == Bounded)
+                fieldvalue::checkSize<Refused>(m.value, m.text, label);
+            m.value = RoundTo(m.value, 2);
         }
     }
 

@@ -54,15 +54,16 @@ void openLines(Tdbhouse &data, const QString &from, const QString &to, const QSt
 // must be an amount of money.
 double correctedTotal(const QString &text, double shown, bool recharged)
 {
-    try {
-        return fieldvalue::money(text);
-    } catch (const fieldvalue::InputError &e) {
-        if (text == money::text(shown) && std::isfinite(shown))
+    if (text == money::text(shown) && std::isfinite(shown)) {
+        try {
+            return fieldvalue::money(text);
+        } catch (const fieldvalue::InputError &) {
             return shown;
-        throw fieldvalue::InputError((recharged ? QStringLiteral("总充值金额") : QStringLiteral("总消费金额"))
-                                         + e.message() + QStringLiteral("！"),
-                                     recharged ? QStringLiteral("Edit3") : QStringLiteral("Edit4"));
+        }
     }
+    return fieldvalue::money(text,
+                             {recharged ? QStringLiteral("总充值金额") : QStringLiteral("总消费金额"),
+                              recharged ? QStringLiteral("zczje") : QStringLiteral("zxhje"), QStringLiteral("！")});
 }
 
 } // namespace

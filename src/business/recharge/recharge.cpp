@@ -87,11 +87,7 @@ void save(Tdbhouse &data, const Entry &entry)
     // Text that is no number throws like the other fields; a number that is no amount of
     // money, or not above 0, is refused with its message.
     const double czje = fieldvalue::amount(entry.czje);
-    try {
-        fieldvalue::money(entry.czje);
-    } catch (const fieldvalue::InputError &e) {
-        throw Refused(QStringLiteral("充值金额") + e.message() + QStringLiteral("！"));
-    }
+    fieldvalue::money<Refused>(entry.czje, {QStringLiteral("充值金额"), {}, QStringLiteral("！")});
     if (czje <= 0)
         throw Refused(QStringLiteral("充值金额必须大于0！"));
     double kyye = 0.0;

@@ -4,6 +4,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/desktop/desktop.h"
+#include "platform/text/usererror.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -497,6 +498,14 @@ bool ListGrid::postPending()
     try {
         m_dataset->post();
         return true;
+    } catch (const UserError &e) {
+        if (!m_postErrorsIgnored) {
+            FieldWidgets fields = m_postFields;
+            const auto *refused = dynamic_cast<const InputRefused *>(&e);
+            if (refused && !fields.contains(refused->field()) && m_dataset->fieldIndex(refused->field()) >= 0)
+                fields.insert(refused->field(), this);
+            showError(e, nullptr, fields);
+        }
     } catch (const std::exception &e) {
         if (!m_postErrorsIgnored)
             desktop::error(QString::fromUtf8(e.what()));

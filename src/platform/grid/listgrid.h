@@ -3,6 +3,7 @@
 #include "gridfind.h"
 
 #include "platform/db/dataset.h"
+#include "platform/desktop/errors.h"
 
 #include <QHash>
 #include <QList>
@@ -95,8 +96,13 @@ public:
     int footerHeight() const;
 
     // Stores the dataset's pending row. Returns false when the post failed (the error
-    // was shown unless post errors are ignored; the row's values are back).
+    // was shown unless post errors are ignored; the row's values are back). The error is shown
+    // as the error reporter shows it (showError): in its own box, and a refusal sends the focus
+    // to its field: the widget setPostFields gives for its key, else this grid for a field of
+    // its dataset (a grid on an MDI screen has the main window as its window, so no widget is
+    // looked up by objectName there).
     bool postPending();
+    void setPostFields(const FieldWidgets &fields) { m_postFields = fields; }
     void setPostErrorsIgnored(bool ignored) { m_postErrorsIgnored = ignored; }
     bool postErrorsIgnored() const { return m_postErrorsIgnored; }
 
@@ -150,6 +156,7 @@ private:
     bool m_footerVisible = false;
     bool m_sumsActive = true;
     bool m_postErrorsIgnored = false;
+    FieldWidgets m_postFields;
     bool m_syncing = false;
     bool m_inGeometry = false;
     QPersistentModelIndex m_pressed;

@@ -527,32 +527,79 @@ private slots:
 
     void failedPostIsShownAndUndone_data()
     {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("trigger");
         QTest::addColumn<bool>("ignored");
-        QTest::newRow("shown") << false;
-        QTest::newRow("ignored") << true;
+        QTest::addColumn<int>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("focus");
+        const int message = int(desktop::BoxKind::Plain);
+        const int error = int(desktop::BoxKind::Error);
+        QTest::newRow("database error") << "sql"
+                                        << "click" << false << error << "违反约束"
+                                        << "grid";
+        QTest::newRow("ignored") << "sql"
+                                 << "click" << true << -1 << ""
+                                 << "grid";
+        QTest::newRow("database error as the focus leaves") << "sql"
+                                                            << "focus" << false << error << "违反约束"
+                                                            << "other";
+        QTest::newRow("refusal at a column of the list") << "column"
+                                                         << "focus" << false << message << "金额不能小于0！"
+                                                         << "grid";
+        QTest::newRow("refusal at a field the screen maps") << "mapped"
+                                                            << "click" << false << message << "名称不能为空！"
+                                                            << "other";
+        QTest::newRow("field text refused in an error box") << "errorbox"
+                                                            << "focus" << false << error << "“x”不是有效的数字"
+                                                            << "grid";
+        QTest::newRow("refusal ignored") << "column"
+                                         << "focus" << true << -1 << ""
+                                         << "other";
     }
+    // A failed post puts the row's values back; the error is shown in its own box and a
+    // refusal sends the focus to its field.
     void failedPostIsShownAndUndone()
     {
+        QFETCH(QString, error);
+        QFETCH(QString, trigger);
         QFETCH(bool, ignored);
+        QFETCH(int, box);
+        QFETCH(QString, text);
+        QFETCH(QString, focus);
         EXAMDESK_FRESH_DATABASES(db);
         addItems(db.main());
         FakeDesktop desk;
         Screen s(db.main());
         s.grid->setReadOnly(false);
         s.grid->setPostErrorsIgnored(ignored);
-        s.items.setPoster([](Dataset &, int) { throw sql::Error(QStringLiteral("违反约束")); });
+        s.grid->setPostFields({{QStringLiteral("name"), s.other}});
+        s.items.setPoster([error](Dataset &, int) {
+            if (error == "column")
+                throw InputRefused(QStringLiteral("金额不能小于0！"), QStringLiteral("je"));
+            if (error == "mapped")
+                throw InputRefused(QStringLiteral("名称不能为空！"), QStringLiteral("name"));
+            if (error == "errorbox")
+                throw InputRefused(QStringLiteral("“x”不是有效的数字"), QStringLiteral("je"), UserError::Box::Error);
+            throw sql::Error(QStringLiteral("违反约束"));
+        });
         s.clickCell(0, "sfxz");
-        s.clickCell(2, "tjmc");
+        if (trigger == "click") {
+            s.clickCell(2, "tjmc");
+            QCOMPARE(s.items.currentRow(), 2);
+        } else {
+            s.other->setFocus(Qt::TabFocusReason);
+        }
         QCOMPARE(s.items.value(0, "sfxz").toBool(), false);
         QCOMPARE(s.items.pendingRow(), -1);
-        QCOMPARE(s.items.currentRow(), 2);
         if (ignored) {
             QVERIFY(desk.shown.isEmpty());
         } else {
             QCOMPARE(desk.shown.size(), 1);
-            QCOMPARE(desk.shown.at(0).kind, desktop::BoxKind::Error);
-            QCOMPARE(desk.shown.at(0).text, QStringLiteral("违反约束"));
+            QCOMPARE(int(desk.shown.at(0).kind), box);
+            QCOMPARE(desk.shown.at(0).text, text);
         }
+        QCOMPARE(QApplication::focusWidget(), focus == "grid" ? static_cast<QWidget *>(s.grid) : s.other);
     }
 
     void findRow_data()
