@@ -177,6 +177,41 @@ private slots:
         QCOMPARE(list.DBGridEh1->footerText("dj"), QStringLiteral("75.5"));
     }
 
+    // The dialog lists the price list; another desk saves an item again before the operator
+    // ticks it: the tick is refused in words and undone.
+    void tickOfAnItemSavedElsewhereSaysSo()
+    {
+        EXAMDESK_FRESH_DATABASES(db);
+        FakeDesktop desk;
+        addItem(db.main(), "血常规", 30);
+        addItem(db.main(), "胸透", 45.5);
+        TFormtcgl list(*db.data());
+        list.show();
+        desk.dialogHandler = [&](QDialog *d) {
+            auto *form = qobject_cast<TFormxztc *>(d);
+            [&] {
+                QVERIFY(form);
+                showActive(form);
+                {
+                    auto other = db.secondDesk();
+                    sql::exec(other->main(), "delete from t_jcxmb where tjmc='血常规'");
+                    addItem(other->main(), "血常规", 35);
+                }
+                form->dbgrid1->setFocus();
+                clickTick(form->dbgrid1, "血常规");
+                form->Edit3->setFocus();
+                QCOMPARE(
+                    desk.texts(),
+                    QStringList{"收费项目“血常规”已被其他收费台修改或删除，没有勾选！请关闭本窗口后重新新增套餐。"});
+                QCOMPARE(tickedRows(db.main(), "t_jcxmb"), 0);
+                QCOMPARE(form->Edit2->text(), QStringLiteral("0"));
+            }();
+            form->BitBtn2Click();
+            return int(form->result());
+        };
+        list.BitBtn2Click();
+    }
+
     void modifyDialogStartsWithThePackageAndClosesAfterItsSave()
     {
         EXAMDESK_FRESH_DATABASES(db);

@@ -19,7 +19,7 @@ PackageDialog::PackageDialog(Tdbhouse &data, Dataset *items, const QString &name
                                   {QStringLiteral("je"), QStringLiteral("单价")}});
     dbgrid1->setReadOnly(false);
     dbgrid1->setTitlesCentred(true);
-    dbgrid1->setPostErrorsIgnored(true);
+    // A tick refused (an item another desk saved again or deleted) is said, and undone.
     Edit2->setReadOnly(true);
     Edit2->setText(QStringLiteral("0"));
     noDefaultButtons(this);
