@@ -76,23 +76,24 @@ int compareKeys(const SortKey &a, const SortKey &b)
     return pinyinorder::compare(a.text, b.text);
 }
 
-// The codes of the first two characters of a text, packed so that texts whose packs differ
-// compare as their packs do (a character's code is never 0; past the end counts as 0).
-quint64 leadingCodes(QStringView text)
+// The first eight bytes of a text's GB18030 codes, 0 past the end: texts whose packs
+// differ compare as their packs do (card numbers share their first few characters).
+quint64 leadingBytes(QStringView text)
 {
     quint64 pack = 0;
+    int bytes = 0;
     qsizetype i = 0;
-    for (int k = 0; k < 2; ++k) {
-        quint32 code = 0;
-        if (i < text.size()) {
-            char32_t c = text[i++].unicode();
-            if (QChar::isHighSurrogate(c) && i < text.size() && QChar::isLowSurrogate(text[i].unicode()))
-                c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
-            code = pinyinorder::key(c);
-        }
-        pack = pack << 32 | code;
+    while (bytes < 8 && i < text.size()) {
+        char32_t c = text[i++].unicode();
+        if (QChar::isHighSurrogate(c) && i < text.size() && QChar::isLowSurrogate(text[i].unicode()))
+            c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
+        const quint32 code = pinyinorder::key(c);
+        // A code is one, two or four bytes, none of them 0 after the first.
+        const int length = (code & 0xFFFFFF) == 0 ? 1 : ((code & 0xFFFF) == 0 ? 2 : 4);
+        for (int k = 0; k < length && bytes < 8; ++k, ++bytes)
+            pack = pack << 8 | ((code >> (24 - 8 * k)) & 0xFF);
     }
-    return pack;
+    return bytes == 0 ? 0 : pack << (8 * (8 - bytes));
 }
 
 // Dense ranks (from 1) of distinct texts in the database's pinyin order.
@@ -101,7 +102,7 @@ std::vector<quint32> textRanks(const std::vector<QStringView> &texts)
     std::vector<std::pair<quint64, int>> order;
     order.reserve(texts.size());
     for (size_t i = 0; i < texts.size(); ++i)
-        order.emplace_back(leadingCodes(texts[i]), int(i));
+        order.emplace_back(leadingBytes(texts[i]), int(i));
     auto compare = [&](const std::pair<quint64, int> &x, const std::pair<quint64, int> &y) {
         if (x.first != y.first)
             return x.first < y.first ? -1 : 1;

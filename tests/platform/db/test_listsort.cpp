@@ -76,6 +76,20 @@ private slots:
                                                             "张三", "Z",   "z1",     "1号",    "a张", "张a"};
         QTest::newRow("blanks, signs, full width")
             << QStringList{"a-1", "a 1", "a_1", "a1", "-1", "1", " ", "(1)", "１", "Ａ", "a", "ａ", "A1 ", "\t"};
+        QTest::newRow("four-byte codes, long shared beginnings") << QStringList{"𠀀",
+                                                                                "😀",
+                                                                                "𪚥a",
+                                                                                "𪚥",
+                                                                                "张𠀀",
+                                                                                "张😀",
+                                                                                "张€",
+                                                                                "88001234567",
+                                                                                "88001234568",
+                                                                                "8800123456",
+                                                                                "一二三四五六七八九",
+                                                                                "一二三四五六七八",
+                                                                                "一二三四A",
+                                                                                "一二三四a"};
         QTest::newRow("nulls and empty texts") << QStringList{QString(), "", "a", QString(), "0", "", "张"};
         QTest::newRow("many texts") << manyTexts();
     }
