@@ -13,10 +13,10 @@
 
 class TGlobal;
 
-// The data module: both connections, the shared list datasets, the login state and the
-// values screens hand to each other. main() makes the one of the run and hands it to
-// the main window, which hands it to every screen; tests may make more, each with its own
-// connection names.
+// The data module: both connections, the shared list datasets and the login state; it
+// carries no value from one screen to another. main() makes the one of the run and hands
+// it to the main window, which hands it to every screen; tests may make more, each with
+// its own connection names.
 class Tdbhouse : public QObject {
     Q_OBJECT
 public:

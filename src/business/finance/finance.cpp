@@ -106,7 +106,7 @@ void storeTakings(Tdbhouse &data, const QString &from, const QString &to)
                    {QStringLiteral(":jsrq"), sql::text(to)}});
         transaction.commit();
     }
-    data.qsfmxbd->open(local, QStringLiteral("select * from t_sftjb order by iid "));
+    data.qsfmxbd->open(local, QStringLiteral("select tjkje,xjje,zje,ksrq,jsrq from t_sftjb order by iid "));
 }
 
 void openItemLines(Tdbhouse &data, const QString &from, const QString &to)

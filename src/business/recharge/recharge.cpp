@@ -34,8 +34,9 @@ void openList(Tdbhouse &data, const ListSearch &search)
     const QString like = data.dialect().like();
     QStringList lines;
     QVariantMap params;
-    lines
-        << QStringLiteral("select * from t_czb where (xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\' )").arg(like);
+    lines << QStringLiteral("select iid,tjkh,kbh,xm,lxdh,czrq,kyye,czje,kxye,czy,bzsm from t_czb\n"
+                            " where (xm %1 :xm escape '\\' or lxdh %1 :lxdh escape '\\' )")
+                 .arg(like);
     const QString nameOrPhone = data.dialect().literalPattern(search.nameOrPhone);
     params.insert(QStringLiteral(":xm"), QStringLiteral("%") + nameOrPhone + QStringLiteral("%"));
     params.insert(QStringLiteral(":lxdh"), QStringLiteral("%") + nameOrPhone + QStringLiteral("%"));

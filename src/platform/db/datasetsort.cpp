@@ -1,11 +1,9 @@
 // Dataset: sorting the loaded rows (numbers and dates by value, texts in pinyin order).
 
 #include "datasetstorage.h"
-
-#include <QCollator>
+#include "pinyinorder.h"
 
 #include <numeric>
-#include <optional>
 
 namespace {
 
@@ -15,23 +13,16 @@ bool isNumericType(int type)
            || type == QMetaType::ULongLong || type == QMetaType::Float;
 }
 
-const QCollator &chineseCollator()
-{
-    static const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-    return collator;
-}
-
 // One cell of a column whose rows mix types, prepared for sorting. Comparing two keys
 // gives what comparing the cells would: nulls first, a number against the other cell's
-// number, two dates as dates, anything else as texts in Chinese order (pinyin), as the
-// lists are ordered by the database.
+// number, two dates as dates, anything else as texts in the database's pinyin order.
 struct SortKey {
     bool null = true;
     bool numeric = false;
     bool date = false;
     double number = 0.0;
     qint64 day = 0;
-    std::optional<QCollatorSortKey> text;
+    QString text;
 };
 
 std::vector<SortKey> mixedSortKeys(const std::vector<QVariant> &cells)
@@ -53,7 +44,7 @@ std::vector<SortKey> mixedSortKeys(const std::vector<QVariant> &cells)
             continue;
         }
         anyOther = true;
-        k.text = chineseCollator().sortKey(v.toString());
+        k.text = v.toString();
         if (type == QMetaType::QDate) {
             k.date = true;
             k.day = v.toDate().toJulianDay();
@@ -66,7 +57,7 @@ std::vector<SortKey> mixedSortKeys(const std::vector<QVariant> &cells)
             if (k.null)
                 continue;
             if (k.numeric)
-                k.text = chineseCollator().sortKey(cells[r].toString());
+                k.text = cells[r].toString();
             else
                 k.number = cells[r].toDouble();
         }
@@ -82,138 +73,48 @@ int compareKeys(const SortKey &a, const SortKey &b)
         return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
     if (a.date && b.date)
         return a.day < b.day ? -1 : (a.day > b.day ? 1 : 0);
-    return a.text->compare(*b.text);
+    return pinyinorder::compare(a.text, b.text);
 }
 
-// The collation keys of many texts, shared out among a few threads when there are many:
-// each thread has its own collator.
-std::vector<std::optional<QCollatorSortKey>> collationKeys(const std::vector<QStringView> &texts)
+// The first eight bytes of a text's GB18030 codes, 0 past the end: texts whose packs
+// differ compare as their packs do (card numbers share their first few characters).
+quint64 leadingBytes(QStringView text)
 {
-    std::vector<std::optional<QCollatorSortKey>> keys(texts.size());
-    auto compute = [&](size_t from, size_t to) {
-        const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-        for (size_t i = from; i < to; ++i)
-            keys[i].emplace(collator.sortKey(texts[i].toString()));
-    };
-    const int threads = sharingThreads(texts.size());
-    const size_t share = (texts.size() + size_t(threads) - 1) / size_t(threads);
-    runOnThreads(threads, [&](int t) {
-        compute(std::min(texts.size(), size_t(t) * share), std::min(texts.size(), size_t(t + 1) * share));
-    });
-    return keys;
-}
-
-bool isPlainAscii(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-    });
-}
-
-// Two texts of ASCII letters and digits in the collator's order, without it (card numbers
-// are such texts, a year holds hundreds of thousands): digits before letters, a letter
-// whatever its case, the shorter first when one begins the other; texts equal but for case
-// by the first letter whose case differs, small before capital.
-int comparePlainAscii(QStringView a, QStringView b)
-{
-    auto weight = [](char16_t u) { return u <= u'9' ? int(u - u'0') : 10 + int((u | 0x20) - u'a'); };
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const int x = weight(a[i].unicode());
-        const int y = weight(b[i].unicode());
-        if (x != y)
-            return x < y ? -1 : 1;
+    quint64 pack = 0;
+    int bytes = 0;
+    qsizetype i = 0;
+    while (bytes < 8 && i < text.size()) {
+        char32_t c = text[i++].unicode();
+        if (QChar::isHighSurrogate(c) && i < text.size() && QChar::isLowSurrogate(text[i].unicode()))
+            c = QChar::surrogateToUcs4(char16_t(c), text[i++].unicode());
+        const quint32 code = pinyinorder::key(c);
+        // A code is one, two or four bytes, none of them 0 after the first.
+        const int length = (code & 0xFFFFFF) == 0 ? 1 : ((code & 0xFFFF) == 0 ? 2 : 4);
+        for (int k = 0; k < length && bytes < 8; ++k, ++bytes)
+            pack = pack << 8 | ((code >> (24 - 8 * k)) & 0xFF);
     }
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const bool upperA = a[i].unicode() <= u'Z';
-        const bool upperB = b[i].unicode() <= u'Z';
-        if (upperA != upperB)
-            return upperA ? 1 : -1;
-    }
-    return 0;
+    return bytes == 0 ? 0 : pack << (8 * (8 - bytes));
 }
 
-// The first ten characters of a text of ASCII letters and digits, six bits each: their
-// weights as comparePlainAscii orders them, 0 past the end. Texts whose numbers differ
-// compare as their numbers do.
-quint64 plainPrefix(QStringView text)
-{
-    quint64 key = 0;
-    for (qsizetype i = 0; i < 10; ++i) {
-        quint64 weight = 0;
-        if (i < text.size()) {
-            const char16_t u = text[i].unicode();
-            weight = 1 + (u <= u'9' ? quint64(u - u'0') : 10 + quint64((u | 0x20) - u'a'));
-        }
-        key = key << 6 | weight;
-    }
-    return key;
-}
-
-// Dense ranks (from 1) of distinct texts in Chinese (pinyin) order. Texts of ASCII letters
-// and digits are ordered without the collator, the others by collation keys computed once
-// each; the two orders are then merged with the collator.
+// Dense ranks (from 1) of distinct texts in the database's pinyin order.
 std::vector<quint32> textRanks(const std::vector<QStringView> &texts)
 {
-    std::vector<int> plain;
-    std::vector<int> other;
-    std::vector<int> keyOf(texts.size(), -1);
-    std::vector<QStringView> otherTexts;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (isPlainAscii(texts[i])) {
-            plain.push_back(int(i));
-        } else {
-            keyOf[i] = int(other.size());
-            other.push_back(int(i));
-            otherTexts.push_back(texts[i]);
-        }
-    }
-    const std::vector<std::optional<QCollatorSortKey>> keys = collationKeys(otherTexts);
-    const QCollator &collator = chineseCollator();
-    auto compare = [&](int x, int y) {
-        const int kx = keyOf[size_t(x)];
-        const int ky = keyOf[size_t(y)];
-        if (kx < 0 && ky < 0)
-            return comparePlainAscii(texts[size_t(x)], texts[size_t(y)]);
-        if (kx >= 0 && ky >= 0)
-            return keys[size_t(kx)]->compare(*keys[size_t(ky)]);
-        return collator.compare(texts[size_t(x)], texts[size_t(y)]);
-    };
-    // The first ten letters or digits packed into a number order most plain texts at once.
-    std::vector<std::pair<quint64, int>> prefixed;
-    prefixed.reserve(plain.size());
-    for (int id : plain)
-        prefixed.emplace_back(plainPrefix(texts[size_t(id)]), id);
-    std::sort(prefixed.begin(), prefixed.end(), [&](const auto &x, const auto &y) {
+    std::vector<std::pair<quint64, int>> order;
+    order.reserve(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        order.emplace_back(leadingBytes(texts[i]), int(i));
+    auto compare = [&](const std::pair<quint64, int> &x, const std::pair<quint64, int> &y) {
         if (x.first != y.first)
-            return x.first < y.first;
-        return comparePlainAscii(texts[size_t(x.second)], texts[size_t(y.second)]) < 0;
-    });
-    for (size_t k = 0; k < plain.size(); ++k)
-        plain[k] = prefixed[k].second;
-    std::sort(other.begin(), other.end(), [&](int x, int y) { return compare(x, y) < 0; });
+            return x.first < y.first ? -1 : 1;
+        return pinyinorder::compare(texts[size_t(x.second)], texts[size_t(y.second)]);
+    };
+    std::sort(order.begin(), order.end(), [&](const auto &x, const auto &y) { return compare(x, y) < 0; });
     std::vector<quint32> ranks(texts.size(), 0);
-    size_t i = 0;
-    size_t j = 0;
     quint32 rank = 0;
-    int last = -1;
-    while (i < plain.size() || j < other.size()) {
-        int next;
-        if (j == other.size())
-            next = plain[i++];
-        else if (i == plain.size())
-            next = other[j++];
-        else if (compare(plain[i], other[j]) <= 0)
-            next = plain[i++];
-        else
-            next = other[j++];
-        if (last < 0 || compare(last, next) != 0)
+    for (size_t n = 0; n < order.size(); ++n) {
+        if (n == 0 || compare(order[n - 1], order[n]) != 0)
             ++rank;
-        ranks[size_t(next)] = rank;
-        last = next;
+        ranks[size_t(order[n].second)] = rank;
     }
     return ranks;
 }

@@ -70,7 +70,8 @@ QString Dialect::orderByPinyin(const QString &column) const
 {
     switch (m_engine) {
     case Engine::PostgreSQL:
-        return column + QStringLiteral(" collate \"zh-x-icu\"");
+        // ICU's Chinese collation would put Chinese before Latin letters.
+        return QStringLiteral("convert_to(%1, 'GB18030')").arg(column);
     case Engine::SqlServer:
         return column + QStringLiteral(" collate Chinese_PRC_CI_AS");
     case Engine::SQLite:

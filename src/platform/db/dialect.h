@@ -33,7 +33,9 @@ public:
     // whose write transaction already holds the whole file.
     QString lockedTable(const QString &table) const;
     QString forUpdate() const;
-    // `column` ordered as the original server ordered Chinese text (by pinyin).
+    // `column` ordered as the original server ordered Chinese text: by the GB18030 bytes of
+    // the text (pinyin for the common characters, digits and Latin letters first), as lists
+    // sorted on the desk are (platform/db/pinyinorder.h).
     QString orderByPinyin(const QString &column) const;
     // Searches for text in a table's columns narrow the rows through what the engine keeps
     // beside the table (the schema and the upgrade at login make it): SQLite keeps FTS5

@@ -308,11 +308,6 @@ bool ListGrid::titlesCentred() const
     return horizontalHeader()->defaultAlignment() & Qt::AlignHCenter;
 }
 
-QString ListGrid::fieldTitle(int column) const
-{
-    return m_dataset ? m_dataset->caption(m_dataset->fieldOfColumn(column)) : QString();
-}
-
 void ListGrid::titleClicked(int logicalIndex)
 {
     if (!m_titleSort)
@@ -406,11 +401,6 @@ void ListGrid::setFieldHidden(const QString &field, bool hidden)
     if (hidden)
         m_hidden << field.toLower();
     applyHiddenFields();
-}
-
-bool ListGrid::isFieldHidden(const QString &field) const
-{
-    return m_hidden.contains(field.toLower());
 }
 
 void ListGrid::applyHiddenFields()
@@ -659,13 +649,6 @@ void ListGrid::setFooterSum(const QString &field)
     m_footerTexts.remove(field.toLower());
     if (!m_footerSums.contains(field.toLower()))
         m_footerSums << field.toLower();
-    invalidateSums();
-}
-
-void ListGrid::clearFooter()
-{
-    m_footerTexts.clear();
-    m_footerSums.clear();
     invalidateSums();
 }
 

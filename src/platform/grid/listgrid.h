@@ -71,7 +71,6 @@ public:
     // Width of a field's column in pixels; other columns fit their titles and first rows.
     void setFieldWidth(const QString &field, int width);
     void setFieldHidden(const QString &field, bool hidden);
-    bool isFieldHidden(const QString &field) const;
 
     // Display format of a number field in this grid ("0.0", "0.00": see
     // Dataset::setDisplayFormat), before the dataset's own; an empty one drops it. Other
@@ -87,7 +86,6 @@ public:
     bool isFooterVisible() const { return m_footerVisible; }
     void setFooterText(const QString &field, const QString &text);
     void setFooterSum(const QString &field);
-    void clearFooter();
     // Switches the footer sums off (blank) and on (computed again), around a re-query.
     void setSumsActive(bool active);
     bool sumsActive() const { return m_sumsActive; }
@@ -108,7 +106,6 @@ public:
 
     // Makes the next row matching the request current; false (and a message) if none.
     bool find(const FindRequest &request);
-    QString fieldTitle(int column) const;
 
 public slots:
     void showFindDialog();

@@ -449,15 +449,6 @@ bool isNumberType(const QVariant &v)
 
 } // namespace
 
-QString bandKindName(BandKind kind)
-{
-    for (const BandName &n : bandNames) {
-        if (n.kind == kind)
-            return QString::fromLatin1(n.name);
-    }
-    return QString();
-}
-
 const ReportBand *ReportTemplate::band(BandKind kind) const
 {
     for (const ReportBand &b : bands) {

@@ -36,8 +36,6 @@ enum class BandKind {
     Summary       // once, after the last master row
 };
 
-QString bandKindName(BandKind kind);
-
 struct ReportFont {
     QString family;
     double size = 10; // points

@@ -107,11 +107,4 @@ QString decode(const QByteArray &bytes)
     return QString::fromUtf8(out);
 }
 
-bool representable(const QString &text)
-{
-    bool clean = true;
-    encode(text, &clean);
-    return clean;
-}
-
 } // namespace gbk

@@ -15,9 +15,6 @@ QByteArray encodeGb18030(const QString &text);
 // Decodes GBK (or GB18030, its superset). Invalid bytes become U+FFFD.
 QString decode(const QByteArray &bytes);
 
-// Whether every character of text has a GBK code.
-bool representable(const QString &text);
-
 // The GBK code of a character of the BMP by lookup, as encode() gives it: the two-byte code,
 // or a byte below 0x80; 0 where GBK has none, and for codes not every reader knows (private
 // use, glibc's 0x80 for the euro sign).

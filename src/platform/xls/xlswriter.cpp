@@ -410,15 +410,6 @@ void XlsWriter::append(const char *bytes, qsizetype size)
     }
 }
 
-void XlsWriter::XlsWriteDouble(double value)
-{
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    char bytes[8];
-    qToLittleEndian<quint64>(bits, bytes);
-    XlsWriteChars(QByteArray::fromRawData(bytes, 8));
-}
-
 namespace xls {
 
 quint16 gbkCode(char16_t c)

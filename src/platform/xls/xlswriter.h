@@ -74,7 +74,6 @@ public:
     void XlsWriteWord(quint16 value);
     void XlsWriteByte(quint8 value);
     void XlsWriteChars(const QByteArray &bytes);
-    void XlsWriteDouble(double value);
 
     // The text as a LABEL stores it: GBK, at most 255 bytes. *cut and *replaced say
     // whether text was left out or replaced by '?'.

@@ -1,7 +1,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/sql.h"
+#include "platform/text/gbk.h"
 
-#include <QCollator>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -9,15 +9,17 @@
 
 namespace {
 
-// The order a text column of a list takes: nulls first, then Chinese (pinyin) order as
-// the collator gives it; equal texts keep the order they were read in.
-QStringList collatorOrder(QStringList texts, Qt::SortOrder direction)
+// The order a text column of a list takes: nulls first, then the order of the texts'
+// GB18030 bytes, as the databases order them (pinyin for Chinese, digits and Latin letters
+// before it); equal texts keep the order they were read in.
+QStringList databaseOrder(QStringList texts, Qt::SortOrder direction)
 {
-    const QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     auto compare = [&](const QString &a, const QString &b) {
         if (a.isNull() || b.isNull())
             return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-        return collator.compare(a, b);
+        const QByteArray x = gbk::encodeGb18030(a);
+        const QByteArray y = gbk::encodeGb18030(b);
+        return x < y ? -1 : (y < x ? 1 : 0);
     };
     std::stable_sort(texts.begin(), texts.end(), [&](const QString &a, const QString &b) {
         return direction == Qt::AscendingOrder ? compare(a, b) < 0 : compare(a, b) > 0;
@@ -25,8 +27,7 @@ QStringList collatorOrder(QStringList texts, Qt::SortOrder direction)
     return texts;
 }
 
-// Card-number-like texts and names, enough that their collation keys are shared out
-// among threads.
+// Card-number-like texts and names, many of them.
 QStringList manyTexts()
 {
     QRandomGenerator random(18);
@@ -49,7 +50,7 @@ QStringList manyTexts()
 
 } // namespace
 
-// Sorting a list by a text column orders its rows as the collator orders the texts.
+// Sorting a list by a text column orders its rows as the databases order the texts.
 class TestListSort : public QObject {
     Q_OBJECT
 
@@ -62,7 +63,7 @@ private slots:
         sql::exec(db, QStringLiteral("create table texts (n integer, t text)"));
     }
 
-    void textColumnSortsInCollatorOrder_data()
+    void textColumnSortsInDatabaseOrder_data()
     {
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("card numbers") << QStringList{"880010", "88001", "880009", "", "0", "00", "880010", "9", "10"};
@@ -75,10 +76,24 @@ private slots:
                                                             "张三", "Z",   "z1",     "1号",    "a张", "张a"};
         QTest::newRow("blanks, signs, full width")
             << QStringList{"a-1", "a 1", "a_1", "a1", "-1", "1", " ", "(1)", "１", "Ａ", "a", "ａ", "A1 ", "\t"};
+        QTest::newRow("four-byte codes, long shared beginnings") << QStringList{"𠀀",
+                                                                                "😀",
+                                                                                "𪚥a",
+                                                                                "𪚥",
+                                                                                "张𠀀",
+                                                                                "张😀",
+                                                                                "张€",
+                                                                                "88001234567",
+                                                                                "88001234568",
+                                                                                "8800123456",
+                                                                                "一二三四五六七八九",
+                                                                                "一二三四五六七八",
+                                                                                "一二三四A",
+                                                                                "一二三四a"};
         QTest::newRow("nulls and empty texts") << QStringList{QString(), "", "a", QString(), "0", "", "张"};
         QTest::newRow("many texts") << manyTexts();
     }
-    void textColumnSortsInCollatorOrder()
+    void textColumnSortsInDatabaseOrder()
     {
         QFETCH(QStringList, texts);
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("lists"));
@@ -104,7 +119,7 @@ private slots:
                 // Each row keeps its own text.
                 QCOMPARE(sorted.last(), texts.at(list.value(r, QStringLiteral("n")).toInt()));
             }
-            const QStringList expected = collatorOrder(texts, direction);
+            const QStringList expected = databaseOrder(texts, direction);
             for (int i = 0; i < expected.size(); ++i) {
                 if (sorted.at(i) != expected.at(i) || sorted.at(i).isNull() != expected.at(i).isNull())
                     QFAIL(qPrintable(

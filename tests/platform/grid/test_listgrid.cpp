@@ -158,12 +158,12 @@ private slots:
         QTest::addColumn<QList<int>>("order");
         QTest::newRow("numbers, nulls first") << false << QStringList{"je"} << QList<int>{4, 1, 3, 5, 2};
         QTest::newRow("second click reverses") << false << QStringList{"je", "je"} << QList<int>{2, 3, 5, 1, 4};
-        QTest::newRow("another title replaces") << false << QStringList{"je", "tjmc"} << QList<int>{3, 1, 4, 2, 5};
-        QTest::newRow("Ctrl adds a column") << true << QStringList{"je", "^tjmc"} << QList<int>{4, 1, 3, 5, 2};
+        QTest::newRow("another title replaces") << false << QStringList{"je", "tjmc"} << QList<int>{5, 2, 4, 3, 1};
+        QTest::newRow("Ctrl adds a column") << true << QStringList{"je", "^tjmc"} << QList<int>{4, 1, 5, 3, 2};
         QTest::newRow("Ctrl reverses an added column")
-            << true << QStringList{"je", "^tjmc", "^tjmc"} << QList<int>{4, 1, 5, 3, 2};
+            << true << QStringList{"je", "^tjmc", "^tjmc"} << QList<int>{4, 1, 3, 5, 2};
         QTest::newRow("Ctrl without multi sort replaces")
-            << false << QStringList{"je", "^tjmc"} << QList<int>{3, 1, 4, 2, 5};
+            << false << QStringList{"je", "^tjmc"} << QList<int>{5, 2, 4, 3, 1};
     }
     void titleClicksSortTheLoadedRows()
     {
@@ -186,19 +186,40 @@ private slots:
         QVERIFY(s.grid->sortKeys().isEmpty());
     }
 
-    void titleSortOrdersChineseByPinyin()
+    // A click on a title orders names as the database's pinyin order does: digits and
+    // Latin letters (capitals first) before Chinese, Chinese by pinyin.
+    void titleSortOrdersAsTheDatabase_data()
     {
-        EXAMDESK_FRESH_DATABASES(db);
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("expected");
         // In code point order 张 comes first and 阿 last.
-        for (const char *name : {"张三", "李四", "王五", "阿姨"})
-            sql::exec(db.main(), "insert into t_jcxmb (tjmc, sfxz) values (:n, :s)",
-                      {{":n", QString::fromUtf8(name)}, {":s", false}});
+        QTest::newRow("chinese names") << QStringList{"张三", "李四", "王五", "阿姨"}
+                                       << QStringList{"阿姨", "李四", "王五", "张三"};
+        QTest::newRow("latin and chinese names") << QStringList{"张三", "Tom", "阿姨", "alice", "李四", "Bob", "王五"}
+                                                 << QStringList{"Bob", "Tom", "alice", "阿姨", "李四", "王五", "张三"};
+        QTest::newRow("digits and shared beginnings")
+            << QStringList{"张a", "2号", "张三", "a张", "Zhang", "10号", "张"}
+            << QStringList{"10号", "2号", "Zhang", "a张", "张", "张a", "张三"};
+    }
+    void titleSortOrdersAsTheDatabase()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, expected);
+        EXAMDESK_FRESH_DATABASES(db);
+        for (const QString &name : names)
+            sql::exec(db.main(), "insert into t_jcxmb (tjmc, sfxz) values (:n, :s)", {{":n", name}, {":s", false}});
+        QStringList ordered;
+        QSqlQuery q = sql::exec(db.main(), "select tjmc from t_jcxmb order by "
+                                               + Dialect(db.engine()).orderByPinyin("tjmc") + ", iid");
+        while (q.next())
+            ordered << q.value(0).toString();
         Screen s(db.main());
         s.clickTitle("tjmc");
-        QStringList names;
+        QStringList clicked;
         for (int r = 0; r < s.items.count(); ++r)
-            names << s.items.value(r, "tjmc").toString();
-        QCOMPARE(names, (QStringList{"阿姨", "李四", "王五", "张三"}));
+            clicked << s.items.value(r, "tjmc").toString();
+        QCOMPARE(clicked, ordered);
+        QCOMPARE(clicked, expected);
     }
 
     // The list hands back each value as the driver read it: type, value and null alike.
@@ -280,7 +301,7 @@ private slots:
             if (r > 0 && list.value(r, "tjmc") == list.value(r - 1, "tjmc"))
                 QVERIFY(list.value(r, "je").toDouble() <= list.value(r - 1, "je").toDouble());
         }
-        QCOMPARE(names, (QStringList{"阿姨", "李四", "王五", "张三", "B超"}));
+        QCOMPARE(names, (QStringList{"B超", "阿姨", "李四", "王五", "张三"}));
     }
 
     void editOfAnotherTypeIsUndoneAsRead()
