@@ -143,11 +143,7 @@ QVariant lineDate(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return nullDate();
-    try {
-        return fieldvalue::date(text);
-    } catch (const fieldvalue::InputError &e) {
-        throw fieldvalue::InputError(e.message(), s("sfrq"));
-    }
+    return fieldvalue::date(text, {{}, s("sfrq"), {}});
 }
 
 // A document as the header list showed it: its own key, its number, its tick and the
@@ -624,14 +620,11 @@ CheckedLine checked(const LineChange &change)
     for (const auto &r : rules) {
         if (r.value == sql::toDouble(r.shown))
             continue; // as stored
-        try {
-            if (r.typed)
-                fieldvalue::checkMoney(r.value, r.text.trimmed());
-            else
-                fieldvalue::checkSize(r.value, r.text.trimmed());
-        } catch (const fieldvalue::InputError &e) {
-            throw Refused(s(r.label) + e.message() + s("！"), s(r.field));
-        }
+        const fieldvalue::Label label{s(r.label), s(r.field), s("！")};
+        if (r.typed)
+            fieldvalue::checkMoney<Refused>(r.value, r.text.trimmed(), label);
+        else
+            fieldvalue::checkSize<Refused>(r.value, r.text.trimmed(), label);
         if (r.notNegative && r.value < 0)
             throw Refused(s(r.label) + s("不能小于0！"), s(r.field));
     }

@@ -246,16 +246,10 @@ void saveOnce(Tdbhouse &data, const Entry &entry, QString &zddh, const QList<qin
     transaction.commit();
 }
 
-// Runs a conversion of one of the entry's fields: a text that does not convert names the
-// field by its Entry member.
-template <typename Convert>
-auto inField(const char *field, Convert convert)
+// A field of the entry, named by its Entry member when its text does not convert.
+fieldvalue::Label inField(const char *field)
 {
-    try {
-        return convert();
-    } catch (const fieldvalue::InputError &e) {
-        throw fieldvalue::InputError(e.message(), QString::fromLatin1(field));
-    }
+    return {{}, QString::fromLatin1(field), {}};
 }
 
 } // namespace
@@ -264,12 +258,12 @@ void save(Tdbhouse &data, Entry &entry, const QList<qint64> &lineIds)
 {
     entry.renumbered = false;
     checkRequired(entry);
-    inField("zwsfje", [&] { return fieldvalue::amount(entry.zwsfje); });
-    inField("zysfje", [&] { return fieldvalue::amount(entry.zysfje); });
-    const double hkje = inField("hkje", [&] { return fieldvalue::amount(entry.hkje); });
+    fieldvalue::amount(entry.zwsfje, inField("zwsfje"));
+    fieldvalue::amount(entry.zysfje, inField("zysfje"));
+    const double hkje = fieldvalue::amount(entry.hkje, inField("hkje"));
     if (!(hkje > 0))
         throw Refused(noAmountMessage(), QStringLiteral("hkje"));
-    const QDate djrq = inField("djrq", [&] { return fieldvalue::date(entry.djrq); });
+    const QDate djrq = fieldvalue::date(entry.djrq, inField("djrq"));
 
     // The unique key of x_hkdh refuses a number that another desk is storing at the same
     // moment; the number is then taken, and the next attempt takes the next free one.

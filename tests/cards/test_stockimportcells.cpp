@@ -114,7 +114,8 @@ void TestStockImportCells::cellsAsShown()
             QCOMPARE(got, rows);
         } else {
             // Refused at its first row, naming the cell; nothing stored.
-            QVERIFY2(result.startsWith(QStringLiteral("第 2 行导入失败，没有导入任何记录：单元格 A2 ")), qPrintable(result));
+            QVERIFY2(result.startsWith(QStringLiteral("第 2 行导入失败，没有导入任何记录：单元格 A2 ")),
+                     qPrintable(result));
             QVERIFY2(result.contains(refused), qPrintable(result));
             QVERIFY(stockRows(db.main()).isEmpty());
             cellcases::withReader(way, [&] { result = imported(db, ignored); });
@@ -135,13 +136,15 @@ void TestStockImportCells::dateColumnOf20000Numbers()
     for (const QString &way : {QStringLiteral("library"), QStringLiteral("own")}) {
         sql::exec(db.main(), QStringLiteral("delete from t_kwhb"));
         int stored = 0;
-        cellcases::withReader(way, [&] { stored = workbookimport::importFile(db.main(), path, cards::importStockRow); });
+        cellcases::withReader(way,
+                              [&] { stored = workbookimport::importFile(db.main(), path, cards::importStockRow); });
         QCOMPARE(stored, 20000);
         const QStringList stock = stockRows(db.main());
         QCOMPARE(stock.size(), 20000);
         const QDate dayZero(1899, 12, 30);
         QCOMPARE(stock.first(), dayZero.addDays(880001).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("=0"));
-        QCOMPARE(stock.last(), dayZero.addDays(900000).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("=19999"));
+        QCOMPARE(stock.last(),
+                 dayZero.addDays(900000).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("=19999"));
     }
 }
 
@@ -219,7 +222,8 @@ void TestStockImportCells::dialogStaysAliveAndCancels()
         });
         QElapsedTimer clock;
         clock.start();
-        cellcases::withReader(QStringLiteral("auto"), [&] { dialog.BitBtn1Click(); }, slow);
+        cellcases::withReader(
+            QStringLiteral("auto"), [&] { dialog.BitBtn1Click(); }, slow);
         QVERIFY(clock.elapsed() < 20000);
         QVERIFY(seen);
         QVERIFY(busy);

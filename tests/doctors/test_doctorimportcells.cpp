@@ -101,12 +101,14 @@ void TestDoctorImportCells::cellsAsShown()
         doctors::deleteAllDoctors(db.main());
         const QString result = imported(db, path, way);
         if (refused.isEmpty()) {
-            QStringList expected{shown + QStringLiteral("|1|r1"), QStringLiteral("李医生|") + shown + QStringLiteral("|r2"),
+            QStringList expected{shown + QStringLiteral("|1|r1"),
+                                 QStringLiteral("李医生|") + shown + QStringLiteral("|r2"),
                                  QStringLiteral("王医生|3|") + shown};
             expected.sort();
             QCOMPARE(result, expected.join(QLatin1Char(';')));
         } else {
-            QVERIFY2(result.startsWith(QStringLiteral("第 2 行导入失败，没有导入任何记录：单元格 A2 ")), qPrintable(result));
+            QVERIFY2(result.startsWith(QStringLiteral("第 2 行导入失败，没有导入任何记录：单元格 A2 ")),
+                     qPrintable(result));
             QVERIFY2(result.contains(refused), qPrintable(result));
             QVERIFY(doctorRows(db.main()).isEmpty());
         }

@@ -106,7 +106,8 @@ void TestItemImportCells::cellsAsShown()
             expected.sort();
             QCOMPARE(result, expected.join(QLatin1Char(';')));
         } else {
-            QVERIFY2(result.startsWith(QStringLiteral("第 2 行导入失败，没有导入任何记录：单元格 A2 ")), qPrintable(result));
+            QVERIFY2(result.startsWith(QStringLiteral("第 2 行导入失败，没有导入任何记录：单元格 A2 ")),
+                     qPrintable(result));
             QVERIFY2(result.contains(refused), qPrintable(result));
             QVERIFY(storedItems(db.main()).isEmpty());
         }

@@ -21,8 +21,7 @@ class Repeated {
 public:
     Repeated(const QSqlDatabase &db, const QString &statement)
         : m_query(sql::prepare(db, statement))
-    {
-    }
+    {}
     void bind(const QString &name, const QVariant &value) { m_query.bindValue(name, value); }
     void run() { sql::run(m_query); }
 

@@ -396,10 +396,10 @@ Sheet readFirstSheet(const QString &path, const Watch &watch)
                                  + retype);
         } else if (kind == "errorvalue") {
             position(words, &row, &column);
-            sheet.setRefusal(row, column,
-                             QStringLiteral("单元格 %1 是错误值 %2。").arg(cellName(row, column),
-                                                                          errorName(words.value(3).toInt()))
-                                 + retype);
+            sheet.setRefusal(
+                row, column,
+                QStringLiteral("单元格 %1 是错误值 %2。").arg(cellName(row, column), errorName(words.value(3).toInt()))
+                    + retype);
         } else if (kind == "unformatted") {
             position(words, &row, &column);
             const double value = number(words.value(3));
@@ -421,10 +421,10 @@ Sheet readFirstSheet(const QString &path, const Watch &watch)
         } else if (kind == "formula") {
             position(words, &row, &column);
             const QByteArray why = words.value(3);
-            const QString result = why == "bool"    ? QStringLiteral("计算结果是逻辑值")
-                                   : why == "error" ? QStringLiteral("计算结果是错误值 %1").arg(
-                                                          errorName(words.value(4).toInt()))
-                                                    : QStringLiteral("文件中没有保存它的计算结果");
+            const QString result = why == "bool" ? QStringLiteral("计算结果是逻辑值")
+                                   : why == "error"
+                                       ? QStringLiteral("计算结果是错误值 %1").arg(errorName(words.value(4).toInt()))
+                                       : QStringLiteral("文件中没有保存它的计算结果");
             sheet.setRefusal(row, column,
                              QStringLiteral("单元格 %1 是公式，%2。").arg(cellName(row, column), result) + retype);
         } else if (kind == "nultext") {

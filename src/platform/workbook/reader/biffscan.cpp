@@ -451,39 +451,72 @@ Form formOf(uint16_t type, int version)
         return applies ? Form{uint16_t(least), exact} : Form{};
     };
     switch (type) {
-    case RecordDimension: return only(v2, 8);
-    case RecordBlank: return only(v2, 7);
-    case RecordInteger: return only(v2, 9);
-    case RecordNumber: return only(v2, 15);
-    case RecordLabel: return only(v2, 8, false);
-    case RecordBoolErr: return only(v2, 9);
-    case RecordFormula: return only(v2 || v58, v2 ? 17 : 22, false);
-    case RecordString: return only(v2, 1, false);
-    case RecordRow: return only(v2, 13, false);
-    case RecordFormat: return only(version <= 3, 1, false);
-    case RecordDateMode: return Form{2, true};
-    case RecordCodePage: return Form{2, true};
-    case RecordXf: return only(v2, 3, false);
-    case RecordBoundSheet: return only(v58, v8 ? 8 : 7, false);
-    case RecordMulRk: return only(v58, 12, false);
-    case RecordMulBlank: return only(v58, 8, false);
-    case RecordXf5: return only(v58, v8 ? 20 : 16);
-    case RecordSst: return only(v8, 8, false);
-    case RecordLabelSst: return only(v8, 10);
-    case RecordDimension3: return only(!v2, v8 ? 14 : 10);
-    case RecordBlank3: return only(!v2, 6);
-    case RecordNumber3: return only(!v2, 14);
-    case RecordLabel3: return only(!v2, v8 ? 9 : 8, false);
-    case RecordBoolErr3: return only(!v2, 8);
-    case RecordFormula3: return only(version == 3, 18, false);
-    case RecordString3: return only(!v2, v8 ? 3 : 2, false);
-    case RecordRow3: return only(!v2, 16);
-    case RecordXf3: return only(version == 3, 2, false);
-    case RecordRk: return only(!v2, 10);
-    case RecordFormula4: return only(version == 4, 18, false);
-    case RecordFormat4: return only(version >= 4, v8 ? 5 : 3, false);
-    case RecordXf4: return only(version == 4, 2, false);
-    default: return Form{};
+    case RecordDimension:
+        return only(v2, 8);
+    case RecordBlank:
+        return only(v2, 7);
+    case RecordInteger:
+        return only(v2, 9);
+    case RecordNumber:
+        return only(v2, 15);
+    case RecordLabel:
+        return only(v2, 8, false);
+    case RecordBoolErr:
+        return only(v2, 9);
+    case RecordFormula:
+        return only(v2 || v58, v2 ? 17 : 22, false);
+    case RecordString:
+        return only(v2, 1, false);
+    case RecordRow:
+        return only(v2, 13, false);
+    case RecordFormat:
+        return only(version <= 3, 1, false);
+    case RecordDateMode:
+        return Form{2, true};
+    case RecordCodePage:
+        return Form{2, true};
+    case RecordXf:
+        return only(v2, 3, false);
+    case RecordBoundSheet:
+        return only(v58, v8 ? 8 : 7, false);
+    case RecordMulRk:
+        return only(v58, 12, false);
+    case RecordMulBlank:
+        return only(v58, 8, false);
+    case RecordXf5:
+        return only(v58, v8 ? 20 : 16);
+    case RecordSst:
+        return only(v8, 8, false);
+    case RecordLabelSst:
+        return only(v8, 10);
+    case RecordDimension3:
+        return only(!v2, v8 ? 14 : 10);
+    case RecordBlank3:
+        return only(!v2, 6);
+    case RecordNumber3:
+        return only(!v2, 14);
+    case RecordLabel3:
+        return only(!v2, v8 ? 9 : 8, false);
+    case RecordBoolErr3:
+        return only(!v2, 8);
+    case RecordFormula3:
+        return only(version == 3, 18, false);
+    case RecordString3:
+        return only(!v2, v8 ? 3 : 2, false);
+    case RecordRow3:
+        return only(!v2, 16);
+    case RecordXf3:
+        return only(version == 3, 2, false);
+    case RecordRk:
+        return only(!v2, 10);
+    case RecordFormula4:
+        return only(version == 4, 18, false);
+    case RecordFormat4:
+        return only(version >= 4, v8 ? 5 : 3, false);
+    case RecordXf4:
+        return only(version == 4, 2, false);
+    default:
+        return Form{};
     }
 }
 
@@ -509,51 +542,107 @@ const char *badForm(const Record &r, int version)
 const char *builtInFormat(uint16_t index)
 {
     switch (index) {
-    case 0: return "General";
-    case 1: return "0";
-    case 2: return "0.00";
-    case 3: return "#,##0";
-    case 4: return "#,##0.00";
-    case 5: return "\"¥\"#,##0;\"¥\"-#,##0";
-    case 6: return "\"¥\"#,##0;[Red]\"¥\"-#,##0";
-    case 7: return "\"¥\"#,##0.00;\"¥\"-#,##0.00";
-    case 8: return "\"¥\"#,##0.00;[Red]\"¥\"-#,##0.00";
-    case 9: return "0%";
-    case 10: return "0.00%";
-    case 11: return "0.00E+00";
-    case 12: return "# ?/?";
-    case 13: return "# ?\?/?\?";
-    case 14: return "yyyy-m-d";
-    case 15: return "d-mmm-yy";
-    case 16: return "d-mmm";
-    case 17: return "mmm-yy";
-    case 18: return "h:mm AM/PM";
-    case 19: return "h:mm:ss AM/PM";
-    case 20: return "h:mm";
-    case 21: return "h:mm:ss";
-    case 22: return "yyyy-m-d h:mm";
-    case 27: case 36: case 50: case 52: case 57: return "yyyy\"年\"m\"月\"";
-    case 28: case 29: case 51: case 53: case 54: case 58: return "m\"月\"d\"日\"";
-    case 30: return "m-d-yy";
-    case 31: return "yyyy\"年\"m\"月\"d\"日\"";
-    case 32: return "h\"时\"mm\"分\"";
-    case 33: return "h\"时\"mm\"分\"ss\"秒\"";
-    case 34: case 55: return "上午/下午h\"时\"mm\"分\"";
-    case 35: case 56: return "上午/下午h\"时\"mm\"分\"ss\"秒\"";
-    case 37: return "#,##0 ;(#,##0)";
-    case 38: return "#,##0 ;[Red](#,##0)";
-    case 39: return "#,##0.00;(#,##0.00)";
-    case 40: return "#,##0.00;[Red](#,##0.00)";
-    case 41: return "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)";
-    case 42: return "_(\"¥\"* #,##0_);_(\"¥\"* (#,##0);_(\"¥\"* \"-\"_);_(@_)";
-    case 43: return "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
-    case 44: return "_(\"¥\"* #,##0.00_);_(\"¥\"* (#,##0.00);_(\"¥\"* \"-\"??_);_(@_)";
-    case 45: return "mm:ss";
-    case 46: return "[h]:mm:ss";
-    case 47: return "mm:ss.0";
-    case 48: return "##0.0E+0";
-    case 49: return "@";
-    default: return "";
+    case 0:
+        return "General";
+    case 1:
+        return "0";
+    case 2:
+        return "0.00";
+    case 3:
+        return "#,##0";
+    case 4:
+        return "#,##0.00";
+    case 5:
+        return "\"¥\"#,##0;\"¥\"-#,##0";
+    case 6:
+        return "\"¥\"#,##0;[Red]\"¥\"-#,##0";
+    case 7:
+        return "\"¥\"#,##0.00;\"¥\"-#,##0.00";
+    case 8:
+        return "\"¥\"#,##0.00;[Red]\"¥\"-#,##0.00";
+    case 9:
+        return "0%";
+    case 10:
+        return "0.00%";
+    case 11:
+        return "0.00E+00";
+    case 12:
+        return "# ?/?";
+    case 13:
+        return "# ?\?/?\?";
+    case 14:
+        return "yyyy-m-d";
+    case 15:
+        return "d-mmm-yy";
+    case 16:
+        return "d-mmm";
+    case 17:
+        return "mmm-yy";
+    case 18:
+        return "h:mm AM/PM";
+    case 19:
+        return "h:mm:ss AM/PM";
+    case 20:
+        return "h:mm";
+    case 21:
+        return "h:mm:ss";
+    case 22:
+        return "yyyy-m-d h:mm";
+    case 27:
+    case 36:
+    case 50:
+    case 52:
+    case 57:
+        return "yyyy\"年\"m\"月\"";
+    case 28:
+    case 29:
+    case 51:
+    case 53:
+    case 54:
+    case 58:
+        return "m\"月\"d\"日\"";
+    case 30:
+        return "m-d-yy";
+    case 31:
+        return "yyyy\"年\"m\"月\"d\"日\"";
+    case 32:
+        return "h\"时\"mm\"分\"";
+    case 33:
+        return "h\"时\"mm\"分\"ss\"秒\"";
+    case 34:
+    case 55:
+        return "上午/下午h\"时\"mm\"分\"";
+    case 35:
+    case 56:
+        return "上午/下午h\"时\"mm\"分\"ss\"秒\"";
+    case 37:
+        return "#,##0 ;(#,##0)";
+    case 38:
+        return "#,##0 ;[Red](#,##0)";
+    case 39:
+        return "#,##0.00;(#,##0.00)";
+    case 40:
+        return "#,##0.00;[Red](#,##0.00)";
+    case 41:
+        return "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)";
+    case 42:
+        return "_(\"¥\"* #,##0_);_(\"¥\"* (#,##0);_(\"¥\"* \"-\"_);_(@_)";
+    case 43:
+        return "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"??_);_(@_)";
+    case 44:
+        return "_(\"¥\"* #,##0.00_);_(\"¥\"* (#,##0.00);_(\"¥\"* \"-\"??_);_(@_)";
+    case 45:
+        return "mm:ss";
+    case 46:
+        return "[h]:mm:ss";
+    case 47:
+        return "mm:ss.0";
+    case 48:
+        return "##0.0E+0";
+    case 49:
+        return "@";
+    default:
+        return "";
     }
 }
 
@@ -820,10 +909,12 @@ public:
                     const uint32_t rows = uint32_t(m_scan.rows);
                     bytes = {char(rows), char(rows >> 8), char(rows >> 16), char(rows >> 24)};
                     m_scan.patches.push_back(Patch{m_dimensionAt + 4, bytes});
-                    m_scan.patches.push_back(Patch{m_dimensionAt + 10, {char(m_scan.columns), char(m_scan.columns >> 8)}});
+                    m_scan.patches.push_back(
+                        Patch{m_dimensionAt + 10, {char(m_scan.columns), char(m_scan.columns >> 8)}});
                 } else if (m_scan.rows <= 0xFFFF) {
                     m_scan.patches.push_back(Patch{m_dimensionAt + 2, {char(m_scan.rows), char(m_scan.rows >> 8)}});
-                    m_scan.patches.push_back(Patch{m_dimensionAt + 6, {char(m_scan.columns), char(m_scan.columns >> 8)}});
+                    m_scan.patches.push_back(
+                        Patch{m_dimensionAt + 6, {char(m_scan.columns), char(m_scan.columns >> 8)}});
                 } else {
                     m_scan.notForLibrary = "a sheet area the library cannot widen";
                 }
@@ -1196,8 +1287,8 @@ Container containerOf(const std::string &file)
     if (file.size() >= 4 && std::memcmp(file.data(), "PK\x03\x04", 4) == 0)
         return Container::Zip;
     uint16_t type = 0, length = 0;
-    if (read16(file, 0, type) && read16(file, 2, length) && (type == RecordBof || type == RecordBof3 || type == RecordBof4)
-        && length >= 4 && length <= 16)
+    if (read16(file, 0, type) && read16(file, 2, length)
+        && (type == RecordBof || type == RecordBof3 || type == RecordBof4) && length >= 4 && length <= 16)
         return Container::BareBiff;
     return Container::Other;
 }

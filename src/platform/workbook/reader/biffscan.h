@@ -43,10 +43,10 @@ using Cell = std::pair<unsigned, unsigned>; // row, column
 struct CellValue {
     enum Kind { Integer, Number, Text, Bool, Error };
     Kind kind = Integer;
-    int integer = 0;      // also the truth (0, 1) of a Bool and the code of an Error
+    int integer = 0; // also the truth (0, 1) of a Bool and the code of an Error
     double number = 0.0;
-    uint16_t xf = 0;      // the cell format of a number
-    std::string text;     // UTF-8
+    uint16_t xf = 0;  // the cell format of a number
+    std::string text; // UTF-8
 };
 
 // The number formats of a workbook: the code of each cell format (XF), as written in the
@@ -55,9 +55,9 @@ class NumberFormats {
 public:
     int version = 8;
     bool date1904 = false;
-    std::vector<uint16_t> xfFormats;            // the format index of each cell format
-    std::map<uint16_t, std::string> codes;      // format codes the file writes (UTF-8)
-    std::set<uint16_t> unconverted;             // codes not valid in the workbook's code page
+    std::vector<uint16_t> xfFormats;       // the format index of each cell format
+    std::map<uint16_t, std::string> codes; // format codes the file writes (UTF-8)
+    std::set<uint16_t> unconverted;        // codes not valid in the workbook's code page
 
     // The format of a cell format, and its code; General when there is none.
     const numberformat::Format &of(uint16_t xf) const;
@@ -91,10 +91,10 @@ struct Scan {
     NumberFormats formats;
     // Every number cell: row << 32 | column << 16 | its cell format (XF), in cell order.
     std::vector<uint64_t> numberXf;
-    std::map<Cell, CellValue> boolErr;         // true, false and error cells
+    std::map<Cell, CellValue> boolErr; // true, false and error cells
     // Text cells holding a NUL, which the library cuts the text at: refused both ways.
     std::set<Cell> nulText;
-    bool obfuscated = false;                   // the workbook has a password
+    bool obfuscated = false; // the workbook has a password
     // Why the library cannot read this workbook as written (shared strings it would
     // misread); empty when it can.
     std::string notForLibrary;
