@@ -209,19 +209,12 @@ std::vector<StoredDocument> lockAllListed(Tdbhouse &data, const std::vector<List
     return stored;
 }
 
-// The values the pending row showed before the operator typed into it. The list keeps them
-// only to put them back, so the typing is cancelled, they are read, and it is done again.
-QVariantMap shownBeforeTyping(Dataset &list, int row, const QStringList &changed)
+// The values the pending row showed before the operator typed into it.
+QVariantMap shownBeforeTyping(const Dataset &list, const QStringList &changed)
 {
-    QVariantMap typed;
-    for (const QString &field : changed)
-        typed.insert(field, list.value(row, field));
-    list.cancel();
     QVariantMap shown;
     for (const QString &field : changed)
-        shown.insert(field, list.value(row, field));
-    for (const QString &field : changed)
-        list.setValue(row, field, typed.value(field));
+        shown.insert(field, list.shownValue(field));
     return shown;
 }
 
@@ -265,7 +258,7 @@ void postHeader(Tdbhouse &data, Dataset &list, int row)
     // The tick is a selection every desk sets; what is typed must still be as shown.
     QStringList typed = written;
     typed.removeAll(s("sfxz"));
-    const QVariantMap shown = typed.isEmpty() ? QVariantMap() : shownBeforeTyping(list, row, changed);
+    const QVariantMap shown = typed.isEmpty() ? QVariantMap() : shownBeforeTyping(list, changed);
     const QVariant iid = list.value(row, s("iid"));
     const QString djh = sql::toText(list.value(row, s("djh")));
     params.insert(s(":iid"), iid);

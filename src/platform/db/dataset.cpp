@@ -304,6 +304,14 @@ QStringList Dataset::changedFields() const
     return fields;
 }
 
+QVariant Dataset::shownValue(const QString &field) const
+{
+    const int i = fieldIndex(field);
+    if (m_pending < 0 || i < 0 || size_t(i) >= m_pendingOriginal.size())
+        return {};
+    return m_pendingOriginal[size_t(i)];
+}
+
 void Dataset::post()
 {
     if (m_pending < 0)

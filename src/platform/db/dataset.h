@@ -95,6 +95,9 @@ public:
     // The fields of the pending row whose values differ from when it became pending (a
     // poster writes only these, so that it keeps what another desk stored in the others).
     QStringList changedFields() const;
+    // A field of the pending row as it was when the row became pending (what the list showed
+    // before the typing); null when no row is pending or there is no such field.
+    QVariant shownValue(const QString &field) const;
     // Stores the pending row through the poster: beforePost, poster, afterPost. The
     // in-memory values are put back if the poster throws; the error is rethrown.
     void post();
