@@ -68,17 +68,10 @@ void TFormkpkgl::BitBtn6Click()
     if (desktop::execDialog(&form) != QDialog::Accepted)
         return;
     // A row another desk changed or deleted is refused; the list then shows it as it is.
-    bool refused = false;
-    reportErrors([&] {
-        try {
+    if (!reportErrors([&] {
             cards::updateStockRow(m_data->main(), shown, form.Edit1->text(), form.Edit2->text());
-        } catch (const InputRefused &) {
-            refused = true;
-            throw;
-        }
-        list->requery(QStringLiteral("iid"));
-    });
-    if (refused)
+            list->requery(QStringLiteral("iid"));
+        }))
         BitBtn1Click();
 }
 
@@ -90,17 +83,8 @@ void TFormkpkgl::BitBtn3Click()
     if (!desktop::ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
         return;
     const cards::StockRow shown = listedStockRow(list);
-    bool refused = false;
-    const bool deleted = reportErrors([&] {
-        try {
-            cards::deleteStockRow(m_data->main(), shown);
-        } catch (const InputRefused &) {
-            refused = true;
-            throw;
-        }
-    });
-    if (deleted || refused)
-        BitBtn1Click();
+    reportErrors([&] { cards::deleteStockRow(m_data->main(), shown); });
+    BitBtn1Click();
 }
 
 void TFormkpkgl::BitBtn4Click()
