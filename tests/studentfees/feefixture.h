@@ -124,4 +124,21 @@ private:
     int m_runs = 0;
 };
 
+// What two desks' actions came to when act(held) ran on one and act(inside) ran at its commit,
+// while it still held the document's lock.
+struct HeldOpen {
+    QString held;
+    QString inside;
+    int runs = 0;
+};
+template <class Act>
+HeldOpen holdOpen(const Act &act, const QString &held, const QString &inside)
+{
+    HeldOpen result;
+    BeforeCommit hook([&] { result.inside = act(inside); });
+    result.held = act(held);
+    result.runs = hook.runs();
+    return result;
+}
+
 } // namespace feefixture

@@ -541,14 +541,11 @@ private slots:
                 }
             });
         };
-        QString insideResult;
-        {
-            BeforeCommit hook([&] { insideResult = act(inside); });
-            QCOMPARE(act(held), QStringLiteral("done"));
-            QCOMPARE(hook.runs(), 1);
-        }
+        const HeldOpen run = holdOpen(act, held, inside);
+        QCOMPARE(run.held, QStringLiteral("done"));
+        QCOMPARE(run.runs, 1);
         // Inside, the other desk waited for the document's lock, gave up and wrote nothing.
-        QCOMPARE(insideResult, QStringLiteral("failed"));
+        QCOMPARE(run.inside, QStringLiteral("failed"));
         QCOMPARE(act(inside), after);
         // Whoever came first, the payment of the line stands and the header holds its sums.
         QCOMPARE(line(db, a, "ysfje").toDouble(), 100.0);
@@ -773,14 +770,11 @@ private slots:
                     repay(*other, a, 100);
             });
         };
-        QString insideResult;
-        {
-            BeforeCommit hook([&] { insideResult = act(inside); });
-            QCOMPARE(act(held), QStringLiteral("done"));
-            QCOMPARE(hook.runs(), 1);
-        }
+        const HeldOpen run = holdOpen(act, held, inside);
+        QCOMPARE(run.held, QStringLiteral("done"));
+        QCOMPARE(run.runs, 1);
         // Inside, the other desk waited for the document's lock, gave up and wrote nothing.
-        QCOMPARE(insideResult, QStringLiteral("failed"));
+        QCOMPARE(run.inside, QStringLiteral("failed"));
         QCOMPARE(act(inside), after);
         QVERIFY(headerIsSumOfLines(db, "D1"));
         const double received = line(db, a, "ysfje").toDouble();
@@ -1065,13 +1059,10 @@ private slots:
                     repay(*other, a, 100);
             });
         };
-        QString insideResult;
-        {
-            BeforeCommit hook([&] { insideResult = act(inside); });
-            QCOMPARE(act(held), QStringLiteral("done"));
-            QCOMPARE(hook.runs(), 1);
-        }
-        QCOMPARE(insideResult, QStringLiteral("failed"));
+        const HeldOpen run = holdOpen(act, held, inside);
+        QCOMPARE(run.held, QStringLiteral("done"));
+        QCOMPARE(run.runs, 1);
+        QCOMPARE(run.inside, QStringLiteral("failed"));
         QCOMPARE(act(inside), after);
         if (held == "deletion") {
             QVERIFY(header(db, "D1", "djh").isNull());
